@@ -1,0 +1,56 @@
+# Test helpers. Every test carries one CTest label: unit, gl, gui, e2e or fuzz.
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+set(QZ_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
+
+# qz_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...])
+# The gl label runs on Mesa's software rasteriser without a display; gui runs Qt offscreen.
+function(qz_add_gtest name)
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_LABEL MATCHES "^(unit|gl|gui|e2e)$")
+    message(FATAL_ERROR "qz_add_gtest(${name}): LABEL must be unit, gl, gui or e2e")
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QZ_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                                             QZ_DIST_DIR="${QZ_DIST_DIR}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QZ_TEST_OUTPUT_DIR})
+  set(env "QZ_TEST=1")
+  if(ARG_LABEL STREQUAL "gl")
+    list(APPEND env "LIBGL_ALWAYS_SOFTWARE=1" "EGL_PLATFORM=surfaceless")
+  elseif(ARG_LABEL STREQUAL "gui")
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${QZ_TEST_OUTPUT_DIR}
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+endfunction()
+
+# qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS <folder>])
+# With QZ_FUZZ the target is a libFuzzer binary that ctest runs for QZ_FUZZ_SECONDS over the
+# seeds; run it by hand for longer (build-asan/tests/<name> -max_total_time=600 <seeds>).
+# Without it the same entry point replays the seed files once, so every build exercises it.
+function(qz_add_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${QZ_TEST_OUTPUT_DIR})
+  set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_SEEDS})
+  if(QZ_FUZZ)
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
+    file(MAKE_DIRECTORY ${corpus})
+    add_test(NAME fuzz.${name}
+      COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=0 ${corpus} ${seeds})
+  else()
+    target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME fuzz.${name} COMMAND ${name} ${seeds})
+  endif()
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
+endfunction()

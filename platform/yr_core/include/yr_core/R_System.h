@@ -1,0 +1,60 @@
+#pragma once
+// Process-wide runtime services: the log, processor and memory queries, and the list of math
+// drivers that the math plug-ins register while they are loaded.
+
+#include <cstdint>
+
+class R_CPUDriver;
+
+class R_System {
+public:
+    enum Vendor : unsigned { VendorUnknown = 0, VendorIntel = 1, VendorAMD = 2 };
+    enum Caps : unsigned { CapsMMX = 0x1, CapsMMX2 = 0x2, Caps3DNow = 0x4, CapsSSE = 0x40 };
+
+    static R_System& instance();
+
+    // Log: printf-style text appended to the log file, by default "yr_core.log" in the user's
+    // data folder ($XDG_DATA_HOME or ~/.local/share, then "Korvanta Corporation").
+    void verbose(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void ceaseVerbose(int cease);  // non-zero stops logging, 0 resumes
+    void setLogFile(const char* path);
+    const char* getLogFile() const;
+    void setAssertionCreatesException(bool on);
+    bool getAssertionCreatesException() const;
+
+    // Processor. YR_CPU_VENDOR and YR_CPU_CAPS (decimal or 0x hex) override vendor and caps.
+    unsigned getProcessorVendor() const;
+    unsigned getProcessorCaps() const;
+    // 1 Celeron, 2 Pentium II, 3 Pentium II Xeon, 4 Pentium III, 5 Pentium III Xeon,
+    // 6 K6-2, 7 K6-III, 8 K7.
+    unsigned getProcessorType() const;
+    const char* getProcessorModel() const;
+    double getProcessorSpeed() const;  // Hz, measured
+    unsigned getL1DataCacheSize() const;  // bytes; 0 when unknown
+    unsigned getL1CacheSize() const;      // data + instruction, bytes; 0 when unknown
+    unsigned getL2CacheSize() const;      // bytes; 0 when unknown
+
+    uint64_t getTotalPhysicalMemory() const;      // bytes
+    uint64_t getAvailablePhysicalMemory() const;  // bytes
+
+    // Math driver list. A driver links itself at the head when it is constructed and must be
+    // unlinked before its plug-in is unloaded; unlinking the active driver clears it.
+    void linkCPUDriver(R_CPUDriver* driver);
+    void unlinkCPUDriver(R_CPUDriver* driver);
+    unsigned getCPUDriverCount() const;
+    R_CPUDriver* getFirstCPUDriver() const;
+    R_CPUDriver* getNextCPUDriver(const R_CPUDriver* current) const;  // none at the end
+    void setActiveCPUDriver(R_CPUDriver* driver);
+    R_CPUDriver* getActiveCPUDriver() const;
+
+    R_System(const R_System&) = delete;
+    R_System& operator=(const R_System&) = delete;
+
+private:
+    R_System();
+    ~R_System();
+    struct State;
+    State* m_state;
+};
+
+extern R_System* const Sys;
