@@ -52,6 +52,16 @@ TEST(MathVector, DefaultsAndDotOrder)
     EXPECT_EQ(V3::dot({1, 1e4f, 1e4f}, {1, 1e4f, -1e4f}), 1.0f);
 }
 
+TEST(MathVector, NormalizeNegateAndConstants)
+{
+    V3 v{3, 0, -4};
+    EXPECT_EQ(&v.normalize(), &v);
+    expectNear(v, V3(0.6f, 0, -0.8f));
+    EXPECT_EQ(v.negate(), V3(-0.6f, 0, 0.8f));
+    EXPECT_EQ(V3::zero(), V3());
+    EXPECT_EQ(&V3::origin(), &V3::zero());
+}
+
 TEST(MathDistance, ExactZeroAndKnownLengths)
 {
     EXPECT_EQ(V3::distance({1.5f, -2, 7}, {1.5f, -2, 7}), 0.0f);
@@ -84,6 +94,8 @@ TEST(MathDistance, WithinATenthOfAPercentFromMicroToMega)
 TEST(MathMatrix3, IdentityRotationAndProducts)
 {
     EXPECT_EQ(M3(), M3::identityOrientation());
+    EXPECT_EQ(&M3::unit(), &M3::identityOrientation());
+    EXPECT_EQ(M3(1, 2, 3, 4, 5, 6, 7, 8, 9).row[1], V3(4, 5, 6));
     EXPECT_EQ(M3().row[1], V3(0, 1, 0));
 
     M3 rz;
@@ -105,6 +117,34 @@ TEST(MathMatrix3, IdentityRotationAndProducts)
     // Row-vector convention: (v x A) x B == v x (A x B).
     const V3 v{0.5f, -1, 2};
     expectNear(transformPoint(transformPoint(v, sampleMatrix()), b), transformPoint(v, expected), 1e-5f);
+}
+
+TEST(MathMatrix3, RotateAroundOwnRowKeepsThatRow)
+{
+    struct Case {
+        unsigned axis;
+        V3 row0, row1, row2;
+    };
+    // A quarter turn of the identity orientation about each of its rows.
+    const Case cases[] = {
+        {0, {1, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+        {1, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+        {2, {0, 1, 0}, {-1, 0, 0}, {0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.axis);
+        M3 m(1, 0, 0, 0, 1, 0, 0, 0, 1);
+        m.rotateAroundAxis(c.axis, pi / 2);
+        expectNear(m, M3(c.row0, c.row1, c.row2));
+    }
+    // About a row of a turned orientation: that row stays exactly.
+    M3 m;
+    m.setAxisRotation({1, 1, 0}, 0.6f);
+    const V3 kept = m.row[1];
+    m.rotateAroundAxis(1, 1.3f);
+    EXPECT_EQ(m.row[1], kept);
+    EXPECT_NEAR(V3::dot(m.row[0], m.row[1]), 0.0f, 1e-6f);
+    EXPECT_NEAR(V3::dot(m.row[0], m.row[0]), 1.0f, 1e-6f);
 }
 
 TEST(MathMatrix3, AxisRotationNormalisesTheAxis)

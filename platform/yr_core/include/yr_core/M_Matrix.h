@@ -23,6 +23,11 @@ struct M_Matrix3Template {
 
     M_Matrix3Template() : M_Matrix3Template(identityOrientation()) {}
     constexpr M_Matrix3Template(const Vector& r0, const Vector& r1, const Vector& r2) : row{r0, r1, r2} {}
+    // Row by row.
+    constexpr M_Matrix3Template(T m00, T m01, T m02, T m10, T m11, T m12, T m20, T m21, T m22)
+        : row{{m00, m01, m02}, {m10, m11, m12}, {m20, m21, m22}}
+    {
+    }
 
     bool operator==(const M_Matrix3Template& m) const
     {
@@ -34,6 +39,7 @@ struct M_Matrix3Template {
         static const M_Matrix3Template identity({1, 0, 0}, {0, 1, 0}, {0, 0, 1});
         return identity;
     }
+    static const M_Matrix3Template& unit() { return identityOrientation(); }
 
     // Rotation by angle (radians) from x towards y.
     void setRotationZ(T angle)
@@ -52,6 +58,17 @@ struct M_Matrix3Template {
         row[0] = {c + t * n.x * n.x, t * n.y * n.x + n.z * s, t * n.z * n.x - n.y * s};
         row[1] = {t * n.y * n.x - n.z * s, c + t * n.y * n.y, t * n.z * n.y + n.x * s};
         row[2] = {t * n.z * n.x + n.y * s, t * n.z * n.y - n.x * s, c + t * n.z * n.z};
+    }
+
+    // Turns this orientation about its own row `axisRow` (0 to 2): the other two rows are
+    // multiplied by the rotation about that row, which itself stays.
+    void rotateAroundAxis(unsigned axisRow, T angle)
+    {
+        M_Matrix3Template rotation;
+        rotation.setAxisRotation(row[axisRow], angle);
+        for (unsigned i = 0; i < 3; ++i)
+            if (i != axisRow)
+                row[i] = transform(row[i], rotation.row);
     }
 
     // this = a x b; either operand may be this matrix itself.
@@ -100,6 +117,7 @@ struct M_Matrix4x3Template {
         static const M_Matrix4x3Template matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0);
         return matrix;
     }
+    static const M_Matrix4x3Template& unit() { return identity(); }
 };
 
 template <class T>

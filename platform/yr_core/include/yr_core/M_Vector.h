@@ -4,6 +4,7 @@
 
 #include "yr_core/M_LUTInverseSqrt.h"
 
+#include <cmath>
 #include <type_traits>
 
 template <class T>
@@ -28,6 +29,28 @@ struct M_Vector3Template {
     constexpr M_Vector3Template operator+(const M_Vector3Template& v) const { return {x + v.x, y + v.y, z + v.z}; }
     constexpr M_Vector3Template operator-(const M_Vector3Template& v) const { return {x - v.x, y - v.y, z - v.z}; }
     constexpr M_Vector3Template operator*(T s) const { return {x * s, y * s, z * s}; }
+
+    // In place by 1 / length; a zero vector becomes not-a-numbers.
+    M_Vector3Template& normalize()
+    {
+        *this = *this * (T(1) / std::sqrt(x * x + y * y + z * z));
+        return *this;
+    }
+    M_Vector3Template& negate()
+    {
+        x = -x;
+        y = -y;
+        z = -z;
+        return *this;
+    }
+
+    // (0, 0, 0), built on first use; both names are in use.
+    static const M_Vector3Template& zero()
+    {
+        static const M_Vector3Template value;
+        return value;
+    }
+    static const M_Vector3Template& origin() { return zero(); }
 
     // Summed z first: callers compare results bit for bit with the math drivers, which add in
     // that order.
