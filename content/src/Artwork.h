@@ -1,0 +1,38 @@
+#pragma once
+// The data set's own pictures, drawn with QPainter. Every function is deterministic: no time,
+// no random source beyond a fixed seed, fonts from the system's fixed font set.
+
+#include <px_core/G_Image.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Start-up splash, 400 x 300, 32-bit: the alpha drives its fade-in. The band behind the pasted
+// processor logo has the logos' own background colour, so a logo blends in.
+G_Image drawSplash();
+
+// Processor badge pasted onto the splash at column 3, row 70 (112 x 40, opaque).
+G_Image drawCpuLogo(const std::string& name, uint32_t accent);
+
+// Title picture of the tests (640 x 480). Labels and a bar track sit where the title screen
+// draws its text lines; the batch label lies inside the area blanked outside batch runs.
+G_Image drawTestTitle();
+
+// Title picture of the demo (640 x 480).
+G_Image drawDemoTitle();
+
+// The title font: a 16 x 16 grid of 32 x 32 cells, character code c in column c % 16, row c / 16.
+// `colour` holds the glyph colours (24-bit TGA), `alpha` one coverage byte per pixel (8-bit PCX
+// with a grey-ramp palette, index = alpha). A glyph's ink starts at column 1 of its cell; its
+// advance is its rightmost inked column + 1 (column 0 of the next cell is the gap); an empty cell
+// (the space) advances 8. The grave accent 0x60 is a bar segment inked over the whole cell width,
+// so a row of them draws one solid loading bar.
+struct FontSheet {
+    G_Image colour;
+    std::vector<uint8_t> alpha;
+};
+FontSheet drawTitleFont();
+
+constexpr unsigned FONT_CELL = 32;
+constexpr unsigned FONT_GRID = 16;

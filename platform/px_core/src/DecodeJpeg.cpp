@@ -1,0 +1,78 @@
+// JPEG through libjpeg. libjpeg reports errors by a callback that must not return; it jumps back
+// here and the error is thrown once no libjpeg frame is on the stack. Warnings (a truncated or
+// damaged stream that libjpeg would patch up with grey) count as errors: a picture is read whole
+// or not at all.
+
+#include "ImageBytes.h"
+
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void onError(j_common_ptr info)
+{
+    auto* manager = reinterpret_cast<ErrorManager*>(info->err);
+    (*info->err->format_message)(info, manager->message);
+    std::longjmp(manager->jump, 1);
+}
+
+void onMessage(j_common_ptr info, int level)
+{
+    if (level < 0) // a warning: the data is damaged
+        onError(info);
+}
+
+// Everything libjpeg touches lives here, so that nothing with a destructor sits between the
+// setjmp and a longjmp. Returns false with the message in `manager` on failure.
+bool decode(const uint8_t* data, size_t size, DecodedImage& out, ErrorManager& manager)
+{
+    jpeg_decompress_struct info;
+    info.err = jpeg_std_error(&manager.base);
+    manager.base.error_exit = onError;
+    manager.base.emit_message = onMessage;
+    if (setjmp(manager.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    // allocateImage throws; the limits are checked first so that it cannot while libjpeg is live.
+    if (info.output_width > G_Image::MAX_SIDE || info.output_height > G_Image::MAX_SIDE
+        || size_t{info.output_width} * info.output_height > G_Image::MAX_PIXELS) {
+        std::snprintf(manager.message, sizeof manager.message, "the picture is too large");
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    out.width = info.output_width;
+    out.height = info.output_height;
+    out.pixels.resize(size_t{out.width} * out.height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(out.pixels.data() + size_t{info.output_scanline} * out.width);
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return true;
+}
+
+} // namespace
+
+void decodeJpeg(ImageBytes& in, DecodedImage& out)
+{
+    ErrorManager manager;
+    manager.message[0] = '\0';
+    if (!decode(in.take(in.remaining()), in.size(), out, manager))
+        in.fail(manager.message);
+}
