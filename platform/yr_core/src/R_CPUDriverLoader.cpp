@@ -5,21 +5,36 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
+struct Plugin {
+    void* handle;
+    void (*detach)();
+};
+
+std::mutex& pluginLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Loaded plug-ins, oldest first. Guarded by pluginLock().
+std::vector<Plugin>& plugins()
+{
+    static std::vector<Plugin> list;
+    return list;
+}
+
 bool isMathPlugin(const fs::path& path)
 {
     const std::string name = path.filename().string();
     return name.size() > 11 && name.compare(0, 8, "yr_math_") == 0 && path.extension() == ".so";
 }
-}
-
-R_CPUDriverLoader::~R_CPUDriverLoader()
-{
-    unloadAll();
 }
 
 std::string R_CPUDriverLoader::defaultFolder()
@@ -53,6 +68,7 @@ int R_CPUDriverLoader::loadFolder(const std::string& folder)
 
 bool R_CPUDriverLoader::load(const std::string& path)
 {
+    const std::lock_guard<std::mutex> guard(pluginLock());
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         Sys->verbose("Math plug-in %s not loaded: %s\n", path.c_str(), dlerror());
@@ -60,7 +76,7 @@ bool R_CPUDriverLoader::load(const std::string& path)
     }
     // Opening a loaded plug-in again only raised its reference count: attaching once more
     // would replace the registered driver under its user.
-    for (const Plugin& plugin : m_plugins) {
+    for (const Plugin& plugin : plugins()) {
         if (plugin.handle == handle) {
             dlclose(handle);
             return true;
@@ -79,16 +95,24 @@ bool R_CPUDriverLoader::load(const std::string& path)
         dlclose(handle);
         return false;
     }
-    m_plugins.push_back({handle, detach});
+    plugins().push_back({handle, detach});
     return true;
 }
 
 void R_CPUDriverLoader::unloadAll()
 {
-    while (!m_plugins.empty()) {
-        const Plugin plugin = m_plugins.back();
-        m_plugins.pop_back();
+    const std::lock_guard<std::mutex> guard(pluginLock());
+    std::vector<Plugin>& list = plugins();
+    while (!list.empty()) {
+        const Plugin plugin = list.back();
+        list.pop_back();
         plugin.detach();
         dlclose(plugin.handle);
     }
+}
+
+int R_CPUDriverLoader::getLoadedCount()
+{
+    const std::lock_guard<std::mutex> guard(pluginLock());
+    return static_cast<int>(plugins().size());
 }

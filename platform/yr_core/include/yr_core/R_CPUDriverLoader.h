@@ -21,7 +21,6 @@
 #include "yr_core/R_System.h"
 
 #include <string>
-#include <vector>
 
 inline constexpr const char* R_CPUDriverAttachSymbol = "yrDriverAttach";
 inline constexpr const char* R_CPUDriverDetachSymbol = "yrDriverDetach";
@@ -52,35 +51,24 @@ int R_attachDriver(Driver*& instance) noexcept
     return 0;
 }
 
-// Owns the loaded math plug-ins. Destroying the loader unloads them all.
+// The math plug-ins loaded into the process. Like the shared objects themselves, the set is
+// process-wide: loading a plug-in that is already loaded attaches nothing again.
 class R_CPUDriverLoader {
 public:
-    R_CPUDriverLoader() = default;
-    ~R_CPUDriverLoader();
-    R_CPUDriverLoader(const R_CPUDriverLoader&) = delete;
-    R_CPUDriverLoader& operator=(const R_CPUDriverLoader&) = delete;
-
     // The folder "yrdriver" beside the program, or $YRDRIVERPATH when that folder does not
-    // exist (empty when neither is set).
+    // exist (empty when neither is there).
     static std::string defaultFolder();
 
-    // Loads every yr_math_*.so of the folder in name order; returns how many attached.
-    int loadFolder(const std::string& folder);
-    int loadAll() { return loadFolder(defaultFolder()); }
+    // Loads every yr_math_*.so of the folder in name order; returns how many are attached.
+    static int loadFolder(const std::string& folder);
+    static int loadAll() { return loadFolder(defaultFolder()); }
 
     // One plug-in: true when it is attached (now or already). A file that is no plug-in, or
     // whose driver refuses, is logged, closed again and answered false.
-    bool load(const std::string& path);
+    static bool load(const std::string& path);
 
     // Detaches (unlinking the driver) and closes every plug-in, the last loaded first.
-    void unloadAll();
+    static void unloadAll();
 
-    int getLoadedCount() const { return static_cast<int>(m_plugins.size()); }
-
-private:
-    struct Plugin {
-        void* handle;
-        void (*detach)();
-    };
-    std::vector<Plugin> m_plugins;
+    static int getLoadedCount();
 };
