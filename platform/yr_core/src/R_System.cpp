@@ -1,10 +1,15 @@
 #include "yr_core/R_System.h"
 
+#include "R_Processor.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,18 @@ struct R_System::State {
     bool logFailed = false;
     bool ceased = false;
     bool assertionCreatesException = false;
+
+    std::once_flag processorDetected;
+    R_ProcessorInfo processor;
+    std::once_flag speedMeasured;
+    double speed = 0;
+    std::string rejectedOverride;  // the last bad override logged, so it is logged once
+
+    const R_ProcessorInfo& detected()
+    {
+        std::call_once(processorDetected, [this] { processor = R_detectProcessor(); });
+        return processor;
+    }
 
     std::vector<R_CPUDriver*> drivers;  // head first
     R_CPUDriver* activeDriver = nullptr;
@@ -38,6 +55,21 @@ std::string defaultLogPath()
     else
         folder = std::filesystem::temp_directory_path();
     return (folder / "Korvanta Corporation" / "yr_core.log").string();
+}
+
+bool parseOverride(const char* text, unsigned& value)
+{
+    const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* digits = hex ? text + 2 : text;
+    if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long parsed = std::strtoul(digits, &end, hex ? 16 : 10);
+    if (*end != '\0' || errno == ERANGE || parsed > 0xFFFFFFFFul)
+        return false;
+    value = static_cast<unsigned>(parsed);
+    return true;
 }
 }
 
@@ -107,6 +139,102 @@ void R_System::setAssertionCreatesException(bool on)
 bool R_System::getAssertionCreatesException() const
 {
     return m_state->assertionCreatesException;
+}
+
+// Read at each query, so that tests can switch them with setenv. A value that is not a number is
+// ignored (with one log line) rather than taken as 0.
+static unsigned overridden(std::string& rejected, const char* name, unsigned detected)
+{
+    const char* text = std::getenv(name);
+    if (!text)
+        return detected;
+    unsigned value;
+    if (parseOverride(text, value))
+        return value;
+    const std::string entry = std::string(name) + "=" + text;
+    if (entry != rejected) {
+        rejected = entry;
+        R_System::instance().verbose("%s=\"%s\" is not a decimal or 0x hexadecimal number; ignored\n", name, text);
+    }
+    return detected;
+}
+
+unsigned R_System::getProcessorVendor() const
+{
+    return overridden(m_state->rejectedOverride, "YR_CPU_VENDOR",
+                      m_state->detected().vendor);
+}
+
+unsigned R_System::getProcessorCaps() const
+{
+    return overridden(m_state->rejectedOverride, "YR_CPU_CAPS",
+                      m_state->detected().caps);
+}
+
+unsigned R_System::classifyProcessor(unsigned vendor, unsigned caps, unsigned family, unsigned model,
+                                     const char* brand)
+{
+    const bool sse = caps & CapsSSE;
+    switch (vendor) {
+    case VendorIntel:
+        if (brand && std::strstr(brand, "Celeron"))
+            return 1;
+        if (brand && std::strstr(brand, "Xeon"))
+            return sse ? 5 : 3;
+        return sse ? 4 : 2;
+    case VendorAMD:
+        if (caps & (CapsSSE | CapsMMX2))
+            return 8;
+        return family == 5 && (model == 9 || model == 13) ? 7 : 6;
+    default:
+        if (caps & Caps3DNow)
+            return 6;
+        return sse ? 4 : 2;
+    }
+}
+
+unsigned R_System::getProcessorType() const
+{
+    const R_ProcessorInfo& p = m_state->detected();
+    return classifyProcessor(getProcessorVendor(), getProcessorCaps(), p.family, p.model, p.brand.c_str());
+}
+
+const char* R_System::getProcessorModel() const
+{
+    const std::string& brand = m_state->detected().brand;
+    return brand.empty() ? "Unknown processor" : brand.c_str();
+}
+
+double R_System::getProcessorSpeed() const
+{
+    std::call_once(m_state->speedMeasured, [this] { m_state->speed = R_measureProcessorSpeed(); });
+    return m_state->speed;
+}
+
+unsigned R_System::getL1DataCacheSize() const
+{
+    return m_state->detected().l1Data;
+}
+
+unsigned R_System::getL1CacheSize() const
+{
+    const R_ProcessorInfo& p = m_state->detected();
+    return p.l1Data + p.l1Instruction;
+}
+
+unsigned R_System::getL2CacheSize() const
+{
+    return m_state->detected().l2;
+}
+
+uint64_t R_System::getTotalPhysicalMemory() const
+{
+    return R_totalPhysicalMemory();
+}
+
+uint64_t R_System::getAvailablePhysicalMemory() const
+{
+    return R_availablePhysicalMemory();
 }
 
 void R_System::linkCPUDriver(R_CPUDriver* driver)

@@ -1,7 +1,8 @@
 #pragma once
-// Fast square root for distances: a table-driven first guess of 1/sqrt(s) refined by one Newton
-// step, about 0.002 % off the exact root for every normal float. Cheaper than a square root and
-// a division, and good enough for the per-object distances the scene code takes every frame.
+// Square root for distances: a table-driven first guess of 1/sqrt(s) refined by one Newton step,
+// about 0.002 % off the exact root for every normal float. The scene code takes it per object
+// per frame and relies on exactly this rounding, so it stays even where the processor's own
+// square root is quicker (bench/fast_distance_bench compares the two).
 
 #include <array>
 #include <bit>
@@ -11,11 +12,12 @@
 // fraction bits of s.
 extern const std::array<unsigned char, 256> M_LUTInverseSqrt;
 
-// The square root of s; 0 x s for zero or not-a-number. Denormal input is not handled (its
-// root lies below 1.1e-19, far under any distance the callers take).
+// The square root of s; 0 x s for zero, negative or not-a-number input. Denormal input is not
+// handled (its root lies below 1.1e-19, far under any distance the callers take).
 inline float M_fastSqrt(float s)
 {
-    if (s == 0.0f || s != s)
+    // Zero, negative and not-a-number in one test.
+    if (!(s > 0.0f)) [[unlikely]]
         return 0.0f * s;
     const uint32_t w = std::bit_cast<uint32_t>(s);
     // Halving and negating the exponent gives 1/sqrt's power of two; the table gives its fraction.

@@ -29,7 +29,16 @@ public:
     // 6 K6-2, 7 K6-III, 8 K7.
     unsigned getProcessorType() const;
     const char* getProcessorModel() const;
-    double getProcessorSpeed() const;  // Hz, measured
+    // The kind (as getProcessorType) of a processor with these vendor and caps, cpuid family and
+    // model, and brand text. Today's processors map onto the nearest kind of their line:
+    // Intel: a "Celeron" brand 1; a "Xeon" brand 5 with SSE, else 3; other SSE processors 4,
+    //   older ones 2.
+    // AMD: SSE or the extended MMX (every Athlon and later, every Ryzen and EPYC) 8; family 5
+    //   models 9 and 13 (K6-III and III+) 7; any other 6.
+    // Other vendors: 3DNow! 6; SSE 4; else 2.
+    static unsigned classifyProcessor(unsigned vendor, unsigned caps, unsigned family, unsigned model,
+                                      const char* brand);
+    double getProcessorSpeed() const;  // Hz, measured once (about 20 ms) and then kept
     unsigned getL1DataCacheSize() const;  // bytes; 0 when unknown
     unsigned getL1CacheSize() const;      // data + instruction, bytes; 0 when unknown
     unsigned getL2CacheSize() const;      // bytes; 0 when unknown
