@@ -1,0 +1,3 @@
+#include "projectfile/Archive.h"
+
+Archive::~Archive() = default;
