@@ -1,0 +1,576 @@
+#include "yr_core/R_File.h"
+
+#include "R_FileArchive.h"
+#include "R_FilePath.h"
+#include "yr_core/R_Crc32.h"
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_Memory.h"
+#include "yr_core/R_System.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+constexpr const char* kArchiveName = "quarzel.qza";
+constexpr unsigned kMaxTemporaryNumber = 1000000;
+
+[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char text[2 * PATH_MAX];
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    R_FileException e;
+    e.setError("%s", text);
+    R_throw(e);
+}
+
+const char* shown(const char* name)
+{
+    return name ? name : "(none)";
+}
+
+bool isFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isFolder(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string physical(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+std::string programFolder()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    return R_FilePath::folderOf(std::string(path, static_cast<size_t>(length)));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return m_fd; }
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+bool writeAll(int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Creates the folders of `rest` below an existing folder; gives the created path.
+bool createFolders(std::string folder, const std::string& rest, mode_t mode, std::string* created)
+{
+    for (const std::string& part : R_FilePath::components("/" + rest)) {
+        folder = R_FilePath::join(folder, part);
+        if (mkdir(folder.c_str(), mode) != 0 && !(errno == EEXIST && isFolder(folder)))
+            return false;
+    }
+    *created = folder;
+    return true;
+}
+
+// A temporary-name pattern must hold exactly one integer conversion and nothing else that
+// printf would read an argument for.
+bool validPattern(const char* pattern)
+{
+    int conversions = 0;
+    for (const char* p = pattern; *p; ++p) {
+        if (*p != '%')
+            continue;
+        if (*++p == '%')
+            continue;
+        while (*p && std::strchr("-+ #0", *p))
+            ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+        if (!*p || !std::strchr("diu", *p))
+            return false;
+        ++conversions;
+    }
+    return conversions == 1;
+}
+
+// A private folder must be ours alone: a folder of that name made by someone else, or a link,
+// is refused rather than written into.
+bool makePrivateFolder(const std::string& folder, std::string* reason)
+{
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid()) {
+        *reason = "it is not a folder of this user";
+        return false;
+    }
+    if ((info.st_mode & 077) != 0 && chmod(folder.c_str(), 0700) != 0) {
+        *reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// $XDG_RUNTIME_DIR is private to the user already; the shared temporary folder needs a folder
+// of our own, checked as makePrivateFolder does.
+std::string privateTemporaryFolder()
+{
+    std::vector<std::string> candidates;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+        candidates.push_back(R_FilePath::join(R_FilePath::absolute(runtime, "/"), "quarzel"));
+    const char* temporary = std::getenv("TMPDIR");
+    const std::string base = temporary && temporary[0] == '/' ? R_FilePath::absolute(temporary, "/") : "/tmp";
+    candidates.push_back(R_FilePath::join(base, "quarzel-" + std::to_string(geteuid())));
+
+    std::string reason;
+    for (const std::string& folder : candidates)
+        if (makePrivateFolder(folder, &reason))
+            return folder;
+    fail("Could not create the temporary folder %s: %s", candidates.back().c_str(), reason.c_str());
+}
+}
+
+struct R_File::State {
+    std::string lastWorkingFolder = "/";
+    std::string archiveTail;  // folders that exist only in the archive, below the working folder
+    int archiveHandling = 1;
+    bool archiveChosen = false;
+    std::unique_ptr<R_FileArchive> archiveInUse;
+    std::vector<std::string> found;
+    size_t nextFound = 0;
+
+    std::string currentFolder()
+    {
+        char folder[PATH_MAX];
+        if (getcwd(folder, sizeof folder))
+            lastWorkingFolder = folder;
+        return R_FilePath::join(lastWorkingFolder, archiveTail);
+    }
+
+    std::string absolute(const char* name) { return R_FilePath::absolute(name ? name : "", currentFolder()); }
+
+    R_FileArchive* archive()
+    {
+        if (!archiveChosen) {
+            archiveChosen = true;
+            for (const std::string& folder : {programFolder(), currentFolder()}) {
+                const R_FilePath::Resolved candidate = R_FilePath::resolveOnDisk(R_FilePath::join(folder, kArchiveName));
+                if (folder.empty() || !candidate.found() || !isFile(candidate.existing))
+                    continue;
+                try {
+                    archiveInUse = std::make_unique<R_FileArchive>(physical(candidate.existing));
+                    break;
+                } catch (R_Exception* e) {
+                    Sys->verbose("%s\n", e->getErrorMessage());
+                }
+            }
+        }
+        return archiveInUse.get();
+    }
+
+    const R_FileArchive::Entry* archived(const std::string& absolutePath)
+    {
+        R_FileArchive* active = archiveHandling ? archive() : nullptr;
+        std::string relative;
+        if (!active || !R_FilePath::inside(absolutePath, active->root(), &relative))
+            return nullptr;
+        return active->find(relative);
+    }
+
+    // Where a name lies: a file on disk (path set) or in the archive (entry set), or neither.
+    struct Located {
+        std::string path;
+        const R_FileArchive::Entry* entry = nullptr;
+    };
+    Located locate(const char* name)
+    {
+        const std::string absolutePath = absolute(name);
+        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+        if (onDisk.found() && isFile(onDisk.existing))
+            return {onDisk.existing, nullptr};
+        const R_FileArchive::Entry* entry = archived(absolutePath);
+        return {{}, entry && !entry->directory ? entry : nullptr};
+    }
+
+    // Reads a located file whole: `destination(size)` gives a buffer for its size.
+    template <class Destination>
+    size_t read(const char* name, Destination destination)
+    {
+        const Located file = locate(name);
+        if (file.entry) {
+            void* buffer = destination(file.entry->size);
+            archiveInUse->read(*file.entry, buffer);
+            return file.entry->size;
+        }
+        if (file.path.empty())
+            fail("Could not find file %s", shown(name));
+        Descriptor fd(open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+        struct stat info;
+        if (fd.get() < 0 || fstat(fd.get(), &info) != 0)
+            fail("Could not read file %s: %s", shown(name), std::strerror(errno));
+        const auto size = static_cast<size_t>(info.st_size);
+        auto* bytes = static_cast<unsigned char*>(destination(size));
+        size_t total = 0;
+        for (;;) {
+            // One byte more than expected, so that a file that grew is noticed.
+            unsigned char probe;
+            unsigned char* into = total < size ? bytes + total : &probe;
+            const ssize_t got = ::read(fd.get(), into, total < size ? size - total : 1);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                fail("Could not read file %s: %s", shown(name), std::strerror(errno));
+            if (got == 0)
+                break;
+            total += static_cast<size_t>(got);
+            if (total > size)
+                break;
+        }
+        if (total != size)
+            fail("Could not read file %s: it changed while it was read", shown(name));
+        return size;
+    }
+
+    // The disk path that save and append write, creating missing folders; empty on failure.
+    std::string target(const char* name, std::string* reason)
+    {
+        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolute(name));
+        if (onDisk.found()) {
+            // Writing through a link updates the file it points at and keeps the link.
+            std::string path = physical(onDisk.existing);
+            if (isFolder(path)) {
+                *reason = "it is a folder";
+                return {};
+            }
+            return path;
+        }
+        std::string folder = onDisk.existing;
+        const std::string rest = onDisk.rest;
+        const size_t slash = rest.rfind('/');
+        if (slash != std::string::npos && !createFolders(onDisk.existing, rest.substr(0, slash), 0777, &folder)) {
+            *reason = std::strerror(errno);
+            return {};
+        }
+        return R_FilePath::join(folder, slash == std::string::npos ? rest : rest.substr(slash + 1));
+    }
+
+    int failedWrite(const char* what, const char* name, const std::string& reason)
+    {
+        Sys->verbose("R_File: could not %s %s: %s\n", what, shown(name), reason.c_str());
+        return 0;
+    }
+};
+
+R_File* const File = &R_File::instance();
+
+R_File& R_File::instance()
+{
+    static R_File file;
+    return file;
+}
+
+R_File::R_File() : m_state(new State) {}
+
+R_File::~R_File()
+{
+    delete m_state;
+}
+
+R_File::Location R_File::where(const char* name)
+{
+    const State::Located file = m_state->locate(name);
+    return file.entry ? InArchive : file.path.empty() ? Nowhere : InFolder;
+}
+
+bool R_File::isDirectory(const char* name)
+{
+    const std::string absolutePath = m_state->absolute(name);
+    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+    if (onDisk.found() && isFolder(onDisk.existing))
+        return true;
+    const R_FileArchive::Entry* entry = m_state->archived(absolutePath);
+    return entry && entry->directory;
+}
+
+size_t R_File::size(const char* name)
+{
+    const State::Located file = m_state->locate(name);
+    if (file.entry)
+        return file.entry->size;
+    struct stat info;
+    if (file.path.empty() || stat(file.path.c_str(), &info) != 0)
+        fail("Could not find file %s", shown(name));
+    return static_cast<size_t>(info.st_size);
+}
+
+time_t R_File::timeStamp(const char* name)
+{
+    const State::Located file = m_state->locate(name);
+    if (file.entry)
+        return file.entry->timeStamp;
+    struct stat info;
+    return !file.path.empty() && stat(file.path.c_str(), &info) == 0 ? info.st_mtime : 0;
+}
+
+void* R_File::load(const char* name, size_t* size)
+{
+    void* buffer = nullptr;
+    try {
+        const size_t loaded = m_state->read(name, [&buffer](size_t bytes) { return buffer = R_Memory::allocate(bytes); });
+        if (size)
+            *size = loaded;
+        return buffer;
+    } catch (...) {
+        R_Memory::release(buffer);
+        throw;
+    }
+}
+
+size_t R_File::load(void* buffer, const char* name, size_t capacity)
+{
+    return m_state->read(name, [&](size_t bytes) {
+        if (bytes > capacity) {
+            R_FileException e;
+            e.setError("File %s (%zu bytes) does not fit its buffer of %zu bytes", shown(name), bytes, capacity);
+            R_throw(e);
+        }
+        return buffer;
+    });
+}
+
+void R_File::free(void* buffer)
+{
+    R_Memory::release(buffer);
+}
+
+int R_File::save(const char* name, const void* data, size_t size)
+{
+    std::string reason;
+    const std::string path = m_state->target(name, &reason);
+    if (path.empty())
+        return m_state->failedWrite("save", name, reason);
+
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary = R_FilePath::join(
+        R_FilePath::folderOf(path),
+        "." + R_FilePath::nameOf(path) + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp");
+    Descriptor fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (fd.get() < 0)
+        return m_state->failedWrite("save", name, std::strerror(errno));
+
+    struct stat old;
+    const bool replacing = stat(path.c_str(), &old) == 0;
+    const bool written = writeAll(fd.get(), data, size) && (!replacing || fchmod(fd.get(), old.st_mode & 07777) == 0) &&
+                         fsync(fd.get()) == 0;
+    if (!written || !fd.close() || rename(temporary.c_str(), path.c_str()) != 0) {
+        reason = std::strerror(errno);
+        unlink(temporary.c_str());
+        return m_state->failedWrite("save", name, reason);
+    }
+    return 1;
+}
+
+int R_File::append(const char* name, const void* data, size_t size)
+{
+    std::string reason;
+    const std::string path = m_state->target(name, &reason);
+    if (path.empty())
+        return m_state->failedWrite("append to", name, reason);
+    Descriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0 || !writeAll(fd.get(), data, size) || !fd.close())
+        return m_state->failedWrite("append to", name, std::strerror(errno));
+    return 1;
+}
+
+int R_File::del(const char* name)
+{
+    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(m_state->absolute(name));
+    return onDisk.found() && !isFolder(onDisk.existing) && unlink(onDisk.existing.c_str()) == 0;
+}
+
+uint32_t R_File::CRC32(const void* data, size_t size)
+{
+    return R_crc32(data, size);
+}
+
+std::string R_File::getTempFolder()
+{
+    return privateTemporaryFolder() + "/";
+}
+
+std::string R_File::tmpName(const char* pattern)
+{
+    if (!pattern || !validPattern(pattern))
+        fail("Invalid temporary file name pattern %s", shown(pattern));
+    const std::string folder = privateTemporaryFolder();
+    for (unsigned number = 0; number < kMaxTemporaryNumber; ++number) {
+        char name[PATH_MAX];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(name, sizeof name, pattern, static_cast<int>(number));
+#pragma GCC diagnostic pop
+        const std::string path = R_FilePath::absolute(name, folder);
+        std::string relative, created;
+        if (!R_FilePath::inside(path, folder, &relative) || relative.empty())
+            fail("Invalid temporary file name pattern %s", pattern);
+        const size_t slash = relative.rfind('/');
+        if (slash != std::string::npos && !createFolders(folder, relative.substr(0, slash), 0700, &created))
+            fail("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            fail("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
+    }
+    fail("No free temporary file name for %s", pattern);
+}
+
+std::string R_File::getFullPathName(const char* name)
+{
+    return R_FilePath::resolveOnDisk(m_state->absolute(name)).full();
+}
+
+int R_File::changeDirectory(const char* name)
+{
+    const std::string absolutePath = m_state->absolute(name);
+    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+    std::string tail;
+    if (!onDisk.found() || !isFolder(onDisk.existing)) {
+        const R_FileArchive::Entry* entry = m_state->archived(absolutePath);
+        if (!entry || !entry->directory)
+            return 0;
+        tail = onDisk.rest;
+    }
+    if (chdir(onDisk.existing.c_str()) != 0)
+        return 0;
+    m_state->archiveTail = tail;
+    return 1;
+}
+
+std::string R_File::getCurrentDirectory()
+{
+    return m_state->currentFolder();
+}
+
+const char* R_File::findFirst(const char* pattern)
+{
+    State& s = *m_state;
+    s.found.clear();
+    s.nextFound = 0;
+    const std::string absolutePattern = s.absolute(pattern);
+    const std::string folder = R_FilePath::folderOf(absolutePattern);
+    const std::string mask = R_FilePath::nameOf(absolutePattern);
+
+    std::set<std::string> onDisk;  // lower case, so the archive adds only what the folder lacks
+    const R_FilePath::Resolved resolved = R_FilePath::resolveOnDisk(folder);
+    if (resolved.found()) {
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(resolved.existing.c_str()), closedir);
+        while (const dirent* entry = dir ? readdir(dir.get()) : nullptr) {
+            const std::string name = entry->d_name;
+            if (R_FilePath::matchesWildcard(mask, name) && isFile(R_FilePath::join(resolved.existing, name))) {
+                s.found.push_back(name);
+                onDisk.insert(R_FilePath::lower(name));
+            }
+        }
+    }
+    R_FileArchive* active = s.archiveHandling ? s.archive() : nullptr;
+    std::string relative;
+    if (active && R_FilePath::inside(folder, active->root(), &relative))
+        for (const R_FileArchive::Entry* entry : active->files(relative)) {
+            const std::string name = R_FilePath::nameOf("/" + entry->name);
+            if (R_FilePath::matchesWildcard(mask, name) && !onDisk.count(R_FilePath::lower(name)))
+                s.found.push_back(name);
+        }
+    std::sort(s.found.begin(), s.found.end(), [](const std::string& a, const std::string& b) { return R_FilePath::lessNoCase(a, b); });
+    return findNext();
+}
+
+const char* R_File::findNext()
+{
+    State& s = *m_state;
+    return s.nextFound < s.found.size() ? s.found[s.nextFound++].c_str() : nullptr;
+}
+
+int R_File::getArchiveHandling() const
+{
+    return m_state->archiveHandling;
+}
+
+void R_File::setArchiveHandling(int on)
+{
+    m_state->archiveHandling = on ? 1 : 0;
+}
+
+void R_File::openArchive(const char* path)
+{
+    State& s = *m_state;
+    s.archiveInUse.reset();
+    s.archiveChosen = true;
+    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(s.absolute(path));
+    s.archiveInUse = std::make_unique<R_FileArchive>(physical(onDisk.full()));
+}
+
+void R_File::closeArchive()
+{
+    m_state->archiveInUse.reset();
+    m_state->archiveChosen = true;
+}
+
+std::string R_File::getArchivePath()
+{
+    const R_FileArchive* archive = m_state->archive();
+    return archive ? archive->path() : std::string();
+}

@@ -1,0 +1,197 @@
+#include "R_FileArchive.h"
+
+#include "R_FilePath.h"
+#include "yr_core/R_Exception.h"
+
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+// A deflate stream cannot expand by more than about 1032:1; an entry that claims more is a lie
+// that would only make a reader allocate a huge buffer.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr zip_uint64_t kMinZipSize = 22;  // the end-of-directory record alone
+constexpr size_t kMaxNameLength = 1024;
+
+bool validName(const std::string& name)
+{
+    if (name.empty() || name.size() > kMaxNameLength || name.front() == '/')
+        return false;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        const std::string_view part = std::string_view(name).substr(start, end - start);
+        if (part.empty() || part == "." || part == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string parentOf(const std::string& name)
+{
+    const size_t slash = name.rfind('/');
+    return slash == std::string::npos ? std::string() : name.substr(0, slash);
+}
+}
+
+R_FileArchive::R_FileArchive(const std::string& path) : m_path(path), m_root(R_FilePath::folderOf(path))
+{
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+        refuse("it cannot be opened", std::strerror(errno));
+    if (!S_ISREG(info.st_mode) || static_cast<zip_uint64_t>(info.st_size) < kMinZipSize)
+        refuse("it is not a ZIP file", {});
+
+    int error = 0;
+    m_zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!m_zip) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, error);
+        const std::string text = zip_error_strerror(&zipError);
+        zip_error_fini(&zipError);
+        refuse("its directory is damaged", text);
+    }
+    try {
+        m_entries.push_back(Entry{{}, 0, 0, 0, true});
+        m_byName.emplace(std::string(), 0);
+        const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+                refuse("its directory is damaged", zip_strerror(m_zip));
+            constexpr zip_uint64_t required = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+            if ((stat.valid & required) != required)
+                refuse("an entry of its directory is incomplete", std::to_string(i));
+
+            Entry entry;
+            entry.name = stat.name;
+            std::replace(entry.name.begin(), entry.name.end(), '\\', '/');
+            entry.directory = !entry.name.empty() && entry.name.back() == '/';
+            if (entry.directory)
+                entry.name.pop_back();
+            if (!validName(entry.name))
+                refuse("an entry has an unusable name", stat.name);
+            if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+                refuse("an entry is encrypted", entry.name);
+            if (stat.comp_method == ZIP_CM_STORE) {
+                if (stat.comp_size != stat.size)
+                    refuse("a stored entry has two different sizes", entry.name);
+            } else if (stat.comp_method == ZIP_CM_DEFLATE) {
+                if (stat.size / kMaxDeflateRatio > stat.comp_size)
+                    refuse("an entry claims an impossible size", entry.name);
+            } else {
+                refuse("an entry uses an unsupported compression method", entry.name);
+            }
+            if (entry.directory && stat.size != 0)
+                refuse("a folder entry holds data", entry.name);
+            entry.size = stat.size;
+            entry.timeStamp = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : 0;
+            entry.index = static_cast<uint64_t>(i);
+            addEntry(std::move(entry));
+        }
+    } catch (...) {
+        zip_discard(m_zip);
+        throw;
+    }
+}
+
+R_FileArchive::~R_FileArchive()
+{
+    zip_discard(m_zip);
+}
+
+void R_FileArchive::refuse(const char* reason, const std::string& detail) const
+{
+    R_FileException e;
+    if (detail.empty())
+        e.setError("Data archive %s is refused: %s", m_path.c_str(), reason);
+    else
+        e.setError("Data archive %s is refused: %s (%s)", m_path.c_str(), reason, detail.c_str());
+    R_throw(e);
+}
+
+void R_FileArchive::addEntry(Entry entry)
+{
+    // Every folder on the way exists implicitly, whether or not the archive lists it.
+    std::vector<std::string> missing;
+    for (std::string folder = parentOf(entry.name); !folder.empty() && !find(folder); folder = parentOf(folder))
+        missing.push_back(folder);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        insert(Entry{*folder, 0, 0, 0, true});
+    insert(std::move(entry));
+}
+
+void R_FileArchive::insert(Entry entry)
+{
+    const std::string parent = parentOf(entry.name);
+    if (const Entry* parentEntry = find(parent); !parentEntry->directory)
+        refuse("a name is used for a file and a folder", parentEntry->name);
+
+    const std::string key = R_FilePath::lower(entry.name);
+    if (const auto existing = m_byName.find(key); existing != m_byName.end()) {
+        // Names resolve without regard to case, so two spellings of one name are ambiguous.
+        if (entry.directory && m_entries[existing->second].directory)
+            return;
+        refuse("two entries have the same name", entry.name);
+    }
+    if (!entry.directory)
+        m_filesOf[R_FilePath::lower(parent)].push_back(m_entries.size());
+    m_byName.emplace(key, m_entries.size());
+    m_entries.push_back(std::move(entry));
+}
+
+const R_FileArchive::Entry* R_FileArchive::find(std::string_view relative) const
+{
+    const auto found = m_byName.find(R_FilePath::lower(relative));
+    return found == m_byName.end() ? nullptr : &m_entries[found->second];
+}
+
+void R_FileArchive::read(const Entry& entry, void* destination) const
+{
+    zip_file_t* file = zip_fopen_index(m_zip, entry.index, 0);
+    std::string fault;
+    if (!file) {
+        fault = zip_strerror(m_zip);
+    } else {
+        auto* bytes = static_cast<unsigned char*>(destination);
+        uint64_t total = 0;
+        zip_int64_t got = 1;
+        while (total < entry.size && got > 0) {
+            got = zip_fread(file, bytes + total, std::min<uint64_t>(entry.size - total, 1u << 30));
+            if (got > 0)
+                total += static_cast<uint64_t>(got);
+        }
+        // One more read must meet the end: only there does the reader compare the CRC.
+        unsigned char extra;
+        const zip_int64_t beyond = (got >= 0 && total == entry.size) ? zip_fread(file, &extra, 1) : 0;
+        if (got < 0 || beyond < 0)
+            fault = zip_file_strerror(file);
+        else if (total != entry.size)
+            fault = "it ends early";
+        else if (beyond > 0)
+            fault = "it is longer than the directory says";
+        zip_fclose(file);
+    }
+    if (!fault.empty()) {
+        R_FileException e;
+        e.setError("Data archive %s: %s is damaged (%s)", m_path.c_str(), entry.name.c_str(), fault.c_str());
+        R_throw(e);
+    }
+}
+
+std::vector<const R_FileArchive::Entry*> R_FileArchive::files(std::string_view folder) const
+{
+    std::vector<const Entry*> result;
+    if (const auto found = m_filesOf.find(R_FilePath::lower(folder)); found != m_filesOf.end())
+        for (const size_t i : found->second)
+            result.push_back(&m_entries[i]);
+    return result;
+}
