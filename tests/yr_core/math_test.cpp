@@ -66,7 +66,7 @@ TEST(MathDistance, ExactZeroAndKnownLengths)
 {
     EXPECT_EQ(V3::distance({1.5f, -2, 7}, {1.5f, -2, 7}), 0.0f);
     EXPECT_NEAR(V3::distance({0, 0, 0}, {3, 4, 0}), 5.0f, 5.0f * 1e-3f);
-    EXPECT_NEAR(V3::distance({1, 1, 1}, {1, 1, -1}), 2.0f, 2.0f * 1e-3f);
+    EXPECT_NEAR(V3(1, 1, 1).distance({1, 1, -1}), 2.0f, 2.0f * 1e-3f);
     EXPECT_TRUE(std::isnan(M_fastSqrt(std::numeric_limits<float>::quiet_NaN())));
 }
 

@@ -65,6 +65,7 @@ struct M_Vector3Template {
         const M_Vector3Template d = b - a;
         return static_cast<T>(M_fastSqrt(static_cast<float>(dot(d, d))));
     }
+    T distance(const M_Vector3Template& other) const { return distance(*this, other); }
 };
 
 template <class T>
