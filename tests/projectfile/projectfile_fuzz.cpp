@@ -11,6 +11,7 @@
 #include "projectfile/MemoryArchive.h"
 #include "projectfile/SeedClock.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,8 @@ void put32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 bool sealed(std::vector<uint8_t>& bytes)
 {
     const size_t window = std::min<size_t>(bytes.size(), 128);
+    if (!window)
+        return false;
     const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, window));
     if (!nul)
         return false;

@@ -48,7 +48,7 @@ void getValue(double& field, ReadCursor& cursor) { getRaw(field, cursor); }
 void getValue(std::string& field, ReadCursor& cursor)
 {
     const size_t scan = std::min(cursor.remaining(), kMaxTextLength + 1);
-    const void* end = std::memchr(cursor.current(), 0, scan);
+    const void* end = scan ? std::memchr(cursor.current(), 0, scan) : nullptr;
     if (!end) {
         cursor.fail();
         return;
