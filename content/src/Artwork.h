@@ -22,12 +22,10 @@ G_Image drawTestTitle();
 // Title picture of the demo (640 x 480).
 G_Image drawDemoTitle();
 
-// The title font: a 16 x 16 grid of 32 x 32 cells, character code c in column c % 16, row c / 16.
-// `colour` holds the glyph colours (24-bit TGA), `alpha` one coverage byte per pixel (8-bit PCX
-// with a grey-ramp palette, index = alpha). A glyph's ink starts at column 1 of its cell; its
-// advance is its rightmost inked column + 1 (column 0 of the next cell is the gap); an empty cell
-// (the space) advances 8. The grave accent 0x60 is a bar segment inked over the whole cell width,
-// so a row of them draws one solid loading bar.
+// The title font: a 16 x 16 grid of 32 x 32 cells in the layout that content/README.md
+// describes (ink from column 1, advance = rightmost inked column + 1, the grave accent 0x60 a
+// bar segment over the whole cell width). `colour` holds the glyph colours (24-bit TGA), `alpha`
+// one coverage byte per pixel (8-bit PCX with a grey-ramp palette, index = alpha).
 struct FontSheet {
     G_Image colour;
     std::vector<uint8_t> alpha;

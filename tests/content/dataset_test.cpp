@@ -4,6 +4,7 @@
 
 #include <px_core/G_Image.h>
 #include <yr_core/R_Crc32.h>
+#include <yr_core/R_File.h>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,23 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
         lines += end - start > 20;
     }
     EXPECT_GE(lines, 20u);
+}
+
+TEST(DataSet, PicturesLoadFromTheArchiveByTheProgramsNames)
+{
+    const std::string previous = File->getCurrentDirectory();
+    ASSERT_NE(File->changeDirectory(DIST.c_str()), 0);
+    File->openArchive((DIST / "quarzel.qza").c_str());
+    EXPECT_EQ(File->where("data\\title01.jpg"), R_File::InArchive);
+    try {
+        EXPECT_EQ(G_Image("data\\title01.jpg").getWidth(), 640u);
+        EXPECT_EQ(G_Image("Data\\Splash\\K6-3.TGA").getHeight(), 40u);
+        EXPECT_EQ(G_Image("splash.tga").getWidth(), 400u);
+    } catch (R_Exception* e) {
+        ADD_FAILURE() << e->getErrorMessage();
+    }
+    File->closeArchive();
+    File->changeDirectory(previous.c_str());
 }
 
 TEST(DataSet, RegeneratingGivesTheSameArchiveAndItsCompiledCrc)

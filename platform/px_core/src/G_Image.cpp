@@ -2,10 +2,11 @@
 
 #include "ImageBytes.h"
 
+#include <yr_core/R_File.h>
+
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
 
 G_ImageException::~G_ImageException() = default;
@@ -39,19 +40,9 @@ int G_Image::determineImageFormat(const char* fileName)
 
 void G_Image::load(const char* fileName)
 {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (!file)
-        throwImageError(fileName, std::strerror(errno));
-    std::vector<uint8_t> bytes;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
-        bytes.insert(bytes.end(), block, block + got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        throwImageError(fileName, "the file cannot be read");
-    loadBuffer(determineImageFormat(fileName), bytes.data(), bytes.size(), fileName);
+    size_t size = 0;
+    const std::unique_ptr<void, void (*)(void*)> bytes(File->load(fileName, &size), R_File::free);
+    loadBuffer(determineImageFormat(fileName), bytes.get(), size, fileName);
 }
 
 void G_Image::loadBuffer(int format, const void* data, size_t size, const char* name)

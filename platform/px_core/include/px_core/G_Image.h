@@ -1,8 +1,9 @@
 #pragma once
 // A picture in memory: 32-bit pixels (G_Color: blue, green, red, alpha), rows top-down, no
 // padding. Reads TGA (uncompressed and RLE, 24/32-bit), PCX (8-bit palette and 24-bit), JPEG and
-// BMP (24/32-bit). A picture that cannot be read throws G_ImageException naming the file and
-// leaves the image as it was.
+// BMP (24/32-bit). Files are read through R_File (folders, then the data archive; Windows-style
+// names). A file that cannot be read throws R_FileException, a picture that cannot be decoded
+// G_ImageException; both name the file and leave the image as it was.
 
 #include <px_core/G_Color.h>
 #include <yr_core/R_Exception.h>
