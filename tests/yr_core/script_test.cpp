@@ -228,6 +228,8 @@ TEST(Script, DefaultsAndMissingKeys)
               "Invalid default \"many\" for key frames in knot.kf [animation]: expected an unsigned 32-bit number, -1, "
               "TRUE or FALSE");
     EXPECT_EQ(thrownBy([&] { s.parse(animation, "geometry", 1, true); }), "Block knot.kf [geometry] (number 2) not found");
+    const R_Script::Variables unsized[] = {{"3ds", mesh, nullptr, R_Script::t_string}, {}};
+    EXPECT_EQ(thrownBy([&] { s.parse(unsized, "geometry", 0, true); }), "Key 3ds of knot.kf [geometry] has no buffer size");
 }
 
 TEST(Script, BlockCheckCountsBlocks)

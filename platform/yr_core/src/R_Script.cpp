@@ -456,8 +456,10 @@ void R_Script::parse(const Variables* table, const char* blockName, unsigned ind
     // Every value converts before any destination changes, so a bad block changes nothing.
     std::vector<std::pair<const Variables*, Value>> values;
     for (const Variables* row = table; row->key; ++row) {
-        if (!row->destination || (row->type == t_string && row->size == 0))
+        if (!row->destination)
             scriptError("Key %s of %s has no destination", row->key, where.c_str());
+        if (row->type == t_string && row->size == 0)
+            scriptError("Key %s of %s has no buffer size", row->key, where.c_str());
         const Key* given = nullptr;
         for (const Key& key : block.keys)
             if (R_FilePath::equalNoCase(key.name, row->key))
