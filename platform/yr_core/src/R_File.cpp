@@ -162,8 +162,8 @@ bool makePrivateFolder(const std::string& folder, std::string* reason)
     return true;
 }
 
-// $XDG_RUNTIME_DIR is private to the user already; the shared temporary folder needs a folder
-// of our own, checked as makePrivateFolder does.
+// $XDG_RUNTIME_DIR belongs to the user alone; in the shared temporary folder a folder of our own,
+// checked before use, takes its place.
 std::string privateTemporaryFolder()
 {
     std::vector<std::string> candidates;
@@ -205,8 +205,10 @@ struct R_File::State {
         if (!archiveChosen) {
             archiveChosen = true;
             for (const std::string& folder : {programFolder(), currentFolder()}) {
+                if (folder.empty())
+                    continue;
                 const R_FilePath::Resolved candidate = R_FilePath::resolveOnDisk(R_FilePath::join(folder, kArchiveName));
-                if (folder.empty() || !candidate.found() || !isFile(candidate.existing))
+                if (!candidate.found() || !isFile(candidate.existing))
                     continue;
                 try {
                     archiveInUse = std::make_unique<R_FileArchive>(physical(candidate.existing));
