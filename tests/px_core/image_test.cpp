@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -161,6 +162,8 @@ Bytes readFile(const std::filesystem::path& path)
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
+const uint8_t SOF0[] = {0xFF, 0xC0};
+
 Bytes jpegFixture()
 {
     return readFile(std::filesystem::path(QZ_TEST_SOURCE_DIR) / "seeds/jpeg/3x2.jpg");
@@ -270,6 +273,12 @@ const BadCase BAD_CASES[] = {
     {"bmp_negative_width", G_Image::FORMAT_BMP, [] { return patched(bmp(24, false), 18, {0xFD, 0xFF, 0xFF, 0xFF}); }},
     {"jpeg_truncated", G_Image::FORMAT_JPEG, [] { Bytes b = jpegFixture(); return cut(b, b.size() / 2); }},
     {"jpeg_damaged_scan", G_Image::FORMAT_JPEG, [] { Bytes b = jpegFixture(); std::fill(b.end() - 40, b.end() - 2, 0xFF); return b; }},
+    {"jpeg_lying_size", G_Image::FORMAT_JPEG, [] {
+         Bytes b = jpegFixture();
+         const auto sof = std::search(b.begin(), b.end(), std::begin(SOF0), std::end(SOF0));
+         std::fill(sof + 5, sof + 9, 0xFF); // height and width 65535
+         return b;
+     }},
     {"jpeg_signature_only", G_Image::FORMAT_JPEG, [] { return Bytes{0xFF, 0xD8, 0xFF}; }},
     {"unknown_format", G_Image::FORMAT_AUTO, [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }},
     {"empty", G_Image::FORMAT_AUTO, [] { return Bytes{}; }},

@@ -46,15 +46,16 @@ bool decode(const uint8_t* data, size_t size, DecodedImage& out, ErrorManager& m
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    info.out_color_space = JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    // allocateImage throws; the limits are checked first so that it cannot while libjpeg is live.
-    if (info.output_width > G_Image::MAX_SIDE || info.output_height > G_Image::MAX_SIDE
-        || size_t{info.output_width} * info.output_height > G_Image::MAX_PIXELS) {
+    // Checked before decompression starts: a progressive picture's buffers grow with the declared
+    // size. Not through allocateImage, which throws, as nothing may throw while libjpeg is live.
+    if (info.image_width > G_Image::MAX_SIDE || info.image_height > G_Image::MAX_SIDE
+        || size_t{info.image_width} * info.image_height > G_Image::MAX_PIXELS) {
         std::snprintf(manager.message, sizeof manager.message, "the picture is too large");
         jpeg_destroy_decompress(&info);
         return false;
     }
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
     out.width = info.output_width;
     out.height = info.output_height;
     out.pixels.resize(size_t{out.width} * out.height);
