@@ -164,6 +164,35 @@ TEST(ThreeDNowDriver, LoAndHiFormsAreTheBareEstimateAndPlainFormsRefineIt)
     }
 }
 
+TEST(ThreeDNowDriver, VectorLoAndHiFormsGiveTheSameEstimate)
+{
+    const R_CPUDriver& d = k6();
+    const ActiveDriver active(d);
+    const std::vector<float> x = sweep();
+    std::vector<M_Vector3Template<float>> vectors;
+    for (size_t i = 0; i + 2 < x.size(); i += 3)
+        vectors.push_back({x[i], -x[i + 1], x[i + 2]});
+    const int n = static_cast<int>(vectors.size());
+    const M_Vector3Array in = makeArray<M_Vector3Array>(vectors);
+    M_Vector3Array lo(n), hi(n), full(n);
+    d.normalize_lo_0(lo, in);
+    d.normalize_hi_0(hi, in);
+    d.normalize_0(full, in);
+    const std::vector<float> loFloats = flatten(lo), hiFloats = flatten(hi), fullFloats = flatten(full);
+    int estimatesOffTheRefinedValue = 0;
+    for (size_t i = 0; i < loFloats.size(); ++i) {
+        ASSERT_EQ(bitsOf(loFloats[i]), bitsOf(hiFloats[i])) << "normalize, float " << i;
+        estimatesOffTheRefinedValue += loFloats[i] != fullFloats[i];
+    }
+    EXPECT_GT(estimatesOffTheRefinedValue, n);
+
+    std::vector<float> lengthLo(in.getFloatCount()), lengthHi(in.getFloatCount());
+    d.length_lo(lengthLo.data(), in);
+    d.length_hi(lengthHi.data(), in);
+    for (int k = 0; k < n; ++k)
+        ASSERT_EQ(bitsOf(lengthLo[k]), bitsOf(lengthHi[k])) << "length of vector " << k;
+}
+
 TEST(ThreeDNowDriver, DivisionMultipliesByTheReciprocalOfTheDivisor)
 {
     const R_CPUDriver& d = k6();
