@@ -1,0 +1,48 @@
+#pragma once
+// Result codes of the DirectDraw/Direct3D-shaped layer. Values are those of the DirectX 6 family
+// the callers were written against: negative codes are failures, 0 is success.
+
+#include <cstdint>
+
+typedef int32_t HRESULT;
+
+constexpr HRESULT dx6Code(uint32_t value) { return static_cast<HRESULT>(value); }
+
+constexpr HRESULT DD_OK = 0;
+constexpr HRESULT D3D_OK = 0;
+constexpr HRESULT DDERR_UNSUPPORTED = dx6Code(0x80004001);
+constexpr HRESULT DDERR_GENERIC = dx6Code(0x80004005);
+constexpr HRESULT DDERR_OUTOFMEMORY = dx6Code(0x8007000E);
+constexpr HRESULT DDERR_INVALIDPARAMS = dx6Code(0x80070057);
+constexpr HRESULT E_NOINTERFACE = dx6Code(0x80004002);
+constexpr HRESULT DDERR_INVALIDMODE = dx6Code(0x88760078);
+constexpr HRESULT DDERR_INVALIDOBJECT = dx6Code(0x88760082);
+constexpr HRESULT DDERR_INVALIDPIXELFORMAT = dx6Code(0x88760091);
+constexpr HRESULT DDERR_NO3D = dx6Code(0x887600AA);
+constexpr HRESULT DDERR_NOTFOUND = dx6Code(0x887600FF);
+constexpr HRESULT DDERR_SURFACEBUSY = dx6Code(0x887601AE);
+constexpr HRESULT DDERR_SURFACELOST = dx6Code(0x887601C2);
+constexpr HRESULT DDERR_SURFACENOTATTACHED = dx6Code(0x887601CC);
+constexpr HRESULT DDERR_WASSTILLDRAWING = dx6Code(0x8876021C);
+constexpr HRESULT DDERR_NOTLOCKED = dx6Code(0x887602E6);
+constexpr HRESULT DDERR_NODIRECTDRAWHW = dx6Code(0x88760255);
+
+constexpr HRESULT D3DERR_INVALID_DEVICE = dx6Code(0x887602BD);
+constexpr HRESULT D3DERR_INVALIDPRIMITIVETYPE = dx6Code(0x887602DB);
+constexpr HRESULT D3DERR_INVALIDVERTEXTYPE = dx6Code(0x887602DC);
+constexpr HRESULT D3DERR_SCENE_IN_SCENE = dx6Code(0x88760316);
+constexpr HRESULT D3DERR_SCENE_NOT_IN_SCENE = dx6Code(0x88760317);
+
+// The answers of IDirect3DDevice3::ValidateDevice.
+constexpr HRESULT D3DERR_WRONGTEXTUREFORMAT = dx6Code(0x88760818);
+constexpr HRESULT D3DERR_UNSUPPORTEDCOLOROPERATION = dx6Code(0x88760819);
+constexpr HRESULT D3DERR_UNSUPPORTEDCOLORARG = dx6Code(0x8876081A);
+constexpr HRESULT D3DERR_UNSUPPORTEDALPHAOPERATION = dx6Code(0x8876081B);
+constexpr HRESULT D3DERR_UNSUPPORTEDALPHAARG = dx6Code(0x8876081C);
+constexpr HRESULT D3DERR_TOOMANYOPERATIONS = dx6Code(0x8876081D);
+constexpr HRESULT D3DERR_CONFLICTINGTEXTUREFILTER = dx6Code(0x8876081E);
+constexpr HRESULT D3DERR_UNSUPPORTEDFACTORVALUE = dx6Code(0x8876081F);
+constexpr HRESULT D3DERR_UNSUPPORTEDTEXTUREFILTER = dx6Code(0x88760822);
+
+constexpr bool FAILED(HRESULT result) { return result < 0; }
+constexpr bool SUCCEEDED(HRESULT result) { return result >= 0; }

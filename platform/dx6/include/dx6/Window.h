@@ -1,0 +1,32 @@
+#pragma once
+// The display window (SDL2) that a display object presents into. The application makes it,
+// passes it to IDirectDraw4::SetCooperativeLevel and pumps its events.
+
+namespace dx6 {
+
+class Window {
+public:
+    enum Event { None, Quit, Escape, FocusLost, FocusGained };
+
+    // Throws nothing; a window that could not be made reports isOpen() false (no display).
+    Window(const char* title, int width, int height);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool isOpen() const { return m_window != nullptr; }
+    void* sdlWindow() const { return m_window; }  // SDL_Window*
+    void clientSize(int& width, int& height) const;
+    void setSize(int width, int height);
+    void setFullscreen(bool on);
+    // The next pending event of interest, None when there is none.
+    Event poll();
+
+private:
+    void* m_window = nullptr;
+};
+
+// True when an X11 or Wayland display can be reached (a window can be opened).
+bool hasDisplay();
+
+}  // namespace dx6

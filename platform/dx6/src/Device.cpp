@@ -1,0 +1,838 @@
+#include "Objects.h"
+
+#include "yr_core/R_System.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dx6 {
+namespace {
+
+// Pixel centres sit at integer coordinates. The geometry is moved up and left by a small,
+// unequal amount so that no centre lies on an edge through integer points: the centre on a
+// left or top edge falls inside, on a right or bottom edge outside (the top-left rule).
+constexpr float kSampleOffsetX = 1.0f / 16.0f;
+constexpr float kSampleOffsetY = 1.0f / 64.0f;
+
+constexpr unsigned kMaxTextureSets = 8;
+
+GLenum primitiveMode(D3DPRIMITIVETYPE type)
+{
+    switch (type) {
+    case D3DPT_POINTLIST:
+        return GL_POINTS;
+    case D3DPT_LINELIST:
+        return GL_LINES;
+    case D3DPT_LINESTRIP:
+        return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST:
+        return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return GL_TRIANGLE_FAN;
+    }
+}
+
+GLenum compareFunction(DWORD value)
+{
+    static const GLenum functions[] = {GL_NEVER, GL_NEVER, GL_LESS, GL_EQUAL, GL_LEQUAL,
+                                       GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+    return value <= 8 ? functions[value] : GL_ALWAYS;
+}
+
+GLenum blendFactor(DWORD value)
+{
+    switch (value) {
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum addressMode(DWORD value)
+{
+    switch (value) {
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+GLenum minification(DWORD min, DWORD mip)
+{
+    const bool linear = min != D3DTFN_POINT;
+    if (mip == D3DTFP_POINT)
+        return linear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (mip == D3DTFP_LINEAR)
+        return linear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    return linear ? GL_LINEAR : GL_NEAREST;
+}
+
+float asFloat(DWORD bits)
+{
+    float value;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void colourOf(D3DCOLOR colour, float out[4])
+{
+    out[0] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<float>(colour & 0xFF) / 255.0f;
+    out[3] = static_cast<float>(colour >> 24) / 255.0f;
+}
+
+bool textureSetsOk(DWORD fvf)
+{
+    return ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) <= kMaxTextureSets;
+}
+
+}  // namespace
+
+DWORD vertexSize(DWORD fvf)
+{
+    constexpr DWORD known = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEXCOUNT_MASK;
+    if ((fvf & ~known) || !(fvf & D3DFVF_XYZRHW) || !textureSetsOk(fvf))
+        return 0;
+    return 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0) +
+           8 * ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+}
+
+Device::Device(std::shared_ptr<Display> display, Surface* target, bool software)
+    : m_display(std::move(display)),
+      m_gl(m_display->gl()),
+      m_target(target),
+      m_software(software),
+      m_desc(makeDeviceDesc(m_gl->probe(), software, activeProfile())),
+      m_programs(m_gl->probe().clipControl)
+{
+    m_target->AddRef();
+    glGenVertexArrays(1, &m_vertexArray);
+    glGenBuffers(1, &m_streamBuffer);
+    glGenBuffers(1, &m_indexBuffer);
+    glGenSamplers(D3DMAXSTAGES, m_samplers);
+    setDefaultStates();
+}
+
+Device::~Device()
+{
+    for (Viewport* viewport : m_viewports) {
+        viewport->device = nullptr;
+        viewport->Release();
+    }
+    for (Surface*& texture : m_textures)
+        if (texture)
+            texture->Release();
+    m_target->Release();
+    m_gl->makeCurrent();
+    m_gl->touch();
+    glDeleteSamplers(D3DMAXSTAGES, m_samplers);
+    glDeleteBuffers(1, &m_streamBuffer);
+    glDeleteBuffers(1, &m_indexBuffer);
+    glDeleteVertexArrays(1, &m_vertexArray);
+}
+
+void Device::setDefaultStates()
+{
+    DWORD* r = m_renderStates;
+    r[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
+    r[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+    r[D3DRENDERSTATE_ZENABLE] = m_target->zBuffer() ? D3DZB_TRUE : D3DZB_FALSE;
+    r[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+    r[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+    r[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+    r[D3DRENDERSTATE_LASTPIXEL] = 1;
+    r[D3DRENDERSTATE_TEXTUREMAG] = D3DFILTER_NEAREST;
+    r[D3DRENDERSTATE_TEXTUREMIN] = D3DFILTER_NEAREST;
+    r[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+    r[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+    r[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+    r[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+    r[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+    r[D3DRENDERSTATE_SUBPIXEL] = 1;
+    r[D3DRENDERSTATE_TEXTUREADDRESSU] = D3DTADDRESS_WRAP;
+    r[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
+    r[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
+    for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
+        DWORD* s = m_stages[stage];
+        s[D3DTSS_COLOROP] = stage == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        s[D3DTSS_ALPHAOP] = stage == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        s[D3DTSS_TEXCOORDINDEX] = stage;
+        s[D3DTSS_ADDRESS] = s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = D3DTADDRESS_WRAP;
+        s[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        s[D3DTSS_MINFILTER] = D3DTFN_POINT;
+        s[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+        s[D3DTSS_MAXANISOTROPY] = 1;
+    }
+}
+
+HRESULT Device::QueryInterface(const IID&, void** object)
+{
+    if (object)
+        *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT Device::GetCaps(D3DDEVICEDESC* hardware, D3DDEVICEDESC* software)
+{
+    D3DDEVICEDESC none;
+    std::memset(&none, 0, sizeof(none));
+    none.dwSize = sizeof(none);
+    if (hardware)
+        *hardware = m_software ? none : m_desc;
+    if (software)
+        *software = m_software ? m_desc : none;
+    return D3D_OK;
+}
+
+HRESULT Device::BeginScene()
+{
+    if (m_inScene)
+        return D3DERR_SCENE_IN_SCENE;
+    if (m_target->lost())
+        return DDERR_SURFACELOST;
+    m_inScene = true;
+    return D3D_OK;
+}
+
+HRESULT Device::EndScene()
+{
+    if (!m_inScene)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    m_inScene = false;
+    m_gl->makeCurrent();
+    m_target->drawn();
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    if (state >= D3DRENDERSTATE_COUNT)
+        return DDERR_INVALIDPARAMS;
+    if (m_renderStates[state] == value)
+        return D3D_OK;
+    m_renderStates[state] = value;
+    DWORD* stage0 = m_stages[0];
+    switch (state) {
+    case D3DRENDERSTATE_TEXTUREFACTOR:
+    case D3DRENDERSTATE_FOGCOLOR:
+    case D3DRENDERSTATE_ALPHAREF:
+        ++m_uniformSerial;
+        return D3D_OK;
+    // The states of the older interface act on stage 0.
+    case D3DRENDERSTATE_TEXTUREMAG:
+        stage0[D3DTSS_MAGFILTER] = value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR;
+        break;
+    case D3DRENDERSTATE_TEXTUREMIN: {
+        static const DWORD minFilters[] = {D3DTFN_POINT, D3DTFN_POINT, D3DTFN_LINEAR, D3DTFN_POINT,
+                                           D3DTFN_POINT, D3DTFN_LINEAR, D3DTFN_LINEAR};
+        static const DWORD mipFilters[] = {D3DTFP_NONE, D3DTFP_NONE, D3DTFP_NONE, D3DTFP_POINT,
+                                           D3DTFP_LINEAR, D3DTFP_POINT, D3DTFP_LINEAR};
+        const DWORD v = value <= D3DFILTER_LINEARMIPLINEAR ? value : D3DFILTER_NEAREST;
+        stage0[D3DTSS_MINFILTER] = minFilters[v];
+        stage0[D3DTSS_MIPFILTER] = mipFilters[v];
+        break;
+    }
+    case D3DRENDERSTATE_TEXTUREADDRESS:
+        stage0[D3DTSS_ADDRESS] = stage0[D3DTSS_ADDRESSU] = stage0[D3DTSS_ADDRESSV] = value;
+        break;
+    case D3DRENDERSTATE_TEXTUREADDRESSU:
+        stage0[D3DTSS_ADDRESSU] = value;
+        break;
+    case D3DRENDERSTATE_TEXTUREADDRESSV:
+        stage0[D3DTSS_ADDRESSV] = value;
+        break;
+    case D3DRENDERSTATE_MIPMAPLODBIAS:
+        stage0[D3DTSS_MIPMAPLODBIAS] = value;
+        break;
+    case D3DRENDERSTATE_ANISOTROPY:
+        stage0[D3DTSS_MAXANISOTROPY] = value;
+        break;
+    case D3DRENDERSTATE_WRAPU:
+    case D3DRENDERSTATE_WRAPV:
+        if (value)
+            Sys->verbose("dx6: render state %u = %u accepted; cylindrical wrapping is not drawn\n",
+                         static_cast<unsigned>(state), static_cast<unsigned>(value));
+        return D3D_OK;
+    default:
+        if (state >= D3DRENDERSTATE_WRAP0 && state <= D3DRENDERSTATE_WRAP7) {
+            if (value)
+                Sys->verbose("dx6: WRAP%u = %u accepted; cylindrical wrapping is not drawn\n",
+                             static_cast<unsigned>(state - D3DRENDERSTATE_WRAP0), static_cast<unsigned>(value));
+            return D3D_OK;
+        }
+        m_programDirty = m_fixedDirty = true;
+        return D3D_OK;
+    }
+    m_samplersDirty = true;
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
+    if (state >= D3DRENDERSTATE_COUNT || !value)
+        return DDERR_INVALIDPARAMS;
+    *value = m_renderStates[state];
+    return D3D_OK;
+}
+
+HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value)
+{
+    if (stage >= D3DMAXSTAGES || state >= D3DTSS_COUNT || state == 0)
+        return DDERR_INVALIDPARAMS;
+    DWORD* s = m_stages[stage];
+    if (s[state] == value && state != D3DTSS_ADDRESS)
+        return D3D_OK;
+    s[state] = value;
+    switch (state) {
+    case D3DTSS_COLOROP:
+    case D3DTSS_COLORARG1:
+    case D3DTSS_COLORARG2:
+    case D3DTSS_ALPHAOP:
+    case D3DTSS_ALPHAARG1:
+    case D3DTSS_ALPHAARG2:
+    case D3DTSS_TEXCOORDINDEX:
+        m_programDirty = true;
+        break;
+    case D3DTSS_ADDRESS:
+        s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = value;
+        m_samplersDirty = true;
+        break;
+    default:
+        m_samplersDirty = true;
+        break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value)
+{
+    if (stage >= D3DMAXSTAGES || state >= D3DTSS_COUNT || !value)
+        return DDERR_INVALIDPARAMS;
+    *value = m_stages[stage][state];
+    return D3D_OK;
+}
+
+HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture)
+{
+    if (stage >= D3DMAXSTAGES)
+        return DDERR_INVALIDPARAMS;
+    Surface* surface = texture ? Surface::from(texture) : nullptr;
+    if (surface && surface->display() != m_display)
+        return DDERR_INVALIDPARAMS;
+    if (surface == m_textures[stage])
+        return D3D_OK;
+    if (surface)
+        surface->AddRef();
+    if (m_textures[stage])
+        m_textures[stage]->Release();
+    m_textures[stage] = surface;
+    m_programDirty = m_samplersDirty = true;
+    return D3D_OK;
+}
+
+HRESULT Device::GetTexture(DWORD stage, IDirect3DTexture2** texture)
+{
+    if (stage >= D3DMAXSTAGES || !texture)
+        return DDERR_INVALIDPARAMS;
+    *texture = m_textures[stage];
+    if (*texture)
+        (*texture)->AddRef();
+    return D3D_OK;
+}
+
+bool Device::stageTextured(DWORD stage) const
+{
+    return m_textures[stage] != nullptr;
+}
+
+HRESULT Device::ValidateDevice(DWORD* passes)
+{
+    bool textured[D3DMAXSTAGES];
+    for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage)
+        textured[stage] = stageTextured(stage);
+    const HRESULT result = validateStages(m_desc, m_stages, textured);
+    if (passes)
+        *passes = SUCCEEDED(result) ? 1 : 0;
+    return result;
+}
+
+HRESULT Device::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, void* context)
+{
+    if (!callback)
+        return DDERR_INVALIDPARAMS;
+    unsigned count = 0;
+    const PixelFormatInfo* formats = textureFormats(count);
+    for (unsigned i = 0; i < count; ++i) {
+        DDPIXELFORMAT format = describe(formats[i]);
+        if (callback(&format, context) == 0)
+            break;
+    }
+    return D3D_OK;
+}
+
+HRESULT Device::SetRenderTarget(IDirectDrawSurface4* target, DWORD)
+{
+    Surface* surface = target ? Surface::from(target) : nullptr;
+    if (!surface || surface->kind() != Surface::Kind::Colour || surface->display() != m_display)
+        return DDERR_INVALIDPARAMS;
+    surface->AddRef();
+    m_target->Release();
+    m_target = surface;
+    m_framebufferDirty = m_fixedDirty = true;
+    return D3D_OK;
+}
+
+HRESULT Device::GetRenderTarget(IDirectDrawSurface4** target)
+{
+    if (!target)
+        return DDERR_INVALIDPARAMS;
+    m_target->AddRef();
+    *target = m_target;
+    return D3D_OK;
+}
+
+HRESULT Device::AddViewport(IDirect3DViewport3* viewport)
+{
+    Viewport* v = viewport ? Viewport::from(viewport) : nullptr;
+    if (!v || v->device)
+        return DDERR_INVALIDPARAMS;
+    v->AddRef();
+    v->device = this;
+    m_viewports.push_back(v);
+    return D3D_OK;
+}
+
+HRESULT Device::DeleteViewport(IDirect3DViewport3* viewport)
+{
+    Viewport* v = viewport ? Viewport::from(viewport) : nullptr;
+    auto it = std::find(m_viewports.begin(), m_viewports.end(), v);
+    if (it == m_viewports.end())
+        return DDERR_INVALIDPARAMS;
+    m_viewports.erase(it);
+    if (m_currentViewport == v)
+        m_currentViewport = nullptr;
+    v->device = nullptr;
+    v->Release();
+    return D3D_OK;
+}
+
+HRESULT Device::SetCurrentViewport(IDirect3DViewport3* viewport)
+{
+    Viewport* v = viewport ? Viewport::from(viewport) : nullptr;
+    if (!v || v->device != this || !v->hasData())
+        return DDERR_INVALIDPARAMS;
+    m_currentViewport = v;
+    m_framebufferDirty = true;
+    return D3D_OK;
+}
+
+HRESULT Device::GetCurrentViewport(IDirect3DViewport3** viewport)
+{
+    if (!viewport)
+        return DDERR_INVALIDPARAMS;
+    *viewport = m_currentViewport;
+    if (!m_currentViewport)
+        return DDERR_NOTFOUND;
+    m_currentViewport->AddRef();
+    return D3D_OK;
+}
+
+void Device::viewportChanged(const Viewport* viewport)
+{
+    if (viewport == m_currentViewport)
+        m_framebufferDirty = true;
+}
+
+HRESULT Device::clear(const Viewport& viewport, DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour,
+                      float z)
+{
+    if (count && !rects)
+        return DDERR_INVALIDPARAMS;
+    if (m_target->lost())
+        return DDERR_SURFACELOST;
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET)
+        mask |= GL_COLOR_BUFFER_BIT;
+    if ((flags & D3DCLEAR_ZBUFFER) && m_target->zBuffer())
+        mask |= GL_DEPTH_BUFFER_BIT;
+    if (!mask || !count)
+        return D3D_OK;
+    m_gl->makeCurrent();
+    m_gl->touch();
+    const D3DVIEWPORT2& v = viewport.data();
+    const int32_t left = static_cast<int32_t>(v.dwX), top = static_cast<int32_t>(v.dwY);
+    const int32_t right = std::min(left + static_cast<int32_t>(v.dwWidth), static_cast<int32_t>(m_target->width()));
+    const int32_t bottom = std::min(top + static_cast<int32_t>(v.dwHeight), static_cast<int32_t>(m_target->height()));
+    glBindFramebuffer(GL_FRAMEBUFFER, m_target->framebuffer());
+    glEnable(GL_SCISSOR_TEST);
+    glDisable(GL_DITHER);  // a clear writes the colour exactly
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    float c[4];
+    colourOf(colour, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glClearDepth(std::clamp(z, 0.0f, 1.0f));
+    for (DWORD i = 0; i < count; ++i) {
+        const int32_t x1 = std::max(rects[i].x1, left), y1 = std::max(rects[i].y1, top);
+        const int32_t x2 = std::min(rects[i].x2, right), y2 = std::min(rects[i].y2, bottom);
+        if (x1 >= x2 || y1 >= y2)
+            continue;
+        glScissor(x1, y1, x2 - x1, y2 - y1);
+        glClear(mask);
+    }
+    m_target->drawn();
+    return D3D_OK;
+}
+
+ProgramKey Device::programKey(DWORD fvf) const
+{
+    ProgramKey key;
+    for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
+        const DWORD* s = m_stages[stage];
+        if (s[D3DTSS_COLOROP] == D3DTOP_DISABLE)
+            break;
+        key.stages[stage][0] = (s[D3DTSS_COLOROP] & 0xFF) | (s[D3DTSS_COLORARG1] & 0xFF) << 8 |
+                               (s[D3DTSS_COLORARG2] & 0xFF) << 16 | (stageTextured(stage) ? 1u << 24 : 0u) |
+                               (s[D3DTSS_TEXCOORDINDEX] & 7) << 25;
+        key.stages[stage][1] = (s[D3DTSS_ALPHAOP] & 0xFF) | (s[D3DTSS_ALPHAARG1] & 0xFF) << 8 |
+                               (s[D3DTSS_ALPHAARG2] & 0xFF) << 16;
+    }
+    const DWORD* r = m_renderStates;
+    key.flags = ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) |
+                (r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? 0x10u : 0u) |
+                (r[D3DRENDERSTATE_SPECULARENABLE] ? 0x20u : 0u) | (r[D3DRENDERSTATE_FOGENABLE] ? 0x40u : 0u) |
+                (r[D3DRENDERSTATE_ALPHATESTENABLE] ? (r[D3DRENDERSTATE_ALPHAFUNC] & 0xF) << 8 : 0u);
+    return key;
+}
+
+void Device::applyFramebuffer()
+{
+    const GLsizei width = static_cast<GLsizei>(m_target->width()), height = static_cast<GLsizei>(m_target->height());
+    glBindFramebuffer(GL_FRAMEBUFFER, m_target->framebuffer());
+    glViewport(0, 0, width, height);
+    glEnable(GL_SCISSOR_TEST);
+    // Pre-transformed vertices ignore the viewport's placement; it only clips.
+    if (m_currentViewport) {
+        const D3DVIEWPORT2& v = m_currentViewport->data();
+        glScissor(static_cast<GLint>(v.dwX), static_cast<GLint>(v.dwY), static_cast<GLsizei>(v.dwWidth),
+                  static_cast<GLsizei>(v.dwHeight));
+    } else {
+        glScissor(0, 0, width, height);
+    }
+    ++m_uniformSerial;
+    m_framebufferDirty = false;
+}
+
+void Device::applyFixedFunction()
+{
+    const DWORD* r = m_renderStates;
+    const bool depth = r[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE && m_target->zBuffer();
+    if (depth) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(compareFunction(r[D3DRENDERSTATE_ZFUNC]));
+        glDepthMask(r[D3DRENDERSTATE_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+    }
+    // Depth is clamped, never clipped: pre-transformed vertices are drawn as given.
+    glEnable(GL_DEPTH_CLAMP);
+    if (m_gl->probe().clipControl)
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    if (r[D3DRENDERSTATE_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        const DWORD source = r[D3DRENDERSTATE_SRCBLEND];
+        if (source == D3DBLEND_BOTHSRCALPHA)
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        else if (source == D3DBLEND_BOTHINVSRCALPHA)
+            glBlendFunc(GL_ONE_MINUS_SRC_ALPHA, GL_SRC_ALPHA);
+        else
+            glBlendFunc(blendFactor(source), blendFactor(r[D3DRENDERSTATE_DESTBLEND]));
+    } else {
+        glDisable(GL_BLEND);
+    }
+    // On screen with y down, clockwise is what GL's window coordinates call counter-clockwise.
+    const DWORD cull = r[D3DRENDERSTATE_CULLMODE];
+    if (cull == D3DCULL_CW || cull == D3DCULL_CCW) {
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
+    } else {
+        glDisable(GL_CULL_FACE);
+    }
+    const DWORD fill = r[D3DRENDERSTATE_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+    if (r[D3DRENDERSTATE_DITHERENABLE])
+        glEnable(GL_DITHER);
+    else
+        glDisable(GL_DITHER);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    m_fixedDirty = false;
+}
+
+void Device::applySamplers()
+{
+    const float maxAnisotropy = m_gl->probe().maxAnisotropy;
+    for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
+        const DWORD* s = m_stages[stage];
+        const GLuint sampler = m_samplers[stage];
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[D3DTSS_MAGFILTER] == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER,
+                            static_cast<GLint>(minification(s[D3DTSS_MINFILTER], s[D3DTSS_MIPFILTER])));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(addressMode(s[D3DTSS_ADDRESSU])));
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(addressMode(s[D3DTSS_ADDRESSV])));
+        float border[4];
+        colourOf(s[D3DTSS_BORDERCOLOR], border);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, asFloat(s[D3DTSS_MIPMAPLODBIAS]));
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DTSS_MAXMIPLEVEL]));
+        if (maxAnisotropy > 0.0f) {
+            const bool anisotropic = s[D3DTSS_MAGFILTER] == D3DTFG_ANISOTROPIC || s[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC;
+            const float amount = anisotropic ? std::clamp(static_cast<float>(s[D3DTSS_MAXANISOTROPY]), 1.0f, maxAnisotropy)
+                                             : 1.0f;
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
+        }
+        glBindSampler(stage, sampler);
+    }
+    m_samplersDirty = false;
+}
+
+void Device::applyState(DWORD fvf)
+{
+    if (m_gl->epoch() != m_epoch) {
+        m_programDirty = m_samplersDirty = m_fixedDirty = m_framebufferDirty = true;
+        m_boundBuffer = ~0u;
+        m_layoutFvf = ~0u;
+        m_program = nullptr;
+        for (GLuint& texture : m_boundTextures)
+            texture = ~0u;
+    }
+    if (m_framebufferDirty)
+        applyFramebuffer();
+    if (m_fixedDirty)
+        applyFixedFunction();
+    if (m_programDirty || fvf != m_programFvf || !m_program) {
+        Program* program = m_programs.get(programKey(fvf));
+        if (program != m_program || !m_program)
+            glUseProgram(program ? program->id : 0);
+        m_program = program;
+        m_programFvf = fvf;
+        m_programDirty = false;
+    }
+    if (m_program && m_program->serial != m_uniformSerial) {
+        const float width = static_cast<float>(m_target->width()), height = static_cast<float>(m_target->height());
+        glUniform4f(m_program->scale, 2.0f / width, 2.0f / height, (0.5f - kSampleOffsetX) * 2.0f / width - 1.0f,
+                    (0.5f - kSampleOffsetY) * 2.0f / height - 1.0f);
+        float colour[4];
+        colourOf(m_renderStates[D3DRENDERSTATE_TEXTUREFACTOR], colour);
+        glUniform4fv(m_program->factor, 1, colour);
+        colourOf(m_renderStates[D3DRENDERSTATE_FOGCOLOR], colour);
+        glUniform4fv(m_program->fogColour, 1, colour);
+        glUniform1f(m_program->alphaRef, static_cast<float>(m_renderStates[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f);
+        m_program->serial = m_uniformSerial;
+    }
+    if (m_samplersDirty)
+        applySamplers();
+    // Textures: loaded again when their memory changed, bound where the binding moved.
+    for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+        if (!m_textures[stage])
+            continue;
+        glActiveTexture(GL_TEXTURE0 + stage);
+        const GLuint texture = m_textures[stage]->bindableTexture();
+        if (texture != m_boundTextures[stage]) {
+            glBindTexture(GL_TEXTURE_2D, texture);
+            m_boundTextures[stage] = texture;
+        }
+    }
+    m_epoch = m_gl->epoch();
+}
+
+HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf, DWORD vertexCount)
+{
+    if (!m_inScene)
+        return D3DERR_SCENE_NOT_IN_SCENE;
+    if (m_target->lost())
+        return DDERR_SURFACELOST;
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDPRIMITIVETYPE;
+    if (!vertexSize(fvf))
+        return D3DERR_INVALIDVERTEXTYPE;
+    (void)vertexCount;
+    return D3D_OK;
+}
+
+HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
+                     size_t vertexBytes, DWORD vertexCount, const WORD* indices, DWORD indexCount)
+{
+    m_gl->makeCurrent();
+    applyState(fvf);
+    if (!m_program)
+        return DDERR_GENERIC;
+    glBindVertexArray(m_vertexArray);
+    if (!buffer) {
+        if (m_boundBuffer != m_streamBuffer)
+            m_layoutFvf = ~0u;
+        glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STREAM_DRAW);
+        buffer = m_streamBuffer;
+        m_boundBuffer = buffer;
+    } else if (buffer != m_boundBuffer) {
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        m_boundBuffer = buffer;
+        m_layoutFvf = ~0u;
+    }
+    if (fvf != m_layoutFvf) {
+        const GLsizei stride = static_cast<GLsizei>(vertexSize(fvf));
+        uintptr_t offset = 0;
+        auto pointer = [&offset]() { return reinterpret_cast<const void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, pointer());
+        offset += 16;
+        if (fvf & D3DFVF_DIFFUSE) {
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
+            offset += 4;
+        } else {
+            glDisableVertexAttribArray(1);
+            glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
+        }
+        if (fvf & D3DFVF_SPECULAR) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
+            offset += 4;
+        } else {
+            glDisableVertexAttribArray(2);
+            glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+        }
+        const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+        for (unsigned set = 0; set < kMaxTextureSets; ++set) {
+            if (set < sets) {
+                glEnableVertexAttribArray(3 + set);
+                glVertexAttribPointer(3 + set, 2, GL_FLOAT, GL_FALSE, stride, pointer());
+                offset += 8;
+            } else {
+                glDisableVertexAttribArray(3 + set);
+            }
+        }
+        m_layoutFvf = fvf;
+    }
+    const GLenum mode = primitiveMode(type);
+    if (indices) {
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(WORD)), indices,
+                     GL_STREAM_DRAW);
+        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr, first);
+    } else {
+        glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
+    }
+    return D3D_OK;
+}
+
+namespace {
+bool indicesWithin(const WORD* indices, DWORD count, DWORD vertexCount)
+{
+    WORD largest = 0;
+    for (DWORD i = 0; i < count; ++i)
+        largest = std::max(largest, indices[i]);
+    return largest < vertexCount;
+}
+}  // namespace
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount, DWORD)
+{
+    if (const HRESULT status = checkDraw(type, fvf, vertexCount); FAILED(status))
+        return status;
+    if (!vertexCount)
+        return D3D_OK;
+    if (!vertices)
+        return DDERR_INVALIDPARAMS;
+    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, nullptr, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount,
+                                     WORD* indices, DWORD indexCount, DWORD)
+{
+    if (const HRESULT status = checkDraw(type, fvf, vertexCount); FAILED(status))
+        return status;
+    if (!indexCount)
+        return D3D_OK;
+    if (!vertices || !indices || !indicesWithin(indices, indexCount, vertexCount))
+        return DDERR_INVALIDPARAMS;
+    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, indices,
+                indexCount);
+}
+
+HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, DWORD startVertex,
+                                DWORD vertexCount, DWORD)
+{
+    VertexBuffer* vb = buffer ? VertexBuffer::from(buffer) : nullptr;
+    if (!vb)
+        return DDERR_INVALIDPARAMS;
+    const D3DVERTEXBUFFERDESC& d = vb->description();
+    if (const HRESULT status = checkDraw(type, d.dwFVF, vertexCount); FAILED(status))
+        return status;
+    if (vb->locked())
+        return DDERR_SURFACEBUSY;
+    if (startVertex > d.dwNumVertices || vertexCount > d.dwNumVertices - startVertex)
+        return DDERR_INVALIDPARAMS;
+    if (!vertexCount)
+        return D3D_OK;
+    m_gl->makeCurrent();
+    const GLuint id = vb->glBuffer();
+    m_boundBuffer = ~0u;
+    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, nullptr, 0);
+}
+
+HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, WORD* indices,
+                                       DWORD indexCount, DWORD)
+{
+    VertexBuffer* vb = buffer ? VertexBuffer::from(buffer) : nullptr;
+    if (!vb)
+        return DDERR_INVALIDPARAMS;
+    const D3DVERTEXBUFFERDESC& d = vb->description();
+    if (const HRESULT status = checkDraw(type, d.dwFVF, d.dwNumVertices); FAILED(status))
+        return status;
+    if (vb->locked())
+        return DDERR_SURFACEBUSY;
+    if (!indexCount)
+        return D3D_OK;
+    if (!indices || !indicesWithin(indices, indexCount, d.dwNumVertices))
+        return DDERR_INVALIDPARAMS;
+    m_gl->makeCurrent();
+    const GLuint id = vb->glBuffer();
+    m_boundBuffer = ~0u;
+    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indices, indexCount);
+}
+
+}  // namespace dx6

@@ -1,0 +1,100 @@
+#include "dx6/Window.h"
+
+#include "yr_core/R_System.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+namespace dx6 {
+namespace {
+
+bool initVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return true;
+    // Every context of the layer is an EGL one, the window's included.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        Sys->verbose("dx6: no video: %s\n", SDL_GetError());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool hasDisplay()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+Window::Window(const char* title, int width, int height)
+{
+    if (!hasDisplay() || !initVideo())
+        return;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+    if (!m_window)
+        Sys->verbose("dx6: no window: %s\n", SDL_GetError());
+}
+
+Window::~Window()
+{
+    if (m_window)
+        SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
+}
+
+void Window::clientSize(int& width, int& height) const
+{
+    width = height = 0;
+    if (m_window)
+        SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &width, &height);
+}
+
+void Window::setSize(int width, int height)
+{
+    if (m_window)
+        SDL_SetWindowSize(static_cast<SDL_Window*>(m_window), width, height);
+}
+
+void Window::setFullscreen(bool on)
+{
+    if (m_window)
+        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(m_window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+Window::Event Window::poll()
+{
+    if (!m_window)
+        return None;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+        case SDL_QUIT:
+            return Quit;
+        case SDL_KEYDOWN:
+            if (event.key.keysym.sym == SDLK_ESCAPE)
+                return Escape;
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                return FocusLost;
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                return FocusGained;
+            break;
+        default:
+            break;
+        }
+    }
+    return None;
+}
+
+}  // namespace dx6

@@ -1,0 +1,204 @@
+// Rasterisation conventions: a grid of small pre-transformed triangles, drawn as a list, as
+// indexed strips and from a vertex buffer, covers every pixel of the grid exactly once.
+#include "Rig.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct Grid {
+    unsigned cellWidth, cellHeight;
+    unsigned columns, cellRows, left, top, width, height;
+
+    Grid(unsigned screenWidth, unsigned screenHeight, unsigned cw, unsigned ch) : cellWidth(cw), cellHeight(ch)
+    {
+        columns = (screenWidth - 1) / cw;
+        cellRows = (screenHeight - 1) / ch;
+        cellRows -= cellRows & 1;
+        width = columns * cw;
+        height = cellRows * ch;
+        left = (screenWidth - width - 1) / 2;
+        top = (screenHeight - height - 1) / 2;
+    }
+
+    TLVertex vertex(unsigned x, unsigned y) const
+    {
+        // Additive 1/255 per hit: a pixel's value counts how often it was drawn.
+        return {static_cast<float>(x), static_cast<float>(y), 1.0f, 1.0f, 0xFF010101u, 0, 0.0f, 0.0f};
+    }
+
+    std::vector<TLVertex> list() const
+    {
+        std::vector<TLVertex> v;
+        for (unsigned r = 0; r < cellRows; ++r)
+            for (unsigned c = 0; c < columns; ++c) {
+                const unsigned x = left + c * cellWidth, y = top + r * cellHeight;
+                for (auto [px, py] : {std::pair{x, y}, {x + cellWidth, y}, {x, y + cellHeight}, {x + cellWidth, y},
+                                      {x, y + cellHeight}, {x + cellWidth, y + cellHeight}})
+                    v.push_back(vertex(px, py));
+            }
+        return v;
+    }
+
+    std::vector<TLVertex> lattice() const
+    {
+        std::vector<TLVertex> v;
+        for (unsigned r = 0; r <= cellRows; ++r)
+            for (unsigned c = 0; c <= columns; ++c)
+                v.push_back(vertex(left + c * cellWidth, top + r * cellHeight));
+        return v;
+    }
+
+    std::vector<WORD> stripIndices() const
+    {
+        const WORD length = static_cast<WORD>(columns + 1);
+        std::vector<WORD> indices;
+        for (WORD j = 0; j < length; ++j) {
+            indices.push_back(j);
+            indices.push_back(static_cast<WORD>(j + length));
+        }
+        return indices;
+    }
+};
+
+void prepare(Rig& rig)
+{
+    IDirect3DDevice3* d = rig.device;
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    d->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+}
+
+void expectCoveredOnce(const std::vector<uint32_t>& pixels, const Rig& rig, const Grid& g)
+{
+    size_t wrong = 0;
+    for (unsigned y = 0; y < rig.height; ++y)
+        for (unsigned x = 0; x < rig.width; ++x) {
+            const bool inGrid = x >= g.left && x < g.left + g.width && y >= g.top && y < g.top + g.height;
+            const uint32_t expected = inGrid ? 0x010101u : 0u;
+            if ((pixels[y * rig.width + x] & 0xFFFFFF) != expected && wrong++ < 5)
+                ADD_FAILURE() << "pixel " << x << "," << y << " holds " << std::hex << pixels[y * rig.width + x];
+        }
+    EXPECT_EQ(wrong, 0u);
+}
+
+class GridTest : public testing::TestWithParam<std::pair<unsigned, unsigned>> {};
+
+TEST_P(GridTest, ListsStripsAndVertexBuffersCoverEachPixelOnce)
+{
+    Rig rig(640, 480, 32);
+    const Grid grid(640, 480, GetParam().first, GetParam().second);
+    IDirect3DDevice3* d = rig.device;
+
+    prepare(rig);
+    std::vector<TLVertex> list = grid.list();
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    for (size_t done = 0; done < list.size(); done += 60000) {
+        const DWORD n = static_cast<DWORD>(std::min<size_t>(60000, list.size() - done));
+        ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &list[done], n,
+                                   D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS),
+                  D3D_OK);
+    }
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto listImage = rig.readBack();
+    expectCoveredOnce(listImage, rig, grid);
+
+    prepare(rig);
+    std::vector<TLVertex> lattice = grid.lattice();
+    std::vector<WORD> indices = grid.stripIndices();
+    const unsigned length = grid.columns + 1;
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    for (unsigned s = 0; s < grid.cellRows; ++s)
+        ASSERT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, &lattice[s * length], 2 * length,
+                                          indices.data(), 2 * length, D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS),
+                  D3D_OK);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_TRUE(rig.readBack() == listImage) << "strips differ from the list";
+
+    prepare(rig);
+    D3DVERTEXBUFFERDESC vbd{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY | D3DVBCAPS_SYSTEMMEMORY,
+                            D3DFVF_TLVERTEX, static_cast<DWORD>(list.size())};
+    IDirect3DVertexBuffer* vb = nullptr;
+    ASSERT_EQ(rig.d3d->CreateVertexBuffer(&vbd, &vb, D3DDP_DONOTCLIPINFO, nullptr), D3D_OK);
+    void* memory = nullptr;
+    DWORD size = 0;
+    ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, &size), D3D_OK);
+    ASSERT_EQ(size, list.size() * sizeof(TLVertex));
+    std::memcpy(memory, list.data(), size);
+    ASSERT_EQ(vb->Unlock(), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    // The first two triangles through an index list, the rest straight from the buffer.
+    WORD first[6] = {0, 1, 2, 3, 4, 5};
+    ASSERT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, first, 6, 0x1C), D3D_OK);
+    ASSERT_EQ(d->DrawPrimitiveVB(D3DPT_TRIANGLELIST, vb, 6, static_cast<DWORD>(list.size() - 6), 0x1C), D3D_OK);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_TRUE(rig.readBack() == listImage) << "vertex buffer differs from the list";
+    vb->Release();
+}
+
+// The polygon test's smallest and largest cells and a tall one.
+INSTANTIATE_TEST_SUITE_P(Cells, GridTest, testing::Values(std::pair{3u, 3u}, std::pair{5u, 8u}, std::pair{50u, 40u}));
+
+TEST(Draw, CullingJudgesWindingOnScreenWithYDown)
+{
+    Rig rig(640, 480, 32);
+    // Clockwise on screen: right along the top, then down-left.
+    TLVertex clockwise[3] = {{10, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {100, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0},
+                             {10, 100, 0.5f, 1, 0xFFFFFFFF, 0, 0, 0}};
+    IDirect3DDevice3* d = rig.device;
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (auto [cull, drawn] : {std::pair{D3DCULL_CCW, true}, {D3DCULL_CW, false}, {D3DCULL_NONE, true}}) {
+        ASSERT_EQ(rig.clear(0), D3D_OK);
+        d->SetRenderState(D3DRENDERSTATE_CULLMODE, cull);
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, clockwise, 3, 0), D3D_OK);
+        ASSERT_EQ(d->EndScene(), D3D_OK);
+        EXPECT_EQ((rig.readBack()[20 * 640 + 20] & 0xFFFFFF) != 0, drawn) << "cull mode " << cull;
+    }
+}
+
+TEST(Draw, DepthOutsideZeroToOneIsClampedNotClipped)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
+    TLVertex far[3] = {{0, 0, 1.5f, 1, 0xFF00FF00, 0, 0, 0}, {50, 0, 1.5f, 1, 0xFF00FF00, 0, 0, 0},
+                       {0, 50, 1.5f, 1, 0xFF00FF00, 0, 0, 0}};
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, far, 3, D3DDP_DONOTCLIP), D3D_OK);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_EQ(rig.readBack()[5 * 640 + 5] & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(Draw, RefusesCallsOutsideASceneAndIndicesBeyondTheVertices)
+{
+    Rig rig(640, 480, 16);
+    TLVertex v[3] = {};
+    WORD indices[3] = {0, 1, 3};
+    IDirect3DDevice3* d = rig.device;
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), D3DERR_SCENE_NOT_IN_SCENE);
+    EXPECT_EQ(d->EndScene(), D3DERR_SCENE_NOT_IN_SCENE);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    EXPECT_EQ(d->BeginScene(), D3DERR_SCENE_IN_SCENE);
+    EXPECT_EQ(d->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, indices, 3, 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, 0x002 /* untransformed */, v, 3, 0), D3DERR_INVALIDVERTEXTYPE);
+    EXPECT_EQ(d->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(7), D3DFVF_TLVERTEX, v, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
+    EXPECT_EQ(d->EndScene(), D3D_OK);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Texture formats, mip chains and the texture-stage operations of the generated programs.
+#include "Rig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    DWORD bits, alpha, red, green, blue;
+};
+
+// A texel of the format from 8-bit channels that the format holds exactly (0 or full).
+uint32_t pack(const FormatCase& f, bool r, bool g, bool b, bool a)
+{
+    return (r ? f.red : 0) | (g ? f.green : 0) | (b ? f.blue : 0) | (a ? f.alpha : 0);
+}
+
+class FormatTest : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatTest, UploadsAndSamplesBackWithPointFiltering)
+{
+    const FormatCase f = GetParam();
+    Rig rig(640, 480, 32);
+    DDPIXELFORMAT format{sizeof(DDPIXELFORMAT), DDPF_RGB | (f.alpha ? DDPF_ALPHAPIXELS : 0u), 0, {f.bits},
+                         {f.red}, {f.green}, {f.blue}, f.alpha};
+    const auto listed = textureFormats(rig.device);
+    ASSERT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const DDPIXELFORMAT& p) {
+        return p.dwRGBBitCount == f.bits && p.dwRGBAlphaBitMask == f.alpha && p.dwRBitMask == f.red;
+    })) << f.name << " is not enumerated";
+
+    // 2x2: red, green / blue, white; alpha clear on the green texel.
+    IDirectDrawSurface4* surface = rig.makeTexture(
+        format, 2,
+        {pack(f, 1, 0, 0, 1), pack(f, 0, 1, 0, 0), pack(f, 0, 0, 1, 1), pack(f, 1, 1, 1, 1)});
+    IDirect3DDevice3* d = rig.device;
+    ASSERT_EQ(d->SetTexture(0, Rig::textureOf(surface)), D3D_OK);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    const uint32_t opaque = 0xFF000000;
+    const uint32_t greenAlpha = f.alpha ? 0 : opaque;
+    EXPECT_EQ(pixels[0], 0xFF0000u | opaque) << f.name;
+    EXPECT_EQ(pixels[7], 0x00FF00u | greenAlpha) << f.name;
+    EXPECT_EQ(pixels[7 * 640], 0x0000FFu | opaque) << f.name;
+    EXPECT_EQ(pixels[7 * 640 + 7], 0xFFFFFFu | opaque) << f.name;
+    d->SetTexture(0, nullptr);
+    surface->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Enumerated, FormatTest,
+    testing::Values(FormatCase{"RGB565", 16, 0, 0xF800, 0x07E0, 0x001F},
+                    FormatCase{"ARGB1555", 16, 0x8000, 0x7C00, 0x03E0, 0x001F},
+                    FormatCase{"ARGB4444", 16, 0xF000, 0x0F00, 0x00F0, 0x000F},
+                    FormatCase{"RGB888", 24, 0, 0xFF0000, 0x00FF00, 0x0000FF},
+                    FormatCase{"XRGB8888", 32, 0, 0xFF0000, 0x00FF00, 0x0000FF},
+                    FormatCase{"ARGB8888", 32, 0xFF000000, 0xFF0000, 0x00FF00, 0x0000FF}),
+    [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(Textures, MipLevelsChainAndMinificationPicksTheSmallerLevel)
+{
+    Rig rig(640, 480, 32);
+    const DDPIXELFORMAT argb{sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0xFF00},
+                             {0xFF}, 0xFF000000};
+    IDirectDrawSurface4* top = rig.makeTexture(argb, 8, std::vector<uint32_t>(64, 0xFFFF0000), 3);
+    DDSCAPS2 mip{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
+    IDirectDrawSurface4* level1 = nullptr;
+    ASSERT_EQ(top->GetAttachedSurface(&mip, &level1), DD_OK);
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof(d);
+    ASSERT_EQ(level1->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(d.dwWidth, 4u);
+    EXPECT_EQ(d.dwMipMapCount, 2u);
+    for (int i = 0; i < 16; ++i)
+        static_cast<uint32_t*>(d.lpSurface)[i] = 0xFF00FF00;
+    ASSERT_EQ(level1->Unlock(nullptr), DD_OK);
+
+    IDirect3DDevice3* dev = rig.device;
+    dev->SetTexture(0, Rig::textureOf(top));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 8, 8, 0xFFFFFFFF);  // 1:1, level 0
+    rig.drawQuad(16, 0, 20, 4, 0xFFFFFFFF);  // halved, level 1
+    ASSERT_EQ(dev->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    EXPECT_EQ(pixels[3 * 640 + 3] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[1 * 640 + 17] & 0xFFFFFF, 0x00FF00u);
+    dev->SetTexture(0, nullptr);
+    level1->Release();
+    top->Release();
+}
+
+struct StageCase {
+    const char* name;
+    DWORD op, arg1, arg2;
+    float expected[3];  // 0..255
+};
+
+class StageTest : public testing::TestWithParam<StageCase> {};
+
+// Texture (64, 128, 192, alpha 128), diffuse (128, 128, 128), texture factor (255, 0, 0).
+TEST_P(StageTest, ComputesTheOperation)
+{
+    const StageCase c = GetParam();
+    Rig rig(640, 480, 32);
+    const DDPIXELFORMAT argb{sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0xFF00},
+                             {0xFF}, 0xFF000000};
+    IDirectDrawSurface4* surface = rig.makeTexture(argb, 1, {0x804080C0});
+    IDirect3DDevice3* d = rig.device;
+    d->SetTexture(0, Rig::textureOf(surface));
+    d->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFF0000);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, c.op);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, c.arg1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, c.arg2);
+    DWORD passes = 0;
+    ASSERT_EQ(d->ValidateDevice(&passes), D3D_OK);
+    EXPECT_EQ(passes, 1u);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 4, 4, 0xFF808080);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const uint32_t pixel = rig.readBack()[641];
+    const float got[3] = {static_cast<float>((pixel >> 16) & 0xFF), static_cast<float>((pixel >> 8) & 0xFF),
+                          static_cast<float>(pixel & 0xFF)};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(got[i], c.expected[i], 1.5f) << c.name << " channel " << i;
+    d->SetTexture(0, nullptr);
+    surface->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, StageTest,
+    testing::Values(
+        StageCase{"Modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, {32.1f, 64.3f, 96.4f}},
+        StageCase{"Modulate2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, {64.3f, 128.5f, 192.8f}},
+        StageCase{"AddSigned", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, {64.5f, 128.5f, 192.5f}},
+        StageCase{"Complement", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, {191, 127, 63}},
+        StageCase{"BlendTextureAlpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TFACTOR, D3DTA_DIFFUSE, {191.8f, 63.7f, 63.7f}},
+        StageCase{"AlphaReplicate", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE,
+                  {128, 128, 128}}),
+    [](const testing::TestParamInfo<StageCase>& info) { return std::string(info.param.name); });
+
+TEST(Stages, SpecularAddsAndVertexFogBlendsTowardsTheFogColour)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, TRUE);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 4, 4, 0xFF400000, 0xFF002000);
+    d->SetRenderState(D3DRENDERSTATE_SPECULARENABLE, FALSE);
+    d->SetRenderState(D3DRENDERSTATE_FOGENABLE, TRUE);
+    d->SetRenderState(D3DRENDERSTATE_FOGCOLOR, 0x000000FF);
+    rig.drawQuad(8, 0, 12, 4, 0xFFFF0000, 0x00000000);  // fog factor 0: all fog
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    EXPECT_EQ(pixels[641] & 0xFFFFFF, 0x402000u);
+    EXPECT_EQ(pixels[649] & 0xFFFFFF, 0x0000FFu);
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// The windowed path: an SDL window at 640x480, cleared and presented, with either rasteriser.
+#include "Rig.h"
+
+#include "dx6/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class WindowTest : public testing::TestWithParam<bool> {};
+
+TEST_P(WindowTest, ClearsAndPresents)
+{
+    if (!dx6::hasDisplay())
+        GTEST_SKIP() << "no display";
+    dx6::Window window("dx6 window test", 640, 480);
+    ASSERT_TRUE(window.isOpen());
+    Rig rig(640, 480, 32, &window, GetParam());
+    ASSERT_NE(rig.device, nullptr);
+    ASSERT_EQ(rig.clear(0x00123456), D3D_OK);
+    ASSERT_EQ(rig.device->BeginScene(), D3D_OK);
+    ASSERT_EQ(rig.device->EndScene(), D3D_OK);
+    EXPECT_EQ(rig.primary->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    // The copy form of presenting: back buffer blitted into the primary surface.
+    EXPECT_EQ(rig.primary->Blt(nullptr, rig.back, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(rig.readBack()[320 * 640 + 240] & 0xFFFFFF, 0x123456u);
+    while (window.poll() != dx6::Window::None) {
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rasterisers, WindowTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Software" : "Default");
+                         });
+
+}  // namespace
