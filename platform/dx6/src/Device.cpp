@@ -489,13 +489,13 @@ HRESULT Device::clear(const Viewport& viewport, DWORD count, const D3DRECT* rect
     if (!mask || !count)
         return D3D_OK;
     m_gl->makeCurrent();
-    m_gl->touch();
+    // The clear changes only what these two groups apply again.
+    m_framebufferDirty = m_fixedDirty = true;
     const D3DVIEWPORT2& v = viewport.data();
     const int32_t left = static_cast<int32_t>(v.dwX), top = static_cast<int32_t>(v.dwY);
     const int32_t right = std::min(left + static_cast<int32_t>(v.dwWidth), static_cast<int32_t>(m_target->width()));
     const int32_t bottom = std::min(top + static_cast<int32_t>(v.dwHeight), static_cast<int32_t>(m_target->height()));
     glBindFramebuffer(GL_FRAMEBUFFER, m_target->framebuffer());
-    glEnable(GL_SCISSOR_TEST);
     glDisable(GL_DITHER);  // a clear writes the colour exactly
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -508,11 +508,23 @@ HRESULT Device::clear(const Viewport& viewport, DWORD count, const D3DRECT* rect
         const int32_t x2 = std::min(rects[i].x2, right), y2 = std::min(rects[i].y2, bottom);
         if (x1 >= x2 || y1 >= y2)
             continue;
-        glScissor(x1, y1, x2 - x1, y2 - y1);
+        setScissor(x1, y1, x2 - x1, y2 - y1);
         glClear(mask);
     }
     m_target->drawn();
     return D3D_OK;
+}
+
+void Device::setScissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    // The software rasteriser clears and draws whole tiles faster without a scissor.
+    if (x <= 0 && y <= 0 && x + width >= static_cast<GLint>(m_target->width()) &&
+        y + height >= static_cast<GLint>(m_target->height())) {
+        glDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x, y, width, height);
 }
 
 ProgramKey Device::programKey(DWORD fvf) const
@@ -541,14 +553,13 @@ void Device::applyFramebuffer()
     const GLsizei width = static_cast<GLsizei>(m_target->width()), height = static_cast<GLsizei>(m_target->height());
     glBindFramebuffer(GL_FRAMEBUFFER, m_target->framebuffer());
     glViewport(0, 0, width, height);
-    glEnable(GL_SCISSOR_TEST);
     // Pre-transformed vertices ignore the viewport's placement; it only clips.
     if (m_currentViewport) {
         const D3DVIEWPORT2& v = m_currentViewport->data();
-        glScissor(static_cast<GLint>(v.dwX), static_cast<GLint>(v.dwY), static_cast<GLsizei>(v.dwWidth),
-                  static_cast<GLsizei>(v.dwHeight));
+        setScissor(static_cast<GLint>(v.dwX), static_cast<GLint>(v.dwY), static_cast<GLsizei>(v.dwWidth),
+                   static_cast<GLsizei>(v.dwHeight));
     } else {
-        glScissor(0, 0, width, height);
+        glDisable(GL_SCISSOR_TEST);
     }
     ++m_uniformSerial;
     m_framebufferDirty = false;
@@ -596,7 +607,10 @@ void Device::applyFixedFunction()
         glEnable(GL_DITHER);
     else
         glDisable(GL_DITHER);
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    // Flat shading takes the first vertex's colours; any other convention costs the software
+    // rasteriser its fast vertex path, so it is asked for only when it matters.
+    glProvokingVertex(r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? GL_FIRST_VERTEX_CONVENTION
+                                                                   : GL_LAST_VERTEX_CONVENTION);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_fixedDirty = false;
 }

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 #include <epoxy/egl.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,10 +87,24 @@ EGLDisplay openDisplay(unsigned device, Rasterizer rasterizer)
     return display;
 }
 
+// The software rasteriser allocates and frees buffers of several megabytes for every large
+// draw. With the allocator's adaptive defaults they go back to the system and fault in again
+// each frame, which can cost more than the drawing itself; keep them in the heap instead.
+void keepLargeBuffersInHeap()
+{
+    static const bool done = [] {
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 std::shared_ptr<GLContext> GLContext::create(unsigned device, Rasterizer rasterizer, Window* window)
 {
+    keepLargeBuffersInHeap();
     std::shared_ptr<GLContext> context(new GLContext);
     context->m_rasterizer = rasterizer;
     context->m_window = window;
@@ -173,7 +188,9 @@ GLContext::~GLContext()
 
 void GLContext::makeCurrent()
 {
-    if (g_current == this)
+    // Other GL users in the process may have made their own context current meanwhile.
+    if (g_current == this && (m_eglContext ? eglGetCurrentContext() == m_eglContext
+                                           : SDL_GL_GetCurrentContext() == m_sdlContext))
         return;
     if (m_eglContext) {
         eglBindAPI(EGL_OPENGL_API);

@@ -164,6 +164,7 @@ private:
                  size_t vertexBytes, DWORD vertexCount, const WORD* indices, DWORD indexCount);
     void applyState(DWORD fvf);
     void applyFramebuffer();
+    void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);
     void applySamplers();
     void applyFixedFunction();
     ProgramKey programKey(DWORD fvf) const;

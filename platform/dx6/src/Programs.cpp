@@ -79,9 +79,41 @@ const char* comparison(uint32_t function)
     return function <= 8 ? tests[function] : "true";
 }
 
-std::string vertexSource(uint32_t flags, bool zeroToOneDepth)
+// What the fragment program reads: only that travels from the vertices (the software
+// rasteriser pays for every interpolated value).
+struct Usage {
+    unsigned sets = 0;      // coordinate sets in the vertex
+    unsigned setMask = 0;   // coordinate sets a stage samples with
+    bool specular = false;
+};
+
+Usage usage(const ProgramKey& key)
 {
-    const unsigned sets = flags & 0xF;
+    Usage u;
+    u.sets = key.flags & 0xF;
+    u.specular = (key.flags & 0x60) != 0;
+    auto readsSpecular = [](uint32_t word) {
+        return (((word >> 8) & D3DTA_SELECTMASK) == D3DTA_SPECULAR) || (((word >> 16) & D3DTA_SELECTMASK) == D3DTA_SPECULAR);
+    };
+    for (const auto& stage : key.stages) {
+        const DWORD op = stage[0] & 0xFF;
+        if (op == 0 || op == D3DTOP_DISABLE)
+            break;
+        if ((stage[0] >> 24) & 1) {
+            const unsigned set = (stage[0] >> 25) & 7;
+            if (set < u.sets)
+                u.setMask |= 1u << set;
+        }
+        u.specular = u.specular || readsSpecular(stage[0]) || readsSpecular(stage[1]);
+    }
+    return u;
+}
+
+std::string vertexSource(const ProgramKey& key, bool zeroToOneDepth)
+{
+    const uint32_t flags = key.flags;
+    const Usage used = usage(key);
+    const unsigned sets = used.sets;
     const char* interpolation = (flags & 0x10) ? "flat " : "";
     std::string s = "#version 330 core\n"
                     "layout(location = 0) in vec4 aPosition;\n"
@@ -89,30 +121,39 @@ std::string vertexSource(uint32_t flags, bool zeroToOneDepth)
                     "layout(location = 2) in vec4 aSpecular;\n";
     for (unsigned i = 0; i < sets; ++i)
         s += "layout(location = " + std::to_string(3 + i) + ") in vec2 aTex" + std::to_string(i) + ";\n";
-    s += std::string(interpolation) + "out vec4 vDiffuse;\n" + interpolation + "out vec4 vSpecular;\n";
+    s += std::string(interpolation) + "out vec4 vDiffuse;\n";
+    if (used.specular)
+        s += std::string(interpolation) + "out vec4 vSpecular;\n";
     for (unsigned i = 0; i < sets; ++i)
-        s += "out vec2 vTex" + std::to_string(i) + ";\n";
+        if (used.setMask & (1u << i))
+            s += "out vec2 vTex" + std::to_string(i) + ";\n";
     s += "uniform vec4 uScale;\n"
          "void main() {\n"
          "    float w = 1.0 / max(aPosition.w, 1e-30);\n";
     s += zeroToOneDepth ? "    float z = aPosition.z;\n" : "    float z = aPosition.z * 2.0 - 1.0;\n";
     s += "    gl_Position = vec4((aPosition.x * uScale.x + uScale.z) * w, (aPosition.y * uScale.y + uScale.w) * w,"
          " z * w, w);\n"
-         "    vDiffuse = aDiffuse;\n"
-         "    vSpecular = aSpecular;\n";
+         "    vDiffuse = aDiffuse;\n";
+    if (used.specular)
+        s += "    vSpecular = aSpecular;\n";
     for (unsigned i = 0; i < sets; ++i)
-        s += "    vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
+        if (used.setMask & (1u << i))
+            s += "    vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
     return s + "}\n";
 }
 
 std::string fragmentSource(const ProgramKey& key)
 {
-    const unsigned sets = key.flags & 0xF;
+    const Usage used = usage(key);
+    const unsigned sets = used.sets;
     const char* interpolation = (key.flags & 0x10) ? "flat " : "";
     std::string s = "#version 330 core\n";
-    s += std::string(interpolation) + "in vec4 vDiffuse;\n" + interpolation + "in vec4 vSpecular;\n";
+    s += std::string(interpolation) + "in vec4 vDiffuse;\n";
+    if (used.specular)
+        s += std::string(interpolation) + "in vec4 vSpecular;\n";
     for (unsigned i = 0; i < sets; ++i)
-        s += "in vec2 vTex" + std::to_string(i) + ";\n";
+        if (used.setMask & (1u << i))
+            s += "in vec2 vTex" + std::to_string(i) + ";\n";
     std::string body;
     for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
         const uint32_t colour = key.stages[stage][0], alpha = key.stages[stage][1];
@@ -146,8 +187,8 @@ std::string fragmentSource(const ProgramKey& key)
          "out vec4 fragColour;\n"
          "void main() {\n"
          "    vec4 diffuse = vDiffuse;\n"
-         "    vec4 specular = vSpecular;\n"
          "    vec4 current = diffuse;\n";
+    s += used.specular ? "    vec4 specular = vSpecular;\n" : "";
     s += body;
     if (key.flags & 0x20)
         s += "    current.rgb = min(current.rgb + specular.rgb, vec3(1.0));\n";
@@ -191,7 +232,7 @@ Program* Programs::get(const ProgramKey& key)
     if (auto it = m_programs.find(key); it != m_programs.end())
         return it->second.id ? &it->second : nullptr;
     Program program;
-    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource(key.flags, m_zeroToOneDepth));
+    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource(key, m_zeroToOneDepth));
     const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource(key));
     if (vertex && fragment) {
         program.id = glCreateProgram();
