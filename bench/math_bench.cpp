@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,18 +93,28 @@ void runKernel(benchmark::State& state, const R_CPUDriver* driver, const Kernel*
     Sys->setActiveCPUDriver(previous);
 }
 
-// Keeps the time per iteration of every run beside the usual console table.
+// Keeps the time per iteration of every benchmark beside the usual console table: the median
+// when repetitions are asked for, else the single run's.
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && !m_medians.count(run.run_name.str())))
+                seconds[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (median)
+                m_medians.insert(run.run_name.str());
+        }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> m_medians;
 };
 
 std::string runName(const Kernel& kernel, const R_CPUDriver& driver)
