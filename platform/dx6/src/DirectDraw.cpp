@@ -47,7 +47,7 @@ std::vector<ModeSize> modeSizes(bool allRefreshRates = false)
                                                     {1152, 864},  {1280, 1024}, {1600, 1200}};
     std::set<ModeSize> sizes;
     DWORD widest = 0, tallest = 0;
-    if (hasDisplay() && (SDL_WasInit(SDL_INIT_VIDEO) || SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)) {
+    if (hasDisplay() && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
         const int count = SDL_GetNumDisplayModes(0);
         for (int i = 0; i < count; ++i) {
             SDL_DisplayMode mode;
@@ -59,6 +59,7 @@ std::vector<ModeSize> modeSizes(bool allRefreshRates = false)
             widest = std::max(widest, size.width);
             tallest = std::max(tallest, size.height);
         }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     const bool desktop = !sizes.empty();
     for (const auto& [w, h] : usual)

@@ -58,11 +58,11 @@ Surface::Surface(const std::shared_ptr<Display>& display, Kind kind)
 
 Surface::~Surface()
 {
+    releaseStorage();  // first: the texture's byte count walks the levels
     delete m_backBuffer;
     delete m_nextLevel;
     if (m_zBuffer)
         m_zBuffer->Release();
-    releaseStorage();
 }
 
 HRESULT Surface::create(const std::shared_ptr<Display>& display, const DDSURFACEDESC2& d, Surface** result)

@@ -11,8 +11,6 @@ namespace {
 
 bool initVideo()
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        return true;
     // Every context of the layer is an EGL one, the window's included.
     SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -35,6 +33,7 @@ Window::Window(const char* title, int width, int height)
 {
     if (!hasDisplay() || !initVideo())
         return;
+    m_video = true;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -50,6 +49,8 @@ Window::~Window()
 {
     if (m_window)
         SDL_DestroyWindow(static_cast<SDL_Window*>(m_window));
+    if (m_video)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void Window::clientSize(int& width, int& height) const

@@ -24,6 +24,7 @@ public:
 
 private:
     void* m_window = nullptr;
+    bool m_video = false;  // holds a reference on SDL's video subsystem
 };
 
 // True when an X11 or Wayland display can be reached (a window can be opened).
