@@ -10,6 +10,7 @@
 #include <strings.h>
 
 G_ImageException::~G_ImageException() = default;
+R_THROW_INSTANCE(G_ImageException);
 
 G_Image::G_Image(unsigned width, unsigned height)
     : m_width(width), m_height(height), m_pixels(size_t{width} * height)

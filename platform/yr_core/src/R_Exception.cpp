@@ -1,7 +1,6 @@
 #include "yr_core/R_Exception.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "R_Format.h"
 
 R_Exception::~R_Exception() = default;
 
@@ -9,16 +8,7 @@ void R_Exception::setError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (length < 0) {
-        m_message = format;
-    } else {
-        m_message.resize(static_cast<size_t>(length));
-        std::vsnprintf(m_message.data(), m_message.size() + 1, format, args);
-    }
+    m_message = R_formatV(format, args);
     va_end(args);
 }
 
@@ -35,3 +25,8 @@ R_CPUException_NoCaps::R_CPUException_NoCaps()
     setError("Processor has no capabilities to use these optimizations");
 }
 R_CPUException_NoCaps::~R_CPUException_NoCaps() = default;
+
+R_THROW_INSTANCE(R_Exception);
+R_THROW_INSTANCE(R_MemoryException_Allocation);
+R_THROW_INSTANCE(R_FileException);
+R_THROW_INSTANCE(R_CPUException_NoCaps);

@@ -1,6 +1,7 @@
 #include "yr_core/R_Script.h"
 
 #include "R_FilePath.h"
+#include "R_Format.h"
 #include "yr_core/R_File.h"
 
 #include <cerrno>
@@ -16,6 +17,7 @@
 #include <vector>
 
 R_ScriptException::~R_ScriptException() = default;
+R_THROW_INSTANCE(R_ScriptException);
 
 namespace {
 // Deep enough for every script we write, shallow enough that a hostile file cannot exhaust the
@@ -40,12 +42,7 @@ struct Block {
 {
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    std::vsnprintf(text.data(), text.size() + 1, format, args);
+    const std::string text = R_formatV(format, args);
     va_end(args);
     R_ScriptException e;
     e.setError("%s", text.c_str());

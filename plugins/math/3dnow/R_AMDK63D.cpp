@@ -11,19 +11,10 @@
 #include <type_traits>
 
 namespace {
-// Thrown from an instance of this plug-in's own (the throw-by-pointer discipline): a static
-// inside the shared R_throw template would be one object for every plug-in that instantiates
-// it, destroyed with whichever of them is unloaded first.
-[[noreturn]] void refuse()
-{
-    static R_CPUException_NoCaps noCaps;
-    throw &noCaps;
-}
-
 void require3DNow()
 {
     if (!(Sys->getProcessorCaps() & R_System::Caps3DNow))
-        refuse();
+        R_throw(R_CPUException_NoCaps());
 }
 
 // Element routines -----------------------------------------------------------------------

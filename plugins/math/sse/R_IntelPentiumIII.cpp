@@ -9,20 +9,11 @@
 #include <xmmintrin.h>
 
 namespace {
-// Thrown from an instance of this plug-in's own (the throw-by-pointer discipline): a static
-// inside the shared R_throw template would be one object for every plug-in that instantiates
-// it, destroyed with whichever of them is unloaded first.
-[[noreturn]] void refuse()
-{
-    static R_CPUException_NoCaps noCaps;
-    throw &noCaps;
-}
-
 void requireIntelWithSSE()
 {
     constexpr unsigned needed = R_System::CapsMMX | R_System::CapsSSE;
     if (Sys->getProcessorVendor() != R_System::VendorIntel || (Sys->getProcessorCaps() & needed) != needed)
-        refuse();
+        R_throw(R_CPUException_NoCaps());
 }
 
 // Calls group(i) for the first float i of each of the ceil(n / 4) rounds, round r starting at

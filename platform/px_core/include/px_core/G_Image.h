@@ -16,6 +16,7 @@ class G_ImageException : public R_Exception {
 public:
     ~G_ImageException() override;
 };
+R_THROW_EXTERN(G_ImageException);
 
 class G_Image {
 public:

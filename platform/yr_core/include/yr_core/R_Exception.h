@@ -4,6 +4,11 @@
 // Throw discipline: a throw site copies its exception into a function-static instance of the
 // same class and throws a pointer to it; handlers catch R_Exception*. R_throw does exactly that,
 // one static instance per class, so a handler never owns or frees what it caught.
+//
+// A library that defines an exception class instantiates R_throw for it once (R_THROW_INSTANCE)
+// and declares that to its users (R_THROW_EXTERN): the static then lives in the defining library,
+// not in every plug-in that throws it, where unloading one plug-in would destroy the instance
+// the others still throw.
 
 #include <string>
 
@@ -46,3 +51,11 @@ template <class E>
     instance = exception;
     throw &instance;
 }
+
+#define R_THROW_EXTERN(E) extern template void R_throw<E>(const E&)
+#define R_THROW_INSTANCE(E) template void R_throw<E>(const E&)
+
+R_THROW_EXTERN(R_Exception);
+R_THROW_EXTERN(R_MemoryException_Allocation);
+R_THROW_EXTERN(R_FileException);
+R_THROW_EXTERN(R_CPUException_NoCaps);

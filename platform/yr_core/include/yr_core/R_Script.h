@@ -36,6 +36,7 @@ class R_ScriptException : public R_Exception {
 public:
     ~R_ScriptException() override;
 };
+R_THROW_EXTERN(R_ScriptException);
 
 class R_Script {
 public:
