@@ -2,6 +2,7 @@
 
 #include "R_FileArchive.h"
 #include "R_FilePath.h"
+#include "R_Format.h"
 #include "yr_core/R_Crc32.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_Memory.h"
@@ -32,11 +33,10 @@ constexpr unsigned kMaxTemporaryNumber = 1000000;
 {
     va_list args;
     va_start(args, format);
-    char text[2 * PATH_MAX];
-    std::vsnprintf(text, sizeof text, format, args);
+    const std::string text = R_formatV(format, args);
     va_end(args);
     R_FileException e;
-    e.setError("%s", text);
+    e.setError("%s", text.c_str());
     R_throw(e);
 }
 

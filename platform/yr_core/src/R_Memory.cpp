@@ -2,6 +2,7 @@
 
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
+#include "R_Format.h"
 
 #include <algorithm>
 #include <atomic>
@@ -101,13 +102,7 @@ const char* R_STR(const char* format, ...)
     static std::string text;
     va_list args;
     va_start(args, format);
-    va_list measure;
-    va_copy(measure, args);
-    const int length = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    text.assign(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, args);
+    text = R_formatV(format, args);
     va_end(args);
     return text.c_str();
 }
