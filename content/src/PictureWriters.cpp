@@ -93,7 +93,7 @@ std::vector<uint8_t> writeTga(const G_Image& image, const TgaLayout& layout)
     out.push_back(0); // no id
     out.push_back(0); // no colour map
     out.push_back(layout.runLength ? 10 : 2);
-    out.resize(out.size() + 5 + 4, 0); // colour-map spec, origin
+    out.resize(out.size() + 5 + 4, 0); // colour-map fields, origin
     put16(out, image.getWidth());
     put16(out, image.getHeight());
     out.push_back(layout.withAlpha ? 32 : 24);
