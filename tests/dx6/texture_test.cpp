@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -169,6 +170,45 @@ TEST(Stages, SpecularAddsAndVertexFogBlendsTowardsTheFogColour)
     const auto pixels = rig.readBack();
     EXPECT_EQ(pixels[641] & 0xFFFFFF, 0x402000u);
     EXPECT_EQ(pixels[649] & 0xFFFFFF, 0x0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Textures, ABudgetEvictsTheLeastRecentlyUsedAndReloadsItOnUse)
+{
+    setenv("DX6_TEXTURE_MEMORY", "1", 1);  // megabytes
+    Rig rig(640, 480, 32);
+    unsetenv("DX6_TEXTURE_MEMORY");
+    const DDPIXELFORMAT argb{sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0xFF00},
+                             {0xFF}, 0xFF000000};
+    IDirectDrawSurface4* red = rig.makeTexture(argb, 512, std::vector<uint32_t>(512 * 512, 0xFFFF0000));
+    IDirectDrawSurface4* blue = rig.makeTexture(argb, 512, std::vector<uint32_t>(512 * 512, 0xFF0000FF));
+    IDirect3DDevice3* d = rig.device;
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    DDSCAPS2 textureCaps{DDSCAPS_TEXTURE, 0, 0, 0};
+    DWORD total = 0, free = 0;
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    for (auto [surface, x] : {std::pair{red, 0.0f}, {blue, 8.0f}, {red, 16.0f}}) {
+        d->SetTexture(0, Rig::textureOf(surface));
+        rig.drawQuad(x, 0, x + 4, 4, 0xFFFFFFFF);
+        ASSERT_EQ(rig.dd->GetAvailableVidMem(&textureCaps, &total, &free), DD_OK);
+        EXPECT_EQ(total, 1u << 20);
+        EXPECT_EQ(free, 0u);  // one 1 MB texture fills the budget
+    }
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    EXPECT_EQ(pixels[1 * 640 + 1] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[1 * 640 + 9] & 0xFFFFFF, 0x0000FFu);
+    EXPECT_EQ(pixels[1 * 640 + 17] & 0xFFFFFF, 0xFF0000u);
+    d->SetTexture(0, nullptr);
+    ASSERT_EQ(rig.d3d->EvictManagedTextures(), D3D_OK);
+    ASSERT_EQ(rig.dd->GetAvailableVidMem(&textureCaps, &total, &free), DD_OK);
+    EXPECT_EQ(free, 1u << 20);
+    red->Release();
+    blue->Release();
 }
 
 }  // namespace

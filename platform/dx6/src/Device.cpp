@@ -678,16 +678,25 @@ void Device::applyState(DWORD fvf)
     }
     if (m_samplersDirty)
         applySamplers();
-    // Textures: loaded again when their memory changed, bound where the binding moved.
-    for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
-        if (!m_textures[stage])
-            continue;
-        glActiveTexture(GL_TEXTURE0 + stage);
-        const GLuint texture = m_textures[stage]->bindableTexture();
-        if (texture != m_boundTextures[stage]) {
-            glBindTexture(GL_TEXTURE_2D, texture);
-            m_boundTextures[stage] = texture;
+    // Textures: loaded again when their memory changed, bound where the binding moved. Loading
+    // one may evict another (a texture budget) and GL may hand a freed name out again, so after
+    // any load every stage is bound once more.
+    for (int pass = 0; pass < 2; ++pass) {
+        const unsigned before = m_gl->epoch();
+        for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+            if (!m_textures[stage])
+                continue;
+            glActiveTexture(GL_TEXTURE0 + stage);
+            const GLuint texture = m_textures[stage]->bindableTexture();
+            if (texture != m_boundTextures[stage] || m_gl->epoch() != before) {
+                glBindTexture(GL_TEXTURE_2D, texture);
+                m_boundTextures[stage] = texture;
+            }
         }
+        if (m_gl->epoch() == before)
+            break;
+        for (GLuint& texture : m_boundTextures)
+            texture = ~0u;
     }
     m_epoch = m_gl->epoch();
 }
