@@ -162,3 +162,38 @@ TEST(Devices, SoftwareAndDefaultDevicesAreFoundAndIdentified)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(States, TheOlderFilterAndAddressStatesActOnStageZero)
+{
+    Rig rig(640, 480, 16);
+    IDirect3DDevice3* d = rig.device;
+    struct Case {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+        D3DTEXTURESTAGESTATETYPE stageState;
+        DWORD expected;
+    };
+    for (const Case& c : {Case{D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR, D3DTSS_MAGFILTER, D3DTFG_LINEAR},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MINFILTER, D3DTFN_POINT},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MIPFILTER, D3DTFP_LINEAR},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MINFILTER, D3DTFN_LINEAR},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MIPFILTER, D3DTFP_POINT},
+                          Case{D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},
+                          Case{D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP}}) {
+        ASSERT_EQ(d->SetRenderState(c.state, c.value), D3D_OK);
+        DWORD value = 0;
+        ASSERT_EQ(d->GetTextureStageState(0, c.stageState, &value), D3D_OK);
+        EXPECT_EQ(value, c.expected) << "render state " << c.state << " = " << c.value;
+    }
+    // Cylindrical wrapping is accepted (and logged) though not drawn.
+    EXPECT_EQ(d->SetRenderState(D3DRENDERSTATE_WRAP0, D3DWRAP_U | D3DWRAP_V), D3D_OK);
+    DWORD wrap = 0;
+    EXPECT_EQ(d->GetRenderState(D3DRENDERSTATE_WRAP0, &wrap), D3D_OK);
+    EXPECT_EQ(wrap, 3u);
+    EXPECT_EQ(d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRENDERSTATE_COUNT), 0), DDERR_INVALIDPARAMS);
+    EXPECT_EQ(d->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE), DDERR_INVALIDPARAMS);
+}
+
+}  // namespace

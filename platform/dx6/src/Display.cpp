@@ -3,7 +3,31 @@
 #include "Surface.h"
 #include "dx6/Window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace dx6 {
+
+namespace {
+std::vector<Display*> g_displays;
+}
+
+Display::Display()
+{
+    g_displays.push_back(this);
+}
+
+Display::~Display()
+{
+    g_displays.erase(std::find(g_displays.begin(), g_displays.end(), this));
+}
+
+void windowLostFocus(const Window* window)
+{
+    for (Display* display : g_displays)
+        if (display->window == window && display->exclusive)
+            display->lostBelow = ++display->generation;
+}
 
 GLContext* Display::gl()
 {

@@ -39,6 +39,15 @@ struct Display {
     // Frees GL copies of managed textures, oldest first, until `bytes` more fit the budget.
     void makeRoomFor(size_t bytes, const Surface* keep);
     void evictAll();
+
+    // Every display object registers itself, so that the window can tell them of lost focus.
+    Display();
+    ~Display();
+    Display(const Display&) = delete;
+    Display& operator=(const Display&) = delete;
 };
+
+// A full-screen (exclusive) display loses its surfaces when its window loses the focus.
+void windowLostFocus(const Window* window);
 
 }  // namespace dx6

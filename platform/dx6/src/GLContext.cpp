@@ -108,18 +108,17 @@ std::shared_ptr<GLContext> GLContext::create(unsigned device, Rasterizer rasteri
     std::shared_ptr<GLContext> context(new GLContext);
     context->m_rasterizer = rasterizer;
     context->m_window = window;
-    bool made;
-    if (window && rasterizer == Rasterizer::Default)
-        made = context->makeSdl(window);
-    else
-        made = context->makeEgl(device, rasterizer);
+    // Only the primary display's default device renders in the window's own context; the
+    // others render headless and show their frames through it.
+    const bool inWindow = window && rasterizer == Rasterizer::Default && device == 0;
+    const bool made = inWindow ? context->makeSdl(window) : context->makeEgl(device, rasterizer);
     if (!made)
         return nullptr;
     context->makeCurrent();
     context->readProbe();
     if (!context->m_probe.valid)
         return nullptr;
-    if (window && rasterizer == Rasterizer::Software) {
+    if (window && !inWindow) {
         context->m_presenter = create(0, Rasterizer::Default, window);
         if (!context->m_presenter)
             return nullptr;

@@ -28,8 +28,8 @@ struct DeviceProbe {
 class GLContext {
 public:
     // device 0 is the primary display's device, n > 0 the n-th further GL device. With a window
-    // the default rasteriser renders in the window's context; the software one renders in its
-    // own context and presents through the window's. Null when no GL 3.3 core context can be made.
+    // the primary device's default rasteriser renders in the window's context; the others render
+    // in their own and present through the window's. Null when no GL 3.3 core context can be made.
     static std::shared_ptr<GLContext> create(unsigned device, Rasterizer rasterizer, Window* window);
     ~GLContext();
     GLContext(const GLContext&) = delete;

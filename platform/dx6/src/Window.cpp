@@ -1,5 +1,7 @@
 #include "dx6/Window.h"
 
+#include "Display.h"
+
 #include "yr_core/R_System.h"
 
 #include <SDL.h>
@@ -86,8 +88,10 @@ Window::Event Window::poll()
                 return Escape;
             break;
         case SDL_WINDOWEVENT:
-            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                windowLostFocus(this);
                 return FocusLost;
+            }
             if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
                 return FocusGained;
             break;
