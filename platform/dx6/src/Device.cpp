@@ -113,6 +113,19 @@ bool textureSetsOk(DWORD fvf)
     return ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) <= kMaxTextureSets;
 }
 
+// Cylindrical wrapping cannot be drawn on GL without fixing coordinates per primitive; the
+// programs that ask for it move coordinates so little that it makes no visible difference.
+// Logged once per state, as it is set every frame.
+void logWrapping(D3DRENDERSTATETYPE state, DWORD value)
+{
+    static bool logged[D3DRENDERSTATE_COUNT] = {};
+    if (!value || logged[state])
+        return;
+    logged[state] = true;
+    Sys->verbose("dx6: render state %u (wrapping) = %u accepted; cylindrical wrapping is not drawn\n",
+                 static_cast<unsigned>(state), static_cast<unsigned>(value));
+}
+
 }  // namespace
 
 DWORD vertexSize(DWORD fvf)
@@ -280,15 +293,11 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
         break;
     case D3DRENDERSTATE_WRAPU:
     case D3DRENDERSTATE_WRAPV:
-        if (value)
-            Sys->verbose("dx6: render state %u = %u accepted; cylindrical wrapping is not drawn\n",
-                         static_cast<unsigned>(state), static_cast<unsigned>(value));
+        logWrapping(state, value);
         return D3D_OK;
     default:
         if (state >= D3DRENDERSTATE_WRAP0 && state <= D3DRENDERSTATE_WRAP7) {
-            if (value)
-                Sys->verbose("dx6: WRAP%u = %u accepted; cylindrical wrapping is not drawn\n",
-                             static_cast<unsigned>(state - D3DRENDERSTATE_WRAP0), static_cast<unsigned>(value));
+            logWrapping(state, value);
             return D3D_OK;
         }
         m_programDirty = m_fixedDirty = true;

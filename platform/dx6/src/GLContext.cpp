@@ -165,12 +165,7 @@ bool GLContext::makeSdl(Window* window)
 
 GLContext::~GLContext()
 {
-    if (g_current == this) {
-        if (m_presentTexture)
-            glDeleteTextures(1, &m_presentTexture);
-        if (m_presentFramebuffer)
-            glDeleteFramebuffers(1, &m_presentFramebuffer);
-    }
+    // The present texture and framebuffer belong to the presenter's context and go with it.
     if (m_eglContext) {
         if (g_current == this)
             eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);

@@ -560,10 +560,6 @@ HRESULT Surface::copyFrom(Surface* source, const RECT& from, const RECT& to)
                                static_cast<GLint>(s->m_level));
         return made;
     };
-    if (source->m_kind == Kind::Texture && source->root()->m_glChanged == false)
-        source->bindableTexture();
-    if (m_kind == Kind::Texture && root()->m_glChanged == false && root()->m_memoryChanged)
-        bindableTexture();
     const GLuint read = framebufferOf(source, scratch[0]);
     const GLuint draw = framebufferOf(this, scratch[1]);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, read);
