@@ -1,0 +1,82 @@
+#pragma once
+// An object placed in a container: a local transform (three orientation rows and the position,
+// row vectors: v' = v x R + T), a uniform scale, a flag word, and the object-to-world and
+// world-to-object matrices cached until the local transform or a container's changes.
+//
+// The world matrix of an object is its scaled local matrix times its container's world matrix
+// (row vectors: applying A then B is A x B).
+
+#include "qe_core/P_ObjectContainer.h"
+#include "qe_core/P_UserData.h"
+#include "yr_core/M_Matrix.h"
+
+#include <cstdint>
+
+class P_BaseObject : public P_ObjectContainer, public P_UserData {
+public:
+    using Vector = M_Vector3Template<float>;
+    using Matrix = M_Matrix4x3Template<float>;
+
+    // Bits of the flag word the engine itself reads or keeps. The other bits belong to the
+    // scene code (it stores its own marks there).
+    enum Flags : uint32_t {
+        FLAG_DRAWN = 0x1,           // drawn when its scene is rendered (a light: switched on)
+        FLAG_MATRIX_CURRENT = 0x20, // the object-to-world and world-to-object matrices are up to date
+    };
+
+    P_BaseObject();
+    // Copies the transform, scale and flags; the copy is in no container and has no children.
+    P_BaseObject(const P_BaseObject& other);
+    P_BaseObject& operator=(const P_BaseObject&) = delete;
+    ~P_BaseObject() override;
+
+    // The container this object was added to, or none.
+    virtual P_ObjectContainer* getOwnerContainer() const { return m_container; }
+    // Adds the object at the end of a container, taking it out of its present one first.
+    virtual void addTo(P_ObjectContainer* container);
+    // Takes the object out of its container; nothing when it is in none.
+    virtual void remove();
+    virtual void setPosition(float x, float y, float z);
+    virtual void setPosition(const Vector& position);
+    virtual const Vector& getPosition() const { return m_local.translation; }
+    // The position for writing; the matrices are marked stale first.
+    virtual Vector& accessPosition();
+
+    // The local transform (orientation rows and position). Writing it through accessLocalMatrix
+    // marks the matrices stale.
+    const Matrix& getLocalMatrix() const { return m_local; }
+    Matrix& accessLocalMatrix();
+    void setOrientation(const M_Matrix3Template<float>& orientation);
+
+    float getScale() const { return m_scale; }
+    void setScale(float scale);
+
+    // Marks this object's matrices and those of everything inside it as stale. Callers that
+    // wrote the local matrix directly call it.
+    void invalidateMatrices();
+    // Brings the object-to-world and world-to-object matrices up to date (the containers'
+    // first) and sets FLAG_MATRIX_CURRENT.
+    void calculateObjectToWorldMatrix();
+    bool isMatrixCurrent() const { return (m_flags & FLAG_MATRIX_CURRENT) != 0; }
+    // Both bring the matrices up to date when they are stale.
+    const Matrix& getObjectToWorldMatrix();
+    const Matrix& getWorldToObjectMatrix();
+
+    uint32_t getFlags() const { return m_flags; }
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    bool isDrawn() const { return (m_flags & FLAG_DRAWN) != 0; }
+    void setDrawn(bool drawn);
+
+    const M_Matrix4x3Template<float>* getContainerToWorldMatrix() override { return &getObjectToWorldMatrix(); }
+
+private:
+    friend class P_Scene;
+
+    P_ObjectContainer* m_container = nullptr;
+    uint64_t m_executedWalk = 0;  // the last scene walk that ran this object's hook
+    Matrix m_local;
+    float m_scale = 1.0f;
+    uint32_t m_flags = FLAG_DRAWN;
+    Matrix m_objectToWorld;
+    Matrix m_worldToObject;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// Something objects can be added to: a scene, or another object (meshes inside a keyframe
+// object, sprites inside a reflection). Children keep the order in which they were added.
+//
+// A container does not own its children: whoever created an object deletes it. Destroying a
+// container leaves its children without a container; destroying an object takes it out of its
+// container.
+
+#include "yr_core/M_Matrix.h"
+
+#include <cstdint>
+#include <vector>
+
+class P_BaseObject;
+
+class P_ObjectContainer {
+public:
+    P_ObjectContainer() = default;
+    P_ObjectContainer(const P_ObjectContainer&) = delete;
+    P_ObjectContainer& operator=(const P_ObjectContainer&) = delete;
+    virtual ~P_ObjectContainer();
+
+    unsigned getObjectCount() const { return static_cast<unsigned>(m_objects.size()); }
+    P_BaseObject* getObject(unsigned index) const { return m_objects[index]; }
+    // Walks the children in order; none after the last (or for an object not in here).
+    P_BaseObject* getFirstObject() const { return m_objects.empty() ? nullptr : m_objects.front(); }
+    P_BaseObject* getNextObject(const P_BaseObject* current) const;
+    bool contains(const P_BaseObject* object) const;
+
+    // The matrix that places the children's local coordinates in the world; none stands for
+    // the identity (a scene).
+    virtual const M_Matrix4x3Template<float>* getContainerToWorldMatrix() { return nullptr; }
+
+    // Counts every addition and removal, so a walk can tell that the list changed under it.
+    uint32_t getChangeCount() const { return m_changeCount; }
+
+private:
+    friend class P_BaseObject;
+    void link(P_BaseObject* object);
+    void unlink(P_BaseObject* object);
+
+    std::vector<P_BaseObject*> m_objects;
+    uint32_t m_changeCount = 0;
+};

@@ -1,0 +1,68 @@
+#pragma once
+// The polygons of one object's source data. Each polygon record names its material, its
+// corners (engine vertex indices), the next polygon of the chain the renderer walks, a flag
+// word (corner count in the low 8 bits, FLAG_SKIP, FLAG_SAME_PLANE) and its plane n.p + d = 0,
+// whose normal faces the side from which the polygon is seen (corners clockwise).
+//
+// Records and corner arrays keep their addresses for the life of the buffer.
+
+#include "yr_core/M_Vector.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class P_Material;
+
+class P_PolygonBuffer {
+public:
+    struct Polygon {
+        P_Material* material = nullptr;
+        int32_t* vertices = nullptr;
+        Polygon* next = nullptr;
+        uint32_t flags = 0;
+        M_Vector3Template<float> normal;
+        float d = 0.0f;
+
+        int getCornerCount() const { return static_cast<int>(flags & CORNER_MASK); }
+    };
+
+    static constexpr uint32_t CORNER_MASK = 0xFF;
+    static constexpr uint32_t FLAG_SKIP = 0x100;        // not drawn
+    static constexpr uint32_t FLAG_SAME_PLANE = 0x200;  // in the plane of the polygon before it
+    static constexpr int MAX_CORNERS = 200;
+
+    P_PolygonBuffer() = default;
+    // A copy has its own records in the same chain order; its corners name the same vertex
+    // indices and its materials are the same materials.
+    P_PolygonBuffer(const P_PolygonBuffer& other);
+    P_PolygonBuffer& operator=(const P_PolygonBuffer& other);
+
+    // Appends a polygon of `corners` corners (3 to MAX_CORNERS; R_Exception otherwise), all at
+    // vertex 0, at the end of the chain.
+    Polygon* allocate(int corners, P_Material* material);
+
+    int getCount() const { return static_cast<int>(m_pPolygon.size()); }
+    // In allocation order, whatever the chain order.
+    Polygon* getPolygon(int index) { return &m_pPolygon[static_cast<size_t>(index)]; }
+    Polygon* getFirst() const { return m_first; }
+
+    static void setMaterial(Polygon* polygon, P_Material* material) { polygon->material = material; }
+
+    // Reorders the chain so that polygons of one material follow each other, materials in the
+    // order of their first use, polygons of a material in their former order.
+    void sortByMaterial();
+    // Sets FLAG_SAME_PLANE on every polygon whose plane equals that of the one before it in
+    // the chain, and clears it elsewhere.
+    void markSamePlanes();
+
+    std::deque<Polygon> m_pPolygon;
+
+private:
+    void copyFrom(const P_PolygonBuffer& other);
+
+    std::vector<std::unique_ptr<int32_t[]>> m_corners;
+    Polygon* m_first = nullptr;
+    Polygon* m_last = nullptr;
+};

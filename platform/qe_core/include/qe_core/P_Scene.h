@@ -1,0 +1,39 @@
+#pragma once
+// A scene: the container of everything one render draws, with its ambient light and the colour
+// the frame is cleared to.
+
+#include "qe_core/P_ObjectContainer.h"
+#include "px_core/G_FColor.h"
+
+#include <cstdint>
+
+class P_Scene : public P_ObjectContainer {
+public:
+    // How render prepares the frame before drawing.
+    enum ClearingMode : int {
+        CLEAR_NONE = 0,   // draw over the frame
+        CLEAR_DEPTH = 1,  // clear the depth buffer only
+        CLEAR_ALL = 2,    // clear colour and depth
+    };
+
+    P_Scene();
+    ~P_Scene() override;
+
+    void setAmbientLight(const G_FColor& colour) { m_ambient = colour; }
+    const G_FColor& getAmbientLight() const { return m_ambient; }
+    void setClearingColor(const G_FColor& colour) { m_clearing = colour; }
+    const G_FColor& getClearingColor() const { return m_clearing; }
+
+    // The first step of every rendered frame: executeAlways of every object in the scene,
+    // objects inside objects included, in the order they were added, each exactly once even
+    // when objects move between containers during the walk. An object added during the walk
+    // is reached too, unless it goes inside an object already done. Objects must not be
+    // destroyed by another object's executeAlways.
+    void executeObjects();
+
+private:
+    void executeObjects(P_ObjectContainer& container, uint64_t frame);
+
+    G_FColor m_ambient{64.0f, 64.0f, 64.0f, 255.0f};
+    G_FColor m_clearing{0.0f, 0.0f, 0.0f, 255.0f};
+};

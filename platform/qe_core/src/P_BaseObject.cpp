@@ -1,0 +1,108 @@
+#include "qe_core/P_BaseObject.h"
+
+#include "qe_core/P_MatrixMath.h"
+
+P_BaseObject::P_BaseObject() = default;
+
+P_BaseObject::P_BaseObject(const P_BaseObject& other)
+    : P_ObjectContainer(), P_UserData(other), m_local(other.m_local), m_scale(other.m_scale),
+      m_flags(other.m_flags & ~FLAG_MATRIX_CURRENT)
+{
+}
+
+P_BaseObject::~P_BaseObject()
+{
+    remove();
+}
+
+void P_BaseObject::addTo(P_ObjectContainer* container)
+{
+    remove();
+    if (!container)
+        return;
+    container->link(this);
+    m_container = container;
+    invalidateMatrices();
+}
+
+void P_BaseObject::remove()
+{
+    if (!m_container)
+        return;
+    m_container->unlink(this);
+    m_container = nullptr;
+    invalidateMatrices();
+}
+
+void P_BaseObject::setPosition(float x, float y, float z)
+{
+    setPosition(Vector(x, y, z));
+}
+
+void P_BaseObject::setPosition(const Vector& position)
+{
+    m_local.translation = position;
+    invalidateMatrices();
+}
+
+P_BaseObject::Vector& P_BaseObject::accessPosition()
+{
+    invalidateMatrices();
+    return m_local.translation;
+}
+
+P_BaseObject::Matrix& P_BaseObject::accessLocalMatrix()
+{
+    invalidateMatrices();
+    return m_local;
+}
+
+void P_BaseObject::setOrientation(const M_Matrix3Template<float>& orientation)
+{
+    for (int i = 0; i < 3; ++i)
+        m_local.row[i] = orientation.row[i];
+    invalidateMatrices();
+}
+
+void P_BaseObject::setScale(float scale)
+{
+    m_scale = scale;
+    invalidateMatrices();
+}
+
+void P_BaseObject::invalidateMatrices()
+{
+    m_flags &= ~FLAG_MATRIX_CURRENT;
+    for (unsigned i = 0; i < getObjectCount(); ++i)
+        getObject(i)->invalidateMatrices();
+}
+
+void P_BaseObject::calculateObjectToWorldMatrix()
+{
+    Matrix scaled = m_local;
+    for (Vector& row : scaled.row)
+        row = row * m_scale;
+    const Matrix* containerToWorld = m_container ? m_container->getContainerToWorldMatrix() : nullptr;
+    m_objectToWorld = containerToWorld ? P_multiply(scaled, *containerToWorld) : scaled;
+    m_worldToObject = P_invert(m_objectToWorld);
+    m_flags |= FLAG_MATRIX_CURRENT;
+}
+
+const P_BaseObject::Matrix& P_BaseObject::getObjectToWorldMatrix()
+{
+    if (!isMatrixCurrent())
+        calculateObjectToWorldMatrix();
+    return m_objectToWorld;
+}
+
+const P_BaseObject::Matrix& P_BaseObject::getWorldToObjectMatrix()
+{
+    if (!isMatrixCurrent())
+        calculateObjectToWorldMatrix();
+    return m_worldToObject;
+}
+
+void P_BaseObject::setDrawn(bool drawn)
+{
+    m_flags = drawn ? (m_flags | FLAG_DRAWN) : (m_flags & ~FLAG_DRAWN);
+}

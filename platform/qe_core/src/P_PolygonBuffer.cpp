@@ -1,0 +1,89 @@
+#include "qe_core/P_PolygonBuffer.h"
+
+#include "yr_core/R_Exception.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+P_PolygonBuffer::P_PolygonBuffer(const P_PolygonBuffer& other)
+{
+    copyFrom(other);
+}
+
+P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
+{
+    if (this != &other) {
+        m_pPolygon.clear();
+        m_corners.clear();
+        m_first = m_last = nullptr;
+        copyFrom(other);
+    }
+    return *this;
+}
+
+void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
+{
+    std::unordered_map<const Polygon*, Polygon*> copyOf;
+    for (const Polygon& source : other.m_pPolygon) {
+        Polygon* polygon = allocate(source.getCornerCount(), source.material);
+        std::copy_n(source.vertices, source.getCornerCount(), polygon->vertices);
+        polygon->flags = source.flags;
+        polygon->normal = source.normal;
+        polygon->d = source.d;
+        copyOf[&source] = polygon;
+    }
+    // The chain may have been reordered; follow the original's.
+    m_first = other.m_first ? copyOf[other.m_first] : nullptr;
+    m_last = other.m_last ? copyOf[other.m_last] : nullptr;
+    for (const Polygon& source : other.m_pPolygon)
+        copyOf[&source]->next = source.next ? copyOf[source.next] : nullptr;
+}
+
+P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)
+{
+    if (corners < 3 || corners > MAX_CORNERS) {
+        R_Exception e;
+        e.setError("A polygon needs 3 to %d corners, not %d", MAX_CORNERS, corners);
+        R_throw(e);
+    }
+    m_corners.push_back(std::make_unique<int32_t[]>(static_cast<size_t>(corners)));
+    Polygon& polygon = m_pPolygon.emplace_back();
+    polygon.material = material;
+    polygon.vertices = m_corners.back().get();
+    polygon.flags = static_cast<uint32_t>(corners);
+    if (m_last)
+        m_last->next = &polygon;
+    else
+        m_first = &polygon;
+    m_last = &polygon;
+    return &polygon;
+}
+
+void P_PolygonBuffer::sortByMaterial()
+{
+    std::vector<Polygon*> chain;
+    std::unordered_map<const P_Material*, size_t> group;
+    for (Polygon* p = m_first; p; p = p->next) {
+        chain.push_back(p);
+        group.emplace(p->material, group.size());
+    }
+    if (chain.empty())
+        return;
+    std::stable_sort(chain.begin(), chain.end(),
+                     [&](const Polygon* a, const Polygon* b) { return group[a->material] < group[b->material]; });
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        chain[i]->next = chain[i + 1];
+    chain.back()->next = nullptr;
+    m_first = chain.front();
+    m_last = chain.back();
+    markSamePlanes();
+}
+
+void P_PolygonBuffer::markSamePlanes()
+{
+    const Polygon* before = nullptr;
+    for (Polygon* p = m_first; p; before = p, p = p->next) {
+        const bool same = before && before->normal == p->normal && before->d == p->d;
+        p->flags = same ? (p->flags | FLAG_SAME_PLANE) : (p->flags & ~FLAG_SAME_PLANE);
+    }
+}

@@ -1,0 +1,136 @@
+#include "qe_core/P_VertexBuffer.h"
+
+#include "yr_core/R_Exception.h"
+
+#include <algorithm>
+#include <utility>
+
+P_VertexBuffer::P_VertexBuffer(const P_VertexBuffer& other)
+{
+    *this = other;
+}
+
+P_VertexBuffer& P_VertexBuffer::operator=(const P_VertexBuffer& other)
+{
+    if (this == &other)
+        return *this;
+    m_pVertex = other.m_pVertex;
+    m_pNext = other.m_pNext;
+    m_pUVCount = other.m_pUVCount;
+    m_pPositionLink = other.m_pPositionLink;
+    m_pSmoothingLink = other.m_pSmoothingLink;
+    m_pUVLink = other.m_pUVLink;
+    m_pMaterial = other.m_pMaterial;
+    m_pStatus = other.m_pStatus;
+    m_uvStore = other.m_uvStore;
+    m_pUVPointer.resize(m_pVertex.size());
+    repointUVs();
+    return *this;
+}
+
+void P_VertexBuffer::grow(int count)
+{
+    const size_t size = m_pVertex.size() + static_cast<size_t>(count);
+    m_pVertex.resize(size);
+    m_pNext.resize(size, NONE);
+    m_pUVPointer.resize(size);
+    m_pUVCount.resize(size, 0);
+    m_pPositionLink.resize(size);
+    m_pSmoothingLink.resize(size);
+    m_pUVLink.resize(size);
+    m_pMaterial.resize(size, nullptr);
+    m_pStatus.resize(size, 0);
+    const UV* before = m_uvStore.data();
+    m_uvStore.resize(size * MAX_UV_SETS);
+    if (m_uvStore.data() != before)
+        repointUVs();
+    else
+        for (size_t i = size - static_cast<size_t>(count); i < size; ++i)
+            m_pUVPointer[i] = &m_uvStore[i * MAX_UV_SETS];
+}
+
+void P_VertexBuffer::repointUVs()
+{
+    for (size_t i = 0; i < m_pUVPointer.size(); ++i)
+        m_pUVPointer[i] = &m_uvStore[i * MAX_UV_SETS];
+}
+
+int P_VertexBuffer::allocate(int count)
+{
+    if (count < 0) {
+        R_Exception e;
+        e.setError("Cannot allocate %d vertices", count);
+        R_throw(e);
+    }
+    const int first = getCount();
+    if (count == 0)
+        return first;
+    // Grow geometrically so that duplicating vertices one by one stays linear.
+    const size_t needed = static_cast<size_t>(first + count);
+    if (needed > m_pVertex.capacity()) {
+        const size_t capacity = std::max(needed, m_pVertex.capacity() * 2);
+        m_pVertex.reserve(capacity);
+        const UV* before = m_uvStore.data();
+        m_uvStore.reserve(capacity * MAX_UV_SETS);
+        if (m_uvStore.data() != before)
+            repointUVs();
+    }
+    grow(count);
+    for (int i = first; i < first + count; ++i) {
+        m_pNext[i] = i + 1 < first + count ? i + 1 : NONE;
+        m_pPositionLink[i] = m_pSmoothingLink[i] = m_pUVLink[i] = i;
+    }
+    if (first > 0)
+        m_pNext[first - 1] = first;
+    return first;
+}
+
+int P_VertexBuffer::duplicate(int vertex)
+{
+    const int copy = allocate(1);
+    m_pVertex[copy] = m_pVertex[vertex];
+    m_pUVCount[copy] = m_pUVCount[vertex];
+    for (int set = 0; set < MAX_UV_SETS; ++set)
+        m_pUVPointer[copy][set] = m_pUVPointer[vertex][set];
+    m_pMaterial[copy] = m_pMaterial[vertex];
+    return copy;
+}
+
+void P_VertexBuffer::setUV(int vertex, int set, const UV& uv)
+{
+    if (set < 0 || set >= MAX_UV_SETS) {
+        R_Exception e;
+        e.setError("Texture coordinate set %d does not exist (a vertex has %d)", set, MAX_UV_SETS);
+        R_throw(e);
+    }
+    m_pUVPointer[vertex][set] = uv;
+    if (m_pUVCount[vertex] < set + 1)
+        m_pUVCount[vertex] = set + 1;
+}
+
+bool P_VertexBuffer::isOnRing(const std::vector<int>& ring, int a, int b)
+{
+    int v = a;
+    do {
+        if (v == b)
+            return true;
+        v = ring[v];
+    } while (v != a);
+    return false;
+}
+
+void P_VertexBuffer::join(std::vector<int>& ring, int a, int b)
+{
+    // Swapping the successors of members of two different rings splices them into one.
+    if (!isOnRing(ring, a, b))
+        std::swap(ring[a], ring[b]);
+}
+
+void P_VertexBuffer::leave(std::vector<int>& ring, int vertex)
+{
+    int before = vertex;
+    while (ring[before] != vertex)
+        before = ring[before];
+    ring[before] = ring[vertex];
+    ring[vertex] = vertex;
+}
