@@ -1,0 +1,224 @@
+#include "qe_core/P_Driver.h"
+
+#include "dx6/Types.h"
+#include "px_core/G_Color.h"
+#include "px_core/G_Image.h"
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_Memory.h"
+#include "yr_core/R_System.h"
+
+#include <algorithm>
+
+P_Driver* P_Driver::m_initializedDriver = nullptr;
+
+namespace {
+constexpr int kClearColourAndDepth = 2;
+
+[[noreturn]] void refuse(const char* message)
+{
+    R_Exception e;
+    e.setError("%s", message);
+    R_throw(e);
+}
+}
+
+R_DLList<P_Driver*>& P_Driver::registry()
+{
+    // Never destroyed: a driver may outlive the static objects of this library.
+    static auto* drivers = new R_DLList<P_Driver*>;
+    return *drivers;
+}
+
+P_Driver::~P_Driver()
+{
+    if (m_initializedDriver == this)
+        m_initializedDriver = nullptr;
+    if (m_entry)
+        registry().remove(m_entry);
+    delete m_textureCaps;
+    delete m_caps;
+}
+
+void P_Driver::linkDriver(const char* typeName, const char* adapter, const char* driver, const char* version,
+                          DriverID id)
+{
+    m_typeName = typeName ? typeName : "";
+    m_adapter = adapter ? adapter : "";
+    m_driverName = driver ? driver : "";
+    m_version = version ? version : "";
+    m_id = id;
+    if (!m_entry)
+        m_entry = registry().append(this);
+}
+
+void P_Driver::setCaps(P_DriverCaps* caps)
+{
+    if (caps != m_caps)
+        delete m_caps;
+    m_caps = caps;
+}
+
+void P_Driver::setTextureCaps(P_TextureCaps* caps)
+{
+    if (caps != m_textureCaps)
+        delete m_textureCaps;
+    m_textureCaps = caps;
+}
+
+unsigned P_Driver::depthClassOf(unsigned bitsPerPixel)
+{
+    switch (bitsPerPixel) {
+    case 15:
+    case 16:
+        return 2;
+    case 24:
+        return 3;
+    case 32:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void P_Driver::init()
+{
+    if (m_initializedDriver)
+        m_initializedDriver->deinit();
+    try {
+        DRV_init(m_caps ? 1 : 0);
+    } catch (R_Exception* e) {
+        Sys->verbose("P_Driver::init - %s\n", e->getErrorMessage());
+        DRV_deinit();
+        throw;
+    }
+    m_initializedDriver = this;
+    m_timer.reset();
+}
+
+void P_Driver::deinit()
+{
+    if (m_initializedDriver == this)
+        m_initializedDriver = nullptr;
+    restoreDisplayMode();
+    DRV_deinit();
+}
+
+void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
+                                 unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer)
+{
+    const unsigned depthClass = depthClassOf(bitsPerPixel);
+    if (!depthClass)
+        refuse(R_STR("setFullscreenMode: a colour depth of %u bits is not supported", bitsPerPixel));
+    if (m_initializedDriver != this)
+        init();
+    restoreDisplayMode();
+    m_window = window;
+    m_width = width;
+    m_height = height;
+    m_bitsPerPixel = bitsPerPixel;
+    m_depthClass = depthClass;
+    m_buffering = std::clamp(buffering, 1u, 3u);
+    m_refreshRate = refreshRate;
+    m_zBufferFormat = zFormat;
+    m_wBuffer = wBuffer;
+    m_presentationMode = PresentFlip;
+    DRV_setFullscreen(m_textureCaps ? 1 : 0);
+    m_modeSet = true;
+}
+
+void P_Driver::setWindowMode(dx6::Window* window, unsigned width, unsigned height, P_ZBufferFormat* zFormat)
+{
+    if (m_initializedDriver != this)
+        init();
+    restoreDisplayMode();
+    m_window = window;
+    m_width = width;
+    m_height = height;
+    m_bitsPerPixel = 0;
+    m_depthClass = 0;
+    m_buffering = 1;
+    m_refreshRate = 0;
+    m_zBufferFormat = zFormat;
+    m_wBuffer = 0;
+    m_presentationMode = PresentWindowCopy;
+    DRV_setWindow(m_textureCaps ? 1 : 0);
+    m_modeSet = true;
+}
+
+void P_Driver::restoreDisplayMode()
+{
+    if (!m_modeSet)
+        return;
+    m_modeSet = false;
+    DRV_freeMode();
+}
+
+void P_Driver::requireMode(const char* operation) const
+{
+    if (!m_modeSet)
+        refuse(R_STR("%s: no display mode is set", operation));
+}
+
+void P_Driver::swapScreen()
+{
+    requireMode("swapScreen");
+    RECT rect{0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height)};
+    DRV_swapBuffer(rect);
+}
+
+void P_Driver::clearScreenBuffers(const G_Color& colour)
+{
+    requireMode("clearScreenBuffers");
+    RECT rect{0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height)};
+    DRV_clearBuffer(colour, rect, kClearColourAndDepth);
+    for (unsigned buffer = 1; buffer < m_buffering; ++buffer) {
+        DRV_swapBuffer(rect);
+        DRV_clearBuffer(colour, rect, kClearColourAndDepth);
+    }
+}
+
+void P_Driver::getScreenShot(G_Image* image, RECT& rect)
+{
+    requireMode("getScreenShot");
+    const bool inside = rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
+                        static_cast<unsigned>(rect.right) <= m_width && static_cast<unsigned>(rect.bottom) <= m_height;
+    if (!inside)
+        refuse("getScreenShot: the rectangle is empty or leaves the screen");
+    if (!image || image->getWidth() != static_cast<unsigned>(rect.right - rect.left) ||
+        image->getHeight() != static_cast<unsigned>(rect.bottom - rect.top))
+        refuse("getScreenShot: the image is not the rectangle's size");
+    DRV_getScreen(image, rect);
+}
+
+void P_Driver::setGamma(float gamma)
+{
+    m_gamma = gamma;
+    if (m_modeSet)
+        DRV_setGamma();
+}
+
+P_TextureFormat* P_Driver::getTextureFormat(int textureColorMode, bool withAlpha) const
+{
+    if (!m_textureCaps)
+        return nullptr;
+    if (textureColorMode == 2)
+        return withAlpha ? m_textureCaps->maximumAlphaFormat : m_textureCaps->maximumFormat;
+    return withAlpha ? m_textureCaps->normalAlphaFormat : m_textureCaps->normalFormat;
+}
+
+void P_Driver::convertTexture(const G_Color* source, const P_TextureFormat* format, void* destination,
+                              unsigned pitch, unsigned width, unsigned height)
+{
+    if (!format)
+        refuse("convertTexture: the map has no texture format");
+    const unsigned bytes = format->getBytesPerPixel();
+    for (unsigned y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(destination) + size_t{y} * pitch * bytes;
+        const G_Color* colours = source + size_t{y} * width;
+        for (unsigned x = 0; x < width; ++x) {
+            const uint32_t texel = format->pack(colours[x]);
+            for (unsigned b = 0; b < bytes; ++b)
+                row[size_t{x} * bytes + b] = static_cast<uint8_t>(texel >> (8 * b));
+        }
+    }
+}
