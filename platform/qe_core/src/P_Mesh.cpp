@@ -25,5 +25,5 @@ P_Mesh* P_Mesh::duplicate() const
 
 P_PolygonBuffer::Polygon* P_Mesh::getLocalPolygon(const P_Mesh* mesh, int i)
 {
-    return mesh->getSourceData()->getLocalPolygonMap()[static_cast<size_t>(i)];
+    return mesh->getSourceData()->getLocalPolygon(i);
 }

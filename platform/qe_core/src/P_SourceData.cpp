@@ -15,7 +15,7 @@ P_PolygonBuffer::Polygon* P_SourceData::allocatePolygon(int corners, P_Material*
 {
     P_PolygonBuffer::Polygon* polygon = m_polygons.allocate(corners, material);
     if (mapLocally)
-        m_localPolygons.push_back(polygon);
+        m_localPolygons.push_back(m_polygons.getCount() - 1);
     m_flags &= ~FLAGS_DERIVED;
     return polygon;
 }

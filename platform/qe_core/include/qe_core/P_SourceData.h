@@ -40,7 +40,8 @@ public:
     int duplicateVertex(int vertex);
 
     const std::vector<int>& getLocalVertexMap() const { return m_localVertices; }
-    const std::vector<P_PolygonBuffer::Polygon*>& getLocalPolygonMap() const { return m_localPolygons; }
+    int getLocalPolygonCount() const { return static_cast<int>(m_localPolygons.size()); }
+    P_PolygonBuffer::Polygon* getLocalPolygon(int i) { return m_polygons.getPolygon(m_localPolygons[static_cast<size_t>(i)]); }
     // Drops both local maps once the file's order is no longer needed.
     void freeLocalMappings();
 
@@ -56,6 +57,6 @@ private:
     P_VertexBuffer m_vertices;
     P_PolygonBuffer m_polygons;
     std::vector<int> m_localVertices;
-    std::vector<P_PolygonBuffer::Polygon*> m_localPolygons;
+    std::vector<int> m_localPolygons;  // polygon numbers in allocation order, valid in copies too
     uint32_t m_flags = 0;
 };
