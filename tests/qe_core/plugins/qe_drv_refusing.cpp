@@ -1,0 +1,17 @@
+// Test rendering plug-in that fails half-way through building its drivers.
+
+#include "../RecordingDriver.h"
+
+#include "qe_core/P_Device.h"
+
+extern "C" int qeDriverAttach(void)
+{
+    return P_Device::attachPlugin([] {
+        new RecordingDriver("Doomed", "Adapter C", P_Driver::Direct3DOnboard);
+        R_Exception e;
+        e.setError("no display device");
+        R_throw(e);
+    });
+}
+
+extern "C" void qeDriverDetach(void) {}
