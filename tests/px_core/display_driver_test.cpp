@@ -86,8 +86,7 @@ TEST_F(DisplayDriverTest, WrittenPixelsConvertBackTo32Bit)
 
         // The screenshot path: a rectangle straddling both halves, into 32-bit memory.
         std::vector<uint32_t> shot(4 * 2);
-        driver().convert(shot.data(), 4 * 4, 32, RECT{0, 0, 4, 2}, back, RECT{318, 100, 322, 102},
-                         G_DisplayDriver::WAIT);
+        driver().convert(shot.data(), 4 * 4, 32, RECT{0, 0, 4, 2}, back, RECT{318, 100, 322, 102});
         EXPECT_EQ(shot[0], 0xFFFF0000u);
         EXPECT_EQ(shot[1], 0xFFFF0000u);
         EXPECT_EQ(shot[2], 0xFFFFFFFFu);
@@ -95,7 +94,7 @@ TEST_F(DisplayDriverTest, WrittenPixelsConvertBackTo32Bit)
         // Kept in the surface's own depth, the copy holds the surface's words.
         std::vector<uint8_t> raw(4 * bytes);
         driver().convert(raw.data(), static_cast<int>(4 * bytes), c.bits, RECT{0, 0, 4, 1}, back,
-                         RECT{318, 0, 322, 1}, G_DisplayDriver::WAIT);
+                         RECT{318, 0, 322, 1});
         uint32_t last = 0;
         std::memcpy(&last, raw.data() + 3 * bytes, bytes);
         EXPECT_EQ(last & 0xFFFFFF, c.white);  // the unused byte of XRGB is undefined

@@ -300,7 +300,7 @@ void G_DisplayDriver::unlock(IDirectDrawSurface4* surface)
 }
 
 void G_DisplayDriver::convert(void* destination, int destinationPitch, unsigned bits, const RECT& destinationRect,
-                              IDirectDrawSurface4* source, const RECT& sourceRect, int wait)
+                              IDirectDrawSurface4* source, const RECT& sourceRect)
 {
     DDPIXELFORMAT f;
     std::memset(&f, 0, sizeof(f));
@@ -319,9 +319,7 @@ void G_DisplayDriver::convert(void* destination, int destinationPitch, unsigned 
         destinationRect.bottom <= destinationRect.top)
         G_throwDirectDrawError("convert", DDERR_INVALIDPARAMS);
 
-    const void* memory = lock(source, wait, READ_ONLY);
-    if (!memory)
-        G_throwDirectDrawError("convert", DDERR_WASSTILLDRAWING);
+    const void* memory = lock(source, WAIT, READ_ONLY);
     const auto* first = static_cast<const uint8_t*>(memory) + static_cast<ptrdiff_t>(sourceRect.top) * pitch +
                         static_cast<ptrdiff_t>(sourceRect.left) * from.bytes();
     auto* target = static_cast<uint8_t*>(destination) + static_cast<ptrdiff_t>(destinationRect.top) * destinationPitch +

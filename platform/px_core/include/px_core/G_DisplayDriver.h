@@ -25,7 +25,7 @@ struct G_DisplayMode {
 
 class G_DisplayDriver {
 public:
-    // Wait modes of lock, blit, convert and flip.
+    // Wait modes of lock, blit and flip.
     enum Wait : int { WAIT = 0, NO_WAIT = 1 };
     // What a lock is for. READ_WRITE hands out the surface's picture and keeps what is written;
     // READ_ONLY and WRITE_ONLY skip the upload or the read-back; SYNC_ONLY only waits until the
@@ -92,9 +92,10 @@ public:
 
     // Copies the rectangle `sourceRect` of a surface into memory of `bits` per pixel (32:
     // G_Color words with alpha 255; otherwise the surface's own format when the bits match it,
-    // else RGB565 / RGB888). The rectangles may differ in size (nearest pixel).
+    // else RGB565 / RGB888). The rectangles may differ in size (nearest pixel). Reading the
+    // picture always waits for the device to finish drawing it.
     void convert(void* destination, int destinationPitch, unsigned bits, const RECT& destinationRect,
-                 IDirectDrawSurface4* source, const RECT& sourceRect, int wait);
+                 IDirectDrawSurface4* source, const RECT& sourceRect);
     // Converts a picture in memory (`sourceBits` per pixel, 32 = G_Color words) into the pixel
     // format of `formatOf`, width * bytes per pixel per destination row.
     void convert(void* destination, IDirectDrawSurface4* formatOf, const void* source, int sourcePitch,

@@ -1,0 +1,111 @@
+#pragma once
+// The Direct3D rendering driver: one object per Direct3D device of the display layer, registered
+// with the engine while the plug-in attaches. DRV_init examines the device and builds the
+// capability record; a mode set-up builds the render target, z-buffer, device and viewport and
+// the texture capability record; the map operations keep the engine's maps as managed textures.
+//
+// The application reaches the display driver, back buffer and device through the typed
+// accessors of P_Driver, which answer null on any other driver.
+
+#include <qe_drv_d3d/P_D3DDriverCaps.h>
+#include <qe_drv_d3d/P_D3DMap.h>
+
+#include <qe_core/P_Driver.h>
+
+#include <dx6/Direct3D.h>
+
+class G_Display;
+class G_DisplayDriver;
+
+// What the map operations read of an engine map.
+struct P_D3DMapShape {
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned levels = 1;  // mip levels, full size first
+    int kind = 0;         // 2 render target, 1 changing texture, any other static texture
+};
+
+class P_D3D : public P_Driver {
+public:
+    // device: the DirectDraw device the driver renders on (null: the primary display).
+    P_D3D(const char* adapter, const char* driver, const char* version, DriverID id, const GUID* device = nullptr);
+    ~P_D3D() override;
+
+    // Registers the drivers of every DirectDraw device (the plug-in's attach).
+    static void createDrivers();
+
+    void DRV_beginScene() override;
+    void DRV_endScene() override;
+    void DRV_init(int reinit) override;
+    void DRV_deinit() override;
+    void DRV_setFullscreen(int reinit) override;
+    void DRV_setWindow(int reinit) override;
+    void DRV_freeMode() override;
+    void DRV_activate() override;
+    void DRV_deactivate() override;
+    P_ExecuteBuffer* DRV_createExecuteBuffer() override;
+    void DRV_clearBuffer(const G_Color& colour, RECT& rect, int clearingMode) override;
+    void DRV_getScreen(G_Image* image, RECT& rect) override;
+    void DRV_swapBuffer(RECT& rect) override;
+    void DRV_setGamma() override;
+    unsigned DRV_getRefreshRate() override;
+    P_ZBufferFormat* DRV_getZBufferFormat() override;
+    unsigned DRV_getAvailableTextureMemory() override;
+    unsigned DRV_getTotalTextureMemory() override;
+    unsigned DRV_getAvailableVideoMemory() override;
+    unsigned DRV_getTotalVideoMemory() override;
+    void DRV_clearTextureMemory() override;
+    int DRV_allocateMap(P_Map* map) override;
+    void DRV_deallocateMap(P_Map* map) override;
+    void DRV_convertMap(P_Map* map, G_Image* image) override;
+    void DRV_unconvertMap(P_Map* map, G_Image* image) override;
+    void DRV_updateRenderTarget(P_Map* map, P_Camera* camera) override;
+    void DRV_addToTextureMemory(P_Map* map) override;
+    void DRV_removeFromTextureMemory(P_Map* map) override;
+    P_DriverMap* DRV_createDriverMap() override;
+    P_DeviceMaterialInfo* DRV_createDeviceMaterialInfo() override;
+
+    G_DisplayDriver* getDisplayDriver() const override { return m_displayDriver; }
+    IDirectDrawSurface4* getBackBuffer() const override { return m_target; }
+    IDirect3DDevice3* getD3DDevice() const override { return m_device; }
+
+    // The map operations over what they read of an engine map. allocateMap answers the bytes
+    // allocated; a failure leaves the map deallocated. convertMap takes the 32-bit colours of
+    // every level, full size first.
+    int allocateMap(P_D3DMap& map, const P_D3DMapShape& shape);
+    void deallocateMap(P_D3DMap& map);
+    void convertMap(P_D3DMap& map, const P_D3DMapShape& shape, const G_Image& image);
+    // Copies screenRect of the back buffer into a render-target map.
+    void updateRenderTarget(P_D3DMap& map, const P_D3DMapShape& shape, const RECT& screenRect);
+
+    P_D3DDriverCaps* getD3DCaps() const { return m_d3dCaps; }
+    P_D3DTextureCaps* getD3DTextureCaps() const { return static_cast<P_D3DTextureCaps*>(getTextureCaps()); }
+    const D3DDEVICEDESC& getDeviceDesc() const { return m_deviceDesc; }
+    bool passedTests() const { return m_passedTests != 0; }
+
+private:
+    void runCapabilityTests(int hardware);
+    void testTriangleCaps(P_D3DDriverCaps& caps, bool& vertexFog);
+    void linkModes(P_D3DDriverCaps& caps);
+    void createDevice();
+    void createTextureCaps();
+    void checkRenderToTexture();
+    unsigned unitCopies() const;
+    G_DisplayDriver& displayDriver(const char* operation) const;
+
+    D3DDEVICEDESC m_deviceDesc{};
+    G_Display* m_display = nullptr;
+    G_DisplayDriver* m_firstDisplayDriver = nullptr;
+    G_DisplayDriver* m_displayDriver = nullptr;
+    IDirectDrawSurface4* m_target = nullptr;
+    IDirect3DDevice3* m_device = nullptr;
+    IDirectDrawSurface4* m_zBuffer = nullptr;
+    IDirect3DViewport3* m_viewport = nullptr;
+    P_D3DDriverCaps* m_d3dCaps = nullptr;
+    IDirectDrawSurface4* m_windowBuffer = nullptr;
+    GUID m_deviceGuid{};
+    int m_passedTests = 1;
+    // The DirectDraw device this driver was registered for (an external driver renders on it).
+    bool m_hasAdapter = false;
+    GUID m_adapterGuid{};
+};
