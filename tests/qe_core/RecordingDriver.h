@@ -58,7 +58,7 @@ public:
         m_depthClass = depthClassOf(32);
         setMode(reinit);
     }
-    void DRV_clearBuffer(const G_Color& colour, RECT& rect, int mode) override
+    void DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode) override
     {
         record("clear " + rectText(rect) + " mode " + std::to_string(mode) + " red " + std::to_string(colour.r));
     }

@@ -12,8 +12,6 @@
 P_Driver* P_Driver::m_initializedDriver = nullptr;
 
 namespace {
-constexpr int kClearColourAndDepth = 2;
-
 [[noreturn]] void refuse(const char* message)
 {
     R_Exception e;
@@ -170,10 +168,10 @@ void P_Driver::clearScreenBuffers(const G_Color& colour)
 {
     requireMode("clearScreenBuffers");
     RECT rect{0, 0, static_cast<int32_t>(m_width), static_cast<int32_t>(m_height)};
-    DRV_clearBuffer(colour, rect, kClearColourAndDepth);
+    DRV_clearBuffer(colour, rect, P_Scene::CLEAR_ALL);
     for (unsigned buffer = 1; buffer < m_buffering; ++buffer) {
         DRV_swapBuffer(rect);
-        DRV_clearBuffer(colour, rect, kClearColourAndDepth);
+        DRV_clearBuffer(colour, rect, P_Scene::CLEAR_ALL);
     }
 }
 

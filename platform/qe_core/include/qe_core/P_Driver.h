@@ -9,6 +9,7 @@
 // restoreDisplayMode -> deinit. Only one driver is initialised at a time: m_initializedDriver.
 
 #include "qe_core/P_DriverCaps.h"
+#include "qe_core/P_Scene.h"
 #include "qe_core/P_TextureCaps.h"
 #include "qe_core/P_ZBufferFormat.h"
 
@@ -68,8 +69,8 @@ public:
     virtual void DRV_activate() = 0;
     virtual void DRV_deactivate() = 0;
     virtual P_ExecuteBuffer* DRV_createExecuteBuffer() = 0;
-    // clearingMode is a P_Scene clearing mode: 0 nothing, 2 colour and depth, any other depth.
-    virtual void DRV_clearBuffer(const G_Color& colour, RECT& rect, int clearingMode) = 0;
+    // CLEAR_NONE clears nothing, CLEAR_ALL colour and depth, any other mode depth only.
+    virtual void DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode) = 0;
     virtual void DRV_getScreen(G_Image* image, RECT& rect) = 0;
     virtual void DRV_swapBuffer(RECT& rect) = 0;
     virtual void DRV_setGamma() = 0;
