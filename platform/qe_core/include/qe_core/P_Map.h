@@ -1,0 +1,76 @@
+#pragma once
+// A texture picture: 32-bit pixels (alpha from a separate alpha picture's grey levels when one
+// is given), the number of mip levels to use, how many bits per texel the device copy is to
+// have, and the levels themselves, each half the size of the one before (box filtered).
+
+#include "qe_core/P_Registry.h"
+#include "px_core/G_Image.h"
+
+#include <cstdint>
+#include <vector>
+
+class P_Map : public P_Registry<P_Map> {
+public:
+    // The texel format the device copy asks for.
+    enum BitsPerTexel : int {
+        BITS_16 = 1,        // 16 bits, colour only
+        BITS_32 = 2,        // 32 bits
+        BITS_16_ALPHA = 3,  // 16 bits with an alpha channel (blended effect pictures)
+    };
+    static constexpr int MAX_MIP_LEVELS = 8;
+
+    // From a colour picture file and an optional alpha picture file (none: no alpha channel).
+    // Unreadable files throw the picture's exceptions; pictures of different sizes throw
+    // R_Exception.
+    P_Map(const char* colourFile, const char* alphaFile);
+    // From pictures in memory (copied); the alpha picture may be none.
+    explicit P_Map(const G_Image* image, const G_Image* alpha = nullptr);
+    // An empty (transparent black) map of a size, to render into.
+    P_Map(unsigned width, unsigned height);
+    P_Map(const P_Map& other);
+    P_Map& operator=(const P_Map&) = delete;
+    ~P_Map();
+
+    static P_Map* getFirstMap() { return first(); }
+    static P_Map* getNextMap(const P_Map* current) { return next(current); }
+
+    // Replaces the picture (same rules as the constructor); the mip levels are rebuilt.
+    void use(const G_Image* image, const G_Image* alpha);
+
+    unsigned getWidth() const { return m_image.getWidth(); }
+    unsigned getHeight() const { return m_image.getHeight(); }
+    const G_Image& getImage() const { return m_image; }
+    // For writing the picture in place (render targets); the mip levels are rebuilt on their
+    // next use.
+    G_Image& accessImage();
+
+    // 1 to MAX_MIP_LEVELS, fewer when the picture runs out of size first (R_Exception
+    // otherwise). A map starts with 1.
+    void setMipLevelCount(int count);
+    int getMipLevelCount() const { return m_mipLevelCount; }
+    // Level 0 is the picture itself.
+    const G_Image& getMipLevel(int level);
+
+    void setBitsPerTexel(int bits) { m_bitsPerTexel = bits; }
+    int getBitsPerTexel() const { return m_bitsPerTexel; }
+    bool hasAlphaChannel() const { return m_alphaChannel; }
+    void setAlphaChannel(bool on) { m_alphaChannel = on; }
+    // A word of settings for the driver that keeps the device copy.
+    void setFlags(uint32_t flags) { m_flags = flags; }
+    uint32_t getFlags() const { return m_flags; }
+
+    // The power-of-two sizes nearest to width and height (the smaller on a tie), as exponents,
+    // at most maxExponent.
+    static void getClosestTextureSize(unsigned width, unsigned height, int& xExponent, int& yExponent,
+                                      int maxExponent = 11);
+
+private:
+    void setPicture(const G_Image& image, const G_Image* alpha);
+
+    G_Image m_image;
+    std::vector<G_Image> m_levels;  // levels 1 and up, built on demand
+    int m_mipLevelCount = 1;
+    int m_bitsPerTexel = BITS_16;
+    bool m_alphaChannel = false;
+    uint32_t m_flags = 0;
+};

@@ -1,0 +1,133 @@
+#include "qe_core/P_Material.h"
+
+#include "yr_core/R_Exception.h"
+
+uint32_t P_Material::m_defaultFilter = P_Material::FILTER_BILINEAR;
+
+namespace {
+
+bool isBlending(uint32_t blending)
+{
+    switch (blending) {
+    case P_Material::BLEND_COPY:
+    case P_Material::BLEND_ADD:
+    case P_Material::BLEND_MULTIPLY:
+    case P_Material::BLEND_VERTEX_ALPHA:
+    case P_Material::BLEND_TEXTURE_ALPHA:
+    case P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void refuse(const char* what, uint32_t value)
+{
+    R_Exception e;
+    e.setError("Material: %s 0x%X is not one the engine knows", what, value);
+    R_throw(e);
+}
+
+}  // namespace
+
+P_Material::P_Material() = default;
+
+P_Material::P_Material(const P_Material& other) : P_Registry<P_Material>(other)
+{
+    *this = other;
+}
+
+P_Material& P_Material::operator=(const P_Material& other)
+{
+    if (this == &other)
+        return *this;
+    m_layers = other.m_layers;
+    m_textures = other.m_textures;
+    m_mappings = other.m_mappings;
+    m_solids = other.m_solids;
+    m_coordinateSets = other.m_coordinateSets;
+    m_diffuseObject = other.m_diffuseObject;
+    m_alphaObject = other.m_alphaObject;
+    m_fogObject = other.m_fogObject;
+    m_switchBefore = other.m_switchBefore;
+    m_switchAfter = other.m_switchAfter;
+    m_fogging = other.m_fogging;
+    m_fogColor = other.m_fogColor;
+    m_doubleSided = other.m_doubleSided;
+    m_color = other.m_color;
+    return *this;
+}
+
+P_Material::~P_Material() = default;
+
+void P_Material::checkIndex(const char* what, int index, int count) const
+{
+    if (index < 0 || index >= count) {
+        R_Exception e;
+        e.setError("Material: %s %d is outside the %d the material was initialised with", what, index, count);
+        R_throw(e);
+    }
+}
+
+void P_Material::init(int textureLayers, int coordinateSets, int solidLayers)
+{
+    if (textureLayers < 0 || textureLayers > MAX_TEXTURES || coordinateSets < 0 ||
+        coordinateSets > MAX_COORDINATE_SETS || solidLayers < 0 || solidLayers > MAX_TEXTURES) {
+        R_Exception e;
+        e.setError("Material: cannot have %d texture layers, %d coordinate sets and %d solid layers (at most %d each)",
+                   textureLayers, coordinateSets, solidLayers, MAX_TEXTURES);
+        R_throw(e);
+    }
+    m_layers.clear();
+    m_textures.assign(static_cast<size_t>(textureLayers), nullptr);
+    m_mappings.assign(static_cast<size_t>(textureLayers), nullptr);
+    m_solids.assign(static_cast<size_t>(solidLayers), G_Color(255, 255, 255, 255));
+    m_coordinateSets = coordinateSets;
+}
+
+void P_Material::addTextureLayer(int layer, int coordinateSet, uint32_t blending, uint32_t filter, int bitsPerTexel,
+                                 uint32_t addressMode)
+{
+    checkIndex("texture layer", layer, getTextureLayerCount());
+    checkIndex("texture coordinate set", coordinateSet, m_coordinateSets);
+    if (!isBlending(blending))
+        refuse("blending", blending);
+    if (filter == FILTER_DEFAULT)
+        filter = m_defaultFilter;
+    if ((filter & ~0x7000000u) != 0 || filter == FILTER_DEFAULT)
+        refuse("filter", filter);
+    m_layers.push_back({LAYER_TEXTURE, layer, coordinateSet, blending, filter, bitsPerTexel, addressMode, 0, 0});
+}
+
+void P_Material::addSolidLayer(int layer, uint32_t blending)
+{
+    checkIndex("solid layer", layer, getSolidLayerCount());
+    if (!isBlending(blending))
+        refuse("blending", blending);
+    m_layers.push_back({LAYER_SOLID, layer, 0, blending, 0, 0, 0, 0, 0});
+}
+
+void P_Material::addShadingLayer(uint32_t shading, int flag)
+{
+    if (shading != SHADING_DIFFUSE && shading != SHADING_DIFFUSE_MULTIPLY && shading != SHADING_DIFFUSE_ADD)
+        refuse("shading", shading);
+    m_layers.push_back({LAYER_SHADING, 0, 0, 0, 0, 0, 0, shading, flag});
+}
+
+void P_Material::setTexture(int layer, P_Map* map)
+{
+    checkIndex("texture layer", layer, getTextureLayerCount());
+    m_textures[static_cast<size_t>(layer)] = map;
+}
+
+void P_Material::setSolid(int layer, const G_Color& colour)
+{
+    checkIndex("solid layer", layer, getSolidLayerCount());
+    m_solids[static_cast<size_t>(layer)] = colour;
+}
+
+void P_Material::setMappingObject(int layer, P_ActionObject* mapping)
+{
+    checkIndex("texture layer", layer, getTextureLayerCount());
+    m_mappings[static_cast<size_t>(layer)] = mapping;
+}
