@@ -236,15 +236,15 @@ void P_D3D::DRV_deactivate()
     displayDriver("P_D3D::deactivate").deactivate();
 }
 
-void P_D3D::DRV_clearBuffer(const G_Color& colour, RECT& rect, int clearingMode)
+void P_D3D::DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode)
 {
-    if (clearingMode == 0)
+    if (mode == P_Scene::CLEAR_NONE)
         return;
     try {
         if (!m_viewport)
             G_throwDirectDrawError("viewPort->Clear ", DDERR_INVALIDOBJECT);
         const D3DCOLOR word = static_cast<D3DCOLOR>(colour.r) << 16 | static_cast<D3DCOLOR>(colour.g) << 8 | colour.b;
-        const DWORD flags = clearingMode == 2 ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_ZBUFFER;
+        const DWORD flags = mode == P_Scene::CLEAR_ALL ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_ZBUFFER;
         D3DRECT area{rect.left, rect.top, rect.right, rect.bottom};
         HRESULT result = DDERR_GENERIC;
         for (int attempt = 0; attempt < kClearAttempts; ++attempt) {

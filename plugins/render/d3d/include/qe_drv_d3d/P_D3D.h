@@ -44,7 +44,7 @@ public:
     void DRV_activate() override;
     void DRV_deactivate() override;
     P_ExecuteBuffer* DRV_createExecuteBuffer() override;
-    void DRV_clearBuffer(const G_Color& colour, RECT& rect, int clearingMode) override;
+    void DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode) override;
     void DRV_getScreen(G_Image* image, RECT& rect) override;
     void DRV_swapBuffer(RECT& rect) override;
     void DRV_setGamma() override;
