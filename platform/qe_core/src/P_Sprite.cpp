@@ -1,0 +1,71 @@
+#include "qe_core/P_Sprite.h"
+
+#include "qe_core/P_Camera.h"
+#include "yr_core/R_Exception.h"
+
+P_Sprite::P_Sprite(P_Material* material, float x, float y, int referencePoint) : m_material(material)
+{
+    setReferencePoint(referencePoint);
+    setPosition(x, y, 0.0f);
+}
+
+P_Sprite::P_Sprite(const P_Sprite& other) = default;
+
+P_Sprite::~P_Sprite() = default;
+
+const char* P_Sprite::getObjectType() const
+{
+    return "P_Sprite";
+}
+
+P_Sprite* P_Sprite::duplicate() const
+{
+    return new P_Sprite(*this);
+}
+
+void P_Sprite::setReferencePoint(int referencePoint)
+{
+    if (referencePoint < REFERENCE_BOTTOM_LEFT || referencePoint > REFERENCE_CENTRE) {
+        R_Exception e;
+        e.setError("Sprite reference point %d is not one of 0 to 8", referencePoint);
+        R_throw(e);
+    }
+    m_referencePoint = referencePoint;
+}
+
+void P_Sprite::setSize(float width, float height)
+{
+    m_width = width;
+    m_height = height;
+}
+
+void P_Sprite::setTextureCoordinates(float u0, float v0, float u1, float v1)
+{
+    m_u0 = u0;
+    m_v0 = v0;
+    m_u1 = u1;
+    m_v1 = v1;
+}
+
+void P_Sprite::placeRectangle(int referencePoint, float x, float y, float width, float height, float& left, float& top)
+{
+    // Fractions of the width and height from the upper left corner to the reference point.
+    static const float kAcross[9] = {0, 0, 0, 0.5f, 1, 1, 1, 0.5f, 0.5f};
+    static const float kDown[9] = {1, 0.5f, 0, 0, 0, 0.5f, 1, 1, 0.5f};
+    const int r = referencePoint >= 0 && referencePoint <= REFERENCE_CENTRE ? referencePoint : REFERENCE_TOP_LEFT;
+    left = x - kAcross[r] * width;
+    top = y - kDown[r] * height;
+}
+
+P_ScreenQuad P_Sprite::makeQuad(float left, float top, float width, float height, float scaleX, float scaleY) const
+{
+    return {left * scaleX, top * scaleY, (left + width) * scaleX, (top + height) * scaleY, m_u0, m_v0, m_u1, m_v1, 0.0f};
+}
+
+P_ScreenQuad P_Sprite::getScreenQuad(unsigned modeWidth, unsigned modeHeight) const
+{
+    float left, top;
+    placeRectangle(m_referencePoint, getPosition().x, getPosition().y, m_width, m_height, left, top);
+    return makeQuad(left, top, m_width, m_height, static_cast<float>(modeWidth) / P_Camera::SCREEN_WIDTH,
+                    static_cast<float>(modeHeight) / P_Camera::SCREEN_HEIGHT);
+}
