@@ -4,6 +4,7 @@
 #include "RecordingDriver.h"
 
 #include "qe_core/P_Device.h"
+#include "qe_core/P_StaticBuffers.h"
 
 #include "yr_core/R_CPUDriverLoader.h"
 #include "yr_core/R_System.h"
@@ -101,6 +102,10 @@ TEST(DevicePlugins, PairsTheGeometryDriverWithTheActiveMathDriverByID)
         Sys->setActiveCPUDriver(scalar);
         EXPECT_EQ(device.initMatchingCPUDriver(), 1);
         EXPECT_EQ(P_CPUDriver::m_activeDriver, cpuDriverWithID(device, R_CPUDriver::IntelCeleron));
+        // The switch goes on by emptying the scratch storage the driver before filled.
+        P_StaticBuffers::requestUV(3);
+        device.resetStaticBuffers();
+        EXPECT_EQ(P_StaticBuffers::getUVCount(), 0);
 
         // A math driver without a geometry driver of its id unbinds the one before.
         delete cpuDriverWithID(device, R_CPUDriver::IntelCeleron);

@@ -1,5 +1,7 @@
 #include "qe_core/P_Device.h"
 
+#include "qe_core/P_StaticBuffers.h"
+
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
@@ -88,6 +90,11 @@ int P_Device::initMatchingCPUDriver()
     }
     P_CPUDriver::m_activeDriver = match;
     return match ? 1 : 0;
+}
+
+void P_Device::resetStaticBuffers()
+{
+    P_StaticBuffers::reset();
 }
 
 int P_Device::attachPlugin(void (*createDrivers)()) noexcept

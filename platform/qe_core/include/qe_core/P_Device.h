@@ -49,6 +49,9 @@ public:
     // P_CPUDriver::m_activeDriver. 0, with none bound, when there is no active math driver or no
     // geometry driver of its id.
     int initMatchingCPUDriver();
+    // Drops what the batches of the driver used before left in the engine's scratch storage;
+    // called between binding the geometry driver and initialising the rendering driver.
+    void resetStaticBuffers();
 
     int getPluginCount() const { return m_plugins.getLoadedCount(); }
 
