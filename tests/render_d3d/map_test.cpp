@@ -171,4 +171,23 @@ TEST_F(MapTest, RenderTargetMapsCopyTheBackBuffer)
     driver.deallocateMap(map);
 }
 
+// An external driver renders on the device it was registered for; when that device is gone it
+// has no display at all rather than borrowing another device.
+TEST(ExternalDriver, WithoutItsDeviceItHasNoDisplay)
+{
+    TestLog log;
+    const GUID absent = {0x12345678, 0x6D78, 0x0006, {'q', 'z', 'd', 'x', '6', 'd', 'e', 'v'}};
+    P_D3D external("absent adapter", "absent driver", "N/A", P_Driver::Direct3DExternal, &absent);
+    external.init();
+    EXPECT_EQ(external.getDisplayDriver(), nullptr);
+    EXPECT_FALSE(external.passedTests());
+    const std::string text = log.text();
+    EXPECT_NE(text.find("testing driver:absent driver adapter:absent adapter version:N/A\n"), std::string::npos);
+    EXPECT_NE(text.find("failed: no display driver\n"), std::string::npos);
+    EXPECT_NE(text.find("driver didn't pass tests\n\n"), std::string::npos);
+    EXPECT_THROW(external.setFullscreenMode(nullptr, 640, 480, 32, 2, 0, nullptr, 0), G_DisplayDriverException*);
+    EXPECT_THROW(external.setWindowMode(nullptr, 640, 480, nullptr), G_DisplayDriverException*);
+    external.deinit();
+}
+
 }  // namespace

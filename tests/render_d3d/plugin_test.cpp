@@ -247,4 +247,35 @@ TEST_F(PluginTest, ModeFailuresLeaveNoModeBehind)
     EXPECT_NE(onboard->getD3DDevice(), nullptr);
 }
 
+// A mode change behind the driver's back loses its surfaces: the clear restores them and clears,
+// and a scene begun on lost surfaces restores them instead of failing.
+TEST_F(PluginTest, LostSurfacesAreRestoredByClearAndBeginScene)
+{
+    P_Driver* onboard = driver(P_Driver::Direct3DOnboard);
+    ASSERT_NE(onboard, nullptr);
+    onboard->init();
+    onboard->setFullscreenMode(nullptr, 640, 480, 32, 2, 0, capsOf(onboard).getZBufferFormats().first()[0], 0);
+    IDirectDraw4* directDraw = onboard->getDisplayDriver()->getDirectDraw();
+    const auto loseSurfaces = [&]() {
+        ASSERT_EQ(directDraw->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+        ASSERT_EQ(onboard->getBackBuffer()->IsLost(), DDERR_SURFACELOST);
+    };
+    loseSurfaces();
+    onboard->DRV_beginScene();
+    EXPECT_EQ(onboard->getBackBuffer()->IsLost(), DD_OK);
+    onboard->DRV_endScene();
+
+    loseSurfaces();
+    RECT all{0, 0, 640, 480};
+    onboard->DRV_clearBuffer(G_Color(0x10, 0x20, 0x30), all, P_Scene::CLEAR_ALL);
+    G_Image shot(640, 480);
+    onboard->getScreenShot(&shot, all);
+    EXPECT_EQ(shot.pixel(0, 0), G_Color(0x10, 0x20, 0x30, 255));
+    // Clearing nothing touches nothing; clearing depth keeps the colour.
+    onboard->DRV_clearBuffer(G_Color(0xFF, 0, 0), all, P_Scene::CLEAR_NONE);
+    onboard->DRV_clearBuffer(G_Color(0xFF, 0, 0), all, P_Scene::CLEAR_DEPTH);
+    onboard->getScreenShot(&shot, all);
+    EXPECT_EQ(shot.pixel(100, 100), G_Color(0x10, 0x20, 0x30, 255));
+}
+
 }  // namespace
