@@ -84,6 +84,13 @@ TEST_F(DisplayDriverTest, WrittenPixelsConvertBackTo32Bit)
                 std::memcpy(memory + y * pitch + x * bytes, x < 320 ? &red : &white, bytes);
         driver().unlock(back);
 
+        // A wait-only lock hands out memory without the picture, and nothing written there
+        // reaches the surface.
+        auto* scratch = static_cast<uint8_t*>(driver().lock(back, G_DisplayDriver::WAIT, G_DisplayDriver::SYNC_ONLY));
+        ASSERT_NE(scratch, nullptr);
+        std::memset(scratch, 0, static_cast<size_t>(pitch) * 480);
+        driver().unlock(back);
+
         // The screenshot path: a rectangle straddling both halves, into 32-bit memory.
         std::vector<uint32_t> shot(4 * 2);
         driver().convert(shot.data(), 4 * 4, 32, RECT{0, 0, 4, 2}, back, RECT{318, 100, 322, 102});

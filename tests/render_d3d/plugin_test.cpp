@@ -276,6 +276,12 @@ TEST_F(PluginTest, LostSurfacesAreRestoredByClearAndBeginScene)
     onboard->DRV_clearBuffer(G_Color(0xFF, 0, 0), all, P_Scene::CLEAR_DEPTH);
     onboard->getScreenShot(&shot, all);
     EXPECT_EQ(shot.pixel(100, 100), G_Color(0x10, 0x20, 0x30, 255));
+
+    // Losing and regaining the focus: activation takes the mode again and restores the surfaces.
+    onboard->DRV_deactivate();
+    onboard->DRV_activate();
+    EXPECT_EQ(onboard->getBackBuffer()->IsLost(), DD_OK);
+    onboard->swapScreen();
 }
 
 }  // namespace
