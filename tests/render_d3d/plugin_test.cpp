@@ -202,7 +202,20 @@ TEST_F(PluginTest, ClearedModesReadBackTheClearColour)
         ASSERT_NE(d, nullptr);
         d->init();
         P_ZBufferFormat* z = capsOf(d).getZBufferFormats().first()[0];
-        d->setFullscreenMode(nullptr, c.width, c.height, c.bits, 2, 0, z, 0);
+        // The device has no w-buffer: the request is dropped and the z-buffer used.
+        d->setFullscreenMode(nullptr, c.width, c.height, c.bits, 2, 0, z, 1);
+        EXPECT_EQ(d->getWBuffer(), 0);
+        IDirect3DDevice3* d3d = d->getD3DDevice();
+        ASSERT_NE(d3d, nullptr);
+        const auto state = [d3d](D3DRENDERSTATETYPE type) {
+            DWORD value = ~0u;
+            d3d->GetRenderState(type, &value);
+            return value;
+        };
+        EXPECT_EQ(state(D3DRENDERSTATE_ZENABLE), D3DZB_TRUE);
+        EXPECT_EQ(state(D3DRENDERSTATE_ZFUNC), static_cast<DWORD>(D3DCMP_LESSEQUAL));
+        EXPECT_EQ(state(D3DRENDERSTATE_CULLMODE), D3DCULL_NONE);
+        EXPECT_EQ(state(D3DRENDERSTATE_DITHERENABLE), c.bits == 16 ? 1u : 0u);
         EXPECT_EQ(d->getBitsPerPixel(), c.bits);
         EXPECT_EQ(d->getDepthClass(), c.bits == 16 ? 2u : 4u);
         EXPECT_EQ(d->DRV_getZBufferFormat(), z);

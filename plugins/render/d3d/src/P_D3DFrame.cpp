@@ -233,7 +233,10 @@ void P_D3D::DRV_activate()
 
 void P_D3D::DRV_deactivate()
 {
-    displayDriver("P_D3D::deactivate").deactivate();
+    // Focus changes reach every driver the application holds; one without a display has
+    // nothing to give up.
+    if (m_displayDriver)
+        m_displayDriver->deactivate();
 }
 
 void P_D3D::DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode)
