@@ -78,7 +78,7 @@ TEST(DriverEngine, FullscreenModeSetsTheModeValuesAndReplacesTheModeBefore)
     EXPECT_EQ(driver->calls.size(), 2u);
 }
 
-TEST(DriverEngine, ColourDepthsMapToDepthClasses)
+TEST(DriverEngine, ColourDepthsMapToDepthClassesAndImpossibleModesAreRefused)
 {
     auto driver = makeDriver();
     const struct {
@@ -89,10 +89,12 @@ TEST(DriverEngine, ColourDepthsMapToDepthClasses)
         EXPECT_EQ(driver->getDepthClass(), c.depthClass) << c.bits;
         EXPECT_EQ(driver->getBitsPerPixel(), c.bits);
     }
-    // An unknown depth is refused before the mode in use is touched.
+    // An unknown depth or an empty size is refused before the mode in use is touched.
     driver->calls.clear();
     for (unsigned bits : {0u, 8u, 31u})
         EXPECT_THROW(setMode(*driver, bits), R_Exception*) << bits;
+    EXPECT_THROW(driver->setFullscreenMode(nullptr, 0, 480, 16, 2, 0, nullptr, 0), R_Exception*);
+    EXPECT_THROW(driver->setWindowMode(nullptr, 640, 0, nullptr), R_Exception*);
     EXPECT_TRUE(driver->calls.empty());
     EXPECT_TRUE(driver->isModeSet());
 }

@@ -101,12 +101,12 @@ void P_Driver::deinit()
     DRV_deinit();
 }
 
-void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
-                                 unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer)
+void P_Driver::enterMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
+                         unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer,
+                         PresentationMode presentation)
 {
-    const unsigned depthClass = depthClassOf(bitsPerPixel);
-    if (!depthClass)
-        refuse(R_STR("setFullscreenMode: a colour depth of %u bits is not supported", bitsPerPixel));
+    if (!width || !height)
+        refuse(R_STR("A display mode of %ux%u pixels is not possible", width, height));
     if (m_initializedDriver != this)
         init();
     restoreDisplayMode();
@@ -114,31 +114,28 @@ void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned h
     m_width = width;
     m_height = height;
     m_bitsPerPixel = bitsPerPixel;
-    m_depthClass = depthClass;
+    m_depthClass = depthClassOf(bitsPerPixel);
     m_buffering = std::clamp(buffering, 1u, 3u);
     m_refreshRate = refreshRate;
     m_zBufferFormat = zFormat;
     m_wBuffer = wBuffer;
-    m_presentationMode = PresentFlip;
+    m_presentationMode = presentation;
+}
+
+void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
+                                 unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer)
+{
+    if (!depthClassOf(bitsPerPixel))
+        refuse(R_STR("A colour depth of %u bits is not supported", bitsPerPixel));
+    enterMode(window, width, height, bitsPerPixel, buffering, refreshRate, zFormat, wBuffer, PresentFlip);
     DRV_setFullscreen(m_textureCaps ? 1 : 0);
     m_modeSet = true;
 }
 
 void P_Driver::setWindowMode(dx6::Window* window, unsigned width, unsigned height, P_ZBufferFormat* zFormat)
 {
-    if (m_initializedDriver != this)
-        init();
-    restoreDisplayMode();
-    m_window = window;
-    m_width = width;
-    m_height = height;
-    m_bitsPerPixel = 0;
-    m_depthClass = 0;
-    m_buffering = 1;
-    m_refreshRate = 0;
-    m_zBufferFormat = zFormat;
-    m_wBuffer = 0;
-    m_presentationMode = PresentWindowCopy;
+    // The plug-in writes back the desktop's colour depth.
+    enterMode(window, width, height, 0, 1, 0, zFormat, 0, PresentWindowCopy);
     DRV_setWindow(m_textureCaps ? 1 : 0);
     m_modeSet = true;
 }

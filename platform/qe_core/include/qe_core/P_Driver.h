@@ -104,8 +104,9 @@ public:
     void deinit();
     // Switches to full screen (initialising the driver first when it is not): bitsPerPixel 15,
     // 16, 24 or 32; buffering 1 to 3; refreshRate 0 for the device's choice; zFormat none for no
-    // depth buffer. Throws the display exceptions of the plug-in and R_Exception for a colour
-    // depth the engine does not know; the driver then has no mode.
+    // depth buffer. Throws the display exceptions of the plug-in, and R_Exception for an empty
+    // size or a colour depth the engine does not know (before the mode in use is touched); after
+    // a failure the driver has no mode.
     void setFullscreenMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
                            unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer);
     // Renders into the window at the desktop's colour depth, which the plug-in writes back.
@@ -193,6 +194,9 @@ private:
     // Registered drivers, oldest first.
     static R_DLList<P_Driver*>& registry();
 
+    // Initialises the driver when it is not, leaves the mode in use and takes the new values.
+    void enterMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel, unsigned buffering,
+                   unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer, PresentationMode presentation);
     void requireMode(const char* operation) const;
 
     std::string m_typeName;
