@@ -47,7 +47,7 @@ public:
     int valid = 0;
     int hardwareDevice = 0;
     int primaryDisplay = 0;
-    float depthLimit = 0.0f;  // largest depth value the device keeps apart from the far plane
+    float depthLimit = 0.0f;  // the largest depth value the geometry pipelines hand the device
     float xOffset = 0.0f;     // added to screen coordinates to meet the device's pixel centres
     float yOffset = 0.0f;
     int wBuffer = 0;
