@@ -44,12 +44,22 @@ TEST(ObjectMatrix, ChildTransformAppliesBeforeItsContainers)
     expectNear(transformPoint(Vector(10, 2, 0), child.getWorldToObjectMatrix()), Vector(1, 0, 0));
 }
 
+// Scale stretches the object's own axes before it is turned and placed.
 TEST(ObjectMatrix, ScaleStretchesTheLocalAxes)
 {
     P_BaseObject object;
     object.setPosition(0, 5, 0);
     object.setScale(3.0f);
     expectNear(transformPoint(Vector(1, 1, 1), object.getObjectToWorldMatrix()), Vector(3, 8, 3));
+
+    // A unit box stretched into a tunnel, then turned a quarter about z.
+    P_BaseObject box;
+    box.scale(5, 5, 200);
+    expectNear(transformPoint(Vector(0.5f, -0.5f, 0.5f), box.getObjectToWorldMatrix()), Vector(2.5f, -2.5f, 100));
+    box.setOrientation(rotationZ(static_cast<float>(M_PI / 2)));  // x -> y
+    box.scale(2, 1, 1);
+    expectNear(transformPoint(Vector(1, 0, 0), box.getObjectToWorldMatrix()), Vector(0, 10, 0));
+    EXPECT_EQ(box.getScaleFactor(), 200.0f);
 }
 
 // Every way of changing a transform clears the matrix-current bit of the object and of what

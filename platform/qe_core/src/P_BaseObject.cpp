@@ -2,6 +2,9 @@
 
 #include "qe_core/P_MatrixMath.h"
 
+#include <algorithm>
+#include <cmath>
+
 P_BaseObject::P_BaseObject() = default;
 
 P_BaseObject::P_BaseObject(const P_BaseObject& other)
@@ -64,10 +67,20 @@ void P_BaseObject::setOrientation(const M_Matrix3Template<float>& orientation)
     invalidateMatrices();
 }
 
-void P_BaseObject::setScale(float scale)
+float P_BaseObject::getScaleFactor() const
+{
+    return std::max({std::fabs(m_scale.x), std::fabs(m_scale.y), std::fabs(m_scale.z)});
+}
+
+void P_BaseObject::setScale(const Vector& scale)
 {
     m_scale = scale;
     invalidateMatrices();
+}
+
+void P_BaseObject::scale(float x, float y, float z)
+{
+    setScale(Vector(m_scale.x * x, m_scale.y * y, m_scale.z * z));
 }
 
 void P_BaseObject::invalidateMatrices()
@@ -80,8 +93,9 @@ void P_BaseObject::invalidateMatrices()
 void P_BaseObject::calculateObjectToWorldMatrix()
 {
     Matrix scaled = m_local;
-    for (Vector& row : scaled.row)
-        row = row * m_scale;
+    scaled.row[0] = scaled.row[0] * m_scale.x;
+    scaled.row[1] = scaled.row[1] * m_scale.y;
+    scaled.row[2] = scaled.row[2] * m_scale.z;
     const Matrix* containerToWorld = m_container ? m_container->getContainerToWorldMatrix() : nullptr;
     m_objectToWorld = containerToWorld ? P_multiply(scaled, *containerToWorld) : scaled;
     m_worldToObject = P_invert(m_objectToWorld);

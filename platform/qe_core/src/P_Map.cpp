@@ -71,7 +71,7 @@ P_Map::P_Map(unsigned width, unsigned height) : m_image(width, height) {}
 
 P_Map::P_Map(const P_Map& other)
     : P_Registry<P_Map>(other), m_image(other.m_image), m_levels(other.m_levels), m_mipLevelCount(other.m_mipLevelCount),
-      m_bitsPerTexel(other.m_bitsPerTexel), m_alphaChannel(other.m_alphaChannel), m_flags(other.m_flags)
+      m_bitsPerTexel(other.m_bitsPerTexel), m_alphaChannel(other.m_alphaChannel), m_kind(other.m_kind)
 {
 }
 

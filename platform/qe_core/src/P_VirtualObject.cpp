@@ -1,6 +1,7 @@
 #include "qe_core/P_VirtualObject.h"
 
 #include "qe_core/P_Camera.h"
+#include "yr_core/R_System.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -37,6 +38,14 @@ int P_VirtualObject::executeAlways()
 int P_VirtualObject::executeVisible()
 {
     return 0;
+}
+
+void P_VirtualObject::dump() const
+{
+    P_UserData::dump();
+    const Vector& p = getPosition();
+    R_System::instance().verbose("Type:\t%s\nPosition:\t%f %f %f\nBounding radius:\t%f\n", getObjectType(), p.x, p.y, p.z,
+                                 m_boundingRadius);
 }
 
 P_VirtualObject* P_VirtualObject::duplicate() const

@@ -1,6 +1,6 @@
 #pragma once
 // An object placed in a container: a local transform (three orientation rows and the position,
-// row vectors: v' = v x R + T), a uniform scale, a flag word, and the object-to-world and
+// row vectors: v' = v x R + T), a scale along its own axes, a flag word, and the object-to-world and
 // world-to-object matrices cached until the local transform or a container's changes.
 //
 // The world matrix of an object is its scaled local matrix times its container's world matrix
@@ -48,8 +48,14 @@ public:
     Matrix& accessLocalMatrix();
     void setOrientation(const M_Matrix3Template<float>& orientation);
 
-    float getScale() const { return m_scale; }
-    void setScale(float scale);
+    // Per-axis scale applied before the orientation: local row i is stretched by component i.
+    const Vector& getScale() const { return m_scale; }
+    // The largest component: how much the object's bounding sphere grows.
+    float getScaleFactor() const;
+    void setScale(float scale) { setScale(Vector(scale, scale, scale)); }
+    void setScale(const Vector& scale);
+    // Multiplies the present scale.
+    void scale(float x, float y, float z);
 
     // Marks this object's matrices and those of everything inside it as stale. Callers that
     // wrote the local matrix directly call it.
@@ -75,7 +81,7 @@ private:
     P_ObjectContainer* m_container = nullptr;
     uint64_t m_executedWalk = 0;  // the last scene walk that ran this object's hook
     Matrix m_local;
-    float m_scale = 1.0f;
+    Vector m_scale{1.0f, 1.0f, 1.0f};
     uint32_t m_flags = FLAG_DRAWN;
     Matrix m_objectToWorld;
     Matrix m_worldToObject;

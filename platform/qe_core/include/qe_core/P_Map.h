@@ -55,9 +55,14 @@ public:
     int getBitsPerTexel() const { return m_bitsPerTexel; }
     bool hasAlphaChannel() const { return m_alphaChannel; }
     void setAlphaChannel(bool on) { m_alphaChannel = on; }
-    // A word of settings for the driver that keeps the device copy.
-    void setFlags(uint32_t flags) { m_flags = flags; }
-    uint32_t getFlags() const { return m_flags; }
+    // How the device copy is kept.
+    enum Kind : int {
+        KIND_STATIC = 0,
+        KIND_CHANGING = 1,       // rewritten while in use
+        KIND_RENDER_TARGET = 2,  // filled from the rendered frame
+    };
+    void setKind(int kind) { m_kind = kind; }
+    int getKind() const { return m_kind; }
 
     // The power-of-two sizes nearest to width and height (the smaller on a tie), as exponents,
     // at most maxExponent.
@@ -72,5 +77,5 @@ private:
     int m_mipLevelCount = 1;
     int m_bitsPerTexel = BITS_16;
     bool m_alphaChannel = false;
-    uint32_t m_flags = 0;
+    int m_kind = KIND_STATIC;
 };

@@ -46,6 +46,8 @@ public:
     // A new object of the same class; the caller owns it.
     virtual P_VirtualObject* duplicate() const;
     virtual void setLayer(int layer) { m_layer = layer; }
+    // Logs the object type, name, position and bounding sphere.
+    void dump() const override;
     virtual int getLayer() const { return m_layer; }
 
     uint32_t getCollisionGroup() const { return m_collisionGroup; }
