@@ -1,12 +1,11 @@
 #include "qe_core/P_Mesh.h"
 
-P_Mesh::P_Mesh(int polygons, int vertices, int corners)
+// Each polygon keeps its own corner array, so the corner total needs no room of its own.
+P_Mesh::P_Mesh(int polygons, int vertices, int /*corners*/)
 {
     createSourceData();
-    // Only a hint: the buffers grow as needed.
-    (void)polygons;
-    (void)corners;
-    getSourceData()->getVertexBuffer().m_pVertex.reserve(static_cast<size_t>(vertices > 0 ? vertices : 0));
+    getSourceData()->getVertexBuffer().reserve(vertices);
+    getSourceData()->getPolygonBuffer().reserve(polygons);
 }
 
 P_Mesh::P_Mesh(const P_Mesh& other) = default;

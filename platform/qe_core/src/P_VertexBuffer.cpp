@@ -55,6 +55,26 @@ void P_VertexBuffer::repointUVs()
         m_pUVPointer[i] = &m_uvStore[i * MAX_UV_SETS];
 }
 
+void P_VertexBuffer::reserve(int count)
+{
+    if (count <= 0 || static_cast<size_t>(count) <= m_pVertex.capacity())
+        return;
+    const size_t n = static_cast<size_t>(count);
+    m_pVertex.reserve(n);
+    m_pNext.reserve(n);
+    m_pUVPointer.reserve(n);
+    m_pUVCount.reserve(n);
+    m_pPositionLink.reserve(n);
+    m_pSmoothingLink.reserve(n);
+    m_pUVLink.reserve(n);
+    m_pMaterial.reserve(n);
+    m_pStatus.reserve(n);
+    const UV* before = m_uvStore.data();
+    m_uvStore.reserve(n * MAX_UV_SETS);
+    if (m_uvStore.data() != before)
+        repointUVs();
+}
+
 int P_VertexBuffer::allocate(int count)
 {
     if (count < 0) {
@@ -67,14 +87,8 @@ int P_VertexBuffer::allocate(int count)
         return first;
     // Grow geometrically so that duplicating vertices one by one stays linear.
     const size_t needed = static_cast<size_t>(first + count);
-    if (needed > m_pVertex.capacity()) {
-        const size_t capacity = std::max(needed, m_pVertex.capacity() * 2);
-        m_pVertex.reserve(capacity);
-        const UV* before = m_uvStore.data();
-        m_uvStore.reserve(capacity * MAX_UV_SETS);
-        if (m_uvStore.data() != before)
-            repointUVs();
-    }
+    if (needed > m_pVertex.capacity())
+        reserve(static_cast<int>(std::max(needed, m_pVertex.capacity() * 2)));
     grow(count);
     for (int i = first; i < first + count; ++i) {
         m_pNext[i] = i + 1 < first + count ? i + 1 : NONE;

@@ -44,6 +44,7 @@ public:
     Polygon* allocate(int corners, P_Material* material);
 
     int getCount() const { return static_cast<int>(m_pPolygon.size()); }
+    void reserve(int count) { m_corners.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
     // In allocation order, whatever the chain order.
     Polygon* getPolygon(int index) { return &m_pPolygon[static_cast<size_t>(index)]; }
     Polygon* getFirst() const { return m_first; }

@@ -50,6 +50,8 @@ public:
     P_VertexBuffer& operator=(const P_VertexBuffer& other);
 
     int getCount() const { return static_cast<int>(m_pVertex.size()); }
+    // Room for count vertices in all, so that allocating up to there moves nothing.
+    void reserve(int count);
 
     // Appends count vertices at the origin, each alone on its rings, without material and with
     // no coordinate set in use; returns the index of the first.
