@@ -109,7 +109,7 @@ public:
 
 private:
     CQuarzelDoc* m_document = nullptr;
-    std::string m_exeFolder;
+    mutable std::string m_exeFolder;  // found on first use
 };
 
 // The application object; none while none exists.

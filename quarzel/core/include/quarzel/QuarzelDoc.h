@@ -105,6 +105,6 @@ public:
     R_DLListInit<std::string> savedPaths;
 
 private:
-    bool copyPictureList(CArchive& archive, uint32_t count, Struct_Results::PictureNames& names,
+    void copyPictureList(CArchive& archive, uint32_t count, Struct_Results::PictureNames& names,
                          const std::array<uint8_t, kPictureFlags>& inTemp);
 };
