@@ -11,8 +11,6 @@
 // UTC, the time zone in minutes west of UTC and the daylight-saving flag; milliseconds are
 // not part of it.
 double oleDate(int64_t utcSeconds, int zoneMinutesWest, bool daylightSaving);
-// The OLE date of a moment in this machine's local time.
-double localOleDate(int64_t utcSeconds);
 
 // 100 times the harmonic mean of the two game results, when both are non-zero; false (and the
 // score unchanged) otherwise.
