@@ -408,9 +408,10 @@ void CQuarzelDoc::fitSettingsToHardware(bool loadingProject)
     settings.zBits = zBits;
     settings.cpuOptimization = static_cast<uint32_t>(chooseCpuOptimization(static_cast<int>(settings.cpuOptimization)));
 
-    const char* caption = CQuarzelApp::loadString(loadingProject ? 61495 : 61496);
-    const auto tell = [caption](const std::string& text) {
-        AfxShowMessageBox(nullptr, text.c_str(), caption, MB_ICONEXCLAMATION);
+    // Kept: the loaded texts below reuse the string buffers.
+    const std::string caption = CQuarzelApp::loadString(loadingProject ? 61495 : 61496);
+    const auto tell = [&caption](const std::string& text) {
+        AfxShowMessageBox(nullptr, text.c_str(), caption.c_str(), MB_ICONEXCLAMATION);
     };
     CQuarzelApp* app = quarzelApp();
     if (settings.platform != before.platform) {
