@@ -39,23 +39,19 @@ int CWinApp::Run()
 
     QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
     long idleCount = 0;
-    bool idleWanted = true;
     while (!m_quitPosted) {
         // Every waiting event first (posted ones included); an event ends the idle streak.
         QCoreApplication::sendPostedEvents();
         if (dispatcher->processEvents(QEventLoop::AllEvents)) {
             idleCount = 0;
-            idleWanted = true;
             continue;
         }
-        if (m_quitPosted)
-            break;
-        if (idleWanted && OnIdle(idleCount++))
+        if (m_quitPosted || OnIdle(idleCount++))
             continue;
         // Nothing to do until the next event.
-        idleWanted = true;
         idleCount = 0;
-        dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
+        if (!m_quitPosted)
+            dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     }
     return ExitInstance();
 }

@@ -3,6 +3,7 @@
 #include "px_core/G_Image.h"
 #include "qe_core/P_Camera.h"
 #include "qe_core/P_Scene.h"
+#include "yr_core/R_Profile.h"
 
 #include <cstdlib>
 
@@ -38,4 +39,9 @@ P_Scene* newScene()
 P_Camera* newCamera()
 {
     return newOrThrow<P_Camera>();
+}
+
+R_Profile* newProfile(const char* name)
+{
+    return newOrThrow<R_Profile>(name);
 }

@@ -10,6 +10,7 @@
 class G_Image;
 class P_Camera;
 class P_Scene;
+class R_Profile;
 
 [[noreturn]] void throwAllocationError(const R_MemoryException_Allocation& e);
 // Throws the allocation error with its message.
@@ -31,3 +32,5 @@ T* newOrThrow(Args&&... args)
 G_Image* newImage(unsigned width, unsigned height);
 P_Scene* newScene();
 P_Camera* newCamera();
+// The name is kept by address and must outlive the profile.
+R_Profile* newProfile(const char* name);
