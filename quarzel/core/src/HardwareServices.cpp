@@ -71,6 +71,6 @@ bool DisplaySettings::probeDefaultSettings()
     unsigned probeWidth = 800, probeHeight = 600, probeColorBits = 16, probeFrameBuffers = 3, probeZBits = 16;
     P_ZBufferFormat* format = nullptr;
     fitToHardware(probePlatform, probeWidth, probeHeight, probeColorBits, probeFrameBuffers, probeZBits, format);
-    return driver && probePlatform == 0 && probeWidth == 800 && probeHeight == 600 && probeColorBits == 16 &&
+    return probePlatform == 0 && probeWidth == 800 && probeHeight == 600 && probeColorBits == 16 &&
            probeFrameBuffers == 3 && probeZBits == 16;
 }
