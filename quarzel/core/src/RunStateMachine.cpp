@@ -246,8 +246,9 @@ unsigned CQuarzelApp::measureRefreshRate(P_Driver* driver)
     if (!driver)
         return 0;
     try {
-        R_Timer timer;
         driver->clearScreenBuffers(G_Color(0, 0, 0, 255));
+        // Timed from here: clearing a chain of buffers flips it, and those flips are not counted.
+        R_Timer timer;
         unsigned swaps = 0;
         while (timer.getAge() < 1.0f) {
             driver->swapScreen();
@@ -264,9 +265,9 @@ unsigned CQuarzelApp::measureRefreshRate(P_Driver* driver)
 void CQuarzelApp::restoreDesktop()
 {
     runState = Idle;
-    if (device && displayActive == 1) {
+    if (displayActive == 1) {
         // The driver that holds the screen, which is not the document's while the CPU test has
-        // switched to the null driver.
+        // switched to the null driver. Without an engine device no driver is initialised.
         if (P_Driver* initialized = P_Driver::m_initializedDriver) {
             try {
                 initialized->restoreDisplayMode();
@@ -299,9 +300,13 @@ void CQuarzelApp::matchCPUDriver(P_Driver* driver)
             AppException_NotMatchingOptimization::raise();
         Sys->setActiveCPUDriver(math);
     }
-    if (!device || !device->initMatchingCPUDriver())
-        AppException_NotMatchingOptimization::raise();
-    device->resetStaticBuffers();
+    // The engine binds its geometry driver to the math driver; a core without an engine device
+    // (the headless tests) has no geometry to bind.
+    if (device) {
+        if (!device->initMatchingCPUDriver())
+            AppException_NotMatchingOptimization::raise();
+        device->resetStaticBuffers();
+    }
     if (!driver) {
         R_Exception e;
         e.setError("No 3D accelerator was chosen for the run.");
