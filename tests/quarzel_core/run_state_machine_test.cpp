@@ -170,6 +170,12 @@ TEST_F(RunStateMachine, TruecolorRequestThatComesOut16BitIsRefused)
     EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
 }
 
+TEST_F(RunStateMachine, RefreshRateIsZeroWithoutADisplayMode)
+{
+    EXPECT_EQ(app().measureRefreshRate(machine.timedOnBoard()), 0u);  // the swap refuses
+    EXPECT_EQ(app().measureRefreshRate(nullptr), 0u);
+}
+
 TEST_F(RunStateMachine, UnusableCpuChoiceRefusesTheStart)
 {
     settings().cpuOptimization = 4;
