@@ -11,11 +11,10 @@
 #include "quarzel/TestCatalogue.h"
 #include "qe_core/P_Driver.h"
 #include "yr_core/R_File.h"
+#include "yr_core/R_Memory.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdarg>
-#include <cstdio>
 #include <strings.h>
 
 bool CQuarzelDoc::savePictures = true;
@@ -33,23 +32,6 @@ public:
 private:
     int m_previous;
 };
-
-std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string formatText(const char* format, ...)
-{
-    va_list arguments;
-    va_start(arguments, format);
-    va_list copy;
-    va_copy(copy, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, copy);
-    va_end(copy);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
-        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
-    va_end(arguments);
-    return text;
-}
 
 // The path up to its last folder separator ('/' or '\'); "" for a bare name.
 std::string folderOf(const std::string& path)
@@ -339,9 +321,9 @@ void CQuarzelDoc::ReportSaveLoadException(const char* path, R_Exception* e, BOOL
     if (e)
         text = e->getErrorMessage();
     else if (saving)
-        text = formatText("Error writing %s file.", path);
+        text = R_STR(AppException_FileWriteError::kMessage, path);
     else
-        text = formatText("%s is not a valid Quarzel file.", path);
+        text = R_STR(AppException_FileError::kMessage, path);
     AfxMessageBox(text.c_str(), MB_OK);
 }
 
@@ -419,20 +401,20 @@ void CQuarzelDoc::fitSettingsToHardware(bool loadingProject)
         const std::string oldCard = before.platform == 0 ? stored.onBoardAccelerator.acceleratorName
                                                          : stored.externalAcceleratorInfo.acceleratorName;
         const std::string newCard = app ? (settings.platform == 0 ? app->onBoardName : app->externalName) : "";
-        tell(formatText(CQuarzelApp::loadString(61497), oldCard.c_str(), newCard.c_str()));
+        tell(R_STR(CQuarzelApp::loadString(61497), oldCard.c_str(), newCard.c_str()));
     }
     if (settings.width != before.width || settings.height != before.height || settings.colorBits != before.colorBits)
-        tell(formatText(CQuarzelApp::loadString(61498), before.width, before.height, before.colorBits, settings.width,
+        tell(R_STR(CQuarzelApp::loadString(61498), before.width, before.height, before.colorBits, settings.width,
                         settings.height, settings.colorBits));
     if (settings.frameBuffers != before.frameBuffers) {
         const std::string oldWord = lowerCase(bufferingWord(before.frameBuffers));
         const std::string newWord = lowerCase(bufferingWord(settings.frameBuffers));
-        tell(formatText(CQuarzelApp::loadString(61499), oldWord.c_str(), newWord.c_str()));
+        tell(R_STR(CQuarzelApp::loadString(61499), oldWord.c_str(), newWord.c_str()));
     }
     if (settings.zBits != before.zBits)
-        tell(formatText(CQuarzelApp::loadString(61506), before.zBits, settings.zBits));
+        tell(R_STR(CQuarzelApp::loadString(61506), before.zBits, settings.zBits));
     if (settings.cpuOptimization != before.cpuOptimization)
-        tell(formatText(CQuarzelApp::loadString(61622), CQuarzelApp::optimizationName(before.cpuOptimization),
+        tell(R_STR(CQuarzelApp::loadString(61622), CQuarzelApp::optimizationName(before.cpuOptimization),
                         CQuarzelApp::optimizationName(settings.cpuOptimization)));
 
     if (loadingProject && !project->results.isEmpty()) {
