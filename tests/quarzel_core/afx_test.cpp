@@ -113,6 +113,15 @@ TEST(QuarzelApp, AcceleratorsWithoutANameGetTheirKindsName)
     EXPECT_EQ(env.app->onBoardName, "Direct3D On-Board Accelerator");
 }
 
+TEST(QuarzelApp, FileCrc32IsTheStandardCrcAndZeroForAFileThatCannotBeRead)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/check.bin";
+    std::ofstream(path, std::ios::binary) << "123456789";
+    EXPECT_EQ(CQuarzelApp::fileCrc32(path.c_str()), 0xCBF43926u);
+    EXPECT_EQ(CQuarzelApp::fileCrc32((path + ".missing").c_str()), 0u);
+}
+
 TEST(ProfileStore, SettingsStoreKeepsSectionsAcrossInstances)
 {
     QTemporaryDir folder;
