@@ -7,16 +7,20 @@
 // init fixes how many texture layers (texture indices), texture coordinate sets and solid
 // layers the material has; the add calls then fill them in the order they are to be applied.
 
+#include "qe_core/P_MaterialInfo.h"
 #include "qe_core/P_Registry.h"
 #include "px_core/G_Color.h"
 #include "px_core/G_FColor.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class P_ActionObject;
 class P_AlphaObject;
+class P_DeviceMaterialInfo;
+class P_Driver;
 class P_FogObject;
 class P_LightingObject;
 class P_Map;
@@ -124,6 +128,16 @@ public:
     void setColor(const G_FColor& colour) { m_color = colour; }
     const G_FColor& getColor() const { return m_color; }
 
+    // Packs the layers into render passes for the initialised rendering driver (R_Exception
+    // without one); the passes land in getMaterialInfo, the device's records in
+    // getDeviceMaterialInfo. A copy or an assignment keeps its own validation.
+    void validate();
+    P_MaterialInfo& getMaterialInfo() { return m_info; }
+    const P_MaterialInfo& getMaterialInfo() const { return m_info; }
+    P_DeviceMaterialInfo* getDeviceMaterialInfo() const { return m_deviceInfo.get(); }
+    // The driver the material was validated for last; none before the first validation.
+    P_Driver* getValidatedDriver() const { return m_validatedDriver; }
+
 private:
     void checkIndex(const char* what, int index, int count) const;
 
@@ -141,4 +155,7 @@ private:
     G_FColor m_fogColor{0.0f, 0.0f, 0.0f, 255.0f};
     bool m_doubleSided = false;
     G_FColor m_color{255.0f, 255.0f, 255.0f, 255.0f};
+    P_MaterialInfo m_info;
+    std::shared_ptr<P_DeviceMaterialInfo> m_deviceInfo;  // shared_ptr: deleted without the type here
+    P_Driver* m_validatedDriver = nullptr;
 };

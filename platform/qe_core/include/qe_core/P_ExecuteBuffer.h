@@ -1,0 +1,109 @@
+#pragma once
+// The frame's device geometry: device vertices in the rendering driver's vertex buffers, one
+// buffer per render pass of the material being drawn, and 32-bit index lists that the driver
+// packs to 16 bits before it draws. The engine decides when to call each hook; a driver
+// implements the storage and the drawing.
+//
+// Device vertex of a pass: screen x, y, depth, reciprocal w (floats), diffuse and specular
+// colour words (alpha or fog in the top byte, then red, green, blue), then one (u, v) pair per
+// texture coordinate set of the driver's capability record.
+//
+// Use for one draw (a material run): begin(material, vertices) -> the writer fills the vertices
+// through the write pointers and names them with appendVertices, adds polygons with
+// appendPolygon (corners relative to the run's first vertex) -> end() packs and draws every
+// pass. Slot vertex numbers stay below 65536, the reach of a 16-bit index: a run that would
+// pass it starts the slot over.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class P_Material;
+
+class P_ExecuteBuffer {
+public:
+    static constexpr int MAX_BUFFERS = 8;  // vertex buffers of a slot: one per render pass
+    static constexpr int MAX_SLOT_VERTICES = 65536;
+
+    struct Slot {
+        int capacity = 0;  // vertices each buffer of the slot holds
+        int bufferCount = 0;
+        int written = 0;  // vertices already written
+    };
+
+    P_ExecuteBuffer(const P_ExecuteBuffer&) = delete;
+    P_ExecuteBuffer& operator=(const P_ExecuteBuffer&) = delete;
+    virtual ~P_ExecuteBuffer();
+
+    // ---- Hooks each rendering driver implements, in this order. ----
+    virtual int DRV_allocateBuffers() = 0;
+    virtual void DRV_deallocateBuffers() = 0;
+    // Locks the first count buffers of the slot for writing at the vertices already written
+    // (unlocking the others) and hands out the 8 write pointers and the coordinate set count.
+    virtual void DRV_lockBuffers(int slot, int count, float**& writePointers, int& texCoordSets) = 0;
+    virtual void DRV_unlockBuffers(int slot, int count) = 0;
+    // Packs index list entries first..last into 16-bit indices in place.
+    virtual void DRV_packIndices(int first, int last) = 0;
+    // Draws count 16-bit indices from position first as a triangle list from buffer `buffer`
+    // of the current slot.
+    virtual int DRV_drawIndexed(int first, int count, int buffer) = 0;
+    virtual void DRV_setPass(P_Material* material, int pass) = 0;
+    virtual int DRV_changeMaterial(P_Material* material, int pass) = 0;
+    // Replaces the current slot's buffers by count buffers of `vertices` vertices, keeping what
+    // the old ones held.
+    virtual void DRV_resizeBuffers(int count, int vertices) = 0;
+
+    // ---- Engine operations. ----
+    // Sets up the slots (once; DRV_allocateBuffers).
+    void allocate(int slots = 1);
+    // Frees the device storage (DRV_deallocateBuffers); allocate may follow again.
+    void deallocate();
+
+    // Starts a run of material's vertices: room for `vertices` more device vertices in every
+    // pass, write pointers at the first free one. The material must be validated.
+    void begin(P_Material* material, int vertices, float**& writePointers, int& texCoordSets);
+    // The single-pass pipelines' form of begin for the append material.
+    void beginSinglePassPolygon(int vertices, float**& writePointers, int& texCoordSets);
+    // Counts n vertices as written (the writer advances its pointers itself).
+    void appendVertices(int n) { m_runVertices += n; }
+    // A polygon of (flags & 0xFF) corners given as vertex numbers of the run; drawn as a fan.
+    void appendPolygon(const int* corners, unsigned flags);
+    // Unlocks, packs and draws every pass of the run; nothing for an empty run.
+    void end();
+    P_Material* getAppendMaterial() const { return m_material; }
+    // The material whose polygons the single-pass pipelines append next.
+    void setAppendMaterial(P_Material* material) { m_material = material; }
+
+    // ---- Reading the buffer (hooks and tests). ----
+    int getSlotCount() const { return static_cast<int>(m_slots.size()); }
+    Slot& getSlot(int i) { return m_slots[static_cast<size_t>(i)]; }
+    int getCurrentSlot() const { return m_currentSlot; }
+    uint32_t* getIndices() { return m_indices.data(); }
+    int getIndexCount() const { return static_cast<int>(m_indices.size()); }
+    // Appends 32-bit index entries (tests of the packing reach the list with it).
+    void appendIndices(const uint32_t* indices, int n) { m_indices.insert(m_indices.end(), indices, indices + n); }
+    void clearIndices() { m_indices.clear(); }
+
+    // Passes drawn and triangles sent since the buffer was made.
+    int getDrawCount() const { return m_draws; }
+    int getTriangleCount() const { return m_triangles; }
+
+protected:
+    P_ExecuteBuffer() = default;
+
+private:
+    void reserve(int passes, int vertices);
+
+    std::vector<Slot> m_slots;
+    int m_currentSlot = 0;
+    std::vector<uint32_t> m_indices;
+    bool m_allocated = false;
+    P_Material* m_material = nullptr;
+    int m_passes = 0;
+    int m_runFirst = 0;     // slot vertex number of the run's first vertex
+    int m_runVertices = 0;  // vertices the writer named
+    int m_runReserved = 0;
+    bool m_inRun = false;
+    int m_draws = 0;
+    int m_triangles = 0;
+};

@@ -1,0 +1,134 @@
+#include "qe_core/P_ExecuteBuffer.h"
+
+#include "qe_core/P_Material.h"
+
+#include "yr_core/R_Exception.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMinimumCapacity = 256;
+
+[[noreturn]] void refuse(const char* what, int value)
+{
+    R_Exception e;
+    e.setError("P_ExecuteBuffer: %s (%d)", what, value);
+    R_throw(e);
+}
+
+}  // namespace
+
+P_ExecuteBuffer::~P_ExecuteBuffer() = default;
+
+void P_ExecuteBuffer::allocate(int slots)
+{
+    if (m_allocated)
+        return;
+    m_slots.assign(static_cast<size_t>(slots < 1 ? 1 : slots), Slot{});
+    m_currentSlot = 0;
+    DRV_allocateBuffers();
+    m_allocated = true;
+}
+
+void P_ExecuteBuffer::deallocate()
+{
+    if (!m_allocated)
+        return;
+    if (m_inRun)
+        DRV_unlockBuffers(m_currentSlot, m_passes);
+    m_inRun = false;
+    DRV_deallocateBuffers();
+    for (Slot& slot : m_slots)
+        slot = Slot{};
+    m_allocated = false;
+}
+
+void P_ExecuteBuffer::reserve(int passes, int vertices)
+{
+    Slot& slot = getSlot(m_currentSlot);
+    const int needed = slot.written + vertices;
+    if (needed > slot.capacity || passes > slot.bufferCount) {
+        const int capacity = std::min(MAX_SLOT_VERTICES, std::max({needed, slot.capacity * 2, kMinimumCapacity}));
+        DRV_resizeBuffers(std::max(passes, slot.bufferCount), capacity);
+    }
+}
+
+void P_ExecuteBuffer::begin(P_Material* material, int vertices, float**& writePointers, int& texCoordSets)
+{
+    if (m_inRun)
+        end();
+    if (vertices < 0 || vertices > MAX_SLOT_VERTICES)
+        refuse("a run holds up to 65536 vertices", vertices);
+    allocate();
+    m_material = material;
+    const int passes = material ? material->getMaterialInfo().passCount : 0;
+    // Every run has a stream to write into, even one whose material draws nothing.
+    m_passes = std::clamp(passes, 1, MAX_BUFFERS);
+    Slot& slot = getSlot(m_currentSlot);
+    if (slot.written + vertices > MAX_SLOT_VERTICES)
+        slot.written = 0;  // what the slot held is drawn already
+    reserve(m_passes, vertices);
+    m_runFirst = slot.written;
+    m_runVertices = 0;
+    m_runReserved = vertices;
+    m_indices.clear();
+    DRV_lockBuffers(m_currentSlot, m_passes, writePointers, texCoordSets);
+    m_inRun = true;
+}
+
+void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointers, int& texCoordSets)
+{
+    if (!m_inRun) {
+        begin(m_material, vertices, writePointers, texCoordSets);
+        return;
+    }
+    // A further batch of the same object: its vertices follow the run's, numbered on from them.
+    const int total = m_runVertices + vertices;
+    if (vertices < 0 || m_runFirst + total > MAX_SLOT_VERTICES)
+        refuse("an object's single-pass vertices exceed a 16-bit index", m_runFirst + total);
+    DRV_unlockBuffers(m_currentSlot, m_passes);
+    Slot& slot = getSlot(m_currentSlot);
+    slot.written = m_runFirst + m_runVertices;
+    reserve(m_passes, vertices);
+    m_runReserved = total;
+    DRV_lockBuffers(m_currentSlot, m_passes, writePointers, texCoordSets);
+}
+
+void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
+{
+    const int n = static_cast<int>(flags & 0xFF);
+    // A corner outside the run's vertices would draw whatever the buffer held there.
+    for (int i = 0; i < n; ++i)
+        if (corners[i] < 0 || corners[i] >= m_runReserved)
+            return;
+    for (int i = 1; i + 1 < n; ++i) {
+        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[0]));
+        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[i]));
+        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[i + 1]));
+    }
+}
+
+void P_ExecuteBuffer::end()
+{
+    if (!m_inRun)
+        return;
+    m_inRun = false;
+    DRV_unlockBuffers(m_currentSlot, m_passes);
+    if (m_runVertices > m_runReserved)
+        refuse("more vertices written than reserved", m_runVertices);
+    getSlot(m_currentSlot).written = m_runFirst + m_runVertices;
+    const int count = getIndexCount();
+    const int passes = m_material ? m_material->getMaterialInfo().passCount : 0;
+    if (count > 0 && passes > 0) {
+        DRV_packIndices(0, count - 1);
+        for (int pass = 0; pass < std::min(passes, MAX_BUFFERS); ++pass) {
+            DRV_setPass(m_material, pass);
+            DRV_changeMaterial(m_material, pass);
+            DRV_drawIndexed(0, count, pass);
+            ++m_draws;
+        }
+        m_triangles += count / 3;
+    }
+    m_indices.clear();
+}
