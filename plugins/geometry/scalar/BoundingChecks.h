@@ -1,0 +1,21 @@
+#pragma once
+// Whole-object tests against a set of planes (positive side outside). Distances are compared as
+// computed in double precision, never rounded to single precision first.
+
+#include "ScalarMath.h"
+
+#include "yr_core/M_Matrix.h"
+
+namespace scalar_geometry {
+
+// The eight corners of [min, max] transformed by matrix: outcode names every plane some corner
+// lies strictly beyond; false when one plane has all corners beyond it.
+bool boundingBoxCheck(unsigned& outcode, const Vec3& min, const Vec3& max, const M_Matrix4x3Template<float>& matrix,
+                      const Vec3* normals, const float* d, int planeCount);
+
+// False at the first plane the sphere lies wholly beyond (outcode keeps the planes before it);
+// otherwise outcode names the planes the sphere reaches across (distance above -radius).
+bool boundingSphereCheck(unsigned& outcode, const Vec3& centre, float radius, const Vec3* normals, const float* d,
+                         int planeCount);
+
+}

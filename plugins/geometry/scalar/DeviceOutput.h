@@ -1,0 +1,61 @@
+#pragma once
+// Writing device vertices, shared by both pipelines: the screen mapping from the driver's
+// per-object values and the initialised rendering driver's display size, and the fields of one
+// pass's device vertex (x, y, depth, 1/z, diffuse word, specular word, then u, v per set).
+
+#include "ColorEvaluation.h"
+#include "ScreenMapping.h"
+
+#include "qe_core/P_MaterialInfo.h"
+#include "qe_core/P_VertexBuffer.h"
+
+#include <cstring>
+
+class P_CPUDriver;
+
+namespace scalar_geometry {
+
+ScreenMapping screenMappingOf(const P_CPUDriver& driver);
+
+// Screen fields and the pass's texture coordinates (at most `sets` pairs, the room the device
+// vertex has; none without a coordinate array or for a set with no record).
+inline void writeDevicePosition(float* out, const float* screen, const P_MaterialInfo::Pass& pass,
+                                const P_VertexBuffer::UV* uv, int sets)
+{
+    std::memcpy(out, screen, 4 * sizeof(float));
+    if (!uv)
+        return;
+    const int count = pass.texCoordCount < sets ? pass.texCoordCount : sets;
+    for (int s = 0; s < count; ++s) {
+        const int record = pass.uvIndex[s];
+        if (record < 0)
+            continue;
+        out[6 + 2 * s] = uv[record].u;
+        out[7 + 2 * s] = uv[record].v;
+    }
+}
+
+inline void writeColourWord(float* out, int field, uint32_t word)
+{
+    std::memcpy(out + field, &word, sizeof word);
+}
+
+// A variable's terms, at most the eight a variable has room for; none for no variable.
+inline int termCount(const P_MaterialInfo::Variable* variable)
+{
+    if (!variable)
+        return 0;
+    return variable->count < P_MaterialInfo::MAX_TERMS ? static_cast<int>(variable->count) : P_MaterialInfo::MAX_TERMS;
+}
+
+// One vertex's colour word from a colour and an alpha variable, accumulators starting at 0.
+inline uint32_t vertexColourWord(const P_MaterialInfo::Variable& colour, const P_MaterialInfo::Variable& alpha,
+                                 const VertexColours& v, const MaterialColours& material)
+{
+    ColorEvaluator evaluator;
+    evaluator.applyColour(termCount(&colour), colour.terms, v, material);
+    evaluator.applyAlpha(termCount(&alpha), alpha.terms, v);
+    return evaluator.word();
+}
+
+}

@@ -1,0 +1,275 @@
+// The store of the scalar multi-pass pipeline: batch set-up, accessors, appending and particle
+// corners.
+
+#include "P_CeleronMultiPassPipeline.h"
+
+#include "yr_core/R_Exception.h"
+
+#include <cmath>
+
+using namespace scalar_geometry;
+
+P_CeleronMultiPassPipeline::P_CeleronMultiPassPipeline(P_CPUDriver* driver) : P_MultiPassPipeline(driver)
+{
+    initialize(16, false);
+}
+
+P_CeleronMultiPassPipeline::~P_CeleronMultiPassPipeline()
+{
+    deinitialize();
+}
+
+void P_CeleronMultiPassPipeline::startObject(int polygons, int vertices)
+{
+    m_currentIndex = 0;
+    m_firstIndex = 0;
+    m_iPolygonCount = polygons;
+    m_iVertexCount = vertices;
+}
+
+void P_CeleronMultiPassPipeline::startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags,
+                                               unsigned clipFlags)
+{
+    m_lit = lit;
+    m_materialColor = colour;
+    m_stageCount = stages;
+    m_fillFlags = fillFlags;
+    m_clipFlags = clipFlags;
+    m_rowCount = 16;
+    m_cameraInObjectSpace = m_driver->getCameraInObjectSpace();
+}
+
+void P_CeleronMultiPassPipeline::startBatch()
+{
+    m_firstIndex = m_currentIndex;
+}
+
+int P_CeleronMultiPassPipeline::round()
+{
+    return 0;
+}
+
+int P_CeleronMultiPassPipeline::takeIndex()
+{
+    const int index = m_currentIndex++;
+    // Grown before the record is written, so that it lands in the new storage.
+    if (m_currentIndex >= m_capacity)
+        reallocateVertices(2 * m_capacity);
+    return index;
+}
+
+M_Vector3Template<float> P_CeleronMultiPassPipeline::cameraNormal(const M_Vector3Template<float>& p) const
+{
+    return unitLUT(m_cameraInObjectSpace.translation - p);
+}
+
+// ---- Accessors ----
+
+float* P_CeleronMultiPassPipeline::getVertexPointer(int i)
+{
+    return reinterpret_cast<float*>(&record(i));
+}
+
+void P_CeleronMultiPassPipeline::getVertexPosition(M_Vector3Template<float>& out, int i)
+{
+    out = record(i).position;
+}
+
+void P_CeleronMultiPassPipeline::getVertexNormal(M_Vector3Template<float>& out, int i)
+{
+    out = record(i).normal;
+}
+
+unsigned P_CeleronMultiPassPipeline::getVertexOutcode(int i)
+{
+    return record(i).outcode;
+}
+
+P_VertexBuffer::UV* P_CeleronMultiPassPipeline::getVertexUVPointer(int i)
+{
+    return m_uvPointers[i];
+}
+
+void P_CeleronMultiPassPipeline::getVertexDiffuseAndAlpha(G_FColor& out, int i)
+{
+    const VertexColours& c = record(i).colours;
+    out = G_FColor(c.diffuse.x, c.diffuse.y, c.diffuse.z, c.alpha);
+}
+
+void P_CeleronMultiPassPipeline::getVertexSpecularAndFog(G_FColor& out, int i)
+{
+    const VertexColours& c = record(i).colours;
+    out = G_FColor(c.specular.x, c.specular.y, c.specular.z, c.fog);
+}
+
+void P_CeleronMultiPassPipeline::getVertexDiffuse(M_Vector3Template<float>& out, int i)
+{
+    out = record(i).colours.diffuse;
+}
+
+void P_CeleronMultiPassPipeline::getVertexSpecular(M_Vector3Template<float>& out, int i)
+{
+    out = record(i).colours.specular;
+}
+
+float P_CeleronMultiPassPipeline::getVertexAlpha(int i)
+{
+    return record(i).colours.alpha;
+}
+
+float P_CeleronMultiPassPipeline::getVertexFog(int i)
+{
+    return record(i).colours.fog;
+}
+
+void P_CeleronMultiPassPipeline::setVertexNormal(int i, const M_Vector3Template<float>& v)
+{
+    record(i).normal = v;
+}
+
+void P_CeleronMultiPassPipeline::setVertexPosition(int i, const M_Vector3Template<float>& v)
+{
+    record(i).position = v;
+}
+
+void P_CeleronMultiPassPipeline::setVertexOutcode(int i, unsigned outcode)
+{
+    record(i).outcode = outcode;
+}
+
+void P_CeleronMultiPassPipeline::setVertexUVPointer(int i, P_VertexBuffer::UV* uv)
+{
+    m_uvPointers[i] = uv;
+}
+
+void P_CeleronMultiPassPipeline::setVertexDiffuseAndAlpha(int i, const G_FColor& c)
+{
+    VertexColours& v = record(i).colours;
+    v.diffuse = Vec3(c.r, c.g, c.b);
+    v.alpha = c.a;
+}
+
+void P_CeleronMultiPassPipeline::setVertexSpecularAndFog(int i, const G_FColor& c)
+{
+    VertexColours& v = record(i).colours;
+    v.specular = Vec3(c.r, c.g, c.b);
+    v.fog = c.a;
+}
+
+void P_CeleronMultiPassPipeline::setVertexDiffuse(int i, const M_Vector3Template<float>& v)
+{
+    record(i).colours.diffuse = v;
+}
+
+void P_CeleronMultiPassPipeline::setVertexSpecular(int i, const M_Vector3Template<float>& v)
+{
+    record(i).colours.specular = v;
+}
+
+void P_CeleronMultiPassPipeline::setVertexAlpha(int i, float alpha)
+{
+    record(i).colours.alpha = alpha;
+}
+
+void P_CeleronMultiPassPipeline::setVertexFog(int i, float fog)
+{
+    record(i).colours.fog = fog;
+}
+
+// ---- Appending ----
+
+int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int n, unsigned stamp)
+{
+    int appended = 0;
+    for (int k = 0; k < n; ++k) {
+        P_VertexBuffer::Vertex& e = m_vertexBuffer->m_pVertex[static_cast<size_t>(indices[k])];
+        if (e.stamp >= stamp) {
+            out[k] = static_cast<int>(e.stamp & 0xFFFF);
+            continue;
+        }
+        if (m_currentIndex > 0xFFFF) {
+            R_Exception error;
+            error.setError("P_CeleronMultiPassPipeline: an object takes at most 65536 vertices");
+            R_throw(error);
+        }
+        const int index = takeIndex();
+        e.stamp = static_cast<unsigned>(index) | stamp;
+        MultiPassVertex& r = record(index);
+        r.position = e.position;
+        if (m_fillFlags & FILL_UV)
+            m_uvPointers[index] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(indices[k])];
+        if (m_fillFlags & FILL_OUTCODE)
+            r.outcode = e.outcode;
+        if (m_fillFlags & FILL_NORMAL)
+            r.normal = e.normal;
+        else if (m_fillFlags & FILL_CAMERA_NORMAL)
+            r.normal = cameraNormal(r.position);
+        if (m_fillFlags & FILL_DIFFUSE) {
+            r.colours.diffuse = Vec3(m_materialColor.r, m_materialColor.g, m_materialColor.b);
+            r.colours.alpha = m_materialColor.a;
+        }
+        if (m_fillFlags & FILL_SPECULAR) {
+            r.colours.specular = Vec3();
+            r.colours.fog = 0.0f;
+        }
+        out[k] = index;
+        ++appended;
+    }
+    return appended;
+}
+
+int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const int index = takeIndex();
+        setVertexPosition(index, v[k].position);
+        if (m_fillFlags & FILL_UV)
+            setVertexUVPointer(index, &uv[k]);
+        if (m_fillFlags & FILL_OUTCODE)
+            setVertexOutcode(index, v[k].outcode);
+        if (m_fillFlags & FILL_NORMAL)
+            setVertexNormal(index, v[k].normal);
+        else if (m_fillFlags & FILL_CAMERA_NORMAL)
+            setVertexNormal(index, cameraNormal(v[k].position));
+        if (m_fillFlags & FILL_DIFFUSE)
+            setVertexDiffuseAndAlpha(index, m_materialColor);
+        if (m_fillFlags & FILL_SPECULAR)
+            setVertexSpecularAndFog(index, G_FColor(0.0f, 0.0f, 0.0f, 0.0f));
+        out[k] = index;
+    }
+    return n;
+}
+
+int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n)
+{
+    for (int k = 0; k < n; ++k) {
+        const int index = takeIndex();
+        setVertexPosition(index, v[k].position);
+        if (m_fillFlags & FILL_OUTCODE)
+            setVertexOutcode(index, v[k].outcode);
+        if (m_fillFlags & FILL_DIFFUSE)
+            setVertexDiffuseAndAlpha(index, colours[k]);
+        if (m_fillFlags & FILL_SPECULAR)
+            setVertexSpecularAndFog(index, G_FColor(0.0f, 0.0f, 0.0f, 0.0f));
+        out[k] = index;
+    }
+    return n;
+}
+
+void P_CeleronMultiPassPipeline::calculateParticleVertices(P_VertexBuffer::Vertex* out,
+                                                           const M_Vector3Template<float>& centre,
+                                                           const M_Vector2Template<float>& size, float angle)
+{
+    const float hx = 0.5f * size.x;
+    const float hy = 0.5f * size.y;
+    const float s = std::sin(angle);
+    const float c = std::cos(angle);
+    const Vec3& R = m_cameraInObjectSpace.row[0];
+    const Vec3& U = m_cameraInObjectSpace.row[1];
+    const Vec3 corner0 = R * (-c * hx - s * hy) + U * (c * hy - s * hx);
+    const Vec3 corner1 = R * (c * hx - s * hy) + U * (s * hx + c * hy);
+    out[0].position = centre + corner0;
+    out[1].position = centre + corner1;
+    out[2].position = centre - corner0;
+    out[3].position = centre - corner1;
+}

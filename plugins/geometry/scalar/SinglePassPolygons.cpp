@@ -1,0 +1,295 @@
+// The scalar single-pass pipeline's polygon runs: facing tests, the vertex cache, vertex
+// processing and output, and the clipping of polygons that cross a view plane.
+
+#include "P_ScalarSinglePassPipeline.h"
+
+#include "ClipInterpolation.h"
+#include "Culling.h"
+#include "DeviceOutput.h"
+#include "MaterialInputs.h"
+#include "ObjectInputs.h"
+
+#include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_VirtualObject.h"
+
+#include <algorithm>
+
+using namespace scalar_geometry;
+
+namespace {
+// Room asked of the buffer beyond the object's vertices for what clipping makes.
+constexpr int clipReserve = 100;
+}
+
+// ---- Facing tests ----
+
+P_PolygonBuffer::Polygon* P_ScalarSinglePassPipeline::backfaceCull(int& visible, int& walked,
+                                                                  P_PolygonBuffer::Polygon* first, P_Material* material)
+{
+    return cullPolygons(FacingTest::StoredPlaneSharedBySamePlane, m_driver->getCameraInObjectSpace().translation,
+                        nullptr, {m_visible, m_visibleCapacity}, visible, walked, first, material);
+}
+
+P_PolygonBuffer::Polygon* P_ScalarSinglePassPipeline::backfaceCullWithNormalCalculation(
+    int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
+{
+    return cullPolygons(FacingTest::CornerNormal, m_driver->getCameraInObjectSpace().translation,
+                        m_vertexBuffer->m_pVertex.data(), {m_visible, m_visibleCapacity}, visible, walked, first,
+                        material);
+}
+
+P_PolygonBuffer::Polygon* P_ScalarSinglePassPipeline::backfaceCullDualSided(int& visible, int& walked,
+                                                                           P_PolygonBuffer::Polygon* first,
+                                                                           P_Material* material)
+{
+    return cullPolygons(FacingTest::DualSided, M_Vector3Template<float>(), nullptr, {m_visible, m_visibleCapacity},
+                        visible, walked, first, material);
+}
+
+void P_ScalarSinglePassPipeline::processPolygonClip(P_VirtualObject*, P_ExecuteBuffer*, unsigned) {}
+
+void P_ScalarSinglePassPipeline::processPolygonNoClip(P_VirtualObject*, P_ExecuteBuffer*, unsigned) {}
+
+// Cull mode 0: the stored plane, strictly in front. 2 and above: the corner normal on the same
+// side as backfaceCullWithNormalCalculation keeps, a polygon in the plane of the one before
+// sharing its answer.
+bool P_ScalarSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode,
+                                             bool& previousTested, bool& previousFaces)
+{
+    if (cullMode == 1)
+        return true;
+    if (cullMode == 0)
+        return facesCameraStrictly(p, m_cameraPosition);
+    if (!(previousTested && (p.flags & P_PolygonBuffer::FLAG_SAME_PLANE)))
+        previousFaces = !signClear(cornerFacing(p, m_vertexBuffer->m_pVertex.data(), m_cameraPosition));
+    previousTested = true;
+    return previousFaces;
+}
+
+// ---- Polygon runs ----
+
+void P_ScalarSinglePassPipeline::setUpObject(P_VirtualObject* object)
+{
+    m_objectToView = m_driver->getObjectToViewMatrix();
+    m_screen = screenMappingOf(*m_driver);
+    m_cameraPosition = m_driver->getCameraInObjectSpace().translation;
+    m_objectPlanes.load(m_driver->getObjectPlaneNormal(), m_driver->getObjectPlaneD());
+    const size_t vertices = static_cast<size_t>(object->getSourceData()->getVertexCount());
+    if (m_vertexCache.size() < vertices)
+        m_vertexCache.resize(vertices, CacheEntry{0, 0});
+    m_setUpPending = 0;
+}
+
+void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object,
+                                                P_ExecuteBuffer* buffer, unsigned cullMode)
+{
+    P_Material* material = buffer->getAppendMaterial();
+    const bool clip = (m_fillFlags & FILL_OUTCODE) != 0;
+    m_pObject = object;
+    m_buffer = buffer;
+    m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
+    if (m_setUpPending) {
+        setUpObject(object);
+        m_reservedVertices = std::min(object->getSourceData()->getVertexCount() + clipReserve,
+                                      P_ExecuteBuffer::MAX_SLOT_VERTICES);
+        buffer->beginSinglePassPolygon(m_reservedVertices, m_ppWritePointers, m_iTexCoordCount);
+    }
+    m_pAppendMaterial = buffer->getAppendMaterial();
+    m_lightFlags = lightingFlagsOf(*object, m_fillFlags);
+
+    bool previousTested = false;
+    bool previousFaces = false;
+    P_PolygonBuffer::Polygon* p = *polygons;
+    for (; p; p = p->next) {
+        if (p->material != material) {
+            *polygons = p;
+            return;
+        }
+        if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
+            previousTested = false;
+            continue;
+        }
+        if (!facesCamera(*p, cullMode, previousTested, previousFaces))
+            continue;
+
+        const int corners = p->getCornerCount();
+        m_corners.resize(static_cast<size_t>(corners));
+        unsigned orCode = 0;
+        unsigned andCode = 0xFFFFFFFFu;
+        for (int k = 0; k < corners; ++k) {
+            const int e = p->vertices[k];
+            CacheEntry& entry = m_vertexCache[static_cast<size_t>(e)];
+            if (entry.stamp != m_objectStamp) {
+                entry = CacheEntry{m_objectStamp, m_iNextIndex};
+                const bool inside = processVertex(e, clip) != 0;
+                if (m_outcodes.size() <= m_iNextIndex)
+                    m_outcodes.resize(std::max<size_t>(2 * m_outcodes.size(), 1024));
+                m_outcodes[m_iNextIndex] = clip ? m_vertex.outcode : 0;
+                outputVertex(m_vertex, m_vertexUV, inside);
+            }
+            m_corners[static_cast<size_t>(k)] = static_cast<int>(entry.local);
+            if (clip) {
+                orCode |= m_outcodes[entry.local];
+                andCode &= m_outcodes[entry.local];
+            }
+        }
+        if (orCode == 0) {
+            buffer->appendPolygon(m_corners.data(), p->flags);
+        } else if (andCode == 0) {
+            for (int j = 1; j + 1 < corners; ++j) {
+                const int engine[3] = {p->vertices[0], p->vertices[j], p->vertices[j + 1]};
+                const int locals[3] = {m_corners[0], m_corners[static_cast<size_t>(j)],
+                                       m_corners[static_cast<size_t>(j + 1)]};
+                clipTriangle(engine, locals, orCode);
+            }
+        }
+    }
+    *polygons = nullptr;
+}
+
+int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
+{
+    const P_VertexBuffer::Vertex& source = m_vertexBuffer->m_pVertex[static_cast<size_t>(e)];
+    m_vertex.position = source.position;
+    if (clip) {
+        m_vertex.outcode = m_objectPlanes.outcode(m_vertex.position);
+        if (m_vertex.outcode != 0)
+            return 0;
+    }
+    if (m_fillFlags & FILL_UV)
+        m_vertexUV = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e)];
+    if (m_fillFlags & FILL_NORMAL)
+        m_vertex.normal = source.normal;
+    else if (m_fillFlags & FILL_CAMERA_NORMAL)
+        m_vertex.normal = unitLUT(m_cameraPosition - m_vertex.position);
+    if (m_fillFlags & FILL_DIFFUSE) {
+        m_vertex.colours.diffuse = Vec3(m_materialColor.r, m_materialColor.g, m_materialColor.b);
+        m_vertex.colours.alpha = m_materialColor.a;
+    }
+    if (m_fillFlags & FILL_SPECULAR) {
+        m_vertex.colours.specular = Vec3();
+        m_vertex.colours.fog = 0.0f;
+    }
+    lightVertex();
+    applySinglePassEffects(*m_pObject);
+    m_vertex.position = transformAsPoint(m_vertex.position, m_objectToView);
+    return 1;
+}
+
+// ---- Output ----
+
+void P_ScalarSinglePassPipeline::takeDeviceVertex()
+{
+    if (static_cast<int>(m_iNextIndex) < m_reservedVertices)
+        return;
+    // More than the object's vertices and the clipping reserve: ask for as much again.
+    const int more = std::max(m_reservedVertices, clipReserve);
+    m_buffer->beginSinglePassPolygon(more, m_ppWritePointers, m_iTexCoordCount);
+    m_reservedVertices += more;
+}
+
+void P_ScalarSinglePassPipeline::outputVertex(const SinglePassVertex& v, const P_VertexBuffer::UV* uv, bool write)
+{
+    takeDeviceVertex();
+    if (write)
+        writeVertex(m_ppWritePointers, v, uv);
+    m_buffer->appendVertices(1);
+    advanceWritePointers(1);
+    ++m_iNextIndex;
+}
+
+void P_ScalarSinglePassPipeline::writeVertex(float** writePointers, const SinglePassVertex& v,
+                                             const P_VertexBuffer::UV* uv)
+{
+    float screen[4];
+    m_screen.project(v.position, screen);
+    P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
+    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const MaterialColours colours = materialColoursOf(*m_pAppendMaterial);
+    for (int p = 0; p < passes; ++p) {
+        const P_MaterialInfo::Pass& pass = info.passes[p];
+        float* out = writePointers[p];
+        writeDevicePosition(out, screen, pass, uv, m_iTexCoordCount);
+        if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
+            writeColourWord(out, 4, vertexColourWord(pass.diffuse, pass.alpha, v.colours, colours));
+        if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
+            writeColourWord(out, 5, vertexColourWord(pass.specular, pass.fog, v.colours, colours));
+    }
+}
+
+void P_ScalarSinglePassPipeline::advanceWritePointers(int count)
+{
+    const int passes = std::clamp(m_pAppendMaterial->getMaterialInfo().passCount, 0, P_MaterialInfo::MAX_PASSES);
+    for (int p = 0; p < passes; ++p)
+        m_ppWritePointers[p] += (m_iTexCoordCount + 3) * 2 * count;
+}
+
+// ---- Clipping ----
+
+int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const int* locals, unsigned orCode)
+{
+    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD());
+    std::vector<ClipVertex>& first = m_clipLists[0];
+    first.clear();
+    for (int k = 0; k < 3; ++k) {
+        // Lit and transformed here even when output before: the record is not kept.
+        processVertex(engineIndices[k], false);
+        first.push_back(ClipVertex{m_vertex, m_vertexUV, locals[k]});
+        first.back().v.outcode = m_outcodes[static_cast<size_t>(locals[k])];
+    }
+    int in = 0;
+    for (int plane = m_viewPlanes.count() - 1; plane >= 0; --plane) {
+        const unsigned bit = 1u << plane;
+        if (!(orCode & bit))
+            continue;
+        const std::vector<ClipVertex>& input = m_clipLists[in];
+        std::vector<ClipVertex>& output = m_clipLists[1 - in];
+        output.clear();
+        unsigned newOr = 0;
+        const size_t n = input.size();
+        for (size_t i = 0; i < n; ++i) {
+            const ClipVertex& S = input[(i + n - 1) % n];
+            const ClipVertex& P = input[i];
+            const bool sInside = !(S.v.outcode & bit);
+            const bool pInside = !(P.v.outcode & bit);
+            if (sInside)
+                output.push_back(S);
+            if (sInside != pInside) {
+                output.emplace_back();
+                clipEdge(output.back(), sInside ? S : P, sInside ? P : S, plane);
+            }
+        }
+        for (const ClipVertex& v : output)
+            newOr |= v.v.outcode;
+        orCode = newOr;
+        in = 1 - in;
+    }
+    std::vector<ClipVertex>& result = m_clipLists[in];
+    if (m_viewPlanes.count() > 0 && result.size() < 3)
+        return 0;
+    int created = 0;
+    m_clipOutput.clear();
+    for (ClipVertex& v : result) {
+        if (v.local < 0) {
+            v.local = static_cast<int>(m_iNextIndex);
+            outputVertex(v.v, v.uv, true);
+            ++created;
+        }
+        m_clipOutput.push_back(v.local);
+    }
+    m_buffer->appendPolygon(m_clipOutput.data(), static_cast<unsigned>(m_clipOutput.size()));
+    return created;
+}
+
+void P_ScalarSinglePassPipeline::clipEdge(ClipVertex& out, const ClipVertex& A, const ClipVertex& B, int plane)
+{
+    const float t = m_viewPlanes.crossing(plane, A.v.position, B.v.position);
+    out.v.position = A.v.position + (B.v.position - A.v.position) * t;
+    out.v.normal = A.v.normal;
+    out.v.uvSlot = 0;
+    out.uv = interpolateUV(A.uv, B.uv, t, m_iUVCount, m_clipFlags);
+    out.v.colours = interpolateColours(A.v.colours, B.v.colours, t, m_clipFlags);
+    out.v.outcode = m_viewPlanes.outcode(out.v.position);
+    out.local = -1;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The vertex records of the two scalar pipelines, 64 bytes each at their documented offsets.
+// The texture coordinate pointer has a 32-bit slot there, too small for a pointer of this
+// machine: the pointer lives beside the record (a parallel array in the multi-pass store, a
+// member beside the single-pass current vertex) and the slot stays 0.
+
+#include "ColorEvaluation.h"
+
+#include "qe_core/P_VertexBuffer.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace scalar_geometry {
+
+struct MultiPassVertex {
+    Vec3 position;  // object space until rotation, view space after it
+    Vec3 normal;    // object space
+    uint32_t outcode;
+    uint32_t uvSlot;
+    VertexColours colours;
+};
+
+struct SinglePassVertex {
+    Vec3 position;  // object space while lit, view space after the transform
+    Vec3 normal;
+    VertexColours colours;
+    uint32_t uvSlot;
+    uint32_t outcode;
+};
+
+static_assert(sizeof(MultiPassVertex) == 64 && offsetof(MultiPassVertex, outcode) == 24
+              && offsetof(MultiPassVertex, colours) == 32);
+static_assert(sizeof(SinglePassVertex) == 64 && offsetof(SinglePassVertex, colours) == 24
+              && offsetof(SinglePassVertex, outcode) == 60);
+
+}

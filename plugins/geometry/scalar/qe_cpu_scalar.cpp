@@ -1,0 +1,14 @@
+// The scalar geometry plug-in: one driver, built when the engine attaches the plug-in.
+
+#include "P_CeleronCPUDriver.h"
+
+#include "qe_core/P_Device.h"
+
+extern "C" int qeDriverAttach(void)
+{
+    // The engine owns the driver from its registration on.
+    return P_Device::attachPlugin([] { new P_CeleronCPUDriver; });
+}
+
+// The engine device deletes its drivers before it unloads the plug-in.
+extern "C" void qeDriverDetach(void) {}

@@ -1,0 +1,17 @@
+#pragma once
+// Meshes for the geometry tests, wound as the engine's mesh readers wind them: corners clockwise
+// seen from the front, so (q1 - q0) x (q2 - q0) points out of the solid. Polygon planes and
+// vertex normals are computed; every vertex has texture coordinates in set 0.
+
+#include "qe_core/P_Mesh.h"
+
+#include <memory>
+
+class P_Material;
+
+// A cube of edge 2 * half about the origin: four vertices per face (flat normals), quads.
+std::unique_ptr<P_Mesh> makeCube(float half, P_Material* material);
+// A sphere about the origin, shared vertices, quads between rings and triangles at the poles.
+std::unique_ptr<P_Mesh> makeSphere(float radius, int rings, int segments, P_Material* material);
+// A square grid in the plane y = 0 of cells x cells quads, facing up, centred at the origin.
+std::unique_ptr<P_Mesh> makeGrid(float half, int cells, P_Material* material);
