@@ -43,5 +43,24 @@ void P_MaterialInfo::Variable::verbose() const
 {
     static const char operations[] = {'=', '+', '*', '.'};
     for (uint32_t t = 0; t < count && t < MAX_TERMS; ++t)
-        P_MaterialInfo::verbose(" %c%02X", operations[terms[t] & 3], terms[t] & 0x7C);
+        P_MaterialInfo::verbose(t ? " %c%02X" : "%c%02X", operations[terms[t] & 3], terms[t] & 0x7C);
+}
+
+void P_MaterialInfo::verboseVariables(const Pass& pass)
+{
+    const struct {
+        const Variable& variable;
+        const char* label;
+    } variables[] = {{pass.diffuse, "Diffuse  = "},
+                     {pass.specular, "Specular = "},
+                     {pass.fog, "Fog      = "},
+                     {pass.alpha, "Alpha    = "},
+                     {pass.constant, "Constant = "}};
+    for (const auto& v : variables) {
+        if (!v.variable.hasTerms())
+            continue;
+        verbose("%s", v.label);
+        v.variable.verbose();
+        verbose("\n");
+    }
 }

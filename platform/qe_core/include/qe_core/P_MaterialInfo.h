@@ -61,7 +61,8 @@ public:
         }
         // Constant: every term reads a solid colour, white, black or the fog colour.
         bool isConstant() const;
-        // Writes the terms to the material log as " [op source]..." text.
+        // Writes the terms to the material log: operation (=, +, *, .) and source code in hex,
+        // separated by blanks.
         void verbose() const;
     };
 
@@ -84,6 +85,9 @@ public:
     // also to the capture string while one is set (tests read the exact lines there).
     static void verbose(const char* format, ...) __attribute__((format(printf, 1, 2)));
     static void setCapture(std::string* capture) { s_capture = capture; }
+    // Logs each colour variable of the pass that has terms as "Diffuse  = " and so on (diffuse,
+    // specular, fog, alpha, constant) with its terms, one line each.
+    static void verboseVariables(const Pass& pass);
 
 private:
     static std::string* s_capture;

@@ -1,0 +1,3 @@
+#include "qe_core/P_DriverMap.h"
+
+P_DriverMap::~P_DriverMap() = default;

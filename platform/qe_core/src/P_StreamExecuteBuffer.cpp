@@ -1,0 +1,116 @@
+#include "qe_core/P_StreamExecuteBuffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+P_StreamExecuteBuffer::~P_StreamExecuteBuffer() = default;
+
+int P_StreamExecuteBuffer::DRV_allocateBuffers()
+{
+    m_vertexBuffers.assign(static_cast<size_t>(getSlotCount()) * MAX_BUFFERS, nullptr);
+    std::fill(std::begin(m_writePointers), std::end(m_writePointers), nullptr);
+    return 0;
+}
+
+void P_StreamExecuteBuffer::DRV_deallocateBuffers()
+{
+    for (void*& buffer : m_vertexBuffers) {
+        if (buffer)
+            deallocateVertexBuffer(buffer);
+        buffer = nullptr;
+    }
+    m_vertexBuffers.clear();
+    std::fill(std::begin(m_writePointers), std::end(m_writePointers), nullptr);
+}
+
+void P_StreamExecuteBuffer::DRV_lockBuffers(int slot, int count, float**& writePointers, int& texCoordSets)
+{
+    count = std::clamp(count, 0, MAX_BUFFERS);
+    const size_t base = static_cast<size_t>(slot) * MAX_BUFFERS;
+    const int written = getSlot(slot).written;
+    for (int b = 0; b < MAX_BUFFERS; ++b) {
+        void* buffer = m_vertexBuffers[base + static_cast<size_t>(b)];
+        if (b < count) {
+            if (buffer && !m_writePointers[b]) {
+                unsigned size = 0;
+                if (float* memory = lockVertexBuffer(buffer, size))
+                    m_writePointers[b] = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(memory) +
+                                                                  static_cast<size_t>(m_vertexSize) * written);
+            }
+        } else if (buffer && m_writePointers[b]) {
+            unlockVertexBuffer(buffer);
+            m_writePointers[b] = nullptr;
+        }
+    }
+    writePointers = m_writePointers;
+    texCoordSets = textureCoordinateSets();
+}
+
+void P_StreamExecuteBuffer::DRV_unlockBuffers(int slot, int count)
+{
+    count = std::clamp(count, 0, MAX_BUFFERS);
+    const size_t base = static_cast<size_t>(slot) * MAX_BUFFERS;
+    for (int b = 0; b < count; ++b) {
+        void* buffer = m_vertexBuffers[base + static_cast<size_t>(b)];
+        if (buffer && m_writePointers[b]) {
+            unlockVertexBuffer(buffer);
+            m_writePointers[b] = nullptr;
+        }
+    }
+}
+
+void P_StreamExecuteBuffer::packIndices(uint32_t* list, int size, int first, int last)
+{
+    const int start = first & ~1;
+    const int end = (last + 2) & ~1;
+    auto entry = [&](int p) { return p < size ? list[p] : 0u; };
+    for (int p = start; p < end; p += 2)
+        list[p / 2] = (entry(p) & 0xFFFFu) | (entry(p + 1) << 16);
+}
+
+void P_StreamExecuteBuffer::DRV_packIndices(int first, int last)
+{
+    packIndices(getIndices(), getIndexCount(), first, last);
+}
+
+void P_StreamExecuteBuffer::DRV_resizeBuffers(int count, int vertices)
+{
+    count = std::clamp(count, 0, MAX_BUFFERS);
+    Slot& slot = getSlot(getCurrentSlot());
+    const size_t base = static_cast<size_t>(getCurrentSlot()) * MAX_BUFFERS;
+    void* created[MAX_BUFFERS] = {};
+    try {
+        for (int b = 0; b < count; ++b)
+            created[b] = allocateVertexBuffer(vertices);
+    } catch (...) {
+        // The slot keeps its old buffers.
+        for (void* buffer : created)
+            if (buffer)
+                deallocateVertexBuffer(buffer);
+        throw;
+    }
+    const int kept = std::min(count, slot.bufferCount);
+    for (int b = 0; b < kept; ++b) {
+        void* old = m_vertexBuffers[base + static_cast<size_t>(b)];
+        if (!old)
+            continue;
+        unsigned newSize = 0, oldSize = 0;
+        float* to = lockVertexBuffer(created[b], newSize);
+        float* from = lockVertexBuffer(old, oldSize);
+        if (to && from)
+            std::memcpy(to, from, std::min(newSize, oldSize));
+        if (to)
+            unlockVertexBuffer(created[b]);
+        if (from)
+            unlockVertexBuffer(old);
+    }
+    for (int b = 0; b < MAX_BUFFERS; ++b) {
+        void*& entry = m_vertexBuffers[base + static_cast<size_t>(b)];
+        if (entry)
+            deallocateVertexBuffer(entry);
+        entry = created[b];
+        m_writePointers[b] = nullptr;  // pointed into the old buffers
+    }
+    slot.capacity = vertices;
+    slot.bufferCount = count;
+}

@@ -1,0 +1,157 @@
+// The execute buffer's engine side: index packing and material runs over a stream buffer kept
+// in memory that records what it is asked to draw.
+
+#include "qe_core/P_StreamExecuteBuffer.h"
+#include "qe_core/P_Material.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+std::vector<uint16_t> halves(const uint32_t* list, int count)
+{
+    std::vector<uint16_t> out(static_cast<size_t>(count));
+    std::memcpy(out.data(), list, sizeof(uint16_t) * static_cast<size_t>(count));
+    return out;
+}
+
+// Vertex streams in plain memory; draws are recorded with the indices they read.
+class MemoryExecuteBuffer : public P_StreamExecuteBuffer {
+public:
+    struct Draw {
+        int pass;
+        std::vector<uint16_t> indices;
+    };
+
+    int DRV_drawIndexed(int first, int count, int buffer) override
+    {
+        std::vector<uint16_t> all = halves(getIndices(), first + count);
+        draws.push_back({buffer, std::vector<uint16_t>(all.begin() + first, all.end())});
+        return 0;
+    }
+    void DRV_setPass(P_Material*, int) override {}
+    int DRV_changeMaterial(P_Material*, int) override { return 0; }
+
+    std::vector<Draw> draws;
+    int live = 0;
+
+protected:
+    void* allocateVertexBuffer(int vertices) override
+    {
+        m_vertexSize = vertexSizeFor(textureCoordinateSets());
+        ++live;
+        return new std::vector<float>(static_cast<size_t>(vertices) * m_vertexSize / 4);
+    }
+    void deallocateVertexBuffer(void* buffer) override
+    {
+        --live;
+        delete static_cast<std::vector<float>*>(buffer);
+    }
+    float* lockVertexBuffer(void* buffer, unsigned& size) override
+    {
+        auto* v = static_cast<std::vector<float>*>(buffer);
+        size = static_cast<unsigned>(v->size() * 4);
+        return v->data();
+    }
+    void unlockVertexBuffer(void*) override {}
+    int textureCoordinateSets() const override { return 1; }
+};
+
+}  // namespace
+
+TEST(ExecuteBufferPacking, RangesPackTheirLastIndexToo)
+{
+    struct {
+        int first, last;
+        std::vector<uint32_t> entries;
+        int packedThrough;  // 16-bit positions 0..packedThrough hold the entries
+    } cases[] = {
+        {1, 4, {10, 11, 12, 13, 14, 15}, 5},  // even-aligned 0..3 plus position 4, so 0..5
+        {0, 0, {7, 9}, 1},
+        {0, 5, {1, 2, 3, 4, 5, 6}, 5},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> list = c.entries;
+        P_StreamExecuteBuffer::packIndices(list.data(), static_cast<int>(list.size()), c.first, c.last);
+        const std::vector<uint16_t> packed = halves(list.data(), c.packedThrough + 1);
+        for (int p = 0; p <= c.packedThrough; ++p)
+            EXPECT_EQ(packed[static_cast<size_t>(p)], c.entries[static_cast<size_t>(p)])
+                << "range " << c.first << "-" << c.last << " position " << p;
+    }
+
+    // A list of odd length ends its last pair with 0 instead of reading past the list.
+    std::vector<uint32_t> odd = {4, 5, 6, 0xDEAD};
+    P_StreamExecuteBuffer::packIndices(odd.data(), 3, 0, 2);
+    EXPECT_EQ(halves(odd.data(), 4), (std::vector<uint16_t>{4, 5, 6, 0}));
+}
+
+TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
+{
+    P_Material material;
+    material.getMaterialInfo().passCount = 2;
+    MemoryExecuteBuffer buffer;
+    float** pointers = nullptr;
+    int sets = 0;
+
+    buffer.begin(&material, 5, pointers, sets);
+    EXPECT_EQ(sets, 1);
+    ASSERT_NE(pointers[0], nullptr);
+    ASSERT_NE(pointers[1], nullptr);
+    EXPECT_EQ(pointers[2], nullptr);
+    buffer.appendVertices(5);
+    const int quad[] = {0, 1, 2, 3};
+    buffer.appendPolygon(quad, 4);
+    const int outside[] = {0, 4, 5};  // vertex 5 is not in the run
+    buffer.appendPolygon(outside, 3);
+    buffer.end();
+
+    ASSERT_EQ(buffer.draws.size(), 2u);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(buffer.draws[static_cast<size_t>(pass)].pass, pass);
+        EXPECT_EQ(buffer.draws[static_cast<size_t>(pass)].indices, (std::vector<uint16_t>{0, 1, 2, 0, 2, 3}));
+    }
+
+    // The next run follows the vertices written before it.
+    buffer.draws.clear();
+    buffer.begin(&material, 3, pointers, sets);
+    buffer.appendVertices(3);
+    const int triangle[] = {0, 1, 2};
+    buffer.appendPolygon(triangle, 3);
+    buffer.end();
+    ASSERT_EQ(buffer.draws.size(), 2u);
+    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{5, 6, 7}));
+    EXPECT_EQ(buffer.getTriangleCount(), 3);
+
+    buffer.deallocate();
+    EXPECT_EQ(buffer.live, 0);
+}
+
+TEST(ExecuteBufferRuns, SinglePassBatchesNumberOnAcrossCalls)
+{
+    P_Material material;
+    material.getMaterialInfo().passCount = 1;
+    MemoryExecuteBuffer buffer;
+    buffer.setAppendMaterial(&material);
+    float** pointers = nullptr;
+    int sets = 0;
+
+    buffer.beginSinglePassPolygon(3, pointers, sets);
+    pointers[0][0] = 42.0f;
+    buffer.appendVertices(3);
+    // A second batch of the same object grows the buffer, which keeps the first batch, and
+    // writes on at the fourth vertex (8 floats a vertex).
+    buffer.beginSinglePassPolygon(300, pointers, sets);
+    EXPECT_EQ(pointers[0][-24], 42.0f);
+    buffer.appendVertices(300);
+    const int corners[] = {0, 3, 302};
+    buffer.appendPolygon(corners, 3);
+    buffer.end();
+    ASSERT_EQ(buffer.draws.size(), 1u);
+    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{0, 3, 302}));
+    EXPECT_EQ(buffer.getSlot(0).written, 303);
+    buffer.deallocate();
+}

@@ -1,0 +1,177 @@
+// Material validation on the null driver: passes, stages and the exact material log of a
+// table of materials.
+
+#include <qe_drv_null/P_Null.h>
+
+#include <qe_core/P_DeviceMaterialInfo.h>
+#include <qe_core/P_Map.h>
+#include <qe_core/P_Material.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+    const char* name;
+    void (*build)(P_Material& material, P_Map* const* maps);
+    std::vector<int> stages;  // per pass
+    std::vector<int> transparent;
+    const char* log;
+};
+
+void texture(P_Material& m, int layer, uint32_t blending, P_Map* map)
+{
+    m.addTextureLayer(layer, layer, blending, P_Material::FILTER_BILINEAR, P_Map::BITS_16, 0);
+    m.setTexture(layer, map);
+}
+
+const Case kCases[] = {
+    {"OpaqueTexture",
+     [](P_Material& m, P_Map* const* maps) {
+         m.init(1, 1, 0);
+         texture(m, 0, P_Material::BLEND_COPY, maps[0]);
+     },
+     {1},
+     {0},
+     "pass 0, layer 0 / 0 \n"
+     "trying to combine layer 0 / 0 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nTexture  = T0 \nopaque pass\n"},
+    {"TwoAdditiveTextures",
+     [](P_Material& m, P_Map* const* maps) {
+         m.init(2, 2, 0);
+         texture(m, 0, P_Material::BLEND_ADD, maps[0]);
+         texture(m, 1, P_Material::BLEND_ADD, maps[1]);
+     },
+     {2},
+     {1},
+     "pass 0, layer 0 / 1 \n"
+     "trying to combine layer 0 / 1 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "trying to combine layer 1 / 1 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nTexture  = T0 T1 \nalpha pass\n"},
+    {"TextureWithVertexAlpha",
+     [](P_Material& m, P_Map* const* maps) {
+         m.init(1, 1, 0);
+         texture(m, 0, P_Material::BLEND_VERTEX_ALPHA, maps[0]);
+         m.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+     },
+     {2},
+     {1},
+     "pass 0, layer 0 / 0 \n"
+     "trying to combine layer 0 / 0 into pass 0: trying texture\n"
+     " trying diff_mul as diffuse\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nDiffuse  = =04\nAlpha    = =44\nTexture  = T0 \nalpha pass\n"},
+    {"FogOnOnePass",
+     [](P_Material& m, P_Map* const* maps) {
+         m.init(1, 1, 0);
+         texture(m, 0, P_Material::BLEND_COPY, maps[0]);
+         m.enableFogging(1);
+     },
+     {1},
+     {0},
+     "pass 0, layer 0 / 0 \n"
+     "trying to combine layer 0 / 0 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nFog      = =40\nTexture  = T0 \nopaque pass\n"},
+    {"FourAdditiveTextures",
+     [](P_Material& m, P_Map* const* maps) {
+         m.init(4, 4, 0);
+         for (int i = 0; i < 4; ++i)
+             texture(m, i, P_Material::BLEND_ADD, maps[i]);
+     },
+     {2, 2},
+     {1, 1},
+     "pass 0, layer 0 / 3 \n"
+     "trying to combine layer 0 / 3 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "trying to combine layer 1 / 3 into pass 0: trying texture\n"
+     " layer combined to pass\n"
+     "trying to combine layer 2 / 3 into pass 0:newPass: no more texture mapping units\n"
+     "pass 1, layer 2 / 3 \n"
+     "trying to combine layer 2 / 3 into pass 1: trying texture\n"
+     " layer combined to pass\n"
+     "trying to combine layer 3 / 3 into pass 1: trying texture\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nTexture  = T0 T1 \nalpha pass\n"
+     "\npass1\n init interpolators:\nTexture  = T0 T1 \nalpha pass\n"},
+};
+
+class NullValidation : public ::testing::TestWithParam<Case> {
+protected:
+    void SetUp() override
+    {
+        driver.init();
+        P_MaterialInfo::setCapture(&log);
+    }
+    void TearDown() override
+    {
+        P_MaterialInfo::setCapture(nullptr);
+        driver.deinit();
+    }
+
+    P_Null driver{"NullDriver", "NullDriver", "N/A", P_Driver::NullDriver};
+    P_Map a{8, 8}, b{8, 8}, c{8, 8}, d{8, 8};
+    P_Map* const maps[4] = {&a, &b, &c, &d};
+    std::string log;
+};
+
+}  // namespace
+
+TEST_P(NullValidation, PassesStagesAndLog)
+{
+    const Case& c = GetParam();
+    P_Material material;
+    c.build(material, maps);
+    material.validate();
+
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    const P_DeviceMaterialInfo* device = material.getDeviceMaterialInfo();
+    ASSERT_NE(device, nullptr);
+    ASSERT_EQ(info.passCount, static_cast<int>(c.stages.size()));
+    for (int w = 0; w < info.passCount; ++w) {
+        EXPECT_EQ(device->getPass(w).stageCount, c.stages[static_cast<size_t>(w)]) << "pass " << w;
+        EXPECT_EQ(info.passes[w].transparent, c.transparent[static_cast<size_t>(w)]) << "pass " << w;
+    }
+    EXPECT_EQ(log, c.log);
+
+    // Validating again starts from an empty pass list and says the same.
+    log.clear();
+    material.validate();
+    EXPECT_EQ(material.getMaterialInfo().passCount, info.passCount);
+    EXPECT_EQ(log, c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(Materials, NullValidation, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NullValidationInfo, PassRecordsCarryTexturesCoordinateSetsAndColourSources)
+{
+    P_Null driver("NullDriver", "NullDriver", "N/A", P_Driver::NullDriver);
+    driver.init();
+    P_Map a(8, 8), b(8, 8);
+    P_Material material;
+    material.init(2, 2, 0);
+    texture(material, 0, P_Material::BLEND_COPY, &a);
+    material.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+    texture(material, 1, P_Material::BLEND_MULTIPLY, &b);
+    material.validate();
+
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    ASSERT_EQ(info.passCount, 1);
+    const P_MaterialInfo::Pass& pass = info.passes[0];
+    EXPECT_EQ(pass.usage, 0x1u | 0x4u | P_MaterialInfo::USE_DIFFUSE);  // T0, T2 after the diffuse stage
+    EXPECT_EQ(pass.texCoordCount, 2);
+    EXPECT_EQ(pass.uvIndex[0], 0);
+    EXPECT_EQ(pass.uvIndex[1], 1);
+    EXPECT_EQ(pass.uvIndex[2], -1);
+    ASSERT_EQ(pass.diffuse.count, 1u);
+    EXPECT_EQ(pass.diffuse.terms[0], uint32_t{P_MaterialInfo::SRC_DIFFUSE});
+    EXPECT_EQ(pass.transparent, 0);
+    driver.deinit();
+}
