@@ -1,0 +1,532 @@
+#include "GeometryHarness.h"
+
+#include "LightPreparation.h"
+
+#include "qe_core/P_MatrixMath.h"
+#include "qe_core/P_StaticBuffers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+using namespace scalar_geometry;
+
+// ---- Recording execute buffer ----
+
+void RecordingExecuteBuffer::DRV_lockBuffers(int slot, int count, float**& writePointers, int& texCoordSets)
+{
+    const size_t written = static_cast<size_t>(getSlot(slot).written);
+    for (int b = 0; b < MAX_BUFFERS; ++b)
+        m_pointers[b] = b < count && b < static_cast<int>(m_buffers.size()) ? m_buffers[size_t(b)].data() + written * FLOATS : nullptr;
+    writePointers = m_pointers;
+    texCoordSets = SETS;
+}
+
+void RecordingExecuteBuffer::DRV_resizeBuffers(int count, int vertices)
+{
+    m_buffers.resize(static_cast<size_t>(count));
+    for (std::vector<float>& b : m_buffers)
+        b.resize(static_cast<size_t>(vertices) * FLOATS, -1.0f);
+    Slot& slot = getSlot(getCurrentSlot());
+    slot.capacity = vertices;
+    slot.bufferCount = count;
+}
+
+int RecordingExecuteBuffer::DRV_drawIndexed(int first, int count, int buffer)
+{
+    if (buffer != 0)
+        return 0;
+    const uint32_t* indices = getIndices() + first;
+    for (int t = 0; t + 2 < count; t += 3) {
+        DeviceTriangle triangle;
+        for (int k = 0; k < 3; ++k) {
+            const float* f = m_buffers[0].data() + size_t(indices[t + k]) * FLOATS;
+            DeviceVertex& v = triangle.corner[k];
+            v.x = f[0];
+            v.y = f[1];
+            v.z = f[2];
+            v.rhw = f[3];
+            std::memcpy(&v.diffuse, &f[4], 4);
+            std::memcpy(&v.specular, &f[5], 4);
+            v.u = f[6];
+            v.v = f[7];
+        }
+        triangles.push_back(triangle);
+    }
+    return count / 3;
+}
+
+// ---- Scene set-up ----
+
+std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour)
+{
+    auto material = std::make_unique<P_Material>();
+    material->setColor(colour);
+    P_MaterialInfo& info = material->getMaterialInfo();
+    info.passCount = 1;
+    P_MaterialInfo::Pass& pass = info.passes[0];
+    pass.usage = P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA | P_MaterialInfo::USE_SPECULAR
+                 | P_MaterialInfo::USE_FOG | 0x1;
+    pass.diffuse = P_MaterialInfo::Variable(P_MaterialInfo::SRC_DIFFUSE);
+    pass.alpha = P_MaterialInfo::Variable(P_MaterialInfo::SRC_ALPHA);
+    pass.specular = P_MaterialInfo::Variable(P_MaterialInfo::SRC_SPECULAR);
+    pass.fog = P_MaterialInfo::Variable(P_MaterialInfo::SRC_FOG);
+    pass.texCoordCount = 1;
+    pass.uvIndex[0] = 0;
+    return material;
+}
+
+struct GeometryHarness::Light {
+    P_PointLight* positional = nullptr;
+    bool spot = false;
+    P_CPUDriver::PointLightData point{};
+    P_CPUDriver::SpotLightData spotData{};
+    P_CPUDriver::DirectionalLightData directional{};
+    Vec3 towards;  // directional: towards the light, world space
+    G_FColor colour;
+    float brightness = 0.0f;
+};
+
+GeometryHarness::GeometryHarness()
+    : m_driver(std::make_unique<P_CeleronCPUDriver>()), m_container(m_driver->createPipelineContainer())
+{
+    m_buffer.allocate();
+}
+
+GeometryHarness::~GeometryHarness()
+{
+    m_container.reset();
+    P_StaticBuffers::reset();
+}
+
+P_CeleronMultiPassPipeline& GeometryHarness::multi()
+{
+    return static_cast<P_CeleronMultiPassPipeline&>(*m_container->getMultiPassPipeline());
+}
+
+P_ScalarSinglePassPipeline& GeometryHarness::single()
+{
+    return static_cast<P_ScalarSinglePassPipeline&>(*m_container->getSinglePassPipeline());
+}
+
+namespace {
+// The view volume in view space scaled to pixels (x / z + cx is the screen x), outside positive.
+struct ViewPlane {
+    Vec3 n;
+    float d;
+};
+
+std::vector<ViewPlane> viewPlanes(const View& v)
+{
+    const float cx = 0.5f * float(v.width), cy = 0.5f * float(v.height);
+    return {{{0, 0, -1}, v.nearZ},
+            {{0, 0, 1}, -v.farZ},
+            {{-1, 0, -cx}, 0},
+            {{1, 0, -(float(v.width) - cx)}, 0},
+            {{0, 1, -cy}, 0},
+            {{0, -1, cy - float(v.height)}, 0}};
+}
+
+Matrix pixelScale(float focal)
+{
+    return Matrix(focal, 0, 0, 0, focal, 0, 0, 0, 1, 0, 0, 0);
+}
+}
+
+void GeometryHarness::setView(const View& view)
+{
+    m_view = view;
+    const std::vector<ViewPlane> planes = viewPlanes(view);
+    m_driver->getViewPlaneNormal().setSize(int(planes.size()));
+    m_driver->getViewPlaneD().setSize(int(planes.size()));
+    for (size_t j = 0; j < planes.size(); ++j) {
+        m_driver->getViewPlaneNormal().set(int(j), planes[j].n);
+        m_driver->getViewPlaneD().set(int(j), planes[j].d);
+    }
+    m_driver->setCenterPoint({0.5f * float(view.width), 0.5f * float(view.height)});
+    m_driver->setDepthConstants(view.farZ / (view.farZ - view.nearZ), view.farZ * view.nearZ / (view.farZ - view.nearZ));
+}
+
+void GeometryHarness::addLight(P_PointLight* light)
+{
+    auto entry = std::make_unique<Light>();
+    entry->positional = light;
+    entry->spot = dynamic_cast<P_SpotLight*>(light) != nullptr;
+    m_lights.push_back(std::move(entry));
+}
+
+void GeometryHarness::addDirectionalLight(const Vec3& towardsLight, const G_FColor& colour, float brightness)
+{
+    auto entry = std::make_unique<Light>();
+    entry->towards = towardsLight;
+    entry->colour = colour;
+    entry->brightness = brightness;
+    m_lights.push_back(std::move(entry));
+}
+
+void GeometryHarness::setUpObject(P_Mesh& mesh)
+{
+    const Matrix worldToView = P_invert(m_view.cameraToWorld);
+    const Matrix objectToView = P_multiply(P_multiply(mesh.getObjectToWorldMatrix(), worldToView), pixelScale(m_view.focal));
+    m_driver->setCameraInObjectSpace(P_multiply(m_view.cameraToWorld, mesh.getWorldToObjectMatrix()));
+    // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
+    const int count = m_driver->getViewPlaneNormal().getCurrentSize();
+    m_driver->getObjectPlaneNormal().setSize(count);
+    m_driver->getObjectPlaneD().setSize(count);
+    for (int j = 0; j < count; ++j) {
+        const Vec3 n = m_driver->getViewPlaneNormal().get(j);
+        const float d = m_driver->getViewPlaneD().get(j);
+        const Vec3 no(Vec3::dot(objectToView.row[0], n), Vec3::dot(objectToView.row[1], n),
+                      Vec3::dot(objectToView.row[2], n));
+        m_driver->getObjectPlaneNormal().set(j, no);
+        m_driver->getObjectPlaneD().set(j, Vec3::dot(n, objectToView.translation) + d);
+    }
+    m_driver->setObjectToViewMatrix(objectToView);
+}
+
+void GeometryHarness::prepareLights(P_Mesh& mesh)
+{
+    for (auto& light : m_lights) {
+        if (light->positional && light->spot) {
+            auto* spot = static_cast<P_SpotLight*>(light->positional);
+            m_driver->prepareFrameSpotLight(&light->spotData, spot);
+            m_driver->prepareObjectSpotLight(&light->spotData, spot, &mesh, 1);
+        } else if (light->positional) {
+            m_driver->prepareFramePointLight(&light->point, light->positional);
+            m_driver->prepareObjectPointLight(&light->point, light->positional, &mesh, 1);
+        } else {
+            DirectionalRecord r = loadRecord<DirectionalRecord>(light->directional);
+            prepareFrameColour(r.h, light->colour, light->brightness);
+            r.direction = placeDirection(light->towards, {Matrix::identity(), &mesh.getWorldToObjectMatrix()});
+            storeRecord(light->directional, r);
+        }
+    }
+}
+
+// Stamps above every earlier batch's of the mesh, the outcode pass's below the append's; before
+// the 16-bit batch counter wraps the mesh's stamp words go back to 0.
+void GeometryHarness::nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned& appendStamp)
+{
+    unsigned& counter = m_batchCounters[&mesh];
+    if (counter + 2 > 0xFFFF) {
+        for (P_VertexBuffer::Vertex& v : mesh.getSourceData()->getVertexBuffer().m_pVertex)
+            v.stamp = 0;
+        counter = 0;
+    }
+    outcodeStamp = (counter + 1) << 16;
+    appendStamp = (counter + 2) << 16;
+    counter += 2;
+}
+
+// ---- Multi-pass ----
+
+void GeometryHarness::lightBatch(P_Material& material)
+{
+    P_CeleronMultiPassPipeline& mp = multi();
+    for (auto& light : m_lights) {
+        if (light->positional && light->spot) {
+            mp.prepareMaterialSpotLight(&light->spotData, &material, LIGHTING);
+            mp.lightSpot(&light->spotData, LIGHTING);
+        } else if (light->positional) {
+            mp.prepareMaterialPointLight(&light->point, &material, LIGHTING);
+            mp.lightPoint(&light->point, LIGHTING);
+        } else {
+            mp.prepareMaterialDirectionalLight(&light->directional, &material, LIGHTING);
+            mp.lightDirectional(&light->directional, LIGHTING);
+        }
+    }
+}
+
+void GeometryHarness::clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out)
+{
+    P_CeleronMultiPassPipeline& mp = multi();
+    unsigned orCode = 0, andCode = 0xFFFFFFFFu;
+    for (int c : corners) {
+        orCode |= mp.getVertexOutcode(c);
+        andCode &= mp.getVertexOutcode(c);
+    }
+    if (orCode == 0) {
+        out.push_back(corners);
+        return;
+    }
+    if (andCode != 0)
+        return;
+    const int planeCount = m_driver->getViewPlaneNormal().getCurrentSize();
+    for (size_t j = 1; j + 1 < corners.size(); ++j) {
+        std::vector<int> list = {corners[0], corners[j], corners[j + 1]};
+        unsigned crossed = orCode;
+        for (int plane = planeCount - 1; plane >= 0; --plane) {
+            const unsigned bit = 1u << plane;
+            if (!(crossed & bit))
+                continue;
+            std::vector<int> next;
+            const size_t n = list.size();
+            for (size_t i = 0; i < n; ++i) {
+                const int S = list[(i + n - 1) % n];
+                const int P = list[i];
+                const bool sInside = !(mp.getVertexOutcode(S) & bit);
+                const bool pInside = !(mp.getVertexOutcode(P) & bit);
+                if (sInside)
+                    next.push_back(S);
+                if (sInside != pInside) {
+                    const int made = sInside ? mp.clip(S, P, plane) : mp.clip(P, S, plane);
+                    mp.calculateOutcodeClipper(made, planeCount);
+                    next.push_back(made);
+                }
+            }
+            crossed = 0;
+            for (int v : next)
+                crossed |= mp.getVertexOutcode(v);
+            list = std::move(next);
+        }
+        if (list.size() >= 3)
+            out.push_back(list);
+    }
+}
+
+void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material& material)
+{
+    setUpObject(mesh);
+    prepareLights(mesh);
+    P_SourceData& source = *mesh.getSourceData();
+    P_CeleronMultiPassPipeline& mp = multi();
+    mp.setVertexBuffer(&source.getVertexBuffer());
+    auto startObject = [&] {
+        mp.startObject(source.getPolygonCount(), source.getVertexCount());
+        mp.startMaterial(true, material.getColor(), 1, FILL, CLIP);
+    };
+    startObject();
+    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
+    while (p && p->material == &material) {
+        // Pipeline indices share the stamp word with the stamp: an object starts over before
+        // a batch could take it past 65536.
+        if (mp.getCurrentIndex() > 60000)
+            startObject();
+        int visible = 0, walked = 0;
+        p = mp.backfaceCull(visible, walked, p, &material);
+        if (visible == 0)
+            continue;
+        P_PolygonBuffer::Polygon** polygons = mp.getVisiblePolygons();
+        mp.startBatch();
+        unsigned outcodeStamp, appendStamp;
+        nextStamps(mesh, outcodeStamp, appendStamp);
+        std::vector<int> corners;
+        for (int i = 0; i < visible; ++i)
+            corners.insert(corners.end(), polygons[i]->vertices, polygons[i]->vertices + polygons[i]->getCornerCount());
+        unsigned andCode, orCode;
+        mp.calculateOutcode(andCode, orCode, m_driver->getObjectPlaneNormal(), m_driver->getObjectPlaneD(),
+                            corners.data(), int(corners.size()), outcodeStamp);
+        std::vector<std::vector<int>> lists;
+        for (int i = 0; i < visible; ++i) {
+            std::vector<int> indices(size_t(polygons[i]->getCornerCount()));
+            mp.appendVertices(indices.data(), polygons[i]->vertices, int(indices.size()), appendStamp);
+            lists.push_back(std::move(indices));
+        }
+        mp.appendVerticesFlush();
+        lightBatch(material);
+        mp.rotation();
+        std::vector<std::vector<int>> drawn;
+        for (const std::vector<int>& list : lists)
+            clipPolygon(list, drawn);
+        mp.round();
+        const int first = mp.getFirstIndex();
+        const int count = mp.getCurrentIndex() - first;
+        float** writePointers = nullptr;
+        int sets = 0;
+        m_buffer.begin(&material, count, writePointers, sets);
+        mp.convertToVertexBuffer(writePointers, &material, unsigned(2 * sets));
+        m_buffer.appendVertices(count);
+        for (std::vector<int>& polygon : drawn) {
+            for (int& c : polygon)
+                c -= first;
+            m_buffer.appendPolygon(polygon.data(), unsigned(polygon.size()));
+        }
+        m_buffer.end();
+        P_StaticBuffers::reset();
+    }
+}
+
+// ---- Single-pass ----
+
+void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material)
+{
+    setUpObject(mesh);
+    prepareLights(mesh);
+    P_ScalarSinglePassPipeline& sp = single();
+    sp.resetLights();
+    for (auto& light : m_lights) {
+        if (light->positional && light->spot)
+            sp.addSpotLight(&light->spotData);
+        else if (light->positional)
+            sp.addPointLight(&light->point);
+        else
+            sp.addDirectionalLight(&light->directional);
+    }
+    for (auto& light : m_lights) {
+        if (light->positional && light->spot)
+            sp.prepareMaterialSpotLight(&light->spotData, &material, LIGHTING);
+        else if (light->positional)
+            sp.prepareMaterialPointLight(&light->point, &material, LIGHTING);
+        else
+            sp.prepareMaterialDirectionalLight(&light->directional, &material, LIGHTING);
+    }
+    P_SourceData& source = *mesh.getSourceData();
+    sp.startObject(source.getPolygonCount(), source.getVertexCount());
+    sp.startMaterial(true, material.getColor(), 1, FILL, CLIP);
+    m_buffer.setAppendMaterial(&material);
+    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
+    sp.appendPolygons(&p, &mesh, &m_buffer, 0);
+    sp.processPolygonClip(&mesh, &m_buffer, 0);
+    m_buffer.end();
+    P_StaticBuffers::reset();
+}
+
+// ---- Reference ----
+
+namespace {
+struct DVec {
+    double x = 0, y = 0, z = 0;
+    DVec() = default;
+    DVec(double x_, double y_, double z_) : x(x_), y(y_), z(z_) {}
+    explicit DVec(const Vec3& v) : x(v.x), y(v.y), z(v.z) {}
+    DVec operator+(const DVec& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    DVec operator-(const DVec& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    DVec operator*(double s) const { return {x * s, y * s, z * s}; }
+    double dot(const DVec& o) const { return x * o.x + y * o.y + z * o.z; }
+    double length() const { return std::sqrt(dot(*this)); }
+};
+
+struct RefVertex {
+    DVec view;
+    DVec colour;
+    double u = 0, v = 0;
+};
+
+RefVertex lerp(const RefVertex& a, const RefVertex& b, double t)
+{
+    return {a.view + (b.view - a.view) * t, a.colour + (b.colour - a.colour) * t, a.u + t * (b.u - a.u),
+            a.v + t * (b.v - a.v)};
+}
+
+void addLit(DVec& colour, double k, const float* lightColour)
+{
+    k = std::min(k, 1.0);
+    colour = colour + DVec(lightColour[0], lightColour[1], lightColour[2]) * k;
+}
+
+// Diffuse of the point and spot lights at offset D with attenuation a.
+void addPositional(DVec& colour, const DVec& D, const DVec& N, double a, double brightness, const float* lightColour)
+{
+    const double t = D.dot(N);
+    if (t > 0)
+        addLit(colour, t / D.length() * brightness * a, lightColour);
+}
+
+uint32_t colourWord(const DVec& c, double alpha)
+{
+    auto byte = [](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 255.0))); };
+    return byte(alpha) << 24 | byte(c.x) << 16 | byte(c.y) << 8 | byte(c.z);
+}
+}
+
+std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Material& material)
+{
+    setUpObject(mesh);
+    prepareLights(mesh);
+    const Matrix& m = m_driver->getObjectToViewMatrix();
+    const DVec camera(m_driver->getCameraInObjectSpace().translation);
+    const std::vector<ViewPlane> planes = viewPlanes(m_view);
+    const double cx = 0.5 * m_view.width, cy = 0.5 * m_view.height;
+    const double zg = double(m_view.farZ) / (m_view.farZ - m_view.nearZ);
+    const double zh = double(m_view.farZ) * m_view.nearZ / (m_view.farZ - m_view.nearZ);
+    P_SourceData& source = *mesh.getSourceData();
+    P_VertexBuffer& vb = source.getVertexBuffer();
+    const G_FColor base = material.getColor();
+
+    auto vertex = [&](int e) {
+        const DVec P(vb.m_pVertex[size_t(e)].position);
+        const DVec N(vb.m_pVertex[size_t(e)].normal);
+        DVec colour(base.r, base.g, base.b);
+        for (auto& light : m_lights) {
+            if (light->positional && light->spot) {
+                const P_CPUDriver::SpotLightData& s = light->spotData;
+                const DVec D = DVec(s.position[0], s.position[1], s.position[2]) - P;
+                const DVec S(s.direction[0], s.direction[1], s.direction[2]);
+                const double d2 = D.dot(D);
+                if (!(s.noLightSquared < d2 && d2 < s.falloffSquared))
+                    continue;
+                const double cosA = -D.dot(S) / (D.length() * S.length());
+                if (!(cosA > s.cosFalloff))
+                    continue;
+                double a = d2 <= s.hotspotSquared ? 1.0 : 1.0 - (d2 - s.hotspotSquared) / (double(s.falloffSquared) - s.hotspotSquared);
+                if (cosA < s.cosHotspot)
+                    a *= (cosA - s.cosFalloff) / (double(s.cosHotspot) - s.cosFalloff);
+                addPositional(colour, D, N, a, s.brightness, s.color);
+            } else if (light->positional) {
+                const P_CPUDriver::PointLightData& q = light->point;
+                const DVec D = DVec(q.position[0], q.position[1], q.position[2]) - P;
+                const double d2 = D.dot(D);
+                if (d2 >= q.falloffSquared)
+                    continue;
+                const double a = d2 <= q.hotspotSquared ? 1.0 : 1.0 - (d2 - q.hotspotSquared) / (double(q.falloffSquared) - q.hotspotSquared);
+                addPositional(colour, D, N, a, q.brightness, q.color);
+            } else {
+                const P_CPUDriver::DirectionalLightData& l = light->directional;
+                const double d = DVec(l.direction[0], l.direction[1], l.direction[2]).dot(N);
+                if (d > 0)
+                    addLit(colour, d * l.brightness, l.color);
+            }
+        }
+        RefVertex r;
+        r.view = DVec(P.x * m.row[0].x + P.y * m.row[1].x + P.z * m.row[2].x + m.translation.x,
+                      P.x * m.row[0].y + P.y * m.row[1].y + P.z * m.row[2].y + m.translation.y,
+                      P.x * m.row[0].z + P.y * m.row[1].z + P.z * m.row[2].z + m.translation.z);
+        r.colour = colour;
+        r.u = vb.getUV(e, 0).u;
+        r.v = vb.getUV(e, 0).v;
+        return r;
+    };
+    auto distance = [&](const ViewPlane& plane, const DVec& p) { return DVec(plane.n).dot(p) + plane.d; };
+    auto device = [&](const RefVertex& r) {
+        DeviceVertex d;
+        const double w = 1.0 / r.view.z;
+        d.x = float(std::clamp(w * r.view.x + cx, 0.0, double(m_view.width)));
+        d.y = float(std::clamp(cy - w * r.view.y, 0.0, double(m_view.height)));
+        d.z = float(zg - w * zh);
+        d.rhw = float(w);
+        d.diffuse = colourWord(r.colour, base.a);
+        d.u = float(r.u);
+        d.v = float(r.v);
+        return d;
+    };
+
+    std::vector<DeviceTriangle> triangles;
+    for (P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst(); p; p = p->next) {
+        if (p->material != &material || (p->flags & P_PolygonBuffer::FLAG_SKIP))
+            continue;
+        if (camera.dot(DVec(p->normal)) + p->d <= 0)
+            continue;
+        const int corners = p->getCornerCount();
+        for (int j = 1; j + 1 < corners; ++j) {
+            std::vector<RefVertex> list = {vertex(p->vertices[0]), vertex(p->vertices[j]), vertex(p->vertices[j + 1])};
+            for (int plane = int(planes.size()) - 1; plane >= 0 && !list.empty(); --plane) {
+                std::vector<RefVertex> next;
+                const size_t n = list.size();
+                for (size_t i = 0; i < n; ++i) {
+                    const RefVertex& S = list[(i + n - 1) % n];
+                    const RefVertex& P = list[i];
+                    const double s = distance(planes[size_t(plane)], S.view);
+                    const double q = distance(planes[size_t(plane)], P.view);
+                    if (s < 0)
+                        next.push_back(S);
+                    if ((s < 0) != (q < 0))
+                        next.push_back(s < 0 ? lerp(S, P, s / (s - q)) : lerp(P, S, q / (q - s)));
+                }
+                list = std::move(next);
+            }
+            for (size_t k = 1; k + 1 < list.size(); ++k)
+                triangles.push_back({{device(list[0]), device(list[k]), device(list[k + 1])}});
+        }
+    }
+    return triangles;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// A small engine for the geometry tests: it sets up the driver's per-frame and per-object values
+// the way the engine does (view scaled to pixels, planes in view and object space, camera in
+// object space, centre and depth constants), drives either pipeline through its call order into
+// an execute buffer that records the triangles it is asked to draw, and computes the same scene
+// in double precision as the reference.
+
+#include "P_CeleronCPUDriver.h"
+#include "P_CeleronMultiPassPipeline.h"
+#include "P_ScalarSinglePassPipeline.h"
+#include "ScreenImage.h"
+
+#include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_Mesh.h"
+#include "qe_core/P_PipelineContainer.h"
+#include "qe_core/P_SpotLight.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+using Vec3 = M_Vector3Template<float>;
+using Matrix = M_Matrix4x3Template<float>;
+
+// Device vertices in memory (two coordinate sets, 40 bytes) and the triangles of pass 0 of every
+// draw, resolved into their vertices.
+class RecordingExecuteBuffer : public P_ExecuteBuffer {
+public:
+    static constexpr int SETS = 2;
+    static constexpr int FLOATS = 6 + 2 * SETS;
+
+    std::vector<DeviceTriangle> triangles;
+
+    int DRV_allocateBuffers() override { return 1; }
+    void DRV_deallocateBuffers() override { m_buffers.clear(); }
+    void DRV_lockBuffers(int slot, int count, float**& writePointers, int& texCoordSets) override;
+    void DRV_unlockBuffers(int, int) override {}
+    void DRV_packIndices(int, int) override {}  // kept as 32-bit entries for reading
+    int DRV_drawIndexed(int first, int count, int buffer) override;
+    void DRV_setPass(P_Material*, int) override {}
+    int DRV_changeMaterial(P_Material*, int) override { return 0; }
+    void DRV_resizeBuffers(int count, int vertices) override;
+
+private:
+    std::vector<std::vector<float>> m_buffers;
+    float* m_pointers[MAX_BUFFERS] = {};
+};
+
+struct View {
+    int width = 640;
+    int height = 480;
+    float focal = 500.0f;  // pixels
+    float nearZ = 1.0f;
+    float farZ = 200.0f;
+    Matrix cameraToWorld;  // rows right, up, forward; translation the eye
+};
+
+// A material whose one pass draws the vertex diffuse colour with alpha, the specular colour with
+// fog and texture coordinate set 0 (what validation makes of a textured, lit material).
+std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour);
+
+class GeometryHarness {
+public:
+    GeometryHarness();
+    ~GeometryHarness();
+
+    P_CeleronCPUDriver& driver() { return *m_driver; }
+    P_CeleronMultiPassPipeline& multi();
+    P_ScalarSinglePassPipeline& single();
+    RecordingExecuteBuffer& buffer() { return m_buffer; }
+
+    void setView(const View& view);
+    const View& view() const { return m_view; }
+    void addLight(P_PointLight* light);  // point or spot lights, placed in the world
+    void addDirectionalLight(const Vec3& towardsLight, const G_FColor& colour, float brightness);
+
+    // Per-object values of the driver for an object placed by its object-to-world matrix.
+    void setUpObject(P_Mesh& mesh);
+    // The whole object through one pipeline; the triangles land in buffer().triangles.
+    void drawMultiPass(P_Mesh& mesh, P_Material& material);
+    void drawSinglePass(P_Mesh& mesh, P_Material& material);
+    // The same in double precision: exact roots, the specified attenuations, clipping each
+    // polygon's fan triangles against the view volume.
+    std::vector<DeviceTriangle> reference(P_Mesh& mesh, const P_Material& material);
+
+    static constexpr unsigned FILL = 0x1 | 0x2 | 0x4 | 0x8 | 0x10;
+    static constexpr unsigned CLIP = 0x1 | 0x6 | 0x18;
+    static constexpr unsigned LIGHTING = 0x1 | 0x4;  // diffuse on the vertex normals
+
+private:
+    struct Light;
+    void prepareLights(P_Mesh& mesh);
+    void nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned& appendStamp);
+    void lightBatch(P_Material& material);
+    // The engine's clipper over pipeline indices: a polygon inside goes out whole, one beyond a
+    // plane is dropped, one across planes is cut into fan triangles clipped plane by plane.
+    void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
+
+    std::unique_ptr<P_CeleronCPUDriver> m_driver;
+    std::unique_ptr<P_PipelineContainer> m_container;
+    RecordingExecuteBuffer m_buffer;
+    View m_view;
+    std::vector<std::unique_ptr<Light>> m_lights;
+    std::unordered_map<const P_Mesh*, unsigned> m_batchCounters;  // per mesh: its vertices' stamps
+};

@@ -1,0 +1,187 @@
+// Whole scenes through both pipelines against the double-precision reference: cubes, a sphere and
+// a large ground grid crossing every clip plane, lit by point, spot and directional lights.
+// Triangles are compared by where they land (a picture) and vertex by vertex, whatever their
+// numbering.
+
+#include "GeometryHarness.h"
+#include "MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace {
+
+Matrix lookAt(const Vec3& eye, const Vec3& target)
+{
+    auto normalised = [](Vec3 v) { return v * (1.0f / std::sqrt(Vec3::dot(v, v))); };
+    auto cross = [](const Vec3& a, const Vec3& b) {
+        return Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+    };
+    const Vec3 forward = normalised(target - eye);
+    const Vec3 right = normalised(cross(Vec3(0, 1, 0), forward));
+    const Vec3 up = cross(forward, right);
+    Matrix m;
+    m.row[0] = right;
+    m.row[1] = up;
+    m.row[2] = forward;
+    m.translation = eye;
+    return m;
+}
+
+struct Scene {
+    std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(60, 50, 40, 255));
+    std::vector<std::unique_ptr<P_Mesh>> meshes;
+    P_PointLight point{200, 180, 150, 0.9f};
+    P_SpotLight spot{80, 110, 200, 0.9f};
+
+    // Seeded: the same objects every run.
+    explicit Scene(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> angle(0.0f, 6.28f);
+        auto place = [&](std::unique_ptr<P_Mesh> mesh, const Vec3& at) {
+            M_Matrix3Template<float> orientation;
+            orientation.setAxisRotation(Vec3(0.3f, 1.0f, 0.2f), angle(random));
+            mesh->setOrientation(orientation);
+            mesh->setPosition(at);
+            meshes.push_back(std::move(mesh));
+        };
+        place(makeCube(1.0f, material.get()), {-1.6f, 0.0f, 0.0f});
+        place(makeSphere(1.2f, 12, 16, material.get()), {1.6f, 0.3f, 1.0f});
+        // Through the near plane and the screen's sides.
+        place(makeCube(1.0f, material.get()), {1.0f, 1.5f, -6.0f});
+        // Under everything, from behind the camera to far ahead and out of both sides.
+        auto grid = makeGrid(30.0f, 40, material.get());
+        grid->setPosition(0.0f, -1.3f, 0.0f);
+        meshes.push_back(std::move(grid));
+
+        point.setPosition(2.0f, 4.0f, -3.0f);
+        point.setHotspotRange(3.0f);
+        point.setFalloffRange(14.0f);
+        spot.setPosition(-3.0f, 5.0f, -2.0f);
+        spot.setDirection(Vec3(0.5f, -1.0f, 0.4f));
+        spot.setHotspotAngle(0.5f);
+        spot.setFalloffAngle(1.1f);
+        spot.setHotspotRange(4.0f);
+        spot.setFalloffRange(20.0f);
+        spot.setNoLightRange(0.5f);
+    }
+
+    void light(GeometryHarness& harness)
+    {
+        View view;
+        view.cameraToWorld = lookAt({0.0f, 2.0f, -8.0f}, {0.0f, 0.0f, 0.0f});
+        harness.setView(view);
+        harness.addLight(&point);
+        harness.addLight(&spot);
+        harness.addDirectionalLight({0.3f, 1.0f, -0.5f}, G_FColor(90, 90, 90, 255), 0.8f);
+    }
+};
+
+enum class Pipeline { Multi, Single };
+
+std::vector<DeviceTriangle> render(Scene& scene, Pipeline pipeline)
+{
+    GeometryHarness harness;
+    scene.light(harness);
+    for (auto& mesh : scene.meshes) {
+        if (pipeline == Pipeline::Multi)
+            harness.drawMultiPass(*mesh, *scene.material);
+        else
+            harness.drawSinglePass(*mesh, *scene.material);
+    }
+    return harness.buffer().triangles;
+}
+
+std::vector<DeviceTriangle> reference(Scene& scene)
+{
+    GeometryHarness harness;
+    scene.light(harness);
+    std::vector<DeviceTriangle> all;
+    for (auto& mesh : scene.meshes) {
+        const auto triangles = harness.reference(*mesh, *scene.material);
+        all.insert(all.end(), triangles.begin(), triangles.end());
+    }
+    return all;
+}
+
+ScreenImage picture(const std::vector<DeviceTriangle>& triangles, const char* artefact)
+{
+    ScreenImage image(640, 480);
+    image.draw(triangles);
+    image.savePPM(artefact);
+    return image;
+}
+
+int channel(uint32_t word, int shift)
+{
+    return int((word >> shift) & 0xFF);
+}
+
+bool sameVertex(const DeviceVertex& a, const DeviceVertex& b)
+{
+    bool same = std::fabs(a.z - b.z) <= 1e-5f && std::fabs(a.rhw - b.rhw) <= 1e-5f * std::fabs(b.rhw)
+                && std::fabs(a.u - b.u) <= 1e-3f && std::fabs(a.v - b.v) <= 1e-3f;
+    for (int shift : {0, 8, 16, 24})
+        same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= 2;
+    return same;
+}
+
+// Every corner the pipeline drew is a corner of the reference at the same screen place (within
+// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colour and texture
+// coordinates.
+void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vector<DeviceTriangle>& expected)
+{
+    std::multimap<std::pair<int, int>, const DeviceVertex*> grid;
+    for (const DeviceTriangle& t : expected)
+        for (const DeviceVertex& v : t.corner)
+            grid.emplace(std::make_pair(int(v.x), int(v.y)), &v);
+    int unmatched = 0;
+    for (const DeviceTriangle& t : drawn)
+        for (const DeviceVertex& v : t.corner) {
+            bool found = false;
+            for (int dx = -1; dx <= 1 && !found; ++dx)
+                for (int dy = -1; dy <= 1 && !found; ++dy) {
+                    auto range = grid.equal_range({int(v.x) + dx, int(v.y) + dy});
+                    for (auto it = range.first; it != range.second && !found; ++it)
+                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second);
+                }
+            if (!found && ++unmatched <= 5)
+                ADD_FAILURE() << "no reference corner like " << v.x << ", " << v.y << " depth " << v.z << " colour "
+                              << std::hex << v.diffuse << std::dec << " uv " << v.u << ", " << v.v;
+        }
+    EXPECT_EQ(unmatched, 0);
+}
+
+class ScenePipelines : public ::testing::TestWithParam<Pipeline> {};
+
+TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
+{
+    Scene scene(7);
+    const auto drawn = render(scene, GetParam());
+    const auto expected = reference(scene);
+    ASSERT_FALSE(expected.empty());
+    expectCornersMatch(drawn, expected);
+
+    const bool multi = GetParam() == Pipeline::Multi;
+    const ScreenImage mine = picture(drawn, multi ? "geometry_scene_multipass.ppm" : "geometry_scene_singlepass.ppm");
+    const ScreenImage theirs = picture(expected, "geometry_scene_reference.ppm");
+    // Pixels on triangle edges may go either way; nothing else may differ.
+    EXPECT_LT(mine.countDifferences(theirs, 3.0f, 1e-4f), 640 * 480 / 500);
+}
+
+INSTANTIATE_TEST_SUITE_P(, ScenePipelines, ::testing::Values(Pipeline::Multi, Pipeline::Single),
+                         [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
+
+TEST(SceneComparison, MultiPassAndSinglePassGiveOnePicture)
+{
+    Scene scene(11);
+    const ScreenImage multi = picture(render(scene, Pipeline::Multi), "geometry_scene_multipass_2.ppm");
+    const ScreenImage single = picture(render(scene, Pipeline::Single), "geometry_scene_singlepass_2.ppm");
+    EXPECT_LT(multi.countDifferences(single, 1.0f, 1e-6f), 640 * 480 / 1000);
+}
+
+}
