@@ -510,17 +510,35 @@ void P_DeviceMaterialInfo::addFog(P_MaterialInfo& info, uint32_t firstMode)
     }
 }
 
-void P_Material::validate()
+namespace {
+
+P_Driver& initializedDriver()
 {
-    P_Driver* driver = P_Driver::m_initializedDriver;
-    if (!driver) {
+    if (!P_Driver::m_initializedDriver) {
         R_Exception e;
         e.setError("P_Material::validate: no rendering driver is initialised");
         R_throw(e);
     }
-    if (!m_deviceInfo || m_validatedDriver != driver) {
-        m_deviceInfo.reset(driver->DRV_createDeviceMaterialInfo());
-        m_validatedDriver = driver;
+    return *P_Driver::m_initializedDriver;
+}
+
+}  // namespace
+
+void P_Material::validate()
+{
+    P_Driver& driver = initializedDriver();
+    if (m_deviceInfo && m_validatedDriver == &driver)
+        validate(nullptr);
+    else
+        validate(driver.DRV_createDeviceMaterialInfo());
+}
+
+void P_Material::validate(P_DeviceMaterialInfo* deviceInfo)
+{
+    P_Driver& driver = initializedDriver();
+    if (deviceInfo) {
+        m_deviceInfo.reset(deviceInfo);
+        m_validatedDriver = &driver;
     }
     P_LayerArray layers = P_LayerArray::fromMaterial(*this);
     m_deviceInfo->validate(this, &layers);

@@ -132,6 +132,9 @@ public:
     // without one); the passes land in getMaterialInfo, the device's records in
     // getDeviceMaterialInfo. A copy or an assignment keeps its own validation.
     void validate();
+    // The same with a device material info made for the initialised driver, which the material
+    // keeps from then on (in place of asking the driver for one).
+    void validate(P_DeviceMaterialInfo* deviceInfo);
     P_MaterialInfo& getMaterialInfo() { return m_info; }
     const P_MaterialInfo& getMaterialInfo() const { return m_info; }
     P_DeviceMaterialInfo* getDeviceMaterialInfo() const { return m_deviceInfo.get(); }

@@ -1,0 +1,70 @@
+#pragma once
+// Material validation on a Direct3D device: every stage combination the engine's algorithm
+// wants is proven with ValidateDevice, trying alternative argument orders, cheaper filters, a
+// pass-through stage or emulations before a layer goes to a new pass. Every decision is
+// written to the material log.
+
+#include <qe_core/P_DeviceMaterialInfo.h>
+
+#include <dx6/Direct3D.h>
+
+class P_D3D;
+class P_D3DDriverCaps;
+
+class P_D3DMaterialInfo : public P_DeviceMaterialInfo {
+public:
+    using D3DPassInfo = P_RenderPass;
+
+    // Up to 32 candidate settings of one side (colour or alpha) of a stage.
+    struct StageAlternatives {
+        static constexpr int MAX = 32;
+        int32_t arg1[MAX];
+        int32_t arg2[MAX];
+        int32_t op[MAX];
+        int count = 0;
+
+        void add(int32_t a1, int32_t a2, int32_t operation)
+        {
+            if (count < MAX) {
+                arg1[count] = a1, arg2[count] = a2, op[count] = operation;
+                ++count;
+            }
+        }
+    };
+
+    ~P_D3DMaterialInfo() override;
+
+    // Validates for the initialised driver, which must be a Direct3D driver with a device.
+    void validate(P_Material* material, P_LayerArray* layers) override;
+
+    // Sets the device up for a pass: the texture-stage states of its stages, the unused stages
+    // disabled, and the render states that differ from the device's.
+    static void applyPass(P_D3D& driver, const D3DPassInfo& pass);
+    // ValidateDevice's answer: 0 or one of its refusals; anything else throws
+    // G_DisplayDriverException_DirectDrawError.
+    static HRESULT validateDevice(P_D3D& driver);
+
+    // The device texture of unit `unit` for a texture index of the material being drawn; none
+    // while the engine's maps have no device copy on this driver.
+    IDirect3DTexture2* stageTexture(P_D3D& driver, int textureIndex, unsigned unit) const;
+
+    // The pass dump of the material log.
+    static void verboseStages(const D3DPassInfo& pass);
+    static void verboseStage(const D3DPassInfo& pass, int stage);
+
+protected:
+    int setStages(D3DPassInfo& pass, uint32_t code, uint32_t& outCode) override;
+    void resetDevice() override;
+    void dumpPasses(P_MaterialInfo& info) override;
+    void blendFactors(uint32_t mode, int32_t& source, int32_t& destination) const override;
+    float maxAnisotropy() const override;
+
+private:
+    int makeAlternatives(D3DPassInfo& pass, uint32_t code, uint32_t& outCode);
+    int tryAlternatives(D3DPassInfo& pass, const StageAlternatives& colour, const StageAlternatives& alpha);
+    // Binds the textures of stages 0..last and none to the others, applies and validates.
+    HRESULT applyAndValidate(const D3DPassInfo& pass, int last);
+
+    P_D3D* m_driver = nullptr;
+    const P_D3DDriverCaps* m_d3dCaps = nullptr;
+};

@@ -1,0 +1,131 @@
+#include <qe_drv_d3d/P_D3D.h>
+#include <qe_drv_d3d/P_D3DExecuteBuffer.h>
+#include <qe_drv_d3d/P_D3DMaterialInfo.h>
+
+#include <qe_core/P_CPUDriver.h>
+#include <qe_core/P_Material.h>
+
+#include <px_core/G_DisplayDriver.h>
+#include <px_core/G_DisplayDriverException.h>
+#include <yr_core/R_Exception.h>
+#include <yr_core/R_System.h>
+
+#include <algorithm>
+
+P_D3DExecuteBuffer::P_D3DExecuteBuffer(P_D3D* driver) : m_driver(driver) {}
+
+P_D3DExecuteBuffer::~P_D3DExecuteBuffer() = default;
+
+int P_D3DExecuteBuffer::textureCoordinateSets() const
+{
+    return m_driver->getCaps() ? static_cast<int>(m_driver->getCaps()->textureCoordinateSets) : 1;
+}
+
+void* P_D3DExecuteBuffer::allocateVertexBuffer(int vertices)
+{
+    G_DisplayDriver* display = m_driver->getDisplayDriver();
+    if (!display || !display->getDirect3D()) {
+        R_Exception e;
+        e.setError("P_D3DExecuteBuffer: the driver has no display mode");
+        R_throw(e);
+    }
+    const int sets = textureCoordinateSets();
+    D3DVERTEXBUFFERDESC description{};
+    description.dwSize = sizeof(description);
+    description.dwCaps = D3DVBCAPS_WRITEONLY;
+    if (!m_driver->getCaps()->hardwareDevice)
+        description.dwCaps |= D3DVBCAPS_SYSTEMMEMORY;
+    description.dwFVF = vertexFormatFor(sets);
+    description.dwNumVertices = static_cast<DWORD>(vertices);
+    IDirect3DVertexBuffer* buffer = nullptr;
+    const HRESULT result = display->getDirect3D()->CreateVertexBuffer(&description, &buffer, D3DDP_DONOTCLIPINFO, nullptr);
+    if (FAILED(result))
+        G_throwDirectDrawError("Direct3D3->CreateVertexBuffer", result);
+    m_vertexSize = vertexSizeFor(sets);
+    return buffer;
+}
+
+void P_D3DExecuteBuffer::deallocateVertexBuffer(void* buffer)
+{
+    const DWORD left = static_cast<IDirect3DVertexBuffer*>(buffer)->Release();
+    if (left > 0)
+        Sys->verbose("P_D3D::deallocateVertexBuffer - ref = %d\n", static_cast<int>(left));
+}
+
+float* P_D3DExecuteBuffer::lockVertexBuffer(void* buffer, unsigned& size)
+{
+    void* memory = nullptr;
+    DWORD bytes = 0;
+    if (FAILED(static_cast<IDirect3DVertexBuffer*>(buffer)->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, &bytes))) {
+        Sys->verbose("P_D3D::lockVertexBuffer - Lock failed\n");
+        size = 0;
+        return nullptr;
+    }
+    size = bytes;
+    return static_cast<float*>(memory);
+}
+
+void P_D3DExecuteBuffer::unlockVertexBuffer(void* buffer)
+{
+    if (FAILED(static_cast<IDirect3DVertexBuffer*>(buffer)->Unlock()))
+        Sys->verbose("P_D3D::unlockVertexBuffer - Unlock failed\n");
+}
+
+int P_D3DExecuteBuffer::DRV_drawIndexed(int first, int count, int buffer)
+{
+    IDirect3DDevice3* device = m_driver->getD3DDevice();
+    auto* vertices = static_cast<IDirect3DVertexBuffer*>(getVertexBuffer(getCurrentSlot(), buffer));
+    if (!device || !vertices)
+        return DDERR_INVALIDPARAMS;
+    auto* indices = reinterpret_cast<WORD*>(getIndices()) + first;
+    return device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vertices, indices, static_cast<DWORD>(count),
+                                          D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+}
+
+namespace {
+
+const P_D3DMaterialInfo* deviceInfoOf(const P_Material* material)
+{
+    return material ? dynamic_cast<const P_D3DMaterialInfo*>(material->getDeviceMaterialInfo()) : nullptr;
+}
+
+}  // namespace
+
+void P_D3DExecuteBuffer::DRV_setPass(P_Material* material, int pass)
+{
+    const P_D3DMaterialInfo* info = deviceInfoOf(material);
+    if (info && pass < info->getPassCount())
+        P_D3DMaterialInfo::applyPass(*m_driver, info->getPass(pass));
+}
+
+int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
+{
+    // Kept between calls: a pass without constant colour leaves the factor of the one before.
+    static G_Color constant(0, 0, 0, 255);
+    IDirect3DDevice3* device = m_driver->getD3DDevice();
+    const P_D3DMaterialInfo* deviceInfo = deviceInfoOf(material);
+    if (!device || !deviceInfo || pass >= deviceInfo->getPassCount())
+        return 0;
+    const P_MaterialInfo::Pass& info = material->getMaterialInfo().passes[pass];
+    const P_RenderPass& renderPass = deviceInfo->getPass(pass);
+
+    if (info.usage & P_MaterialInfo::USE_CONSTANT) {
+        constant = P_CPUDriver::evaluateConstantVariable(material, info.constant);
+        const DWORD factor = 0xFF000000u | static_cast<DWORD>(constant.r) << 16 | static_cast<DWORD>(constant.g) << 8 |
+                             constant.b;
+        if (FAILED(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, factor)))
+            Sys->verbose("P_D3DExecuteBuffer::DRV_changeMaterial - SetRenderState TEXTUREFACTOR failed\n");
+    }
+    for (int stage = 0; stage < renderPass.stageCount && stage < P_RenderPass::MAX_STAGES; ++stage) {
+        IDirect3DTexture2* texture = nullptr;
+        if (info.usage & (1u << stage))
+            texture = deviceInfo->stageTexture(*m_driver, renderPass.texture[stage], static_cast<unsigned>(stage));
+        device->SetTexture(static_cast<DWORD>(stage), texture);
+    }
+    if (!renderPass.fog)
+        return 0;
+    const G_FColor& fog = material->getFogColor();
+    auto channel = [](float v) { return static_cast<DWORD>(std::clamp(static_cast<int>(v), 0, 255)); };
+    const DWORD colour = 0xFF000000u | channel(fog.r) << 16 | channel(fog.g) << 8 | channel(fog.b);
+    return device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, colour);
+}

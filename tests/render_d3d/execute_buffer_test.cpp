@@ -1,0 +1,88 @@
+// The Direct3D execute buffer: device vertex formats, and a material run drawn through the
+// vertex buffers with its validated pass.
+#include <qe_drv_d3d/P_D3D.h>
+#include <qe_drv_d3d/P_D3DExecuteBuffer.h>
+#include <qe_drv_d3d/P_D3DMaterialInfo.h>
+
+#include <qe_core/P_Material.h>
+
+#include <px_core/G_Color.h>
+#include <px_core/G_Image.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+TEST(D3DVertexFormat, FollowsTheTextureCoordinateSets)
+{
+    struct {
+        int sets;
+        DWORD format;
+        unsigned bytes;
+    } cases[] = {{1, 0x1C4, 32}, {2, 0x2C4, 40}, {4, 0x4C4, 56}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(P_D3DExecuteBuffer::vertexFormatFor(c.sets), c.format) << c.sets;
+        EXPECT_EQ(P_D3DExecuteBuffer::vertexSizeFor(c.sets), c.bytes) << c.sets;
+    }
+}
+
+namespace {
+
+// A material whose one solid layer must come out as the device's texture factor.
+class D3DRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver.init();
+        P_ZBufferFormat* z = driver.getD3DCaps()->getZBufferFormats().first()[0];
+        driver.setFullscreenMode(nullptr, 640, 480, 32, 2, 0, z, 0);
+        driver.clearScreenBuffers(G_Color(0, 0, 0));
+    }
+    void TearDown() override { driver.deinit(); }
+
+    P_D3D driver{"test adapter", "test driver", "1.00.00.0000", P_Driver::Direct3DOnboard};
+};
+
+}  // namespace
+
+TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
+{
+    P_Material material;
+    material.init(0, 0, 1);
+    material.addSolidLayer(0, P_Material::BLEND_COPY);
+    material.setSolid(0, G_Color(200, 100, 50, 255));
+    material.validate(new P_D3DMaterialInfo);
+    ASSERT_EQ(material.getMaterialInfo().passCount, 1);
+    ASSERT_EQ(material.getMaterialInfo().passes[0].usage & P_MaterialInfo::USE_CONSTANT, P_MaterialInfo::USE_CONSTANT);
+
+    P_D3DExecuteBuffer buffer(&driver);
+    float** pointers = nullptr;
+    int sets = 0;
+    driver.DRV_beginScene();
+    buffer.begin(&material, 4, pointers, sets);
+    const int stride = static_cast<int>(P_D3DExecuteBuffer::vertexSizeFor(sets) / 4);
+    const float corners[4][2] = {{100, 100}, {300, 100}, {300, 200}, {100, 200}};
+    for (int v = 0; v < 4; ++v) {
+        float* out = pointers[0] + v * stride;
+        std::memset(out, 0, static_cast<size_t>(stride) * 4);
+        out[0] = corners[v][0];
+        out[1] = corners[v][1];
+        out[2] = 0.5f;
+        out[3] = 1.0f;
+    }
+    buffer.appendVertices(4);
+    const int quad[] = {0, 1, 2, 3};
+    buffer.appendPolygon(quad, 4);
+    buffer.end();
+    driver.DRV_endScene();
+    EXPECT_EQ(buffer.getDrawCount(), 1);
+
+    G_Image shot(1, 1);
+    RECT inside{200, 150, 201, 151};
+    driver.getScreenShot(&shot, inside);
+    const G_Color drawn = shot.getPixels()[0];
+    EXPECT_EQ(drawn.r, 200);
+    EXPECT_EQ(drawn.g, 100);
+    EXPECT_EQ(drawn.b, 50);
+    buffer.deallocate();
+}
