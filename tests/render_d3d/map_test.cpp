@@ -4,6 +4,9 @@
 
 #include <qe_drv_d3d/P_D3D.h>
 
+#include <qe_core/P_DeviceMaterialInfo.h>
+#include <qe_core/P_ExecuteBuffer.h>
+
 #include <px_core/G_Color.h>
 #include <px_core/G_DisplayDriver.h>
 #include <px_core/G_DisplayDriverException.h>
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -169,6 +173,21 @@ TEST_F(MapTest, RenderTargetMapsCopyTheBackBuffer)
     EXPECT_EQ(texels[5 * 64 + 10] & 0xFFFFFF, 0x1080F0u);
     EXPECT_EQ(texels[5 * 64 + 50] & 0xFFFFFF, 0xF08010u);
     driver.deallocateMap(map);
+}
+
+// The engine's factories give the Direct3D driver's own objects; a new driver map holds nothing.
+TEST_F(MapTest, FactoriesMakeTheDriversObjects)
+{
+    std::unique_ptr<P_DriverMap> made(driver.DRV_createDriverMap());
+    auto* map = dynamic_cast<P_D3DMap*>(made.get());
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->m_format, nullptr);
+    EXPECT_EQ(map->m_surfaces[0][0], nullptr);
+    EXPECT_EQ(map->m_textures[7], nullptr);
+    std::unique_ptr<P_ExecuteBuffer> buffer(driver.DRV_createExecuteBuffer());
+    EXPECT_NE(buffer, nullptr);
+    std::unique_ptr<P_DeviceMaterialInfo> info(driver.DRV_createDeviceMaterialInfo());
+    EXPECT_NE(info, nullptr);
 }
 
 // An external driver renders on the device it was registered for; when that device is gone it

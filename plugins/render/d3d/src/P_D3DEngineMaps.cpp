@@ -1,8 +1,11 @@
-// The engine-facing map and render-pass slots. The engine core does not define its map, driver
-// map, execute buffer or material records yet, so these slots refuse with a clear error
-// instead of guessing at records they cannot see; the map work itself is in P_D3DMaps.cpp,
-// reached through the P_D3DMapShape operations.
+// The engine-facing factories and map slots. An engine map does not yet lead to its driver map,
+// so the map slots refuse with a clear error instead of guessing where the device copy lives;
+// the map work itself is in P_D3DMaps.cpp, reached through the P_D3DMapShape operations.
+#include "Allocate.h"
+
 #include <qe_drv_d3d/P_D3D.h>
+#include <qe_drv_d3d/P_D3DExecuteBuffer.h>
+#include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
 #include <yr_core/R_Exception.h>
 
@@ -11,7 +14,7 @@ namespace {
 [[noreturn]] void unavailable(const char* operation)
 {
     R_Exception e;
-    e.setError("%s: the engine core has no records for this operation yet", operation);
+    e.setError("%s: an engine map does not lead to its driver map yet", operation);
     R_throw(e);
 }
 
@@ -39,17 +42,17 @@ void P_D3D::DRV_updateRenderTarget(P_Map*, P_Camera*)
 
 P_DriverMap* P_D3D::DRV_createDriverMap()
 {
-    unavailable("P_D3D::createDriverMap");
+    return d3dNew<P_D3DMap>();
 }
 
 P_ExecuteBuffer* P_D3D::DRV_createExecuteBuffer()
 {
-    unavailable("P_D3D::createExecuteBuffer");
+    return d3dNew<P_D3DExecuteBuffer>(this);
 }
 
 P_DeviceMaterialInfo* P_D3D::DRV_createDeviceMaterialInfo()
 {
-    unavailable("P_D3D::createDeviceMaterialInfo");
+    return d3dNew<P_D3DMaterialInfo>();
 }
 
 // The device loads managed textures itself when they are drawn.

@@ -1,21 +1,22 @@
 #pragma once
 // Texture maps and texture capabilities of the Direct3D driver.
 
+#include <qe_core/P_DriverMap.h>
 #include <qe_core/P_TextureCaps.h>
 
 #include <dx6/Direct3D.h>
 
 // The device's copies of one engine map: a managed texture surface chain per texture unit that
-// has a memory of its own (unit 0 only, unless the device has separate texture memories).
-class P_D3DMap {
+// has a memory of its own (unit 0 only, unless the device has separate texture memories). The
+// base's texel format is the map's.
+class P_D3DMap : public P_DriverMap {
 public:
     static constexpr unsigned kMaxLevels = P_TextureCaps::kMaxMipLevels;
     static constexpr unsigned kMaxUnits = 8;
 
     // Releases nothing: surfaces go through the driver's deallocation.
-    virtual ~P_D3DMap();
+    ~P_D3DMap() override;
 
-    const P_TextureFormat* m_format = nullptr;  // the map's texel format (the engine's)
     IDirectDrawSurface4* m_surfaces[kMaxLevels][kMaxUnits] = {};
     IDirect3DTexture2* m_textures[kMaxUnits] = {};
 };
