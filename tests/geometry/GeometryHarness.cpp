@@ -348,7 +348,7 @@ void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material& material)
 
 // ---- Single-pass ----
 
-void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material)
+void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material, unsigned cullMode)
 {
     setUpObject(mesh);
     prepareLights(mesh);
@@ -375,8 +375,8 @@ void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material)
     sp.startMaterial(true, material.getColor(), 1, FILL, CLIP);
     m_buffer.setAppendMaterial(&material);
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
-    sp.appendPolygons(&p, &mesh, &m_buffer, 0);
-    sp.processPolygonClip(&mesh, &m_buffer, 0);
+    sp.appendPolygons(&p, &mesh, &m_buffer, cullMode);
+    sp.processPolygonClip(&mesh, &m_buffer, cullMode);
     m_buffer.end();
     P_StaticBuffers::reset();
 }

@@ -79,7 +79,7 @@ public:
     void setUpObject(P_Mesh& mesh);
     // The whole object through one pipeline; the triangles land in buffer().triangles.
     void drawMultiPass(P_Mesh& mesh, P_Material& material);
-    void drawSinglePass(P_Mesh& mesh, P_Material& material);
+    void drawSinglePass(P_Mesh& mesh, P_Material& material, unsigned cullMode = 0);
     // The same in double precision: exact roots, the specified attenuations, clipping each
     // polygon's fan triangles against the view volume.
     std::vector<DeviceTriangle> reference(P_Mesh& mesh, const P_Material& material);

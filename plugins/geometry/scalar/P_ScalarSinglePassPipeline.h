@@ -4,8 +4,10 @@
 // execute buffer, polygons written as index lists of the object's device vertices, polygons
 // that cross a clip plane cut into triangles clipped against the view planes.
 //
-// A vertex cache per engine vertex (object stamp and device vertex number) makes each vertex
-// output once per object. Its tables, the light lists, the plane set and the work lists grow
+// A vertex cache per engine vertex (object stamp, device vertex number, outcode) makes each
+// vertex output once per object, and only when it is drawn: a vertex outside the view takes no
+// device vertex, so an object's device vertices are those in view (the 16-bit index limit of the
+// execute buffer applies to them, not to the object's size). Its tables, the light lists, the plane set and the work lists grow
 // with what an object needs; the stamp never repeats within a run (the cache is cleared when it
 // would wrap).
 
@@ -92,10 +94,14 @@ private:
         P_VertexBuffer::UV* uv;
         int local;
     };
+    // Per engine vertex: the object stamp it was met under, its device vertex number (NO_SLOT
+    // while it lies outside the view and no polygon needs it whole) and its outcode.
     struct CacheEntry {
         uint32_t stamp;
         uint32_t local;
+        uint32_t outcode;
     };
+    static constexpr uint32_t NO_SLOT = 0xFFFFFFFFu;
 
     void setUpObject(P_VirtualObject* object);
     // Position, outcode when clipping, fill flags, lights, transform: 1 when the vertex reached
@@ -103,12 +109,15 @@ private:
     int processVertex(int engineIndex, bool clip);
     void lightVertex();
     // Writes the vertex in flight (or a clip vertex) as the next device vertex.
-    void outputVertex(const scalar_geometry::SinglePassVertex& v, const P_VertexBuffer::UV* uv, bool write);
+    void outputVertex(const scalar_geometry::SinglePassVertex& v, const P_VertexBuffer::UV* uv);
     // The next device vertex; asks the buffer for more room when the reserved room is used up.
     void takeDeviceVertex();
     void writeVertex(float** writePointers, const scalar_geometry::SinglePassVertex& v, const P_VertexBuffer::UV* uv);
     void advanceWritePointers(int count);
-    int clipTriangle(const int* engineIndices, const int* locals, unsigned orCode);
+    // Carries a vertex met for the first time in this object to view space and out; a vertex
+    // outside the view (when clipping) gets no device vertex until a polygon needs it whole.
+    void meetVertex(int engineIndex, CacheEntry& entry, bool clip);
+    int clipTriangle(const int* engineIndices, const CacheEntry* const* corners, unsigned orCode);
     void clipEdge(ClipVertex& out, const ClipVertex& inside, const ClipVertex& outside, int plane);
     bool facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, bool& previousTested, bool& previousFaces);
 
@@ -132,7 +141,6 @@ private:
     P_VertexBuffer* m_vertexBuffer = nullptr;
     P_ExecuteBuffer* m_buffer = nullptr;
     std::vector<CacheEntry> m_vertexCache;  // per engine vertex
-    std::vector<uint32_t> m_outcodes;       // per device vertex of the object
     uint32_t m_iNextIndex = 0;
     int m_reservedVertices = 0;  // device vertices the buffer has room for since startObject
     int m_setUpPending = 0;
@@ -141,6 +149,7 @@ private:
     unsigned m_clipFlags = 0;
     uint32_t m_objectStamp = 0;
     std::vector<int> m_corners;              // device vertex numbers of the polygon in hand
+    std::vector<const CacheEntry*> m_cornerEntries;
     std::vector<ClipVertex> m_clipLists[2];  // input and output of one plane step
     std::vector<int> m_clipOutput;
 };

@@ -77,7 +77,7 @@ void P_ScalarSinglePassPipeline::setUpObject(P_VirtualObject* object)
     m_objectPlanes.load(m_driver->getObjectPlaneNormal(), m_driver->getObjectPlaneD());
     const size_t vertices = static_cast<size_t>(object->getSourceData()->getVertexCount());
     if (m_vertexCache.size() < vertices)
-        m_vertexCache.resize(vertices, CacheEntry{0, 0});
+        m_vertexCache.resize(vertices, CacheEntry{0, NO_SLOT, 0});
     m_setUpPending = 0;
 }
 
@@ -115,23 +115,25 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
 
         const int corners = p->getCornerCount();
         m_corners.resize(static_cast<size_t>(corners));
+        m_cornerEntries.resize(static_cast<size_t>(corners));
         unsigned orCode = 0;
         unsigned andCode = 0xFFFFFFFFu;
         for (int k = 0; k < corners; ++k) {
             const int e = p->vertices[k];
             CacheEntry& entry = m_vertexCache[static_cast<size_t>(e)];
-            if (entry.stamp != m_objectStamp) {
-                entry = CacheEntry{m_objectStamp, m_iNextIndex};
-                const bool inside = processVertex(e, clip) != 0;
-                if (m_outcodes.size() <= m_iNextIndex)
-                    m_outcodes.resize(std::max<size_t>(2 * m_outcodes.size(), 1024));
-                m_outcodes[m_iNextIndex] = clip ? m_vertex.outcode : 0;
-                outputVertex(m_vertex, m_vertexUV, inside);
+            if (entry.stamp != m_objectStamp)
+                meetVertex(e, entry, clip);
+            // Without clipping every corner is drawn: one met outside earlier gets its vertex now.
+            if (!clip && entry.local == NO_SLOT) {
+                processVertex(e, false);
+                entry.local = m_iNextIndex;
+                outputVertex(m_vertex, m_vertexUV);
             }
+            m_cornerEntries[static_cast<size_t>(k)] = &entry;
             m_corners[static_cast<size_t>(k)] = static_cast<int>(entry.local);
             if (clip) {
-                orCode |= m_outcodes[entry.local];
-                andCode &= m_outcodes[entry.local];
+                orCode |= entry.outcode;
+                andCode &= entry.outcode;
             }
         }
         if (orCode == 0) {
@@ -139,13 +141,26 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
         } else if (andCode == 0) {
             for (int j = 1; j + 1 < corners; ++j) {
                 const int engine[3] = {p->vertices[0], p->vertices[j], p->vertices[j + 1]};
-                const int locals[3] = {m_corners[0], m_corners[static_cast<size_t>(j)],
-                                       m_corners[static_cast<size_t>(j + 1)]};
-                clipTriangle(engine, locals, orCode);
+                const CacheEntry* triangle[3] = {m_cornerEntries[0], m_cornerEntries[static_cast<size_t>(j)],
+                                                 m_cornerEntries[static_cast<size_t>(j + 1)]};
+                clipTriangle(engine, triangle, orCode);
             }
         }
     }
     *polygons = nullptr;
+}
+
+void P_ScalarSinglePassPipeline::meetVertex(int e, CacheEntry& entry, bool clip)
+{
+    entry.stamp = m_objectStamp;
+    if (processVertex(e, clip)) {
+        entry.local = m_iNextIndex;
+        entry.outcode = 0;
+        outputVertex(m_vertex, m_vertexUV);
+    } else {
+        entry.local = NO_SLOT;
+        entry.outcode = m_vertex.outcode;
+    }
 }
 
 int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
@@ -189,11 +204,10 @@ void P_ScalarSinglePassPipeline::takeDeviceVertex()
     m_reservedVertices += more;
 }
 
-void P_ScalarSinglePassPipeline::outputVertex(const SinglePassVertex& v, const P_VertexBuffer::UV* uv, bool write)
+void P_ScalarSinglePassPipeline::outputVertex(const SinglePassVertex& v, const P_VertexBuffer::UV* uv)
 {
     takeDeviceVertex();
-    if (write)
-        writeVertex(m_ppWritePointers, v, uv);
+    writeVertex(m_ppWritePointers, v, uv);
     m_buffer->appendVertices(1);
     advanceWritePointers(1);
     ++m_iNextIndex;
@@ -227,7 +241,7 @@ void P_ScalarSinglePassPipeline::advanceWritePointers(int count)
 
 // ---- Clipping ----
 
-int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const int* locals, unsigned orCode)
+int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const CacheEntry* const* corners, unsigned orCode)
 {
     m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD());
     std::vector<ClipVertex>& first = m_clipLists[0];
@@ -235,8 +249,9 @@ int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const int
     for (int k = 0; k < 3; ++k) {
         // Lit and transformed here even when output before: the record is not kept.
         processVertex(engineIndices[k], false);
-        first.push_back(ClipVertex{m_vertex, m_vertexUV, locals[k]});
-        first.back().v.outcode = m_outcodes[static_cast<size_t>(locals[k])];
+        // A corner that survives every plane lies inside, so it has its device vertex.
+        first.push_back(ClipVertex{m_vertex, m_vertexUV, static_cast<int>(corners[k]->local)});
+        first.back().v.outcode = corners[k]->outcode;
     }
     int in = 0;
     for (int plane = m_viewPlanes.count() - 1; plane >= 0; --plane) {
@@ -273,7 +288,7 @@ int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const int
     for (ClipVertex& v : result) {
         if (v.local < 0) {
             v.local = static_cast<int>(m_iNextIndex);
-            outputVertex(v.v, v.uv, true);
+            outputVertex(v.v, v.uv);
             ++created;
         }
         m_clipOutput.push_back(v.local);

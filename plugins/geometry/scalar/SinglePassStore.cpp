@@ -28,7 +28,7 @@ void P_ScalarSinglePassPipeline::startObject(int, int)
 {
     // Stamp 0 is what a cleared entry holds: when the stamp wraps the cache starts over.
     if (++m_objectStamp == 0) {
-        std::fill(m_vertexCache.begin(), m_vertexCache.end(), CacheEntry{0, 0});
+        std::fill(m_vertexCache.begin(), m_vertexCache.end(), CacheEntry{0, NO_SLOT, 0});
         m_objectStamp = 1;
     }
     m_iNextIndex = 0;

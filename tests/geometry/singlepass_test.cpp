@@ -1,0 +1,116 @@
+// The scalar single-pass pipeline: its one vertex in flight, the vertex cache across objects and
+// stamp wraps, the facing tests of its cull modes, and clipping that needs more device vertices
+// than the buffer was first asked for.
+
+#include "GeometryHarness.h"
+#include "MeshFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+Matrix cameraAt(const Vec3& eye)
+{
+    Matrix m = Matrix::identity();  // looking along +z
+    m.translation = eye;
+    return m;
+}
+
+class SinglePass : public ::testing::Test {
+protected:
+    GeometryHarness harness;
+    P_ScalarSinglePassPipeline& sp = harness.single();
+    std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(100, 150, 200, 255));
+
+    void look(const Vec3& eye)
+    {
+        View view;
+        view.cameraToWorld = cameraAt(eye);
+        harness.setView(view);
+    }
+    size_t draw(P_Mesh& mesh, unsigned cullMode = 0)
+    {
+        const size_t before = harness.buffer().triangles.size();
+        harness.drawSinglePass(mesh, *material, cullMode);
+        return harness.buffer().triangles.size() - before;
+    }
+};
+
+TEST_F(SinglePass, AccessorsReachTheVertexInFlightWhateverTheIndex)
+{
+    EXPECT_EQ(sp.getFirstIndex(), 0);
+    EXPECT_EQ(sp.round(), 0);
+    EXPECT_EQ(sp.getCurrentIndex(), 1);
+    sp.setVertexDiffuseAndAlpha(5, G_FColor(1, 2, 3, 4));
+    G_FColor colour;
+    sp.getVertexDiffuseAndAlpha(colour, 77);
+    EXPECT_EQ(colour, G_FColor(1, 2, 3, 4));
+    sp.setVertexSpecular(0, Vec3(9, 9, 9));
+    EXPECT_EQ(sp.getVertexFog(3), 255.0f);  // fog kept
+    sp.setVertexOutcode(0, 7);
+    EXPECT_EQ(sp.getVertexOutcode(0), 0u);
+    EXPECT_EQ(sp.getVertexPointer(0), sp.getVertexPointer(9));
+}
+
+TEST_F(SinglePass, TheVertexCacheStartsOverWhenTheObjectStampWraps)
+{
+    look({0, 0, -6});
+    auto cube = makeCube(1.0f, material.get());
+    const auto expected = draw(*cube);
+    ASSERT_EQ(expected, 2u);  // the one face seen, a quad as two triangles
+    // Entries written under stamp 1 would match again once the stamp comes round to 1.
+    sp.setObjectStamp(0xFFFFFFFFu);
+    harness.buffer().triangles.clear();
+    EXPECT_EQ(draw(*cube), expected);
+    EXPECT_EQ(sp.getObjectStamp(), 1u);
+    const DeviceTriangle& t = harness.buffer().triangles[0];
+    for (const DeviceVertex& v : t.corner)
+        EXPECT_GT(v.rhw, 0.0f);  // written vertices, not untouched slots
+}
+
+TEST_F(SinglePass, CornerNormalCullKeepsTheSideTheStoredPlaneKeeps)
+{
+    look({0.5f, 0.7f, -6});
+    auto sphere = makeSphere(1.0f, 8, 12, material.get());
+    const size_t byPlane = draw(*sphere, 0);
+    const size_t byCorners = draw(*sphere, 2);
+    const size_t bothSides = draw(*sphere, 1);
+    EXPECT_GT(byPlane, 0u);
+    EXPECT_EQ(byCorners, byPlane);
+    EXPECT_GT(bothSides, byPlane);
+    // The polygon-list culls of the pipeline agree with both, chunk by chunk of their list.
+    harness.setUpObject(*sphere);
+    int kept = 0;
+    for (P_PolygonBuffer::Polygon* p = sphere->getSourceData()->getPolygonBuffer().getFirst(); p;) {
+        int visible = 0, walked = 0;
+        P_PolygonBuffer::Polygon* next = sp.backfaceCull(visible, walked, p, material.get());
+        const std::vector<P_PolygonBuffer::Polygon*> stored(sp.getVisiblePolygons(), sp.getVisiblePolygons() + visible);
+        EXPECT_EQ(sp.backfaceCullWithNormalCalculation(visible, walked, p, material.get()), next);
+        EXPECT_EQ(std::vector<P_PolygonBuffer::Polygon*>(sp.getVisiblePolygons(), sp.getVisiblePolygons() + visible), stored);
+        kept += visible;
+        p = next;
+    }
+    EXPECT_GT(kept, 0);
+}
+
+TEST_F(SinglePass, ClippingMayMakeMoreVerticesThanTheFirstReserve)
+{
+    // A fine grid seen from just above: hundreds of its quads cross the screen's sides.
+    View view;
+    view.cameraToWorld = cameraAt({0, 0.6f, -20});
+    harness.setView(view);
+    auto grid = makeGrid(20.0f, 120, material.get());
+    grid->setPosition(0, 0, 0);
+    const size_t triangles = draw(*grid);
+    EXPECT_GT(triangles, 0u);
+    std::vector<DeviceTriangle> expected = harness.reference(*grid, *material);
+    ScreenImage mine(640, 480), theirs(640, 480);
+    mine.draw(harness.buffer().triangles);
+    theirs.draw(expected);
+    EXPECT_LT(mine.countDifferences(theirs, 3.0f, 1e-4f), 640 * 480 / 500);
+}
+
+}
