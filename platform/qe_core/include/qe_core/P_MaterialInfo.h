@@ -7,10 +7,13 @@
 // A variable is a list of terms applied in order to an accumulator per channel; a term is a
 // source code (term & 0x7C) with an operation (term & 3: 0 set, 1 add, 2 multiply, 3 none).
 
+#include "px_core/G_Color.h"
 #include "px_core/G_FColor.h"
 
 #include <cstdint>
 #include <string>
+
+class P_Material;
 
 class P_MaterialInfo {
 public:
@@ -80,6 +83,17 @@ public:
 
     int passCount = 0;
     Pass passes[MAX_PASSES];
+
+    // One vertex's colours on the 0-255 scale: diffuse with its alpha, specular with its fog.
+    struct VertexColors {
+        G_FColor diffuse{0.0f, 0.0f, 0.0f, 0.0f};
+        G_FColor specular{0.0f, 0.0f, 0.0f, 0.0f};
+    };
+    // The colour a pair of variables gives a vertex: red, green and blue from `colour`, alpha
+    // (or fog) from `alpha`, each channel rounded to the nearest integer. The material gives
+    // the solid colours (constants 0 to 7) and the fog colour.
+    static G_Color evaluate(const P_Material* material, const Variable& colour, const Variable& alpha,
+                            const VertexColors& vertex);
 
     // The material log: printf-style lines from validation. They go to the runtime log, and
     // also to the capture string while one is set (tests read the exact lines there).

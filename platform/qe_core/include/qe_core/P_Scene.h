@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class P_Camera;
+
 class P_Scene : public P_ObjectContainer {
 public:
     // How render prepares the frame before drawing.
@@ -30,6 +32,15 @@ public:
     // is reached too, unless it goes inside an object already done. Objects must not be
     // destroyed by another object's executeAlways.
     void executeObjects();
+
+    // Draws the scene through the camera on the initialised rendering driver, which must have
+    // a display mode (R_Exception otherwise): with executeMode non-zero first the
+    // executeObjects walk (a frame's main render; further renders of the frame pass 0); the
+    // camera's viewport cleared as clearingMode says, to the clearing colour; then, with
+    // screenMode non-zero, the drawn sprites, bitmaps and texts, lower layers first, straight
+    // into the driver's execute buffer. Meshes are drawn by the geometry plug-ins, which are
+    // not connected here yet.
+    void render(P_Camera* camera, int clearingMode, int executeMode, int screenMode);
 
 private:
     void executeObjects(P_ObjectContainer& container, uint64_t frame);

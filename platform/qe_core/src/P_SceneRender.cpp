@@ -1,0 +1,263 @@
+// The render path of a scene: the per-frame walk, clearing, and the screen-space objects, which
+// need no geometry driver: their rectangles are already in pixels and go straight into the
+// execute buffer, one material run each.
+#include "qe_core/P_ActionObject.h"
+#include "qe_core/P_BasePipeline.h"
+#include "qe_core/P_Bitmap.h"
+#include "qe_core/P_Camera.h"
+#include "qe_core/P_Driver.h"
+#include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_Font.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_Scene.h"
+#include "qe_core/P_Text.h"
+
+#include "dx6/Types.h"
+#include "yr_core/R_Exception.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The corners of the screen objects being drawn, as a pipeline, so that a material's lighting,
+// alpha and fog objects colour them as they colour mesh vertices.
+class ScreenVertices : public P_BasePipeline {
+public:
+    struct Vertex {
+        M_Vector3Template<float> position;
+        M_Vector3Template<float> normal;
+        G_FColor diffuse;
+        G_FColor specular;  // alpha: fog
+        unsigned outcode = 0;
+        P_VertexBuffer::UV* uv = nullptr;
+    };
+
+    ScreenVertices() : P_BasePipeline(nullptr) {}
+
+    std::vector<Vertex> vertices;
+
+    void startObject(int, int) override {}
+    void startMaterial(bool, const G_FColor&, int, unsigned, unsigned) override {}
+    int getFirstIndex() override { return 0; }
+    int getCurrentIndex() override { return static_cast<int>(vertices.size()); }
+    float* getVertexPointer(int i) override { return &at(i).position.x; }
+    void getVertexPosition(M_Vector3Template<float>& out, int i) override { out = at(i).position; }
+    void getVertexNormal(M_Vector3Template<float>& out, int i) override { out = at(i).normal; }
+    unsigned getVertexOutcode(int i) override { return at(i).outcode; }
+    P_VertexBuffer::UV* getVertexUVPointer(int i) override { return at(i).uv; }
+    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override { out = at(i).diffuse; }
+    void getVertexSpecularAndFog(G_FColor& out, int i) override { out = at(i).specular; }
+    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override
+    {
+        out = M_Vector3Template<float>(at(i).diffuse.r, at(i).diffuse.g, at(i).diffuse.b);
+    }
+    void getVertexSpecular(M_Vector3Template<float>& out, int i) override
+    {
+        out = M_Vector3Template<float>(at(i).specular.r, at(i).specular.g, at(i).specular.b);
+    }
+    float getVertexAlpha(int i) override { return at(i).diffuse.a; }
+    float getVertexFog(int i) override { return at(i).specular.a; }
+    void setVertexNormal(int i, const M_Vector3Template<float>& v) override { at(i).normal = v; }
+    void setVertexPosition(int i, const M_Vector3Template<float>& v) override { at(i).position = v; }
+    void setVertexOutcode(int i, unsigned outcode) override { at(i).outcode = outcode; }
+    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override { at(i).uv = uv; }
+    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override { at(i).diffuse = c; }
+    void setVertexSpecularAndFog(int i, const G_FColor& c) override { at(i).specular = c; }
+    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override
+    {
+        at(i).diffuse = G_FColor(v.x, v.y, v.z, at(i).diffuse.a);
+    }
+    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override
+    {
+        at(i).specular = G_FColor(v.x, v.y, v.z, at(i).specular.a);
+    }
+    void setVertexAlpha(int i, float alpha) override { at(i).diffuse.a = alpha; }
+    void setVertexFog(int i, float fog) override { at(i).specular.a = fog; }
+    // Screen objects are not lit.
+    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData*, P_Material*, unsigned) override {}
+    void lightDirectional(const P_CPUDriver::DirectionalLightData*, unsigned) override {}
+    void prepareMaterialPointLight(P_CPUDriver::PointLightData*, P_Material*, unsigned) override {}
+    void lightPoint(const P_CPUDriver::PointLightData*, unsigned) override {}
+    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData*, P_Material*, unsigned) override {}
+    void lightSpot(const P_CPUDriver::SpotLightData*, unsigned) override {}
+    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData*, P_Material*, unsigned) override {}
+    void lightFastSpot(const P_CPUDriver::FastSpotLightData*, unsigned) override {}
+    int round() override { return 0; }
+
+private:
+    Vertex& at(int i) { return vertices[static_cast<size_t>(i)]; }
+};
+
+// The driver's execute buffer for one render. It lives no longer than the render, so it never
+// outlives the device its vertex buffers belong to (a mode change makes a new device).
+class RenderBuffer {
+public:
+    explicit RenderBuffer(P_Driver& driver) : m_buffer(driver.DRV_createExecuteBuffer()) { m_buffer->allocate(); }
+    ~RenderBuffer() { m_buffer->deallocate(); }
+    RenderBuffer(const RenderBuffer&) = delete;
+    RenderBuffer& operator=(const RenderBuffer&) = delete;
+    P_ExecuteBuffer& get() { return *m_buffer; }
+
+private:
+    std::unique_ptr<P_ExecuteBuffer> m_buffer;
+};
+
+struct ScreenObject {
+    P_Sprite* sprite;
+    int layer;
+};
+
+void collectScreenObjects(P_ObjectContainer& container, std::vector<ScreenObject>& out)
+{
+    for (unsigned i = 0; i < container.getObjectCount(); ++i) {
+        P_BaseObject* object = container.getObject(i);
+        if (!object->isDrawn())
+            continue;
+        if (auto* sprite = dynamic_cast<P_Sprite*>(object))
+            out.push_back({sprite, sprite->getLayer()});
+        collectScreenObjects(*object, out);
+    }
+}
+
+// Draws rectangles of one material: corners coloured by `colour` and the material's hooks.
+void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
+               const std::vector<P_ScreenQuad>& quads, const G_FColor& colour)
+{
+    if (quads.empty())
+        return;
+    if (material.getValidatedDriver() != &driver)
+        material.validate();
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    if (info.passCount == 0)
+        return;
+
+    ScreenVertices corners;
+    std::vector<P_VertexBuffer::UV> uvs;
+    uvs.reserve(quads.size() * 4);
+    for (const P_ScreenQuad& q : quads) {
+        const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+        const float us[4] = {q.u0, q.u1, q.u1, q.u0}, vs[4] = {q.v0, q.v0, q.v1, q.v1};
+        for (int k = 0; k < 4; ++k) {
+            uvs.emplace_back(us[k], vs[k]);
+            ScreenVertices::Vertex v;
+            v.position = M_Vector3Template<float>(xs[k], ys[k], q.z);
+            v.diffuse = colour;
+            v.uv = &uvs.back();
+            corners.vertices.push_back(v);
+        }
+    }
+    const int count = static_cast<int>(corners.vertices.size());
+    if (P_ActionObject* hook = material.getDiffuseObject())
+        hook->execute(0, count, corners);
+    if (P_ActionObject* hook = material.getVertexAlphaObject())
+        hook->execute(0, count, corners);
+    if (P_ActionObject* hook = material.getVertexFogObject())
+        hook->execute(0, count, corners);
+
+    if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
+        before->apply(&material);
+    float** streams = nullptr;
+    int sets = 0;
+    buffer.begin(&material, count, streams, sets);
+    const int stride = 6 + 2 * sets;
+    for (int pass = 0; pass < info.passCount && pass < P_ExecuteBuffer::MAX_BUFFERS; ++pass) {
+        const P_MaterialInfo::Pass& p = info.passes[pass];
+        float* out = streams[pass];
+        if (!out)
+            continue;
+        for (const ScreenVertices::Vertex& v : corners.vertices) {
+            P_MaterialInfo::VertexColors colours{v.diffuse, v.specular};
+            const G_Color diffuse = P_MaterialInfo::evaluate(&material, p.diffuse, p.alpha, colours);
+            const G_Color specular = P_MaterialInfo::evaluate(&material, p.specular, p.fog, colours);
+            out[0] = v.position.x;
+            out[1] = v.position.y;
+            out[2] = v.position.z;
+            out[3] = 1.0f;
+            auto word = [](const G_Color& c) {
+                return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 |
+                       static_cast<uint32_t>(c.g) << 8 | c.b;
+            };
+            const uint32_t words[2] = {word(diffuse), word(specular)};
+            std::memcpy(out + 4, words, sizeof(words));
+            for (int s = 0; s < sets; ++s) {
+                const bool carried = s < P_MaterialInfo::MAX_COORDINATE_SETS && p.uvIndex[s] >= 0;
+                out[6 + 2 * s] = carried ? v.uv->u : 0.0f;
+                out[7 + 2 * s] = carried ? v.uv->v : 0.0f;
+            }
+            out += stride;
+        }
+    }
+    buffer.appendVertices(count);
+    for (int q = 0; q < count; q += 4) {
+        const int quad[4] = {q, q + 1, q + 2, q + 3};
+        buffer.appendPolygon(quad, 4);
+    }
+    buffer.end();
+    if (P_MaterialSwitchObject* after = material.getMaterialSwitchObjectAfter())
+        after->apply(&material);
+}
+
+G_Color toColor(const G_FColor& c)
+{
+    auto byte = [](float v) { return static_cast<uint8_t>(std::lrint(std::clamp(v, 0.0f, 255.0f))); };
+    return G_Color(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+}
+
+}  // namespace
+
+void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int screenMode)
+{
+    P_Driver* driver = P_Driver::m_initializedDriver;
+    if (!driver || !driver->isModeSet() || !camera) {
+        R_Exception e;
+        e.setError("P_Scene::render needs a camera and an initialised driver with a display mode");
+        R_throw(e);
+    }
+    if (executeMode)
+        executeObjects();
+    const unsigned width = driver->getWidth(), height = driver->getHeight();
+    if (clearingMode != CLEAR_NONE) {
+        const P_Camera::Rect area = camera->getScreenRect(width, height);
+        RECT rect{static_cast<int32_t>(std::lrint(area.x)), static_cast<int32_t>(std::lrint(area.y)),
+                  static_cast<int32_t>(std::lrint(area.x + area.width)),
+                  static_cast<int32_t>(std::lrint(area.y + area.height))};
+        driver->DRV_clearBuffer(toColor(m_clearing), rect, static_cast<ClearingMode>(clearingMode));
+    }
+    if (!screenMode)
+        return;
+
+    std::vector<ScreenObject> objects;
+    collectScreenObjects(*this, objects);
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
+    if (objects.empty())
+        return;
+    RenderBuffer renderBuffer(*driver);
+    P_ExecuteBuffer& buffer = renderBuffer.get();
+    driver->DRV_beginScene();
+    for (const ScreenObject& object : objects) {
+        P_Sprite* sprite = object.sprite;
+        if (auto* text = dynamic_cast<P_Text*>(sprite)) {
+            const G_Color& c = text->getColor();
+            drawQuads(*driver, buffer, text->getFont()->getMaterial(), text->getGlyphQuads(width, height),
+                      G_FColor(c.r, c.g, c.b, c.a));
+            continue;
+        }
+        P_Material* material = sprite->getMaterial();
+        if (!material)
+            continue;
+        std::vector<P_ScreenQuad> quads(1);
+        if (auto* bitmap = dynamic_cast<P_Bitmap*>(sprite)) {
+            if (!bitmap->getScreenQuad(*camera, width, height, quads[0]))
+                continue;
+        } else {
+            quads[0] = sprite->getScreenQuad(width, height);
+        }
+        drawQuads(*driver, buffer, *material, quads, material->getColor());
+    }
+    driver->DRV_endScene();
+}
