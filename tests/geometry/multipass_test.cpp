@@ -265,10 +265,11 @@ TEST(DeviceVertices, ProjectionIsClampedToTheScreen)
     mp.startMaterial(true, G_FColor(1, 2, 3, 4), 1, 0x1 | 0x8 | 0x10, 0);
     mp.startBatch();
     mp.appendVertices(out, v, uv, 3);
-    float device[3][10] = {};
-    float* streams[1] = {device[0]};
+    float stream[30] = {};
+    float* streams[1] = {stream};
     mp.convertToVertexBuffer(streams, material.get(), 4);
-    EXPECT_EQ(streams[0], device[0] + 30);
+    EXPECT_EQ(streams[0], stream + 30);
+    const float* device[3] = {stream, stream + 10, stream + 20};
     EXPECT_EQ(device[0][0], 0.0f);
     EXPECT_FLOAT_EQ(device[1][0], 370.0f);
     EXPECT_FLOAT_EQ(device[1][1], 215.0f);
