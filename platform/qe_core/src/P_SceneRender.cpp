@@ -96,7 +96,15 @@ private:
 // outlives the device its vertex buffers belong to (a mode change makes a new device).
 class RenderBuffer {
 public:
-    explicit RenderBuffer(P_Driver& driver) : m_buffer(driver.DRV_createExecuteBuffer()) { m_buffer->allocate(); }
+    explicit RenderBuffer(P_Driver& driver) : m_buffer(driver.DRV_createExecuteBuffer())
+    {
+        if (!m_buffer) {
+            R_Exception e;
+            e.setError("P_Scene::render: the driver \"%s\" has no execute buffer", driver.getDriverName());
+            R_throw(e);
+        }
+        m_buffer->allocate();
+    }
     ~RenderBuffer() { m_buffer->deallocate(); }
     RenderBuffer(const RenderBuffer&) = delete;
     RenderBuffer& operator=(const RenderBuffer&) = delete;
