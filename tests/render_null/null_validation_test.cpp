@@ -2,6 +2,7 @@
 // table of materials.
 
 #include <qe_drv_null/P_Null.h>
+#include <qe_drv_null/P_NullMaterialInfo.h>
 
 #include <qe_core/P_DeviceMaterialInfo.h>
 #include <qe_core/P_Map.h>
@@ -174,4 +175,68 @@ TEST(NullValidationInfo, PassRecordsCarryTexturesCoordinateSetsAndColourSources)
     EXPECT_EQ(pass.diffuse.terms[0], uint32_t{P_MaterialInfo::SRC_DIFFUSE});
     EXPECT_EQ(pass.transparent, 0);
     driver.deinit();
+}
+
+namespace {
+
+class NullValidationRules : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        driver.init();
+        P_MaterialInfo::setCapture(&log);
+    }
+    void TearDown() override
+    {
+        P_MaterialInfo::setCapture(nullptr);
+        driver.deinit();
+    }
+
+    P_Null driver{"NullDriver", "NullDriver", "N/A", P_Driver::NullDriver};
+    P_Map a{8, 8}, b{8, 8}, c{8, 8};
+    std::string log;
+};
+
+}  // namespace
+
+TEST_F(NullValidationRules, AnOpaqueLayerAfterAClosedPassEndsValidation)
+{
+    P_Material material;
+    material.init(3, 3, 0);
+    texture(material, 0, P_Material::BLEND_COPY, &a);
+    texture(material, 1, P_Material::BLEND_COPY, &b);
+    texture(material, 2, P_Material::BLEND_COPY, &c);  // no unit left: would open pass 1 opaque
+    material.validate();
+    EXPECT_EQ(material.getMaterialInfo().passCount, 1);
+    EXPECT_NE(log.find("trying to combine layer 2 / 2 into pass 0:newPass: no more texture mapping units\n"
+                       "pass 1, layer 2 / 2 \n\npass0\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(NullValidationRules, BlendingTheDeviceLacksBecomesOpaque)
+{
+    driver.getNullCaps()->blendAdditive = 0;
+    P_Material material;
+    material.init(1, 1, 0);
+    texture(material, 0, P_Material::BLEND_ADD, &a);
+    P_NullMaterialInfo* info = new P_NullMaterialInfo;
+    material.validate(info);
+    ASSERT_EQ(material.getMaterialInfo().passCount, 1);
+    EXPECT_EQ(material.getMaterialInfo().passes[0].transparent, 0);
+    EXPECT_EQ(info->getPass(0).zWrite, 1);
+}
+
+TEST_F(NullValidationRules, AMaterialKeepsAtMostEightPasses)
+{
+    // Ten additive colour layers that each need a pass of their own.
+    P_Material material;
+    P_LayerArray layers;
+    for (int i = 0; i < 10; ++i)
+        layers.addLayer(P_Material::BLEND_ADD, P_MaterialInfo::Variable(P_MaterialInfo::SRC_WHITE), true);
+    P_NullMaterialInfo info;
+    info.validate(&material, &layers);
+    EXPECT_EQ(info.getPassCount(), P_MaterialInfo::MAX_PASSES);
+    EXPECT_EQ(material.getMaterialInfo().passCount, P_MaterialInfo::MAX_PASSES);
+    EXPECT_NE(log.find("too many passes, dropping layers 8 to 9\n"), std::string::npos) << log;
 }
