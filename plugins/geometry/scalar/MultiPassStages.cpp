@@ -29,7 +29,7 @@ P_PolygonBuffer::Polygon* P_CeleronMultiPassPipeline::backfaceCull(int& visible,
 P_PolygonBuffer::Polygon* P_CeleronMultiPassPipeline::backfaceCullWithNormalCalculation(
     int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
 {
-    return cullPolygons(FacingTest::CornerNormal, m_cameraInObjectSpace.translation, m_vertexBuffer->m_pVertex.data(),
+    return cullPolygons(FacingTest::CornerNormal, m_cameraInObjectSpace.translation, vertexBuffer().m_pVertex.data(),
                         {m_visible, m_visibleCapacity}, visible, walked, first, material);
 }
 
@@ -67,8 +67,9 @@ int P_CeleronMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& or
     andCode = 0xFFFFFFFFu;
     orCode = 0;
     int computed = 0;
+    P_VertexBuffer::Vertex* source = n > 0 ? vertexBuffer().m_pVertex.data() : nullptr;
     for (int k = 0; k < n; ++k) {
-        P_VertexBuffer::Vertex& e = m_vertexBuffer->m_pVertex[static_cast<size_t>(indices[k])];
+        P_VertexBuffer::Vertex& e = source[indices[k]];
         if (e.stamp < stamp) {
             e.stamp = stamp;
             e.outcode = planes.outcode(e.position);

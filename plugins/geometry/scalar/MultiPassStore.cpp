@@ -58,6 +58,11 @@ int P_CeleronMultiPassPipeline::takeIndex()
     return index;
 }
 
+P_VertexBuffer& P_CeleronMultiPassPipeline::vertexBuffer()
+{
+    return requireVertexBuffer(m_vertexBuffer, "P_CeleronMultiPassPipeline");
+}
+
 M_Vector3Template<float> P_CeleronMultiPassPipeline::cameraNormal(const M_Vector3Template<float>& p) const
 {
     return unitLUT(m_cameraInObjectSpace.translation - p);
@@ -180,9 +185,12 @@ void P_CeleronMultiPassPipeline::setVertexFog(int i, float fog)
 
 int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int n, unsigned stamp)
 {
+    if (n < 1)
+        return 0;
+    P_VertexBuffer& source = vertexBuffer();
     int appended = 0;
     for (int k = 0; k < n; ++k) {
-        P_VertexBuffer::Vertex& e = m_vertexBuffer->m_pVertex[static_cast<size_t>(indices[k])];
+        P_VertexBuffer::Vertex& e = source.m_pVertex[static_cast<size_t>(indices[k])];
         if (e.stamp >= stamp) {
             out[k] = static_cast<int>(e.stamp & 0xFFFF);
             continue;
@@ -197,7 +205,7 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
         MultiPassVertex& r = record(index);
         r.position = e.position;
         if (m_fillFlags & FILL_UV)
-            m_uvPointers[index] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(indices[k])];
+            m_uvPointers[index] = source.m_pUVPointer[static_cast<size_t>(indices[k])];
         if (m_fillFlags & FILL_OUTCODE)
             r.outcode = e.outcode;
         if (m_fillFlags & FILL_NORMAL)

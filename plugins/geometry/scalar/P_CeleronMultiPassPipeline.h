@@ -90,6 +90,8 @@ private:
     {
         return *reinterpret_cast<scalar_geometry::MultiPassVertex*>(m_storage - 64 * (static_cast<ptrdiff_t>(i) + 1));
     }
+    // The engine vertices of the object being drawn; R_Exception when none was given.
+    P_VertexBuffer& vertexBuffer();
     // Takes the next index, growing the store when it fills.
     int takeIndex();
     // Normal of fill flag 0x20: unit vector from p towards the camera (table estimate).

@@ -35,7 +35,8 @@ P_PolygonBuffer::Polygon* P_ScalarSinglePassPipeline::backfaceCullWithNormalCalc
     int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
 {
     return cullPolygons(FacingTest::CornerNormal, m_driver->getCameraInObjectSpace().translation,
-                        m_vertexBuffer->m_pVertex.data(), {m_visible, m_visibleCapacity}, visible, walked, first,
+                        requireVertexBuffer(m_vertexBuffer, "P_ScalarSinglePassPipeline").m_pVertex.data(),
+                        {m_visible, m_visibleCapacity}, visible, walked, first,
                         material);
 }
 

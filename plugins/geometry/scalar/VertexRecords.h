@@ -7,6 +7,7 @@
 #include "ColorEvaluation.h"
 
 #include "qe_core/P_VertexBuffer.h"
+#include "yr_core/R_Exception.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,5 +34,17 @@ static_assert(sizeof(MultiPassVertex) == 64 && offsetof(MultiPassVertex, outcode
               && offsetof(MultiPassVertex, colours) == 32);
 static_assert(sizeof(SinglePassVertex) == 64 && offsetof(SinglePassVertex, colours) == 24
               && offsetof(SinglePassVertex, outcode) == 60);
+
+// The engine vertices that engine vertex indices name; R_Exception when the pipeline was given
+// none (a call before the object's vertex buffer is known).
+inline P_VertexBuffer& requireVertexBuffer(P_VertexBuffer* vertices, const char* pipeline)
+{
+    if (!vertices) {
+        R_Exception error;
+        error.setError("%s: engine vertex indices without the object's vertex buffer", pipeline);
+        R_throw(error);
+    }
+    return *vertices;
+}
 
 }
