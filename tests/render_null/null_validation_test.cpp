@@ -240,3 +240,18 @@ TEST_F(NullValidationRules, AMaterialKeepsAtMostEightPasses)
     EXPECT_EQ(material.getMaterialInfo().passCount, P_MaterialInfo::MAX_PASSES);
     EXPECT_NE(log.find("too many passes, dropping layers 8 to 9\n"), std::string::npos) << log;
 }
+
+TEST_F(NullValidationRules, DeviceInfosCanBeDroppedBeforeTheirPluginGoes)
+{
+    P_Material material;
+    material.init(1, 1, 0);
+    texture(material, 0, P_Material::BLEND_COPY, &a);
+    material.validate();
+    ASSERT_NE(material.getDeviceMaterialInfo(), nullptr);
+    P_Material::releaseDeviceMaterialInfos();
+    EXPECT_EQ(material.getDeviceMaterialInfo(), nullptr);
+    EXPECT_EQ(material.getValidatedDriver(), nullptr);
+    EXPECT_EQ(material.getMaterialInfo().passCount, 0);
+    material.validate();  // and validated again on the next use
+    EXPECT_EQ(material.getMaterialInfo().passCount, 1);
+}

@@ -543,3 +543,12 @@ void P_Material::validate(P_DeviceMaterialInfo* deviceInfo)
     P_LayerArray layers = P_LayerArray::fromMaterial(*this);
     m_deviceInfo->validate(this, &layers);
 }
+
+void P_Material::releaseDeviceMaterialInfos()
+{
+    for (P_Material* material = first(); material; material = next(material)) {
+        material->m_deviceInfo.reset();
+        material->m_validatedDriver = nullptr;
+        material->m_info = P_MaterialInfo{};
+    }
+}

@@ -140,6 +140,10 @@ public:
     P_DeviceMaterialInfo* getDeviceMaterialInfo() const { return m_deviceInfo.get(); }
     // The driver the material was validated for last; none before the first validation.
     P_Driver* getValidatedDriver() const { return m_validatedDriver; }
+    // Drops the device material info of every material (they are validated again on their
+    // next use). A device info's code lives in its driver's plug-in: call this before a
+    // rendering plug-in is unloaded.
+    static void releaseDeviceMaterialInfos();
 
 private:
     void checkIndex(const char* what, int index, int count) const;
