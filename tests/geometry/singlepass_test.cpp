@@ -59,16 +59,19 @@ TEST_F(SinglePass, TheVertexCacheStartsOverWhenTheObjectStampWraps)
 {
     look({0, 0, -6});
     auto cube = makeCube(1.0f, material.get());
-    const auto expected = draw(*cube);
-    ASSERT_EQ(expected, 2u);  // the one face seen, a quad as two triangles
-    // Entries written under stamp 1 would match again once the stamp comes round to 1.
+    auto sphere = makeSphere(1.0f, 8, 12, material.get());
+    ASSERT_EQ(draw(*cube), 2u);  // the one face seen, a quad as two triangles
+    const size_t sphereTriangles = draw(*sphere);
+    // Entries written under an earlier stamp, or never written (stamp 0), must not count as
+    // met once the stamp comes round.
     sp.setObjectStamp(0xFFFFFFFFu);
     harness.buffer().triangles.clear();
-    EXPECT_EQ(draw(*cube), expected);
+    EXPECT_EQ(draw(*cube), 2u);
     EXPECT_EQ(sp.getObjectStamp(), 1u);
-    const DeviceTriangle& t = harness.buffer().triangles[0];
-    for (const DeviceVertex& v : t.corner)
-        EXPECT_GT(v.rhw, 0.0f);  // written vertices, not untouched slots
+    EXPECT_EQ(draw(*sphere), sphereTriangles);
+    for (const DeviceTriangle& t : harness.buffer().triangles)
+        for (const DeviceVertex& v : t.corner)
+            EXPECT_GT(v.rhw, 0.0f);  // written vertices, not untouched slots
 }
 
 TEST_F(SinglePass, CornerNormalCullKeepsTheSideTheStoredPlaneKeeps)
@@ -113,4 +116,45 @@ TEST_F(SinglePass, ClippingMayMakeMoreVerticesThanTheFirstReserve)
     EXPECT_LT(mine.countDifferences(theirs, 3.0f, 1e-4f), 640 * 480 / 500);
 }
 
+}
+
+namespace {
+TEST_F(SinglePass, AVertexMetOutsideIsWrittenWhenAPolygonWithoutClippingNeedsIt)
+{
+    look({0, 3, -4});
+    // Two quads side by side, the right one reaching past the screen's right edge.
+    auto grid = makeGrid(3.0f, 2, material.get());
+    grid->setPosition(3.0f, 0.0f, 0.0f);
+    harness.setUpObject(*grid);
+    P_SourceData& source = *grid->getSourceData();
+    P_PolygonBuffer::Polygon* clipped = source.getPolygonBuffer().getPolygon(1);
+    P_PolygonBuffer::Polygon* unclipped = source.getPolygonBuffer().getPolygon(3);
+    P_Material other;
+    RecordingExecuteBuffer& buffer = harness.buffer();
+    buffer.setAppendMaterial(material.get());
+    sp.resetLights();
+    sp.startObject(4, 9);
+
+    // First with clipping, the polygon after it held back by another material.
+    unclipped->material = &other;
+    sp.startMaterial(true, G_FColor(50, 50, 50, 255), 1, GeometryHarness::FILL, GeometryHarness::CLIP);
+    P_PolygonBuffer::Polygon* p = clipped;
+    sp.appendPolygons(&p, grid.get(), &buffer, 0);
+    // Then without clipping: every corner is drawn as it is.
+    unclipped->material = material.get();
+    sp.startMaterial(true, G_FColor(50, 50, 50, 255), 1, GeometryHarness::FILL & ~0x2u, 0);
+    p = unclipped;
+    sp.appendPolygons(&p, grid.get(), &buffer, 0);
+    buffer.end();
+
+    ASSERT_FALSE(buffer.triangles.empty());
+    bool sharedCornerDrawn = false;
+    for (const DeviceTriangle& t : buffer.triangles)
+        for (const DeviceVertex& v : t.corner) {
+            EXPECT_GT(v.rhw, 0.0f);  // the recorder's untouched vertices read -1
+            // The corner both quads share beyond the edge carries texture coordinates (2, 1).
+            sharedCornerDrawn = sharedCornerDrawn || (v.u == 2.0f && v.v == 1.0f);
+        }
+    EXPECT_TRUE(sharedCornerDrawn);
+}
 }
