@@ -1,7 +1,9 @@
 // Screen-space objects rendered by a scene on the Direct3D driver: solid sprites with every
-// blending value over a cleared frame, placed in 640 x 480 units at two display sizes.
+// blending value over a cleared frame, placed in 640 x 480 units at two display sizes, their
+// layers, and bitmaps at the point of the world they stand for.
 #include <qe_drv_d3d/P_D3D.h>
 
+#include <qe_core/P_Bitmap.h>
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Material.h>
 #include <qe_core/P_Scene.h>
@@ -126,6 +128,29 @@ TEST_P(SceneRenderTest, HigherLayersAreDrawnOverLowerOnes)
     expectNear(pixel(320, 240), 255, 0, 0, "centre without the top sprite");
     top.remove();
     bottom.remove();
+}
+
+TEST_P(SceneRenderTest, BitmapsStandWhereTheirPointProjects)
+{
+    P_Material blue;
+    blue.init(0, 0, 1);
+    blue.addSolidLayer(0, P_Material::BLEND_COPY);
+    blue.setSolid(0, G_Color(0, 0, 255));
+    P_Bitmap bitmap(&blue, P_Sprite::REFERENCE_CENTRE);
+    bitmap.setSize(1, 1);
+    bitmap.addTo(&scene);
+    const M_Vector3Template<float> world(2, 1, 10);
+    bitmap.setPosition(world);
+    const M_Vector3Template<float> at = camera.getViewportCoordinate(world);
+    scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1);
+    expectNear(pixel(at.x, at.y), 0, 0, 255, "at its point");
+    expectNear(pixel(at.x + 100, at.y), 100, 50, 200, "beside it");
+
+    // Behind the camera it is not drawn.
+    bitmap.setPosition(M_Vector3Template<float>(2, 1, -10));
+    scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1);
+    expectNear(pixel(at.x, at.y), 100, 50, 200, "behind the camera");
+    bitmap.remove();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SceneRenderTest, ::testing::Values(Size{640, 480}, Size{1024, 768}),
