@@ -137,6 +137,7 @@ private:
     int m_iTexCoordCount = 0;
     float** m_ppWritePointers = nullptr;
     P_Material* m_pAppendMaterial = nullptr;
+    scalar_geometry::MaterialColours m_appendColours;  // its constant and fog colours
     P_VirtualObject* m_pObject = nullptr;
     P_VertexBuffer* m_vertexBuffer = nullptr;
     P_ExecuteBuffer* m_buffer = nullptr;

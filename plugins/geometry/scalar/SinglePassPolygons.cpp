@@ -97,6 +97,7 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
         buffer->beginSinglePassPolygon(m_reservedVertices, m_ppWritePointers, m_iTexCoordCount);
     }
     m_pAppendMaterial = buffer->getAppendMaterial();
+    m_appendColours = materialColoursOf(*m_pAppendMaterial);
     m_lightFlags = lightingFlagsOf(*object, m_fillFlags);
 
     bool previousTested = false;
@@ -221,15 +222,14 @@ void P_ScalarSinglePassPipeline::writeVertex(float** writePointers, const Single
     m_screen.project(v.position, screen);
     P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
     const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
-    const MaterialColours colours = materialColoursOf(*m_pAppendMaterial);
     for (int p = 0; p < passes; ++p) {
         const P_MaterialInfo::Pass& pass = info.passes[p];
         float* out = writePointers[p];
         writeDevicePosition(out, screen, pass, uv, m_iTexCoordCount);
         if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            writeColourWord(out, 4, vertexColourWord(pass.diffuse, pass.alpha, v.colours, colours));
+            writeColourWord(out, 4, vertexColourWord(pass.diffuse, pass.alpha, v.colours, m_appendColours));
         if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            writeColourWord(out, 5, vertexColourWord(pass.specular, pass.fog, v.colours, colours));
+            writeColourWord(out, 5, vertexColourWord(pass.specular, pass.fog, v.colours, m_appendColours));
     }
 }
 
