@@ -42,3 +42,23 @@ TEST(NullPlugin, RegistersOneDriverThatRendersNothing)
     P_Material::releaseDeviceMaterialInfos();
     null->deinit();
 }
+
+TEST(NullPlugin, MaterialsOutlivingTheDeviceLoseTheirDeviceInfoFirst)
+{
+    P_Material material;
+    material.init(0, 0, 1);
+    material.addSolidLayer(0, P_Material::BLEND_COPY);
+    {
+        P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
+        P_Driver* null = device.getFirstDriver();
+        while (null && null->getID() != P_Driver::NullDriver)
+            null = device.getNextDriver(null);
+        ASSERT_NE(null, nullptr);
+        null->init();
+        material.validate();
+        ASSERT_NE(material.getDeviceMaterialInfo(), nullptr);
+    }
+    // The info came from the unloaded plug-in's code; it must already be gone.
+    EXPECT_EQ(material.getDeviceMaterialInfo(), nullptr);
+    EXPECT_EQ(material.getValidatedDriver(), nullptr);
+}

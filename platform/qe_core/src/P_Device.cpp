@@ -1,5 +1,6 @@
 #include "qe_core/P_Device.h"
 
+#include "qe_core/P_Material.h"
 #include "qe_core/P_StaticBuffers.h"
 
 #include "yr_core/R_Exception.h"
@@ -35,6 +36,8 @@ P_Device::P_Device(const std::string& folder) : m_plugins(kEnginePlugins)
 
 P_Device::~P_Device()
 {
+    // Device material infos are made by the drivers' code: they must go while it is still loaded.
+    P_Material::releaseDeviceMaterialInfos();
     if (P_Driver::m_initializedDriver) {
         try {
             P_Driver::m_initializedDriver->deinit();
