@@ -77,14 +77,14 @@ std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour)
 }
 
 struct GeometryHarness::Light {
-    P_PointLight* positional = nullptr;
-    bool spot = false;
+    enum Kind { DIRECTIONAL, POINT, SPOT } kind = POINT;
+    P_VirtualLight* light = nullptr;
     P_CPUDriver::PointLightData point{};
     P_CPUDriver::SpotLightData spotData{};
     P_CPUDriver::DirectionalLightData directional{};
-    Vec3 towards;  // directional: towards the light, world space
-    G_FColor colour;
-    float brightness = 0.0f;
+    P_PointLight* positional() const { return static_cast<P_PointLight*>(light); }
+    P_SpotLight* spot() const { return static_cast<P_SpotLight*>(light); }
+    P_DirectionalLight* sun() const { return static_cast<P_DirectionalLight*>(light); }
 };
 
 GeometryHarness::GeometryHarness()
@@ -147,20 +147,16 @@ void GeometryHarness::setView(const View& view)
     m_driver->setDepthConstants(view.farZ / (view.farZ - view.nearZ), view.farZ * view.nearZ / (view.farZ - view.nearZ));
 }
 
-void GeometryHarness::addLight(P_PointLight* light)
+void GeometryHarness::addLight(P_VirtualLight* light)
 {
     auto entry = std::make_unique<Light>();
-    entry->positional = light;
-    entry->spot = dynamic_cast<P_SpotLight*>(light) != nullptr;
-    m_lights.push_back(std::move(entry));
-}
-
-void GeometryHarness::addDirectionalLight(const Vec3& towardsLight, const G_FColor& colour, float brightness)
-{
-    auto entry = std::make_unique<Light>();
-    entry->towards = towardsLight;
-    entry->colour = colour;
-    entry->brightness = brightness;
+    entry->light = light;
+    if (dynamic_cast<P_SpotLight*>(light))
+        entry->kind = Light::SPOT;
+    else if (dynamic_cast<P_PointLight*>(light))
+        entry->kind = Light::POINT;
+    else
+        entry->kind = Light::DIRECTIONAL;
     m_lights.push_back(std::move(entry));
 }
 
@@ -187,18 +183,19 @@ void GeometryHarness::setUpObject(P_Mesh& mesh)
 void GeometryHarness::prepareLights(P_Mesh& mesh)
 {
     for (auto& light : m_lights) {
-        if (light->positional && light->spot) {
-            auto* spot = static_cast<P_SpotLight*>(light->positional);
-            m_driver->prepareFrameSpotLight(&light->spotData, spot);
-            m_driver->prepareObjectSpotLight(&light->spotData, spot, &mesh, 1);
-        } else if (light->positional) {
-            m_driver->prepareFramePointLight(&light->point, light->positional);
-            m_driver->prepareObjectPointLight(&light->point, light->positional, &mesh, 1);
-        } else {
-            DirectionalRecord r = loadRecord<DirectionalRecord>(light->directional);
-            prepareFrameColour(r.h, light->colour, light->brightness);
-            r.direction = placeDirection(light->towards, {Matrix::identity(), &mesh.getWorldToObjectMatrix()});
-            storeRecord(light->directional, r);
+        switch (light->kind) {
+        case Light::SPOT:
+            m_driver->prepareFrameSpotLight(&light->spotData, light->spot());
+            m_driver->prepareObjectSpotLight(&light->spotData, light->spot(), &mesh, 1);
+            break;
+        case Light::POINT:
+            m_driver->prepareFramePointLight(&light->point, light->positional());
+            m_driver->prepareObjectPointLight(&light->point, light->positional(), &mesh, 1);
+            break;
+        case Light::DIRECTIONAL:
+            m_driver->prepareFrameDirectionalLight(&light->directional, light->sun());
+            m_driver->prepareObjectDirectionalLight(&light->directional, light->sun(), &mesh, 1);
+            break;
         }
     }
 }
@@ -220,19 +217,23 @@ void GeometryHarness::nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned&
 
 // ---- Multi-pass ----
 
-void GeometryHarness::lightBatch(P_Material& material)
+void GeometryHarness::lightBatch(P_Material& material, unsigned lighting)
 {
     P_CeleronMultiPassPipeline& mp = multi();
     for (auto& light : m_lights) {
-        if (light->positional && light->spot) {
-            mp.prepareMaterialSpotLight(&light->spotData, &material, LIGHTING);
-            mp.lightSpot(&light->spotData, LIGHTING);
-        } else if (light->positional) {
-            mp.prepareMaterialPointLight(&light->point, &material, LIGHTING);
-            mp.lightPoint(&light->point, LIGHTING);
-        } else {
-            mp.prepareMaterialDirectionalLight(&light->directional, &material, LIGHTING);
-            mp.lightDirectional(&light->directional, LIGHTING);
+        switch (light->kind) {
+        case Light::SPOT:
+            mp.prepareMaterialSpotLight(&light->spotData, &material, lighting);
+            mp.lightSpot(&light->spotData, lighting);
+            break;
+        case Light::POINT:
+            mp.prepareMaterialPointLight(&light->point, &material, lighting);
+            mp.lightPoint(&light->point, lighting);
+            break;
+        case Light::DIRECTIONAL:
+            mp.prepareMaterialDirectionalLight(&light->directional, &material, lighting);
+            mp.lightDirectional(&light->directional, lighting);
+            break;
         }
     }
 }
@@ -323,7 +324,7 @@ void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material& material)
             lists.push_back(std::move(indices));
         }
         mp.appendVerticesFlush();
-        lightBatch(material);
+        lightBatch(material, mesh.getMaterialLightingFlags());
         mp.rotation();
         std::vector<std::vector<int>> drawn;
         for (const std::vector<int>& list : lists)
@@ -355,20 +356,21 @@ void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material, unsigne
     P_ScalarSinglePassPipeline& sp = single();
     sp.resetLights();
     for (auto& light : m_lights) {
-        if (light->positional && light->spot)
-            sp.addSpotLight(&light->spotData);
-        else if (light->positional)
-            sp.addPointLight(&light->point);
-        else
-            sp.addDirectionalLight(&light->directional);
+        switch (light->kind) {
+        case Light::SPOT: sp.addSpotLight(&light->spotData); break;
+        case Light::POINT: sp.addPointLight(&light->point); break;
+        case Light::DIRECTIONAL: sp.addDirectionalLight(&light->directional); break;
+        }
     }
+    const unsigned lighting = mesh.getMaterialLightingFlags();
     for (auto& light : m_lights) {
-        if (light->positional && light->spot)
-            sp.prepareMaterialSpotLight(&light->spotData, &material, LIGHTING);
-        else if (light->positional)
-            sp.prepareMaterialPointLight(&light->point, &material, LIGHTING);
-        else
-            sp.prepareMaterialDirectionalLight(&light->directional, &material, LIGHTING);
+        switch (light->kind) {
+        case Light::SPOT: sp.prepareMaterialSpotLight(&light->spotData, &material, lighting); break;
+        case Light::POINT: sp.prepareMaterialPointLight(&light->point, &material, lighting); break;
+        case Light::DIRECTIONAL:
+            sp.prepareMaterialDirectionalLight(&light->directional, &material, lighting);
+            break;
+        }
     }
     P_SourceData& source = *mesh.getSourceData();
     sp.startObject(source.getPolygonCount(), source.getVertexCount());
@@ -448,7 +450,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
         const DVec N(vb.m_pVertex[size_t(e)].normal);
         DVec colour(base.r, base.g, base.b);
         for (auto& light : m_lights) {
-            if (light->positional && light->spot) {
+            if (light->kind == Light::SPOT) {
                 const P_CPUDriver::SpotLightData& s = light->spotData;
                 const DVec D = DVec(s.position[0], s.position[1], s.position[2]) - P;
                 const DVec S(s.direction[0], s.direction[1], s.direction[2]);
@@ -462,7 +464,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                 if (cosA < s.cosHotspot)
                     a *= (cosA - s.cosFalloff) / (double(s.cosHotspot) - s.cosFalloff);
                 addPositional(colour, D, N, a, s.brightness, s.color);
-            } else if (light->positional) {
+            } else if (light->kind == Light::POINT) {
                 const P_CPUDriver::PointLightData& q = light->point;
                 const DVec D = DVec(q.position[0], q.position[1], q.position[2]) - P;
                 const double d2 = D.dot(D);

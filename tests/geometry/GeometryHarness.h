@@ -14,6 +14,7 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_Mesh.h"
 #include "qe_core/P_PipelineContainer.h"
+#include "qe_core/P_DirectionalLight.h"
 #include "qe_core/P_SpotLight.h"
 
 #include <memory>
@@ -72,8 +73,7 @@ public:
 
     void setView(const View& view);
     const View& view() const { return m_view; }
-    void addLight(P_PointLight* light);  // point or spot lights, placed in the world
-    void addDirectionalLight(const Vec3& towardsLight, const G_FColor& colour, float brightness);
+    void addLight(P_VirtualLight* light);  // directional, point or spot lights, placed in the world
 
     // Per-object values of the driver for an object placed by its object-to-world matrix.
     void setUpObject(P_Mesh& mesh);
@@ -86,13 +86,13 @@ public:
 
     static constexpr unsigned FILL = 0x1 | 0x2 | 0x4 | 0x8 | 0x10;
     static constexpr unsigned CLIP = 0x1 | 0x6 | 0x18;
-    static constexpr unsigned LIGHTING = 0x1 | 0x4;  // diffuse on the vertex normals
 
 private:
     struct Light;
     void prepareLights(P_Mesh& mesh);
     void nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned& appendStamp);
-    void lightBatch(P_Material& material);
+    // The lights on the batch with the object's lighting flags.
+    void lightBatch(P_Material& material, unsigned lighting);
     // The engine's clipper over pipeline indices: a polygon inside goes out whole, one beyond a
     // plane is dropped, one across planes is cut into fan triangles clipped plane by plane.
     void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);

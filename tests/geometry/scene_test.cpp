@@ -36,6 +36,7 @@ struct Scene {
     std::vector<std::unique_ptr<P_Mesh>> meshes;
     P_PointLight point{200, 180, 150, 0.9f};
     P_SpotLight spot{80, 110, 200, 0.9f};
+    P_DirectionalLight sun{90, 90, 90, 0.8f};
 
     // Seeded: the same objects every run.
     explicit Scene(unsigned seed)
@@ -68,6 +69,7 @@ struct Scene {
         spot.setHotspotRange(4.0f);
         spot.setFalloffRange(20.0f);
         spot.setNoLightRange(0.5f);
+        sun.setDirection({-0.3f, -1.0f, 0.5f});
     }
 
     void light(GeometryHarness& harness)
@@ -77,7 +79,7 @@ struct Scene {
         harness.setView(view);
         harness.addLight(&point);
         harness.addLight(&spot);
-        harness.addDirectionalLight({0.3f, 1.0f, -0.5f}, G_FColor(90, 90, 90, 255), 0.8f);
+        harness.addLight(&sun);
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "yr_core/R_Exception.h"
 
+#include <cmath>
+
 uint32_t P_Material::m_defaultFilter = P_Material::FILTER_BILINEAR;
 
 namespace {
@@ -55,10 +57,22 @@ P_Material& P_Material::operator=(const P_Material& other)
     m_fogColor = other.m_fogColor;
     m_doubleSided = other.m_doubleSided;
     m_color = other.m_color;
+    m_specularColor = other.m_specularColor;
+    m_specularPower = other.m_specularPower;
     return *this;
 }
 
 P_Material::~P_Material() = default;
+
+void P_Material::setSpecularPower(float power)
+{
+    if (!(power > 0.0f) || !std::isfinite(power)) {
+        R_Exception e;
+        e.setError("Material: a specular power of %g is not a positive number", static_cast<double>(power));
+        R_throw(e);
+    }
+    m_specularPower = power;
+}
 
 void P_Material::checkIndex(const char* what, int index, int count) const
 {

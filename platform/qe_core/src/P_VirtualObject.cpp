@@ -14,7 +14,8 @@ P_VirtualObject::P_VirtualObject(const P_VirtualObject& other)
       m_sourceData(other.m_sourceData ? std::make_unique<P_SourceData>(*other.m_sourceData) : nullptr),
       m_boundingFlags(other.m_boundingFlags), m_boundingRadius(other.m_boundingRadius),
       m_boundingCentre(other.m_boundingCentre), m_boxMin(other.m_boxMin), m_boxMax(other.m_boxMax),
-      m_collisionGroup(other.m_collisionGroup), m_collisionMask(other.m_collisionMask), m_layer(other.m_layer)
+      m_collisionGroup(other.m_collisionGroup), m_collisionMask(other.m_collisionMask), m_layer(other.m_layer),
+      m_materialLightingFlags(other.m_materialLightingFlags), m_singlePassEffects(other.m_singlePassEffects)
 {
 }
 
@@ -39,6 +40,8 @@ int P_VirtualObject::executeVisible()
 {
     return 0;
 }
+
+void P_VirtualObject::singlePassEffects(P_BasePipeline&) {}
 
 void P_VirtualObject::dump() const
 {

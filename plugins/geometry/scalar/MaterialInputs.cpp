@@ -2,8 +2,6 @@
 
 #include "qe_core/P_Material.h"
 
-#include <concepts>
-
 namespace scalar_geometry {
 
 MaterialColours materialColoursOf(const P_Material& material)
@@ -15,27 +13,9 @@ MaterialColours materialColoursOf(const P_Material& material)
     return colours;
 }
 
-namespace {
-template <class Material>
-concept HasSpecular = requires(const Material& m) {
-    { m.getSpecularColor() } -> std::convertible_to<G_FColor>;
-    { m.getSpecularPower() } -> std::convertible_to<float>;
-};
-
-// A material whose definition has no specular part gives no highlight.
-template <class Material>
-Specular specularOfMaterial(const Material& material)
-{
-    if constexpr (HasSpecular<Material>)
-        return {material.getSpecularColor(), material.getSpecularPower()};
-    else
-        return {G_FColor(0.0f, 0.0f, 0.0f, 0.0f), 1.0f};
-}
-}
-
 Specular specularOf(const P_Material& material)
 {
-    return specularOfMaterial(material);
+    return {material.getSpecularColor(), material.getSpecularPower()};
 }
 
 }

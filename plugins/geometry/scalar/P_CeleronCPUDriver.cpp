@@ -5,8 +5,9 @@
 #include "P_CeleronMultiPassPipeline.h"
 #include "P_ScalarSinglePassPipeline.h"
 
+#include "qe_core/P_DirectionalLight.h"
+#include "qe_core/P_FastSpotLight.h"
 #include "qe_core/P_PipelineContainer.h"
-#include "qe_core/P_SpotLight.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
@@ -91,13 +92,6 @@ LightPlacement placementOf(P_VirtualObject& light, P_VirtualObject* object, int 
     return {light.getObjectToWorldMatrix(), objectSpace ? &object->getWorldToObjectMatrix() : nullptr};
 }
 
-[[maybe_unused]] [[noreturn]] void refuseLight(const char* kind)
-{
-    R_Exception error;
-    error.setError("P_CeleronCPUDriver: the engine has no %s light class", kind);
-    R_throw(error);
-}
-
 template <class Record, class Data>
 void prepareColour(Data* data, const P_VirtualLight& light)
 {
@@ -143,11 +137,6 @@ int P_CeleronCPUDriver::prepareObjectSpotLight(SpotLightData* data, P_SpotLight*
     return 1;
 }
 
-// The engine's directional and fast spot light classes come with its light types; until then the
-// driver refuses those two kinds.
-#if __has_include("qe_core/P_DirectionalLight.h")
-#include "qe_core/P_DirectionalLight.h"
-
 void P_CeleronCPUDriver::prepareFrameDirectionalLight(DirectionalLightData* data, P_DirectionalLight* light)
 {
     prepareColour<DirectionalRecord>(data, *light);
@@ -162,20 +151,6 @@ int P_CeleronCPUDriver::prepareObjectDirectionalLight(DirectionalLightData* data
     storeRecord(*data, r);
     return 1;
 }
-#else
-void P_CeleronCPUDriver::prepareFrameDirectionalLight(DirectionalLightData*, P_DirectionalLight*)
-{
-    refuseLight("directional");
-}
-
-int P_CeleronCPUDriver::prepareObjectDirectionalLight(DirectionalLightData*, P_DirectionalLight*, P_VirtualObject*, int)
-{
-    refuseLight("directional");
-}
-#endif
-
-#if __has_include("qe_core/P_FastSpotLight.h")
-#include "qe_core/P_FastSpotLight.h"
 
 void P_CeleronCPUDriver::prepareFrameFastSpotLight(FastSpotLightData* data, P_FastSpotLight* light)
 {
@@ -192,17 +167,6 @@ int P_CeleronCPUDriver::prepareObjectFastSpotLight(FastSpotLightData* data, P_Fa
     storeRecord(*data, r);
     return reaches ? 1 : 0;
 }
-#else
-void P_CeleronCPUDriver::prepareFrameFastSpotLight(FastSpotLightData*, P_FastSpotLight*)
-{
-    refuseLight("fast spot");
-}
-
-int P_CeleronCPUDriver::prepareObjectFastSpotLight(FastSpotLightData*, P_FastSpotLight*, P_VirtualObject*, int)
-{
-    refuseLight("fast spot");
-}
-#endif
 
 P_PipelineContainer* P_CeleronCPUDriver::createPipelineContainer()
 {

@@ -189,7 +189,7 @@ int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
         m_vertex.colours.fog = 0.0f;
     }
     lightVertex();
-    applySinglePassEffects(*m_pObject);
+    applySinglePassEffects(*m_pObject, *this);
     m_vertex.position = transformAsPoint(m_vertex.position, m_objectToView);
     return 1;
 }

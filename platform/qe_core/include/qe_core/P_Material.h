@@ -127,6 +127,13 @@ public:
     // The material colour (0..255 per channel), white by default.
     void setColor(const G_FColor& colour) { m_color = colour; }
     const G_FColor& getColor() const { return m_color; }
+    // The highlight the lights add: its colour (0..255 per channel; black, the default, gives
+    // none) and its exponent, the sharper the higher. R_Exception for an exponent that is not
+    // a positive number (the highlight formula divides by it at the pole).
+    void setSpecularColor(const G_FColor& colour) { m_specularColor = colour; }
+    const G_FColor& getSpecularColor() const { return m_specularColor; }
+    void setSpecularPower(float power);
+    float getSpecularPower() const { return m_specularPower; }
 
     // Packs the layers into render passes for the initialised rendering driver (R_Exception
     // without one); the passes land in getMaterialInfo, the device's records in
@@ -162,6 +169,8 @@ private:
     G_FColor m_fogColor{0.0f, 0.0f, 0.0f, 255.0f};
     bool m_doubleSided = false;
     G_FColor m_color{255.0f, 255.0f, 255.0f, 255.0f};
+    G_FColor m_specularColor{0.0f, 0.0f, 0.0f, 0.0f};
+    float m_specularPower = 1.0f;
     P_MaterialInfo m_info;
     std::shared_ptr<P_DeviceMaterialInfo> m_deviceInfo;  // shared_ptr: deleted without the type here
     P_Driver* m_validatedDriver = nullptr;

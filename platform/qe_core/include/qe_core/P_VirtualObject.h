@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class P_BasePipeline;
 class P_Camera;
 
 class P_VirtualObject : public P_BaseObject {
@@ -72,6 +73,20 @@ public:
     // Polygons of one material next to each other in the drawing chain.
     void sortByMaterial();
 
+    // How the lights reach the object's vertices: the light flags of P_BasePipeline
+    // (LIGHT_DIFFUSE, LIGHT_SPECULAR, LIGHT_NORMALS). Diffuse light on the vertex normals by
+    // default; a pipeline drops LIGHT_NORMALS for a material whose vertices get no normals.
+    void setMaterialLightingFlags(uint32_t flags) { m_materialLightingFlags = flags; }
+    uint32_t getMaterialLightingFlags() const { return m_materialLightingFlags; }
+    // Per-vertex effects of a single-pass pipeline: while enabled, the pipeline calls
+    // singlePassEffects for each of the object's vertices after lighting and before the view
+    // transformation; the effect reads and writes the vertices from the pipeline's
+    // getFirstIndex() to getCurrentIndex() - 1 through its accessors. Off by default; the
+    // base effect changes nothing.
+    void enableSinglePassEffects(bool on) { m_singlePassEffects = on; }
+    bool areSinglePassEffectsEnabled() const { return m_singlePassEffects; }
+    virtual void singlePassEffects(P_BasePipeline& pipeline);
+
 protected:
     // Gives the object source data (meshes do at construction).
     void createSourceData();
@@ -89,4 +104,6 @@ private:
     uint32_t m_collisionGroup = 0;
     uint32_t m_collisionMask = 0;
     int m_layer = 0;
+    uint32_t m_materialLightingFlags = 0x1 | 0x4;  // LIGHT_DIFFUSE | LIGHT_NORMALS
+    bool m_singlePassEffects = false;
 };
