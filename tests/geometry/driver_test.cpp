@@ -3,12 +3,15 @@
 #include "P_CeleronCPUDriver.h"
 
 #include "qe_core/P_Device.h"
+#include "qe_core/P_DirectionalLight.h"
+#include "qe_core/P_FastSpotLight.h"
 #include "qe_core/P_PipelineContainer.h"
 #include "qe_core/P_MultiPassPipeline.h"
 #include "qe_core/P_SinglePassPipeline.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -91,6 +94,81 @@ TEST(CeleronDriver, BoundingSphereStopsAtThePlaneThatRejectsIt)
         EXPECT_EQ(driver.boundingSphereCheck(outcode, c.centre, c.radius, normals, d, 3), c.inside) << c.what;
         EXPECT_EQ(outcode, c.outcode) << c.what;
     }
+}
+
+Vec3 vec(const float* v)
+{
+    return {v[0], v[1], v[2]};
+}
+
+TEST(CeleronDriver, DirectionalLightPointsTowardsTheLightInTheSpaceAsked)
+{
+    P_CeleronCPUDriver driver;
+    P_DirectionalLight sun(200, 100, 50, 0.75f);
+    sun.setDirection({0, -2, 0});  // shining down
+    P_CPUDriver::DirectionalLightData data{};
+    driver.prepareFrameDirectionalLight(&data, &sun);
+    EXPECT_EQ(vec(data.color), Vec3(200, 100, 50));
+    EXPECT_EQ(data.brightness, 0.75f);
+
+    P_VirtualObject object;
+    M_Matrix3Template<float> quarterTurn;
+    quarterTurn.setAxisRotation(Vec3(0, 0, 1), 1.5707964f);
+    object.setOrientation(quarterTurn);
+    object.setScale(3.0f);
+    EXPECT_EQ(driver.prepareObjectDirectionalLight(&data, &sun, &object, 0), 1);
+    EXPECT_EQ(vec(data.direction), Vec3(0, 1, 0));
+    // In the object's space: the world's up turned back by the object's quarter turn, still a
+    // unit vector whatever the object's scale.
+    EXPECT_EQ(driver.prepareObjectDirectionalLight(&data, &sun, &object, 1), 1);
+    const Matrix& toObject = object.getWorldToObjectMatrix();
+    Vec3 expected = toObject.row[1];
+    expected = expected * (1.0f / std::sqrt(Vec3::dot(expected, expected)));
+    EXPECT_NEAR(std::fabs(expected.x), 1.0f, 1e-5f);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(data.direction[k], (&expected.x)[k], 1e-5f);
+
+    sun.setDirection({0, 0, 0});
+    EXPECT_EQ(driver.prepareObjectDirectionalLight(&data, &sun, &object, 1), 1);
+    EXPECT_EQ(vec(data.direction), Vec3(0, 0, 0));
+}
+
+TEST(CeleronDriver, FastSpotLightReachesOnlyObjectsWithinItsRangesAtTheirOrigin)
+{
+    P_CeleronCPUDriver driver;
+    driver.setCameraInObjectSpace(Matrix(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, -10));
+    P_FastSpotLight lamp(255, 255, 255, 1.0f);
+    lamp.setPosition(0, 4, 0);
+    lamp.setDirection({0, -1, 0});
+    lamp.setNoLightRange(1);
+    lamp.setHotspotRange(1);
+    lamp.setFalloffRange(10);
+    lamp.setFalloffAngle(1.5707964f);
+    lamp.setHotspotAngle(1.0471976f);
+    P_CPUDriver::FastSpotLightData data{};
+    driver.prepareFrameFastSpotLight(&data, &lamp);
+    EXPECT_EQ(data.brightness, 1.0f);
+
+    struct Case {
+        const char* what;
+        Vec3 objectAt;
+        int reaches;
+    };
+    const Case cases[] = {
+        {"4 below the light", {0, 0, 0}, 1},
+        {"beyond the falloff range", {0, -7, 0}, 0},
+        {"within the no-light range", {0, 3.5f, 0}, 0},
+        {"beside the cone", {9, 3, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        P_VirtualObject object;
+        object.setPosition(c.objectAt);
+        EXPECT_EQ(driver.prepareObjectFastSpotLight(&data, &lamp, &object, 1), c.reaches) << c.what;
+    }
+    P_VirtualObject object;
+    driver.prepareObjectFastSpotLight(&data, &lamp, &object, 1);
+    EXPECT_EQ(vec(data.lightVector), Vec3(0, 4, 0));
+    EXPECT_NEAR(data.diffuseIntensity, 1.0f - (16.0f - 1.0f) / (100.0f - 1.0f), 1e-5f);
 }
 
 TEST(CeleronDriver, LoadsAsThePlugInOfTheScalarMathDriver)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -83,6 +84,27 @@ TEST(MaterialLayers, RefuseWhatInitDidNotDeclare)
     for (uint32_t blending : {0x0u, 0x200000u, 0x400000u, 0x600000u, 0x800000u, 0xA00000u})
         material.addTextureLayer(0, 0, blending, 0, 1, 0);
     EXPECT_EQ(material.getLayers().size(), 6u);
+}
+
+// No highlight until a specular colour is given; the power is the highlight formula's divisor
+// near the pole, so only a positive number is taken.
+TEST(MaterialSpecular, TakesOnlyPositivePowersAndIsCopied)
+{
+    P_Material material;
+    EXPECT_EQ(material.getSpecularColor(), G_FColor(0, 0, 0, 0));
+    material.setSpecularColor(G_FColor(255, 128, 0, 255));
+    material.setSpecularPower(12.5f);
+    for (float power : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
+        EXPECT_THROW(material.setSpecularPower(power), R_Exception*) << power;
+    EXPECT_EQ(material.getSpecularPower(), 12.5f);
+
+    P_Material copy(material);
+    P_Material assigned;
+    assigned = material;
+    for (const P_Material* m : {&copy, &assigned}) {
+        EXPECT_EQ(m->getSpecularColor(), G_FColor(255, 128, 0, 255));
+        EXPECT_EQ(m->getSpecularPower(), 12.5f);
+    }
 }
 
 TEST(MaterialRegistry, WalksLiveMaterialsInCreationOrder)

@@ -1,0 +1,116 @@
+// What an object and its material decide about their lighting in both pipelines: the object's
+// lighting flags switch the specular highlight on, the material's specular colour and power
+// shape it, and an object's single-pass effects change each vertex before it is drawn.
+
+#include "GeometryHarness.h"
+#include "MeshFixtures.h"
+
+#include "qe_core/P_BasePipeline.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+enum class Pipeline { Multi, Single };
+
+// A cube before the camera, lit from the camera.
+class HeadlitCube : public ::testing::Test {
+protected:
+    GeometryHarness harness;
+    std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(100, 150, 200, 255));
+    P_DirectionalLight headlight{255, 255, 255, 1.0f};
+
+    HeadlitCube()
+    {
+        View view;
+        view.cameraToWorld = Matrix::identity();  // looking along +z from the origin
+        view.cameraToWorld.translation = Vec3(0, 0, -6);
+        harness.setView(view);
+        headlight.setDirection({0, 0, 1});  // from the camera onto the cube's near face
+        harness.addLight(&headlight);
+    }
+};
+
+class ObjectLighting : public HeadlitCube, public ::testing::WithParamInterface<Pipeline> {
+protected:
+    const std::vector<DeviceTriangle>& draw(P_Mesh& mesh)
+    {
+        harness.buffer().triangles.clear();
+        if (GetParam() == Pipeline::Multi)
+            harness.drawMultiPass(mesh, *material);
+        else
+            harness.drawSinglePass(mesh, *material);
+        return harness.buffer().triangles;
+    }
+};
+
+TEST_P(ObjectLighting, SpecularNeedsTheObjectsFlagAndTheMaterialsColour)
+{
+    constexpr unsigned diffuseOnly = P_BasePipeline::LIGHT_DIFFUSE | P_BasePipeline::LIGHT_NORMALS;
+    constexpr unsigned withSpecular = diffuseOnly | P_BasePipeline::LIGHT_SPECULAR;
+    struct Case {
+        const char* what;
+        unsigned flags;
+        G_FColor specular;
+        bool highlight;
+    };
+    const Case cases[] = {
+        {"object without the specular flag", diffuseOnly, G_FColor(255, 255, 255, 255), false},
+        {"material without a specular colour", withSpecular, G_FColor(0, 0, 0, 0), false},
+        {"both", withSpecular, G_FColor(255, 255, 255, 255), true},
+    };
+    auto cube = makeCube(1.0f, material.get());
+    material->setSpecularPower(8.0f);
+    for (const Case& c : cases) {
+        cube->setMaterialLightingFlags(c.flags);
+        material->setSpecularColor(c.specular);
+        const std::vector<DeviceTriangle>& triangles = draw(*cube);
+        ASSERT_EQ(triangles.size(), 2u) << c.what;
+        for (const DeviceTriangle& t : triangles)
+            for (const DeviceVertex& v : t.corner) {
+                // The near face's corners see the light almost along their normal: about 0.92
+                // of the full highlight with power 8.
+                const uint32_t red = (v.specular >> 16) & 0xFF;
+                if (c.highlight)
+                    EXPECT_GT(red, 200u) << c.what;
+                else
+                    EXPECT_EQ(v.specular & 0xFFFFFF, 0u) << c.what;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ObjectLighting, ::testing::Values(Pipeline::Multi, Pipeline::Single),
+                         [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
+
+// Paints every vertex it is given green, through the pipeline's accessors.
+class GreenMesh : public P_Mesh {
+public:
+    explicit GreenMesh(const P_Mesh& mesh) : P_Mesh(mesh) {}
+    void singlePassEffects(P_BasePipeline& pipeline) override
+    {
+        for (int i = pipeline.getFirstIndex(); i < pipeline.getCurrentIndex(); ++i)
+            pipeline.setVertexDiffuse(i, Vec3(0, 255, 0));
+        ++calls;
+    }
+    int calls = 0;
+};
+
+using SinglePassEffects = HeadlitCube;
+
+TEST_F(SinglePassEffects, RunOnEveryVertexOnlyWhileEnabled)
+{
+    GreenMesh cube(*makeCube(1.0f, material.get()));
+    for (bool enabled : {false, true}) {
+        cube.enableSinglePassEffects(enabled);
+        cube.calls = 0;
+        harness.buffer().triangles.clear();
+        harness.drawSinglePass(cube, *material);
+        ASSERT_EQ(harness.buffer().triangles.size(), 2u);
+        EXPECT_EQ(cube.calls > 0, enabled);
+        for (const DeviceTriangle& t : harness.buffer().triangles)
+            for (const DeviceVertex& v : t.corner)
+                EXPECT_EQ((v.diffuse & 0xFFFFFF) == 0x00FF00, enabled) << std::hex << v.diffuse;
+    }
+}
+
+}
