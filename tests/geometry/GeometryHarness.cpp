@@ -291,7 +291,8 @@ void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material& material)
     prepareLights(mesh);
     P_SourceData& source = *mesh.getSourceData();
     P_CeleronMultiPassPipeline& mp = multi();
-    mp.setVertexBuffer(&source.getVertexBuffer());
+    // Through the base, as the engine does: it knows no plug-in class.
+    m_container->getMultiPassPipeline()->setVertexBuffer(&source.getVertexBuffer());
     auto startObject = [&] {
         mp.startObject(source.getPolygonCount(), source.getVertexCount());
         mp.startMaterial(true, material.getColor(), 1, FILL, CLIP);

@@ -13,10 +13,6 @@ public:
     explicit P_CeleronMultiPassPipeline(P_CPUDriver* driver);
     ~P_CeleronMultiPassPipeline() override;
 
-    // The vertex buffer that engine vertex indices (the indexed append, the corner-normal cull)
-    // refer to: the source data of the object being drawn.
-    void setVertexBuffer(P_VertexBuffer* vertices) { m_vertexBuffer = vertices; }
-
     // ---- P_BasePipeline ----
     void startObject(int polygons, int vertices) override;
     void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
@@ -100,5 +96,4 @@ private:
     void lightBatch(const Light& light);
 
     M_Matrix4x3Template<float> m_cameraInObjectSpace;  // taken by startMaterial
-    P_VertexBuffer* m_vertexBuffer = nullptr;
 };

@@ -59,6 +59,12 @@ public:
     int getFirstIndex() override { return m_firstIndex; }
     int getCurrentIndex() override { return m_currentIndex; }
 
+    // The vertex buffer that engine vertex indices (the indexed append and outcodes, the
+    // corner-normal cull) refer to: the source data of the object being drawn, set by the
+    // engine before its polygons go through the pipeline.
+    void setVertexBuffer(P_VertexBuffer* vertices) { m_vertexBuffer = vertices; }
+    P_VertexBuffer* getVertexBuffer() const { return m_vertexBuffer; }
+
     int getCapacity() const { return m_capacity; }
     unsigned char* getStorage() const { return m_storage; }
     int getRecordBytes() const { return m_recordBytes; }
@@ -86,6 +92,7 @@ protected:
     unsigned m_fillFlags = 0;
     unsigned m_clipFlags = 0;
     int m_rowCount = 16;
+    P_VertexBuffer* m_vertexBuffer = nullptr;
     // UV pointers of the records, by index: a record keeps pointers in 32 bits, too few here.
     P_VertexBuffer::UV** m_uvPointers = nullptr;
 
