@@ -4,6 +4,7 @@
 
 #include "GeometryHarness.h"
 #include "MeshFixtures.h"
+#include "ObjectInputs.h"
 
 #include "qe_core/P_BasePipeline.h"
 
@@ -81,6 +82,27 @@ TEST_P(ObjectLighting, SpecularNeedsTheObjectsFlagAndTheMaterialsColour)
 
 INSTANTIATE_TEST_SUITE_P(, ObjectLighting, ::testing::Values(Pipeline::Multi, Pipeline::Single),
                          [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
+
+// A vertex record keeps the normal of whichever vertex had one last: without a normal from the
+// fill flags the object's LIGHT_NORMALS must not reach the lights.
+TEST(ObjectLightingFlags, KeepNormalsOnlyWhereTheFillFlagsGiveThem)
+{
+    using B = P_BasePipeline;
+    constexpr unsigned all = B::LIGHT_DIFFUSE | B::LIGHT_SPECULAR | B::LIGHT_NORMALS;
+    struct Case {
+        unsigned fill;
+        unsigned expected;
+    };
+    const Case cases[] = {
+        {B::FILL_NORMAL, all},
+        {B::FILL_CAMERA_NORMAL, all},
+        {B::FILL_UV | B::FILL_DIFFUSE, B::LIGHT_DIFFUSE | B::LIGHT_SPECULAR},
+    };
+    P_VirtualObject object;
+    object.setMaterialLightingFlags(all);
+    for (const Case& c : cases)
+        EXPECT_EQ(scalar_geometry::lightingFlagsOf(object, c.fill), c.expected) << c.fill;
+}
 
 // Paints every vertex it is given green, through the pipeline's accessors.
 class GreenMesh : public P_Mesh {
