@@ -1,15 +1,10 @@
 #include "GeometryHarness.h"
 
-#include "LightPreparation.h"
-
-#include "qe_core/P_MatrixMath.h"
 #include "qe_core/P_StaticBuffers.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-using namespace scalar_geometry;
 
 // ---- Recording execute buffer ----
 
@@ -76,25 +71,16 @@ std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour)
     return material;
 }
 
-struct GeometryHarness::Light {
-    enum Kind { DIRECTIONAL, POINT, SPOT } kind = POINT;
-    P_VirtualLight* light = nullptr;
-    P_CPUDriver::PointLightData point{};
-    P_CPUDriver::SpotLightData spotData{};
-    P_CPUDriver::DirectionalLightData directional{};
-    P_PointLight* positional() const { return static_cast<P_PointLight*>(light); }
-    P_SpotLight* spot() const { return static_cast<P_SpotLight*>(light); }
-    P_DirectionalLight* sun() const { return static_cast<P_DirectionalLight*>(light); }
-};
-
 GeometryHarness::GeometryHarness()
-    : m_driver(std::make_unique<P_CeleronCPUDriver>()), m_container(m_driver->createPipelineContainer())
+    : m_driver(std::make_unique<P_CeleronCPUDriver>()), m_container(m_driver->createPipelineContainer()),
+      m_renderer(std::make_unique<P_MeshRenderer>(*m_driver, *m_container))
 {
     m_buffer.allocate();
 }
 
 GeometryHarness::~GeometryHarness()
 {
+    m_renderer.reset();
     m_container.reset();
     P_StaticBuffers::reset();
 }
@@ -126,262 +112,40 @@ std::vector<ViewPlane> viewPlanes(const View& v)
             {{0, 1, -cy}, 0},
             {{0, -1, cy - float(v.height)}, 0}};
 }
-
-Matrix pixelScale(float focal)
-{
-    return Matrix(focal, 0, 0, 0, focal, 0, 0, 0, 1, 0, 0, 0);
-}
 }
 
 void GeometryHarness::setView(const View& view)
 {
     m_view = view;
-    const std::vector<ViewPlane> planes = viewPlanes(view);
-    m_driver->getViewPlaneNormal().setSize(int(planes.size()));
-    m_driver->getViewPlaneD().setSize(int(planes.size()));
-    for (size_t j = 0; j < planes.size(); ++j) {
-        m_driver->getViewPlaneNormal().set(int(j), planes[j].n);
-        m_driver->getViewPlaneD().set(int(j), planes[j].d);
-    }
-    m_driver->setCenterPoint({0.5f * float(view.width), 0.5f * float(view.height)});
-    m_driver->setDepthConstants(view.farZ / (view.farZ - view.nearZ), view.farZ * view.nearZ / (view.farZ - view.nearZ));
+    P_Camera::Projection projection;
+    projection.focalX = projection.focalY = view.focal;
+    projection.centreX = 0.5f * float(view.width);
+    projection.centreY = 0.5f * float(view.height);
+    projection.screen = {0.0f, 0.0f, float(view.width), float(view.height)};
+    projection.zg = view.farZ / (view.farZ - view.nearZ);
+    projection.zh = view.farZ * view.nearZ / (view.farZ - view.nearZ);
+    m_renderer->setView(view.cameraToWorld, projection, view.nearZ, view.farZ);
 }
 
 void GeometryHarness::addLight(P_VirtualLight* light)
 {
-    auto entry = std::make_unique<Light>();
-    entry->light = light;
-    if (dynamic_cast<P_SpotLight*>(light))
-        entry->kind = Light::SPOT;
-    else if (dynamic_cast<P_PointLight*>(light))
-        entry->kind = Light::POINT;
-    else
-        entry->kind = Light::DIRECTIONAL;
-    m_lights.push_back(std::move(entry));
+    m_lights.push_back(light);
+    m_renderer->setLights(m_lights);
 }
 
 void GeometryHarness::setUpObject(P_Mesh& mesh)
 {
-    const Matrix worldToView = P_invert(m_view.cameraToWorld);
-    const Matrix objectToView = P_multiply(P_multiply(mesh.getObjectToWorldMatrix(), worldToView), pixelScale(m_view.focal));
-    m_driver->setCameraInObjectSpace(P_multiply(m_view.cameraToWorld, mesh.getWorldToObjectMatrix()));
-    // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
-    const int count = m_driver->getViewPlaneNormal().getCurrentSize();
-    m_driver->getObjectPlaneNormal().setSize(count);
-    m_driver->getObjectPlaneD().setSize(count);
-    for (int j = 0; j < count; ++j) {
-        const Vec3 n = m_driver->getViewPlaneNormal().get(j);
-        const float d = m_driver->getViewPlaneD().get(j);
-        const Vec3 no(Vec3::dot(objectToView.row[0], n), Vec3::dot(objectToView.row[1], n),
-                      Vec3::dot(objectToView.row[2], n));
-        m_driver->getObjectPlaneNormal().set(j, no);
-        m_driver->getObjectPlaneD().set(j, Vec3::dot(n, objectToView.translation) + d);
-    }
-    m_driver->setObjectToViewMatrix(objectToView);
+    m_renderer->setUpObject(mesh);
 }
 
-void GeometryHarness::prepareLights(P_Mesh& mesh)
+void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material&)
 {
-    for (auto& light : m_lights) {
-        switch (light->kind) {
-        case Light::SPOT:
-            m_driver->prepareFrameSpotLight(&light->spotData, light->spot());
-            m_driver->prepareObjectSpotLight(&light->spotData, light->spot(), &mesh, 1);
-            break;
-        case Light::POINT:
-            m_driver->prepareFramePointLight(&light->point, light->positional());
-            m_driver->prepareObjectPointLight(&light->point, light->positional(), &mesh, 1);
-            break;
-        case Light::DIRECTIONAL:
-            m_driver->prepareFrameDirectionalLight(&light->directional, light->sun());
-            m_driver->prepareObjectDirectionalLight(&light->directional, light->sun(), &mesh, 1);
-            break;
-        }
-    }
+    m_renderer->drawMultiPass(mesh, m_buffer);
 }
 
-// Stamps above every earlier batch's of the mesh, the outcode pass's below the append's; before
-// the 16-bit batch counter wraps the mesh's stamp words go back to 0.
-void GeometryHarness::nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned& appendStamp)
+void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material&, unsigned cullMode)
 {
-    unsigned& counter = m_batchCounters[&mesh];
-    if (counter + 2 > 0xFFFF) {
-        for (P_VertexBuffer::Vertex& v : mesh.getSourceData()->getVertexBuffer().m_pVertex)
-            v.stamp = 0;
-        counter = 0;
-    }
-    outcodeStamp = (counter + 1) << 16;
-    appendStamp = (counter + 2) << 16;
-    counter += 2;
-}
-
-// ---- Multi-pass ----
-
-void GeometryHarness::lightBatch(P_Material& material, unsigned lighting)
-{
-    P_CeleronMultiPassPipeline& mp = multi();
-    for (auto& light : m_lights) {
-        switch (light->kind) {
-        case Light::SPOT:
-            mp.prepareMaterialSpotLight(&light->spotData, &material, lighting);
-            mp.lightSpot(&light->spotData, lighting);
-            break;
-        case Light::POINT:
-            mp.prepareMaterialPointLight(&light->point, &material, lighting);
-            mp.lightPoint(&light->point, lighting);
-            break;
-        case Light::DIRECTIONAL:
-            mp.prepareMaterialDirectionalLight(&light->directional, &material, lighting);
-            mp.lightDirectional(&light->directional, lighting);
-            break;
-        }
-    }
-}
-
-void GeometryHarness::clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out)
-{
-    P_CeleronMultiPassPipeline& mp = multi();
-    unsigned orCode = 0, andCode = 0xFFFFFFFFu;
-    for (int c : corners) {
-        orCode |= mp.getVertexOutcode(c);
-        andCode &= mp.getVertexOutcode(c);
-    }
-    if (orCode == 0) {
-        out.push_back(corners);
-        return;
-    }
-    if (andCode != 0)
-        return;
-    const int planeCount = m_driver->getViewPlaneNormal().getCurrentSize();
-    for (size_t j = 1; j + 1 < corners.size(); ++j) {
-        std::vector<int> list = {corners[0], corners[j], corners[j + 1]};
-        unsigned crossed = orCode;
-        for (int plane = planeCount - 1; plane >= 0; --plane) {
-            const unsigned bit = 1u << plane;
-            if (!(crossed & bit))
-                continue;
-            std::vector<int> next;
-            const size_t n = list.size();
-            for (size_t i = 0; i < n; ++i) {
-                const int S = list[(i + n - 1) % n];
-                const int P = list[i];
-                const bool sInside = !(mp.getVertexOutcode(S) & bit);
-                const bool pInside = !(mp.getVertexOutcode(P) & bit);
-                if (sInside)
-                    next.push_back(S);
-                if (sInside != pInside) {
-                    const int made = sInside ? mp.clip(S, P, plane) : mp.clip(P, S, plane);
-                    mp.calculateOutcodeClipper(made, planeCount);
-                    next.push_back(made);
-                }
-            }
-            crossed = 0;
-            for (int v : next)
-                crossed |= mp.getVertexOutcode(v);
-            list = std::move(next);
-        }
-        if (list.size() >= 3)
-            out.push_back(list);
-    }
-}
-
-void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material& material)
-{
-    setUpObject(mesh);
-    prepareLights(mesh);
-    P_SourceData& source = *mesh.getSourceData();
-    P_CeleronMultiPassPipeline& mp = multi();
-    // Through the base, as the engine does: it knows no plug-in class.
-    m_container->getMultiPassPipeline()->setVertexBuffer(&source.getVertexBuffer());
-    auto startObject = [&] {
-        mp.startObject(source.getPolygonCount(), source.getVertexCount());
-        mp.startMaterial(true, material.getColor(), 1, FILL, CLIP);
-    };
-    startObject();
-    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
-    while (p && p->material == &material) {
-        // Pipeline indices share the stamp word with the stamp: an object starts over before
-        // a batch could take it past 65536.
-        if (mp.getCurrentIndex() > 60000)
-            startObject();
-        int visible = 0, walked = 0;
-        p = mp.backfaceCull(visible, walked, p, &material);
-        if (visible == 0)
-            continue;
-        P_PolygonBuffer::Polygon** polygons = mp.getVisiblePolygons();
-        mp.startBatch();
-        unsigned outcodeStamp, appendStamp;
-        nextStamps(mesh, outcodeStamp, appendStamp);
-        std::vector<int> corners;
-        for (int i = 0; i < visible; ++i)
-            corners.insert(corners.end(), polygons[i]->vertices, polygons[i]->vertices + polygons[i]->getCornerCount());
-        unsigned andCode, orCode;
-        mp.calculateOutcode(andCode, orCode, m_driver->getObjectPlaneNormal(), m_driver->getObjectPlaneD(),
-                            corners.data(), int(corners.size()), outcodeStamp);
-        std::vector<std::vector<int>> lists;
-        for (int i = 0; i < visible; ++i) {
-            std::vector<int> indices(size_t(polygons[i]->getCornerCount()));
-            mp.appendVertices(indices.data(), polygons[i]->vertices, int(indices.size()), appendStamp);
-            lists.push_back(std::move(indices));
-        }
-        mp.appendVerticesFlush();
-        lightBatch(material, mesh.getMaterialLightingFlags());
-        mp.rotation();
-        std::vector<std::vector<int>> drawn;
-        for (const std::vector<int>& list : lists)
-            clipPolygon(list, drawn);
-        mp.round();
-        const int first = mp.getFirstIndex();
-        const int count = mp.getCurrentIndex() - first;
-        float** writePointers = nullptr;
-        int sets = 0;
-        m_buffer.begin(&material, count, writePointers, sets);
-        mp.convertToVertexBuffer(writePointers, &material, unsigned(2 * sets));
-        m_buffer.appendVertices(count);
-        for (std::vector<int>& polygon : drawn) {
-            for (int& c : polygon)
-                c -= first;
-            m_buffer.appendPolygon(polygon.data(), unsigned(polygon.size()));
-        }
-        m_buffer.end();
-        P_StaticBuffers::reset();
-    }
-}
-
-// ---- Single-pass ----
-
-void GeometryHarness::drawSinglePass(P_Mesh& mesh, P_Material& material, unsigned cullMode)
-{
-    setUpObject(mesh);
-    prepareLights(mesh);
-    P_ScalarSinglePassPipeline& sp = single();
-    sp.resetLights();
-    for (auto& light : m_lights) {
-        switch (light->kind) {
-        case Light::SPOT: sp.addSpotLight(&light->spotData); break;
-        case Light::POINT: sp.addPointLight(&light->point); break;
-        case Light::DIRECTIONAL: sp.addDirectionalLight(&light->directional); break;
-        }
-    }
-    const unsigned lighting = mesh.getMaterialLightingFlags();
-    for (auto& light : m_lights) {
-        switch (light->kind) {
-        case Light::SPOT: sp.prepareMaterialSpotLight(&light->spotData, &material, lighting); break;
-        case Light::POINT: sp.prepareMaterialPointLight(&light->point, &material, lighting); break;
-        case Light::DIRECTIONAL:
-            sp.prepareMaterialDirectionalLight(&light->directional, &material, lighting);
-            break;
-        }
-    }
-    P_SourceData& source = *mesh.getSourceData();
-    sp.startObject(source.getPolygonCount(), source.getVertexCount());
-    sp.startMaterial(true, material.getColor(), 1, FILL, CLIP);
-    m_buffer.setAppendMaterial(&material);
-    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
-    sp.appendPolygons(&p, &mesh, &m_buffer, cullMode);
-    sp.processPolygonClip(&mesh, &m_buffer, cullMode);
-    m_buffer.end();
-    P_StaticBuffers::reset();
+    m_renderer->drawSinglePass(mesh, m_buffer, cullMode);
 }
 
 // ---- Reference ----
@@ -435,7 +199,6 @@ uint32_t colourWord(const DVec& c, double alpha)
 std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Material& material)
 {
     setUpObject(mesh);
-    prepareLights(mesh);
     const Matrix& m = m_driver->getObjectToViewMatrix();
     const DVec camera(m_driver->getCameraInObjectSpace().translation);
     const std::vector<ViewPlane> planes = viewPlanes(m_view);
@@ -450,9 +213,9 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
         const DVec P(vb.m_pVertex[size_t(e)].position);
         const DVec N(vb.m_pVertex[size_t(e)].normal);
         DVec colour(base.r, base.g, base.b);
-        for (auto& light : m_lights) {
-            if (light->kind == Light::SPOT) {
-                const P_CPUDriver::SpotLightData& s = light->spotData;
+        for (const P_MeshRenderer::Light& light : m_renderer->getLights()) {
+            if (light.kind == P_MeshRenderer::Light::SPOT) {
+                const P_CPUDriver::SpotLightData& s = light.spot;
                 const DVec D = DVec(s.position[0], s.position[1], s.position[2]) - P;
                 const DVec S(s.direction[0], s.direction[1], s.direction[2]);
                 const double d2 = D.dot(D);
@@ -465,8 +228,8 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                 if (cosA < s.cosHotspot)
                     a *= (cosA - s.cosFalloff) / (double(s.cosHotspot) - s.cosFalloff);
                 addPositional(colour, D, N, a, s.brightness, s.color);
-            } else if (light->kind == Light::POINT) {
-                const P_CPUDriver::PointLightData& q = light->point;
+            } else if (light.kind == P_MeshRenderer::Light::POINT) {
+                const P_CPUDriver::PointLightData& q = light.point;
                 const DVec D = DVec(q.position[0], q.position[1], q.position[2]) - P;
                 const double d2 = D.dot(D);
                 if (d2 >= q.falloffSquared)
@@ -474,7 +237,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                 const double a = d2 <= q.hotspotSquared ? 1.0 : 1.0 - (d2 - q.hotspotSquared) / (double(q.falloffSquared) - q.hotspotSquared);
                 addPositional(colour, D, N, a, q.brightness, q.color);
             } else {
-                const P_CPUDriver::DirectionalLightData& l = light->directional;
+                const P_CPUDriver::DirectionalLightData& l = light.directional;
                 const double d = DVec(l.direction[0], l.direction[1], l.direction[2]).dot(N);
                 if (d > 0)
                     addLit(colour, d * l.brightness, l.color);

@@ -1,9 +1,7 @@
 #pragma once
-// A small engine for the geometry tests: it sets up the driver's per-frame and per-object values
-// the way the engine does (view scaled to pixels, planes in view and object space, camera in
-// object space, centre and depth constants), drives either pipeline through its call order into
-// an execute buffer that records the triangles it is asked to draw, and computes the same scene
-// in double precision as the reference.
+// The geometry tests' engine: the engine's mesh renderer on the scalar plug-in, drawing into an
+// execute buffer that records the triangles it is asked to draw, and the same scene computed in
+// double precision as the reference.
 
 #include "P_CeleronCPUDriver.h"
 #include "P_CeleronMultiPassPipeline.h"
@@ -13,12 +11,12 @@
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_Mesh.h"
+#include "qe_core/P_MeshRenderer.h"
 #include "qe_core/P_PipelineContainer.h"
 #include "qe_core/P_DirectionalLight.h"
 #include "qe_core/P_SpotLight.h"
 
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 using Vec3 = M_Vector3Template<float>;
@@ -88,19 +86,10 @@ public:
     static constexpr unsigned CLIP = 0x1 | 0x6 | 0x18;
 
 private:
-    struct Light;
-    void prepareLights(P_Mesh& mesh);
-    void nextStamps(P_Mesh& mesh, unsigned& outcodeStamp, unsigned& appendStamp);
-    // The lights on the batch with the object's lighting flags.
-    void lightBatch(P_Material& material, unsigned lighting);
-    // The engine's clipper over pipeline indices: a polygon inside goes out whole, one beyond a
-    // plane is dropped, one across planes is cut into fan triangles clipped plane by plane.
-    void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
-
     std::unique_ptr<P_CeleronCPUDriver> m_driver;
     std::unique_ptr<P_PipelineContainer> m_container;
+    std::unique_ptr<P_MeshRenderer> m_renderer;
     RecordingExecuteBuffer m_buffer;
     View m_view;
-    std::vector<std::unique_ptr<Light>> m_lights;
-    std::unordered_map<const P_Mesh*, unsigned> m_batchCounters;  // per mesh: its vertices' stamps
+    std::vector<P_VirtualLight*> m_lights;
 };

@@ -1,6 +1,7 @@
-// The render path of a scene: the per-frame walk, clearing, and the screen-space objects, which
-// need no geometry driver: their rectangles are already in pixels and go straight into the
-// execute buffer, one material run each.
+// The render path of a scene: the per-frame walk, clearing, the meshes (through the active
+// geometry driver, P_MeshRenderer), and the screen-space objects, which need no geometry
+// driver: their rectangles are already in pixels and go straight into the execute buffer, one
+// material run each.
 #include "qe_core/P_ActionObject.h"
 #include "qe_core/P_BasePipeline.h"
 #include "qe_core/P_Bitmap.h"
@@ -9,7 +10,11 @@
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Font.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_MeshRenderer.h"
+#include "qe_core/P_PipelineContainer.h"
 #include "qe_core/P_Scene.h"
+#include "qe_core/P_SourceData.h"
+#include "qe_core/P_VirtualLight.h"
 #include "qe_core/P_Text.h"
 
 #include "dx6/Types.h"
@@ -113,6 +118,45 @@ public:
 private:
     std::unique_ptr<P_ExecuteBuffer> m_buffer;
 };
+
+struct MeshObjects {
+    std::vector<P_VirtualObject*> meshes;
+    std::vector<P_VirtualLight*> lights;
+};
+
+void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
+{
+    for (unsigned i = 0; i < container.getObjectCount(); ++i) {
+        P_BaseObject* object = container.getObject(i);
+        if (!object->isDrawn())
+            continue;
+        if (auto* light = dynamic_cast<P_VirtualLight*>(object))
+            out.lights.push_back(light);
+        else if (auto* mesh = dynamic_cast<P_VirtualObject*>(object); mesh && !dynamic_cast<P_Sprite*>(object)
+                 && mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)
+            out.meshes.push_back(mesh);
+        collectMeshObjects(*object, out);
+    }
+}
+
+// The meshes through the active geometry driver's pipelines, which live for this render only:
+// they must not outlive the geometry plug-in.
+void drawMeshes(P_Driver& driver, P_ExecuteBuffer& buffer, P_Camera& camera, const MeshObjects& objects)
+{
+    P_CPUDriver* geometry = P_CPUDriver::m_activeDriver;
+    if (!geometry) {
+        R_Exception e;
+        e.setError("P_Scene::render: meshes need a geometry driver (P_Device::initMatchingCPUDriver)");
+        R_throw(e);
+    }
+    const std::unique_ptr<P_PipelineContainer> pipelines(geometry->createPipelineContainer());
+    P_MeshRenderer renderer(*geometry, *pipelines, &driver);
+    renderer.setView(camera.getObjectToWorldMatrix(), camera.getProjection(driver.getWidth(), driver.getHeight()),
+                     camera.getFrontPlane(), camera.getBackPlane());
+    renderer.setLights(objects.lights);
+    for (P_VirtualObject* mesh : objects.meshes)
+        renderer.draw(*mesh, buffer);
+}
 
 struct ScreenObject {
     P_Sprite* sprite;
@@ -235,18 +279,20 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
                   static_cast<int32_t>(std::lrint(area.y + area.height))};
         driver->DRV_clearBuffer(toColor(m_clearing), rect, static_cast<ClearingMode>(clearingMode));
     }
-    if (!screenMode)
-        return;
-
+    MeshObjects meshObjects;
+    collectMeshObjects(*this, meshObjects);
     std::vector<ScreenObject> objects;
-    collectScreenObjects(*this, objects);
+    if (screenMode)
+        collectScreenObjects(*this, objects);
     std::stable_sort(objects.begin(), objects.end(),
                      [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
-    if (objects.empty())
+    if (objects.empty() && meshObjects.meshes.empty())
         return;
     RenderBuffer renderBuffer(*driver);
     P_ExecuteBuffer& buffer = renderBuffer.get();
     driver->DRV_beginScene();
+    if (!meshObjects.meshes.empty())
+        drawMeshes(*driver, buffer, *camera, meshObjects);
     for (const ScreenObject& object : objects) {
         P_Sprite* sprite = object.sprite;
         if (auto* text = dynamic_cast<P_Text*>(sprite)) {

@@ -1,0 +1,94 @@
+#pragma once
+// The engine's side of the geometry pipelines: it fills the geometry driver's per-frame and
+// per-object values (view planes scaled to pixels, the same planes in object space, the camera
+// in object space, the object-to-view matrix, centre and depth constants), prepares the lights,
+// and drives either pipeline through its call order into an execute buffer.
+//
+// Routing: an object goes through the single-pass pipeline when the driver's policy allows it
+// (P_CPUDriver::usesSinglePass: a single-pass pipeline exists, the vertex count is within the
+// driver's limit, P_CPUDriver::forceMultiPass unset) and its vertices fit one execute-buffer
+// slot; otherwise through the multi-pass pipeline. Tests force either pipeline with
+// forceMultiPass or by calling drawMultiPass / drawSinglePass directly.
+//
+// Multi-pass stamps: each batch takes two stamps above every earlier batch's of the same vertex
+// buffer (the outcode pass's below the append's); before the 16-bit batch counter would wrap,
+// the buffer's stamp words are cleared, so a stamp never repeats within a run. Pipeline indices
+// of an object stay below 65536: a batch that could pass it starts the object over.
+
+#include "qe_core/P_CPUDriver.h"
+#include "qe_core/P_Camera.h"
+#include "qe_core/P_PolygonBuffer.h"
+
+#include "yr_core/M_Matrix.h"
+
+#include <memory>
+#include <vector>
+
+class P_Driver;
+class P_ExecuteBuffer;
+class P_Material;
+class P_PipelineContainer;
+class P_VertexBuffer;
+class P_VirtualLight;
+class P_VirtualObject;
+
+class P_MeshRenderer {
+public:
+    using Matrix = M_Matrix4x3Template<float>;
+
+    // A light with its records, prepared for the current frame and object.
+    struct Light {
+        enum Kind { DIRECTIONAL, POINT, SPOT, FAST_SPOT } kind = POINT;
+        P_VirtualLight* light = nullptr;
+        bool reaches = true;  // a fast spot light may not reach the current object
+        P_CPUDriver::DirectionalLightData directional{};
+        P_CPUDriver::PointLightData point{};
+        P_CPUDriver::SpotLightData spot{};
+        P_CPUDriver::FastSpotLightData fastSpot{};
+    };
+
+    // materialDriver: when given, materials not validated for it are validated before they are
+    // drawn and their switch objects are applied around each run (a scene render); without it
+    // the materials' infos are used as they stand.
+    P_MeshRenderer(P_CPUDriver& driver, P_PipelineContainer& container, P_Driver* materialDriver = nullptr);
+    P_MeshRenderer(const P_MeshRenderer&) = delete;
+    P_MeshRenderer& operator=(const P_MeshRenderer&) = delete;
+
+    // The frame's view: the camera's placement, its projection into the display mode, and its
+    // front and back planes.
+    void setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ, float farZ);
+    // The frame's lights (switched-on lights of any kind); prepares their frame records.
+    void setLights(const std::vector<P_VirtualLight*>& lights);
+    const std::vector<Light>& getLights() const { return m_lights; }
+
+    // Fills the driver's per-object values and prepares the lights for the object.
+    void setUpObject(P_VirtualObject& object);
+    // The whole object through the pipeline the routing policy picks.
+    void draw(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    void drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    void drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode = 0);
+
+    // What the pipelines are told about a material: the fill flags (outcodes always, so every
+    // material of an object keeps the same clip bit), the clip flags covering every attribute
+    // its passes read, whether it is lit, and its coordinate-set count.
+    static unsigned fillFlagsOf(const P_Material& material);
+    static unsigned clipFlagsOf(const P_Material& material);
+    static bool isLit(const P_Material& material);
+    static int stagesOf(const P_Material& material);
+
+private:
+    // False when the material draws nothing.
+    bool prepareMaterial(P_Material& material);
+    void nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp);
+    void lightMultiPass(P_Material& material, unsigned lighting);
+    void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
+    void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
+                         P_PolygonBuffer::Polygon*& polygon);
+
+    P_CPUDriver& m_driver;
+    P_PipelineContainer& m_container;
+    P_Driver* m_materialDriver;
+    Matrix m_cameraToWorld;
+    P_Camera::Projection m_projection{};
+    std::vector<Light> m_lights;
+};

@@ -1,0 +1,465 @@
+#include "qe_core/P_MeshRenderer.h"
+
+#include "qe_core/P_ActionObject.h"
+#include "qe_core/P_DirectionalLight.h"
+#include "qe_core/P_Driver.h"
+#include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_FastSpotLight.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_MatrixMath.h"
+#include "qe_core/P_MultiPassPipeline.h"
+#include "qe_core/P_PipelineContainer.h"
+#include "qe_core/P_SinglePassPipeline.h"
+#include "qe_core/P_SourceData.h"
+#include "qe_core/P_StaticBuffers.h"
+#include "qe_core/P_VirtualObject.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+using Vec3 = M_Vector3Template<float>;
+
+constexpr int MAX_OBJECT_INDICES = 65536;
+
+struct ViewPlane {
+    Vec3 n;
+    float d;
+};
+
+// The view volume in view space scaled to pixels (x / z + cx is the screen x), outside positive.
+std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, float farZ)
+{
+    const float cx = p.centreX, cy = p.centreY;
+    const float left = p.screen.x, right = p.screen.x + p.screen.width;
+    const float top = p.screen.y, bottom = p.screen.y + p.screen.height;
+    return {{{0, 0, -1}, nearZ},          {{0, 0, 1}, -farZ},
+            {{-1, 0, left - cx}, 0},      {{1, 0, cx - right}, 0},
+            {{0, 1, top - cy}, 0},        {{0, -1, cy - bottom}, 0}};
+}
+
+// The batch counter of every vertex buffer drawn so far. It outlives renders: a vertex's stamp
+// word keeps the last batch's stamp, which the next render's must exceed.
+std::unordered_map<const P_VertexBuffer*, unsigned>& batchCounters()
+{
+    static std::unordered_map<const P_VertexBuffer*, unsigned> counters;
+    return counters;
+}
+
+// Material runs of an object are bracketed by the material's switch objects.
+class MaterialRun {
+public:
+    MaterialRun(P_Material& material, bool apply) : m_material(material), m_apply(apply)
+    {
+        if (m_apply)
+            if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
+                before->apply(&material);
+    }
+    ~MaterialRun()
+    {
+        if (m_apply)
+            if (P_MaterialSwitchObject* after = m_material.getMaterialSwitchObjectAfter())
+                after->apply(&m_material);
+    }
+    MaterialRun(const MaterialRun&) = delete;
+    MaterialRun& operator=(const MaterialRun&) = delete;
+
+private:
+    P_Material& m_material;
+    bool m_apply;
+};
+}  // namespace
+
+P_MeshRenderer::P_MeshRenderer(P_CPUDriver& driver, P_PipelineContainer& container, P_Driver* materialDriver)
+    : m_driver(driver), m_container(container), m_materialDriver(materialDriver)
+{
+}
+
+// ---- Materials ----
+
+unsigned P_MeshRenderer::fillFlagsOf(const P_Material& material)
+{
+    unsigned flags = P_BasePipeline::FILL_OUTCODE | P_BasePipeline::FILL_DIFFUSE | P_BasePipeline::FILL_SPECULAR;
+    if (stagesOf(material) > 0)
+        flags |= P_BasePipeline::FILL_UV;
+    if (isLit(material))
+        flags |= P_BasePipeline::FILL_NORMAL;
+    return flags;
+}
+
+unsigned P_MeshRenderer::clipFlagsOf(const P_Material& material)
+{
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    unsigned flags = stagesOf(material) > 0 ? P_BasePipeline::CLIP_UV : 0u;
+    for (int pass = 0; pass < info.passCount; ++pass) {
+        const uint32_t usage = info.passes[pass].usage;
+        if (usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
+            flags |= P_BasePipeline::CLIP_DIFFUSE;
+        if (usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
+            flags |= P_BasePipeline::CLIP_SPECULAR;
+    }
+    return flags;
+}
+
+bool P_MeshRenderer::isLit(const P_Material& material)
+{
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    for (int pass = 0; pass < info.passCount; ++pass)
+        if (info.passes[pass].usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_SPECULAR))
+            return true;
+    return false;
+}
+
+int P_MeshRenderer::stagesOf(const P_Material& material)
+{
+    const P_MaterialInfo& info = material.getMaterialInfo();
+    int stages = 0;
+    for (int pass = 0; pass < info.passCount; ++pass) {
+        const P_MaterialInfo::Pass& p = info.passes[pass];
+        for (int s = 0; s < p.texCoordCount && s < P_MaterialInfo::MAX_COORDINATE_SETS; ++s)
+            stages = std::max(stages, p.uvIndex[s] + 1);
+    }
+    return stages;
+}
+
+bool P_MeshRenderer::prepareMaterial(P_Material& material)
+{
+    if (m_materialDriver && material.getValidatedDriver() != m_materialDriver)
+        material.validate();
+    return material.getMaterialInfo().passCount > 0;
+}
+
+// ---- Frame and object ----
+
+void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ,
+                             float farZ)
+{
+    m_cameraToWorld = cameraToWorld;
+    m_projection = projection;
+    const std::vector<ViewPlane> planes = viewPlanes(projection, nearZ, farZ);
+    const int count = static_cast<int>(planes.size());
+    m_driver.getViewPlaneNormal().setSize(count);
+    m_driver.getViewPlaneD().setSize(count);
+    for (int j = 0; j < count; ++j) {
+        m_driver.getViewPlaneNormal().set(j, planes[size_t(j)].n);
+        m_driver.getViewPlaneD().set(j, planes[size_t(j)].d);
+    }
+    m_driver.setCenterPoint({projection.centreX, projection.centreY});
+    m_driver.setDepthConstants(projection.zg, projection.zh);
+}
+
+void P_MeshRenderer::setLights(const std::vector<P_VirtualLight*>& lights)
+{
+    m_lights.clear();
+    for (P_VirtualLight* light : lights) {
+        Light entry;
+        entry.light = light;
+        if (auto* fast = dynamic_cast<P_FastSpotLight*>(light)) {
+            entry.kind = Light::FAST_SPOT;
+            m_driver.prepareFrameFastSpotLight(&entry.fastSpot, fast);
+        } else if (auto* spot = dynamic_cast<P_SpotLight*>(light)) {
+            entry.kind = Light::SPOT;
+            m_driver.prepareFrameSpotLight(&entry.spot, spot);
+        } else if (auto* point = dynamic_cast<P_PointLight*>(light)) {
+            entry.kind = Light::POINT;
+            m_driver.prepareFramePointLight(&entry.point, point);
+        } else if (auto* sun = dynamic_cast<P_DirectionalLight*>(light)) {
+            entry.kind = Light::DIRECTIONAL;
+            m_driver.prepareFrameDirectionalLight(&entry.directional, sun);
+        } else {
+            continue;
+        }
+        m_lights.push_back(entry);
+    }
+}
+
+void P_MeshRenderer::setUpObject(P_VirtualObject& object)
+{
+    const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
+    const Matrix objectToView =
+        P_multiply(P_multiply(object.getObjectToWorldMatrix(), P_invert(m_cameraToWorld)), pixels);
+    m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, object.getWorldToObjectMatrix()));
+    // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
+    const int count = m_driver.getViewPlaneNormal().getCurrentSize();
+    m_driver.getObjectPlaneNormal().setSize(count);
+    m_driver.getObjectPlaneD().setSize(count);
+    for (int j = 0; j < count; ++j) {
+        const Vec3 n = m_driver.getViewPlaneNormal().get(j);
+        const float d = m_driver.getViewPlaneD().get(j);
+        m_driver.getObjectPlaneNormal().set(j, Vec3(Vec3::dot(objectToView.row[0], n), Vec3::dot(objectToView.row[1], n),
+                                                    Vec3::dot(objectToView.row[2], n)));
+        m_driver.getObjectPlaneD().set(j, Vec3::dot(n, objectToView.translation) + d);
+    }
+    m_driver.setObjectToViewMatrix(objectToView);
+
+    for (Light& l : m_lights) {
+        switch (l.kind) {
+        case Light::FAST_SPOT:
+            l.reaches = m_driver.prepareObjectFastSpotLight(&l.fastSpot, static_cast<P_FastSpotLight*>(l.light),
+                                                            &object, 1) != 0;
+            break;
+        case Light::SPOT:
+            m_driver.prepareObjectSpotLight(&l.spot, static_cast<P_SpotLight*>(l.light), &object, 1);
+            break;
+        case Light::POINT:
+            m_driver.prepareObjectPointLight(&l.point, static_cast<P_PointLight*>(l.light), &object, 1);
+            break;
+        case Light::DIRECTIONAL:
+            m_driver.prepareObjectDirectionalLight(&l.directional, static_cast<P_DirectionalLight*>(l.light),
+                                                   &object, 1);
+            break;
+        }
+    }
+}
+
+void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
+{
+    P_SourceData* source = object.getSourceData();
+    if (!source || source->getPolygonCount() == 0)
+        return;
+    // The single-pass pipeline numbers an object's device vertices in one slot.
+    const int vertices = source->getVertexCount();
+    if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2)
+        drawSinglePass(object, buffer);
+    else
+        drawMultiPass(object, buffer);
+}
+
+// ---- Multi-pass ----
+
+void P_MeshRenderer::nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp)
+{
+    unsigned& counter = batchCounters()[&vertices];
+    if (counter + 2 > 0xFFFF) {
+        for (P_VertexBuffer::Vertex& v : vertices.m_pVertex)
+            v.stamp = 0;
+        counter = 0;
+    }
+    outcodeStamp = (counter + 1) << 16;
+    appendStamp = (counter + 2) << 16;
+    counter += 2;
+}
+
+void P_MeshRenderer::lightMultiPass(P_Material& material, unsigned lighting)
+{
+    P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
+    for (Light& l : m_lights) {
+        switch (l.kind) {
+        case Light::FAST_SPOT:
+            if (l.reaches) {
+                mp.prepareMaterialFastSpotLight(&l.fastSpot, &material, lighting);
+                mp.lightFastSpot(&l.fastSpot, lighting);
+            }
+            break;
+        case Light::SPOT:
+            mp.prepareMaterialSpotLight(&l.spot, &material, lighting);
+            mp.lightSpot(&l.spot, lighting);
+            break;
+        case Light::POINT:
+            mp.prepareMaterialPointLight(&l.point, &material, lighting);
+            mp.lightPoint(&l.point, lighting);
+            break;
+        case Light::DIRECTIONAL:
+            mp.prepareMaterialDirectionalLight(&l.directional, &material, lighting);
+            mp.lightDirectional(&l.directional, lighting);
+            break;
+        }
+    }
+}
+
+// The clipper over pipeline indices: a polygon inside goes out whole, one beyond a plane is
+// dropped, one across planes is cut into fan triangles clipped plane by plane.
+void P_MeshRenderer::clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out)
+{
+    P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
+    unsigned orCode = 0, andCode = 0xFFFFFFFFu;
+    for (int c : corners) {
+        orCode |= mp.getVertexOutcode(c);
+        andCode &= mp.getVertexOutcode(c);
+    }
+    if (orCode == 0) {
+        out.push_back(corners);
+        return;
+    }
+    if (andCode != 0)
+        return;
+    const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
+    std::vector<int> list, next;
+    for (size_t j = 1; j + 1 < corners.size(); ++j) {
+        list = {corners[0], corners[j], corners[j + 1]};
+        unsigned crossed = orCode;
+        for (int plane = planeCount - 1; plane >= 0 && list.size() >= 3; --plane) {
+            const unsigned bit = 1u << plane;
+            if (!(crossed & bit))
+                continue;
+            next.clear();
+            const size_t n = list.size();
+            for (size_t i = 0; i < n; ++i) {
+                const int s = list[(i + n - 1) % n];
+                const int p = list[i];
+                const bool sInside = !(mp.getVertexOutcode(s) & bit);
+                const bool pInside = !(mp.getVertexOutcode(p) & bit);
+                if (sInside)
+                    next.push_back(s);
+                if (sInside != pInside) {
+                    const int made = sInside ? mp.clip(s, p, plane) : mp.clip(p, s, plane);
+                    mp.calculateOutcodeClipper(made, planeCount);
+                    next.push_back(made);
+                }
+            }
+            crossed = 0;
+            for (int v : next)
+                crossed |= mp.getVertexOutcode(v);
+            list.swap(next);
+        }
+        if (list.size() >= 3)
+            out.push_back(list);
+    }
+}
+
+void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
+                                     P_PolygonBuffer::Polygon*& p)
+{
+    P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
+    P_SourceData& source = *object.getSourceData();
+    P_VertexBuffer& vertices = source.getVertexBuffer();
+    const bool lit = isLit(material);
+    const unsigned fill = fillFlagsOf(material), clip = clipFlagsOf(material);
+    const int stages = stagesOf(material);
+    unsigned lighting = object.getMaterialLightingFlags();
+    if (!(fill & P_BasePipeline::FILL_NORMAL))
+        lighting &= ~unsigned(P_BasePipeline::LIGHT_NORMALS);
+    const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
+
+    mp.startMaterial(lit, material.getColor(), stages, fill, clip);
+    MaterialRun run(material, m_materialDriver != nullptr);
+    std::vector<int> corners;
+    std::vector<std::vector<int>> lists, drawn;
+    while (p && p->material == &material) {
+        int visible = 0, walked = 0;
+        p = mp.backfaceCull(visible, walked, p, &material);
+        if (visible == 0)
+            continue;
+        P_PolygonBuffer::Polygon** polygons = mp.getVisiblePolygons();
+        corners.clear();
+        for (int i = 0; i < visible; ++i)
+            corners.insert(corners.end(), polygons[i]->vertices, polygons[i]->vertices + polygons[i]->getCornerCount());
+        // Pipeline indices share the stamp word with the stamp: the object starts over when the
+        // batch's corners and what clipping them could make might pass 65536. Clipping a fan
+        // triangle makes at most two vertices per plane.
+        const int bound = int(corners.size()) * (1 + 2 * planeCount);
+        if (mp.getCurrentIndex() + bound >= MAX_OBJECT_INDICES) {
+            mp.startObject(source.getPolygonCount(), source.getVertexCount());
+            mp.startMaterial(lit, material.getColor(), stages, fill, clip);
+        }
+        mp.startBatch();
+        unsigned outcodeStamp, appendStamp;
+        nextStamps(vertices, outcodeStamp, appendStamp);
+        unsigned andCode = 0, orCode = 0;
+        mp.calculateOutcode(andCode, orCode, m_driver.getObjectPlaneNormal(), m_driver.getObjectPlaneD(),
+                            corners.data(), int(corners.size()), outcodeStamp);
+        lists.resize(size_t(visible));
+        for (int i = 0; i < visible; ++i) {
+            std::vector<int>& indices = lists[size_t(i)];
+            indices.resize(size_t(polygons[i]->getCornerCount()));
+            mp.appendVertices(indices.data(), polygons[i]->vertices, int(indices.size()), appendStamp);
+        }
+        mp.appendVerticesFlush();
+        if (lit)
+            lightMultiPass(material, lighting);
+        mp.rotation();
+        drawn.clear();
+        for (const std::vector<int>& list : lists)
+            clipPolygon(list, drawn);
+        const int spare = mp.round();
+        const int first = mp.getFirstIndex();
+        const int count = mp.getCurrentIndex() - first;
+        float** writePointers = nullptr;
+        int sets = 0;
+        buffer.begin(&material, count + spare, writePointers, sets);
+        mp.convertToVertexBuffer(writePointers, &material, unsigned(2 * sets));
+        buffer.appendVertices(count);
+        for (std::vector<int>& polygon : drawn) {
+            for (int& c : polygon)
+                c -= first;
+            buffer.appendPolygon(polygon.data(), unsigned(polygon.size()));
+        }
+        buffer.end();
+        P_StaticBuffers::reset();
+    }
+}
+
+void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
+{
+    P_SourceData& source = *object.getSourceData();
+    setUpObject(object);
+    P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
+    mp.setVertexBuffer(&source.getVertexBuffer());
+    mp.startObject(source.getPolygonCount(), source.getVertexCount());
+    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
+    while (p) {
+        P_Material* material = p->material;
+        if (!material || !prepareMaterial(*material)) {
+            while (p && p->material == material)
+                p = p->next;
+            continue;
+        }
+        drawMaterialRun(object, *material, buffer, p);
+    }
+}
+
+// ---- Single-pass ----
+
+void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode)
+{
+    P_SinglePassPipeline& sp = *m_container.getSinglePassPipeline();
+    P_SourceData& source = *object.getSourceData();
+    setUpObject(object);
+    sp.resetLights();
+    for (const Light& l : m_lights) {
+        switch (l.kind) {
+        case Light::FAST_SPOT:
+            if (l.reaches)
+                sp.addFastSpotLight(&l.fastSpot);
+            break;
+        case Light::SPOT: sp.addSpotLight(&l.spot); break;
+        case Light::POINT: sp.addPointLight(&l.point); break;
+        case Light::DIRECTIONAL: sp.addDirectionalLight(&l.directional); break;
+        }
+    }
+    const unsigned lighting = object.getMaterialLightingFlags();
+    sp.startObject(source.getPolygonCount(), source.getVertexCount());
+    bool appended = false;
+    P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
+    while (p) {
+        P_Material* material = p->material;
+        if (!material || !prepareMaterial(*material)) {
+            while (p && p->material == material)
+                p = p->next;
+            continue;
+        }
+        // In add order, once per material.
+        for (Light& l : m_lights) {
+            switch (l.kind) {
+            case Light::FAST_SPOT:
+                if (l.reaches)
+                    sp.prepareMaterialFastSpotLight(&l.fastSpot, material, lighting);
+                break;
+            case Light::SPOT: sp.prepareMaterialSpotLight(&l.spot, material, lighting); break;
+            case Light::POINT: sp.prepareMaterialPointLight(&l.point, material, lighting); break;
+            case Light::DIRECTIONAL: sp.prepareMaterialDirectionalLight(&l.directional, material, lighting); break;
+            }
+        }
+        sp.startMaterial(isLit(*material), material->getColor(), stagesOf(*material), fillFlagsOf(*material),
+                         clipFlagsOf(*material));
+        buffer.setAppendMaterial(material);
+        while (p && p->material == material)
+            sp.appendPolygons(&p, &object, &buffer, cullMode);
+        appended = true;
+    }
+    if (!appended)
+        return;
+    sp.processPolygonClip(&object, &buffer, cullMode);
+    buffer.end();
+    P_StaticBuffers::reset();
+}
