@@ -1,0 +1,279 @@
+// Meshes drawn by P_Scene::render through the scalar geometry plug-in into a rendering plug-in,
+// with each pipeline forced in turn: a lit, rotating cube over a ground plane that runs from
+// behind the eye to far ahead, and a plane above the eye that faces away from it.
+#include "MeshFixtures.h"
+
+#include <px_core/G_Image.h>
+#include <qe_core/P_Camera.h>
+#include <qe_core/P_Device.h>
+#include <qe_core/P_DirectionalLight.h>
+#include <qe_core/P_Material.h>
+#include <qe_core/P_PointLight.h>
+#include <qe_core/P_Scene.h>
+#include <dx6/Types.h>
+#include <yr_core/R_CPUDriverLoader.h>
+#include <yr_core/R_System.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Vec3 = M_Vector3Template<float>;
+
+constexpr unsigned WIDTH = 640, HEIGHT = 480;
+constexpr float CUBE_HALF = 0.75f;
+const G_Color CLEAR(0, 0, 96, 255);
+
+std::unique_ptr<P_Material> makeMaterial(const G_FColor& colour)
+{
+    // The vertex colour (the lit material colour) as the one layer.
+    auto material = std::make_unique<P_Material>();
+    material->init(0, 0, 0);
+    material->addShadingLayer(P_Material::SHADING_DIFFUSE, 0);
+    material->setColor(colour);
+    return material;
+}
+
+struct TestScene {
+    std::unique_ptr<P_Material> red = makeMaterial(G_FColor(150, 30, 30, 255));
+    std::unique_ptr<P_Material> green = makeMaterial(G_FColor(30, 120, 30, 255));
+    std::unique_ptr<P_Mesh> cube = makeCube(CUBE_HALF, red.get());
+    // Below the eye, from 40 behind it to 40 ahead: it crosses the near plane.
+    std::unique_ptr<P_Mesh> ground = makeGrid(40.0f, 40, green.get());
+    // Above the eye and facing up: seen from below, every polygon is a back face.
+    std::unique_ptr<P_Mesh> ceiling = makeGrid(40.0f, 8, green.get());
+    P_DirectionalLight sun{255, 255, 255, 0.3f};
+    P_PointLight lamp{100, 100, 80, 0.5f};
+    P_Scene scene;
+    P_Camera camera;
+
+    TestScene()
+    {
+        scene.setClearingColor(G_FColor(CLEAR.r, CLEAR.g, CLEAR.b, 255));
+        camera.setFrontPlane(0.5f);
+        camera.setBackPlane(100.0f);
+        cube->setPosition(0.0f, 0.0f, 4.5f);
+        ground->setPosition(0.0f, -1.2f, 0.0f);
+        ceiling->setPosition(0.0f, 1.6f, 0.0f);
+        sun.setDirection({-0.3f, -1.0f, 0.5f});
+        lamp.setPosition(2.0f, 2.0f, 1.0f);
+        lamp.setHotspotRange(3.0f);
+        lamp.setFalloffRange(12.0f);
+        for (P_BaseObject* object : std::initializer_list<P_BaseObject*>{cube.get(), ground.get(), ceiling.get(), &sun,
+                                                                        &lamp, &camera})
+            object->addTo(&scene);
+    }
+    ~TestScene()
+    {
+        for (P_BaseObject* object : std::initializer_list<P_BaseObject*>{cube.get(), ground.get(), ceiling.get(), &sun,
+                                                                        &lamp, &camera})
+            object->remove();
+    }
+
+    void turnCube(float angle)
+    {
+        M_Matrix3Template<float> orientation;
+        orientation.setAxisRotation(Vec3(0.3f, 1.0f, 0.2f), angle);
+        cube->setOrientation(orientation);
+    }
+
+    // The cube's outline on the screen: the convex hull of its projected corners.
+    std::vector<Vec3> cubeOutline()
+    {
+        std::vector<Vec3> points;
+        const P_BaseObject::Matrix& m = cube->getObjectToWorldMatrix();
+        for (int k = 0; k < 8; ++k) {
+            const Vec3 q((k & 1) ? CUBE_HALF : -CUBE_HALF, (k & 2) ? CUBE_HALF : -CUBE_HALF,
+                         (k & 4) ? CUBE_HALF : -CUBE_HALF);
+            const Vec3 world = m.row[0] * q.x + m.row[1] * q.y + m.row[2] * q.z + m.translation;
+            const Vec3 s = camera.getViewportCoordinate(world);
+            points.emplace_back(s.x, s.y, 0.0f);
+        }
+        std::sort(points.begin(), points.end(),
+                  [](const Vec3& a, const Vec3& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        auto cross = [](const Vec3& o, const Vec3& a, const Vec3& b) {
+            return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+        };
+        std::vector<Vec3> hull(16);
+        size_t k = 0;
+        for (size_t i = 0; i < points.size(); ++i) {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+                --k;
+            hull[k++] = points[i];
+        }
+        for (size_t i = points.size() - 1, t = k + 1; i-- > 0;) {
+            while (k >= t && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+                --k;
+            hull[k++] = points[i];
+        }
+        hull.resize(k - 1);
+        return hull;
+    }
+};
+
+// Distance of the pixel centre inside the convex outline (negative outside).
+float insideBy(const std::vector<Vec3>& hull, float x, float y)
+{
+    float least = 1e9f;
+    for (size_t i = 0; i < hull.size(); ++i) {
+        const Vec3& a = hull[i];
+        const Vec3& b = hull[(i + 1) % hull.size()];
+        const float ex = b.x - a.x, ey = b.y - a.y;
+        const float length = std::sqrt(ex * ex + ey * ey);
+        least = std::min(least, (ex * (y - a.y) - ey * (x - a.x)) / length);
+    }
+    return least;
+}
+
+bool isCube(const G_Color& c) { return c.r > c.g + 40 && c.r > c.b + 40; }
+bool isGround(const G_Color& c) { return c.g > c.r + 40 && c.g > c.b + 40; }
+
+void savePPM(const G_Image& image, const std::string& name)
+{
+    std::filesystem::create_directories(QZ_SCENE_OUT);
+    const std::string path = std::string(QZ_SCENE_OUT) + "/" + name + ".ppm";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fprintf(f, "P6\n%u %u\n255\n", WIDTH, HEIGHT);
+    for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
+        const G_Color& c = image.getPixels()[i];
+        const unsigned char rgb[3] = {c.r, c.g, c.b};
+        std::fwrite(rgb, 1, 3, f);
+    }
+    std::fclose(f);
+}
+
+class MeshRender : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_scalar.so"));
+        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+            if (d->getID() == R_CPUDriver::IntelCeleron)
+                Sys->setActiveCPUDriver(d);
+        device = new P_Device(std::string(QZ_DIST_DIR) + "/qedriver");
+    }
+    static void TearDownTestSuite()
+    {
+        P_Material::releaseDeviceMaterialInfos();
+        delete device;
+        device = nullptr;
+    }
+    void TearDown() override
+    {
+        P_CPUDriver::forceMultiPass = false;
+        P_Material::releaseDeviceMaterialInfos();
+        if (P_Driver::m_initializedDriver) {
+            P_Driver::m_initializedDriver->restoreDisplayMode();
+            P_Driver::m_initializedDriver->deinit();
+        }
+    }
+
+    static P_Driver* driver(P_Driver::DriverID id)
+    {
+        for (P_Driver* d = device->getFirstDriver(); d; d = device->getNextDriver(d))
+            if (d->getID() == id)
+                return d;
+        return nullptr;
+    }
+
+    static P_Device* device;
+};
+P_Device* MeshRender::device = nullptr;
+
+G_Image renderFrame(P_Driver& d, TestScene& s, bool multiPass)
+{
+    P_CPUDriver::forceMultiPass = multiPass;
+    s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1);
+    d.swapScreen();
+    G_Image shot(WIDTH, HEIGHT);
+    RECT all{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
+    d.getScreenShot(&shot, all);
+    return shot;
+}
+
+TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = driver(P_Driver::Direct3DOnboard);
+    ASSERT_NE(d, nullptr);
+    d->init();
+    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 32, 2, 0, d->getCaps()->getZBufferFormats().first()[0], 1);
+    ASSERT_TRUE(d->isModeSet());
+
+    TestScene s;
+    const float angles[] = {0.3f, 1.1f, 2.0f};
+    for (float angle : angles) {
+        SCOPED_TRACE(testing::Message() << "cube turned " << angle);
+        s.turnCube(angle);
+        const std::vector<Vec3> outline = s.cubeOutline();
+        const G_Image multi = renderFrame(*d, s, true);
+        const G_Image single = renderFrame(*d, s, false);
+        char name[32];
+        std::snprintf(name, sizeof(name), "cube_%.1f", double(angle));
+        savePPM(multi, std::string(name) + "_multipass");
+        savePPM(single, std::string(name) + "_singlepass");
+
+        for (const G_Image* image : {&multi, &single}) {
+            unsigned gaps = 0, strayCube = 0, groundMissing = 0, backFaces = 0;
+            for (unsigned y = 0; y < HEIGHT; ++y)
+                for (unsigned x = 0; x < WIDTH; ++x) {
+                    const G_Color& c = image->pixel(x, y);
+                    const float inside = insideBy(outline, float(x) + 0.5f, float(y) + 0.5f);
+                    if (inside > 1.5f) {
+                        // The cube's faces share their edges: nothing shows through.
+                        gaps += isCube(c) ? 0 : 1;
+                    } else if (inside < -1.5f) {
+                        strayCube += isCube(c) ? 1 : 0;
+                        // The ground fills everything below its far edge, down to the
+                        // screen's bottom row where it passes through the near plane.
+                        if (y >= 270)
+                            groundMissing += isGround(c) ? 0 : 1;
+                        // The plane above the eye faces away: the clear colour shows.
+                        if (y < 200)
+                            backFaces += c == CLEAR ? 0 : 1;
+                    }
+                }
+            EXPECT_EQ(gaps, 0u);
+            EXPECT_EQ(strayCube, 0u);
+            EXPECT_EQ(groundMissing, 0u);
+            EXPECT_EQ(backFaces, 0u);
+        }
+
+        // The pipelines round alike to within a few steps; edges may differ by a pixel.
+        unsigned differing = 0;
+        for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
+            const G_Color& a = multi.getPixels()[i];
+            const G_Color& b = single.getPixels()[i];
+            const int most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            differing += most > 8 ? 1 : 0;
+        }
+        EXPECT_LT(differing, WIDTH * HEIGHT / 500);
+    }
+}
+
+TEST_F(MeshRender, NullDriverRunsEveryStep)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = driver(P_Driver::NullDriver);
+    ASSERT_NE(d, nullptr);
+    d->init();
+    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
+    TestScene s;
+    for (bool multiPass : {true, false}) {
+        P_CPUDriver::forceMultiPass = multiPass;
+        s.turnCube(0.7f);
+        s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1);
+    }
+    EXPECT_EQ(s.red->getValidatedDriver(), d);
+    EXPECT_EQ(s.green->getValidatedDriver(), d);
+}
+
+}  // namespace
