@@ -5,8 +5,11 @@
 #include <qe_drv_null/P_NullMaterialInfo.h>
 
 #include <qe_core/P_DeviceMaterialInfo.h>
+#include <qe_core/P_DriverMap.h>
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
+
+#include <yr_core/R_Exception.h>
 
 #include <gtest/gtest.h>
 
@@ -254,4 +257,40 @@ TEST_F(NullValidationRules, DeviceInfosCanBeDroppedBeforeTheirPluginGoes)
     EXPECT_EQ(material.getMaterialInfo().passCount, 0);
     material.validate();  // and validated again on the next use
     EXPECT_EQ(material.getMaterialInfo().passCount, 1);
+}
+
+TEST(NullMaps, AMapIsValidatedAndUploadedWithoutADevice)
+{
+    P_Null driver("NullDriver", "NullDriver", "N/A", P_Driver::NullDriver);
+    driver.init();
+    P_Map map(100, 20);  // not a texture size: the device copy takes the nearest powers of two
+    map.setAlphaChannel(true);
+    EXPECT_THROW(map.validate(), R_Exception*) << "no texture capabilities before a mode";
+
+    driver.setWindowMode(nullptr, 640, 480, nullptr);
+    map.setMipLevelCount(8);
+    map.addToTextureMemory();
+    ASSERT_NE(map.getDriverMap(), nullptr);
+    EXPECT_EQ(map.getDriver(), &driver);
+    EXPECT_EQ(map.getDriverMap()->m_format, driver.getTextureCaps()->normalAlphaFormat);
+    EXPECT_EQ(map.getTextureWidth(), 128u);
+    EXPECT_EQ(map.getTextureHeight(), 16u);
+    EXPECT_EQ(map.getTextureLevelCount(), 5) << "levels end where the shorter side reaches 1";
+    EXPECT_TRUE(map.isInTextureMemory());
+    EXPECT_EQ(map.getAllocatedBytes(), 0);
+
+    P_Material material;
+    material.init(1, 1, 0);
+    texture(material, 0, P_Material::BLEND_TEXTURE_ALPHA, &map);
+    material.validate();
+    EXPECT_EQ(material.getMaterialInfo().passCount, 1);
+
+    // The mode going takes the device copies with it; the next upload makes them again.
+    driver.restoreDisplayMode();
+    EXPECT_EQ(map.getDriverMap(), nullptr);
+    EXPECT_FALSE(map.isInTextureMemory());
+    driver.setWindowMode(nullptr, 640, 480, nullptr);
+    map.addToTextureMemory();
+    EXPECT_NE(map.getDriverMap(), nullptr);
+    driver.deinit();
 }

@@ -1,5 +1,7 @@
 #include "qe_core/P_Driver.h"
 
+#include "qe_core/P_Map.h"
+
 #include "dx6/Types.h"
 #include "px_core/G_Color.h"
 #include "px_core/G_Image.h"
@@ -29,6 +31,7 @@ R_DLList<P_Driver*>& P_Driver::registry()
 
 P_Driver::~P_Driver()
 {
+    P_Map::releaseDriverMaps(this, false);
     if (m_initializedDriver == this)
         m_initializedDriver = nullptr;
     if (m_entry)
@@ -145,6 +148,8 @@ void P_Driver::restoreDisplayMode()
     if (!m_modeSet)
         return;
     m_modeSet = false;
+    // Device copies and the texture formats they were made for do not outlive the mode.
+    P_Map::releaseDriverMaps(this, true);
     DRV_freeMode();
 }
 

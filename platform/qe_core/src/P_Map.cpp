@@ -1,5 +1,8 @@
 #include "qe_core/P_Map.h"
 
+#include "qe_core/P_Driver.h"
+#include "qe_core/P_DriverMap.h"
+
 #include "yr_core/R_Exception.h"
 
 #include <algorithm>
@@ -49,6 +52,40 @@ int nearestExponent(unsigned size, int maxExponent)
     return e;
 }
 
+// The picture at another size, each texel the nearest pixel of the picture.
+G_Image resample(const G_Image& source, unsigned width, unsigned height)
+{
+    G_Image result(width, height);
+    for (unsigned y = 0; y < height; ++y)
+        for (unsigned x = 0; x < width; ++x)
+            result.pixel(x, y) = source.pixel(static_cast<unsigned>(uint64_t{x} * source.getWidth() / width),
+                                              static_cast<unsigned>(uint64_t{y} * source.getHeight() / height));
+    return result;
+}
+
+[[noreturn]] void refuse(const char* text)
+{
+    R_Exception e;
+    e.setError("%s", text);
+    R_throw(e);
+}
+
+int exponentBelow(unsigned size)
+{
+    int e = 0;
+    while (e < 31 && (2u << e) <= size)
+        ++e;
+    return e;
+}
+
+int exponentAbove(unsigned size)
+{
+    int e = 0;
+    while (e < 31 && (1u << e) < size)
+        ++e;
+    return e;
+}
+
 }  // namespace
 
 P_Map::P_Map(const char* colourFile, const char* alphaFile)
@@ -75,7 +112,14 @@ P_Map::P_Map(const P_Map& other)
 {
 }
 
-P_Map::~P_Map() = default;
+P_Map::~P_Map()
+{
+    try {
+        releaseDriverMap(true);
+    } catch (R_Exception*) {
+        // The device copy is the driver's to reclaim with its mode; nothing else is lost.
+    }
+}
 
 void P_Map::use(const G_Image* image, const G_Image* alpha)
 {
@@ -101,14 +145,18 @@ void P_Map::setPicture(const G_Image& image, const G_Image* alpha)
         for (size_t i = 0; i < count; ++i)
             picture.getPixels()[i].a = greyOf(alpha->getPixels()[i]);
     }
+    m_shapeChanged = m_shapeChanged || picture.getWidth() != m_image.getWidth() ||
+                     picture.getHeight() != m_image.getHeight() || m_alphaChannel != (alpha != nullptr);
     m_image = std::move(picture);
     m_alphaChannel = alpha != nullptr;
     m_levels.clear();
+    m_pictureChanged = true;
 }
 
 G_Image& P_Map::accessImage()
 {
     m_levels.clear();
+    m_pictureChanged = true;
     return m_image;
 }
 
@@ -125,6 +173,7 @@ void P_Map::setMipLevelCount(int count)
         ++available;
     m_mipLevelCount = std::min(count, available);
     m_levels.clear();
+    m_shapeChanged = true;
 }
 
 const G_Image& P_Map::getMipLevel(int level)
@@ -145,4 +194,122 @@ void P_Map::getClosestTextureSize(unsigned width, unsigned height, int& xExponen
 {
     xExponent = nearestExponent(width, maxExponent);
     yExponent = nearestExponent(height, maxExponent);
+}
+
+void P_Map::validate()
+{
+    P_Driver* driver = P_Driver::m_initializedDriver;
+    if (!driver)
+        refuse("P_Map::validate: no rendering driver is initialised");
+    const P_TextureCaps* caps = driver->getTextureCaps();
+    if (!caps)
+        refuse("P_Map::validate: the rendering driver has no texture capabilities");
+    if (m_driverMap && (m_driver != driver || m_shapeChanged))
+        releaseDriverMap(true);
+    if (!m_driverMap) {
+        m_driverMap = driver->DRV_createDriverMap();
+        m_driver = driver;
+    }
+    m_shapeChanged = false;
+    m_pictureChanged = true;
+
+    const bool alpha = m_alphaChannel || m_bitsPerTexel == BITS_16_ALPHA;
+    m_driverMap->m_format = driver->getTextureFormat(m_bitsPerTexel == BITS_32 ? 2 : 1, alpha);
+
+    // The nearest powers of two within the device's limits, square or within its aspect ratio
+    // when it asks for that.
+    const int maxX = exponentBelow(std::max(caps->maxWidth, 1u)), maxY = exponentBelow(std::max(caps->maxHeight, 1u));
+    const int minX = std::min(exponentAbove(caps->minWidth), maxX), minY = std::min(exponentAbove(caps->minHeight), maxY);
+    int x = 0, y = 0;
+    getClosestTextureSize(getWidth(), getHeight(), x, y, 31);
+    x = std::clamp(x, minX, maxX);
+    y = std::clamp(y, minY, maxY);
+    if (caps->squareOnly)
+        x = y = std::min(std::max(x, y), std::min(maxX, maxY));
+    const int ratio = exponentBelow(std::max(caps->maxAspectRatio, 1u));
+    if (caps->maxAspectRatio && x - y > ratio)
+        y = std::min(x - ratio, maxY);
+    if (caps->maxAspectRatio && y - x > ratio)
+        x = std::min(y - ratio, maxX);
+    m_textureWidth = 1u << x;
+    m_textureHeight = 1u << y;
+    // Levels halve both sides and end when the shorter one reaches 1.
+    m_textureLevels = std::min(m_mipLevelCount, 1 + std::min(x, y));
+}
+
+G_Image P_Map::devicePicture() const
+{
+    size_t texels = 0;
+    for (int level = 0; level < m_textureLevels; ++level)
+        texels += size_t{m_textureWidth >> level} * (m_textureHeight >> level);
+    G_Image result(static_cast<unsigned>(texels), 1);
+    G_Image level = m_image.getWidth() == m_textureWidth && m_image.getHeight() == m_textureHeight
+                        ? m_image
+                        : resample(m_image, m_textureWidth, m_textureHeight);
+    G_Color* out = result.getPixels();
+    for (int l = 0; l < m_textureLevels; ++l) {
+        if (l)
+            level = halve(level);
+        const size_t count = size_t{level.getWidth()} * level.getHeight();
+        std::copy(level.getPixels(), level.getPixels() + count, out);
+        out += count;
+    }
+    return result;
+}
+
+void P_Map::addToTextureMemory()
+{
+    if (!m_driverMap || m_shapeChanged || m_driver != P_Driver::m_initializedDriver)
+        validate();
+    if (!m_allocated) {
+        m_allocatedBytes = m_driver->DRV_allocateMap(this);
+        m_allocated = true;
+        m_pictureChanged = true;
+    }
+    if (m_pictureChanged && m_kind != KIND_RENDER_TARGET) {
+        G_Image picture = devicePicture();
+        m_driver->DRV_convertMap(this, &picture);
+    }
+    m_pictureChanged = false;
+    m_driver->DRV_addToTextureMemory(this);
+}
+
+void P_Map::removeFromTextureMemory()
+{
+    if (!m_allocated)
+        return;
+    m_driver->DRV_removeFromTextureMemory(this);
+    m_driver->DRV_deallocateMap(this);
+    m_allocated = false;
+    m_allocatedBytes = 0;
+}
+
+void P_Map::update(P_Camera* camera)
+{
+    if (m_kind != KIND_RENDER_TARGET)
+        refuse("P_Map::update: only a render-target map takes the rendered picture");
+    if (!camera)
+        refuse("P_Map::update: no camera");
+    addToTextureMemory();
+    m_driver->DRV_updateRenderTarget(this, camera);
+}
+
+void P_Map::releaseDriverMap(bool deviceAlive)
+{
+    if (!m_driverMap)
+        return;
+    if (deviceAlive)
+        removeFromTextureMemory();
+    m_allocated = false;
+    m_allocatedBytes = 0;
+    delete m_driverMap;
+    m_driverMap = nullptr;
+    m_driver = nullptr;
+}
+
+void P_Map::releaseDriverMaps(P_Driver* driver, bool deviceAlive)
+{
+    for (P_Map* map = getFirstMap(); map; map = getNextMap(map))
+        if (map->m_driver == driver)
+            map->releaseDriverMap(deviceAlive);
 }

@@ -1,43 +1,78 @@
-// The engine-facing factories and map slots. An engine map does not yet lead to its driver map,
-// so the map slots refuse with a clear error instead of guessing where the device copy lives;
-// the map work itself is in P_D3DMaps.cpp, reached through the P_D3DMapShape operations.
+// The engine-facing factories and map slots: each map slot reads the engine map's driver map
+// and shape and runs the map operation of P_D3DMaps.cpp.
 #include "Allocate.h"
 
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DExecuteBuffer.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
+#include <qe_core/P_Camera.h>
+#include <qe_core/P_Map.h>
+
 #include <yr_core/R_Exception.h>
+
+#include <cmath>
 
 namespace {
 
-[[noreturn]] void unavailable(const char* operation)
+P_D3DMap* driverMapOf(P_Map* map)
 {
-    R_Exception e;
-    e.setError("%s: an engine map does not lead to its driver map yet", operation);
-    R_throw(e);
+    return map ? dynamic_cast<P_D3DMap*>(map->getDriverMap()) : nullptr;
+}
+
+P_D3DMap& requireDriverMap(P_Map* map, const char* operation)
+{
+    P_D3DMap* driverMap = driverMapOf(map);
+    if (!driverMap) {
+        R_Exception e;
+        e.setError("%s: the map has no driver map of this driver (validate it first)", operation);
+        R_throw(e);
+    }
+    return *driverMap;
+}
+
+P_D3DMapShape shapeOf(const P_Map& map)
+{
+    return {map.getTextureWidth(), map.getTextureHeight(), static_cast<unsigned>(map.getTextureLevelCount()),
+            map.getKind()};
 }
 
 }  // namespace
 
-int P_D3D::DRV_allocateMap(P_Map*)
+int P_D3D::DRV_allocateMap(P_Map* map)
 {
-    unavailable("P_D3D::allocateMap");
+    return allocateMap(requireDriverMap(map, "P_D3D::allocateMap"), shapeOf(*map));
 }
 
-void P_D3D::DRV_deallocateMap(P_Map*)
+void P_D3D::DRV_deallocateMap(P_Map* map)
 {
-    unavailable("P_D3D::deallocateMap");
+    if (P_D3DMap* driverMap = driverMapOf(map))
+        deallocateMap(*driverMap);
 }
 
-void P_D3D::DRV_convertMap(P_Map*, G_Image*)
+void P_D3D::DRV_convertMap(P_Map* map, G_Image* image)
 {
-    unavailable("P_D3D::convertMap");
+    P_D3DMap& driverMap = requireDriverMap(map, "P_D3D::convertMap");
+    if (!image) {
+        R_Exception e;
+        e.setError("P_D3D::convertMap: no picture");
+        R_throw(e);
+    }
+    convertMap(driverMap, shapeOf(*map), *image);
 }
 
-void P_D3D::DRV_updateRenderTarget(P_Map*, P_Camera*)
+void P_D3D::DRV_updateRenderTarget(P_Map* map, P_Camera* camera)
 {
-    unavailable("P_D3D::updateRenderTarget");
+    P_D3DMap& driverMap = requireDriverMap(map, "P_D3D::updateRenderTarget");
+    if (!camera) {
+        R_Exception e;
+        e.setError("P_D3D::updateRenderTarget: no camera");
+        R_throw(e);
+    }
+    const P_Camera::Rect r = camera->getScreenRect(m_width, m_height);
+    const RECT screen{static_cast<int32_t>(std::lround(r.x)), static_cast<int32_t>(std::lround(r.y)),
+                      static_cast<int32_t>(std::lround(r.x + r.width)), static_cast<int32_t>(std::lround(r.y + r.height))};
+    updateRenderTarget(driverMap, shapeOf(*map), screen);
 }
 
 P_DriverMap* P_D3D::DRV_createDriverMap()

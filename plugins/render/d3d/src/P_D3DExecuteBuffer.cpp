@@ -3,6 +3,7 @@
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
 #include <qe_core/P_CPUDriver.h>
+#include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
 #include <px_core/G_DisplayDriver.h>
@@ -118,8 +119,12 @@ int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
     }
     for (int stage = 0; stage < renderPass.stageCount && stage < P_RenderPass::MAX_STAGES; ++stage) {
         IDirect3DTexture2* texture = nullptr;
-        if (info.usage & (1u << stage))
-            texture = deviceInfo->stageTexture(*m_driver, renderPass.texture[stage], static_cast<unsigned>(stage));
+        if (info.usage & (1u << stage)) {
+            if (P_Map* map = P_D3DMaterialInfo::stageMap(material, renderPass.texture[stage]))
+                map->addUse();
+            texture = P_D3DMaterialInfo::stageTexture(*m_driver, material, renderPass.texture[stage],
+                                                      static_cast<unsigned>(stage));
+        }
         device->SetTexture(static_cast<DWORD>(stage), texture);
     }
     if (!renderPass.fog)

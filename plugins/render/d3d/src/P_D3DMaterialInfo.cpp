@@ -1,6 +1,7 @@
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
+#include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
 #include <px_core/G_DisplayDriverException.h>
@@ -190,9 +191,32 @@ void P_D3DMaterialInfo::resetDevice()
         device->SetTexture(stage, nullptr);
 }
 
-IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D&, int, unsigned) const
+P_Map* P_D3DMaterialInfo::stageMap(const P_Material* material, int textureIndex)
 {
-    return nullptr;
+    if (!material || textureIndex < 0 || textureIndex >= material->getTextureLayerCount())
+        return nullptr;
+    return material->getTexture(textureIndex);
+}
+
+IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, const P_Material* material, int textureIndex,
+                                                   unsigned unit)
+{
+    P_Map* map = stageMap(material, textureIndex);
+    if (!map)
+        return nullptr;
+    try {
+        // Maps not put into texture memory beforehand are uploaded when first drawn.
+        if (map->getDriver() != &driver || !map->isInTextureMemory())
+            map->addToTextureMemory();
+    } catch (R_Exception* e) {
+        // The frame goes on untextured rather than half drawn; the log says why.
+        Sys->verbose("P_D3DMaterialInfo::stageTexture - %s\n", e->getErrorMessage());
+        return nullptr;
+    }
+    const auto* driverMap = dynamic_cast<const P_D3DMap*>(map->getDriverMap());
+    const P_D3DDriverCaps* caps = driver.getD3DCaps();
+    const unsigned copy = caps && caps->separateTextureMemories ? unit : 0;
+    return driverMap && copy < P_D3DMap::kMaxUnits ? driverMap->m_textures[copy] : nullptr;
 }
 
 void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
@@ -256,7 +280,7 @@ HRESULT P_D3DMaterialInfo::applyAndValidate(const D3DPassInfo& pass, int last)
     for (int s = 0; s < P_RenderPass::MAX_STAGES; ++s) {
         IDirect3DTexture2* texture = nullptr;
         if (s <= last && pass.texture[s] != -1)
-            texture = stageTexture(*m_driver, pass.texture[s], static_cast<unsigned>(s));
+            texture = stageTexture(*m_driver, m_material, pass.texture[s], static_cast<unsigned>(s));
         device->SetTexture(static_cast<DWORD>(s), texture);
     }
     applyPass(*m_driver, pass);

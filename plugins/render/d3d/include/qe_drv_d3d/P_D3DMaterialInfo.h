@@ -10,6 +10,7 @@
 
 class P_D3D;
 class P_D3DDriverCaps;
+class P_Map;
 
 class P_D3DMaterialInfo : public P_DeviceMaterialInfo {
 public:
@@ -44,9 +45,14 @@ public:
     // G_DisplayDriverException_DirectDrawError.
     static HRESULT validateDevice(P_D3D& driver);
 
-    // The device texture of unit `unit` for a texture index of the material being drawn; none
-    // while the engine's maps have no device copy on this driver.
-    IDirect3DTexture2* stageTexture(P_D3D& driver, int textureIndex, unsigned unit) const;
+    // The map of a texture index of the material; none for an index without a map.
+    static P_Map* stageMap(const P_Material* material, int textureIndex);
+    // The device texture that stage `unit` binds for a texture index of the material: the map's
+    // copy of that unit with separate texture memories, of unit 0 otherwise. A map without a
+    // device copy on this driver is uploaded first; none when that fails (logged) or the index
+    // has no map.
+    static IDirect3DTexture2* stageTexture(P_D3D& driver, const P_Material* material, int textureIndex,
+                                           unsigned unit);
 
     // The pass dump of the material log.
     static void verboseStages(const D3DPassInfo& pass);
