@@ -5,7 +5,10 @@
 #include <qe_drv_d3d/P_D3D.h>
 
 #include <qe_core/P_DeviceMaterialInfo.h>
+#include <qe_core/P_Camera.h>
 #include <qe_core/P_ExecuteBuffer.h>
+#include <qe_core/P_Map.h>
+#include <qe_core/P_Material.h>
 
 #include <px_core/G_Color.h>
 #include <px_core/G_DisplayDriver.h>
@@ -126,6 +129,55 @@ TEST_F(MapTest, EachChosenFormatUploadsAndSamplesBack)
     }
 }
 
+// An engine map through the driver's map slots: fitted to a texture size, every level counted,
+// refilled after its picture changes, freed again.
+TEST_F(MapTest, EngineMapsUploadThroughTheDriverSlots)
+{
+    const G_Color colours[4] = {G_Color(255, 0, 0), G_Color(0, 255, 0), G_Color(0, 0, 255), G_Color(255, 255, 255)};
+    G_Image picture(14, 14);  // the device copy is 16 x 16
+    for (unsigned y = 0; y < 14; ++y)
+        for (unsigned x = 0; x < 14; ++x)
+            picture.pixel(x, y) = colours[(y / 7) * 2 + x / 7];
+    P_Map map(&picture);
+    map.setMipLevelCount(3);
+    EXPECT_THROW(driver.DRV_allocateMap(&map), R_Exception*) << "no driver map before validate";
+    driver.DRV_deallocateMap(&map);  // nothing to free
+
+    map.addToTextureMemory();
+    EXPECT_EQ(map.getTextureWidth(), 16u);
+    EXPECT_EQ(map.getAllocatedBytes(), (256 + 64 + 16) * 2);
+    auto* driverMap = dynamic_cast<P_D3DMap*>(map.getDriverMap());
+    ASSERT_NE(driverMap, nullptr);
+    EXPECT_EQ(driverMap->m_format, driver.getD3DTextureCaps()->normalFormat);
+    ASSERT_NE(driverMap->m_surfaces[2][0], nullptr);
+
+    auto expectBlocks = [&](const G_Color* want) {
+        RECT all{0, 0, 640, 480};
+        driver.DRV_clearBuffer(G_Color(0, 0, 0), all, P_Scene::CLEAR_ALL);
+        const G_Image shot = drawAndRead(*driverMap, 64);
+        for (unsigned block = 0; block < 4; ++block) {
+            const G_Color& seen = shot.pixel((block % 2) * 32 + 16, (block / 2) * 32 + 16);
+            EXPECT_EQ(G_Color(seen.r, seen.g, seen.b), want[block]) << "block " << block;
+        }
+    };
+    expectBlocks(colours);
+
+    // A changed picture is refilled into the same surfaces at the next upload.
+    IDirectDrawSurface4* surface = driverMap->m_surfaces[0][0];
+    G_Image& image = map.accessImage();
+    for (unsigned y = 0; y < 14; ++y)
+        for (unsigned x = 0; x < 14; ++x)
+            image.pixel(x, y) = colours[3 - ((y / 7) * 2 + x / 7)];
+    map.addToTextureMemory();
+    EXPECT_EQ(driverMap->m_surfaces[0][0], surface);
+    const G_Color reversed[4] = {colours[3], colours[2], colours[1], colours[0]};
+    expectBlocks(reversed);
+
+    map.removeFromTextureMemory();
+    EXPECT_FALSE(map.isInTextureMemory());
+    EXPECT_EQ(driverMap->m_surfaces[0][0], nullptr);
+}
+
 TEST_F(MapTest, AllocationCountsEveryLevelAndRefusesWhatItCannotMake)
 {
     P_D3DMap map;
@@ -173,6 +225,40 @@ TEST_F(MapTest, RenderTargetMapsCopyTheBackBuffer)
     EXPECT_EQ(texels[5 * 64 + 10] & 0xFFFFFF, 0x1080F0u);
     EXPECT_EQ(texels[5 * 64 + 50] & 0xFFFFFF, 0xF08010u);
     driver.deallocateMap(map);
+}
+
+// With separate texture memories a render-target map is copied only into the units of the
+// stages that bind it.
+TEST_F(MapTest, RenderTargetsFillTheUnitsOfTheStagesThatBindThem)
+{
+    P_D3DDriverCaps* caps = driver.getD3DCaps();
+    caps->separateTextureMemories = 1;
+    caps->blendStages = 2;
+    P_Map base(8, 8), target(64, 32);
+    target.setKind(P_Map::KIND_RENDER_TARGET);
+    P_Material material;
+    material.init(2, 2, 0);
+    material.addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_POINT, P_Map::BITS_16, 0);
+    material.addTextureLayer(1, 1, P_Material::BLEND_MULTIPLY, P_Material::FILTER_POINT, P_Map::BITS_16, 0);
+    material.setTexture(0, &base);
+    material.setTexture(1, &target);
+    material.validate();
+    ASSERT_EQ(material.getMaterialInfo().passCount, 1);
+
+    RECT all{0, 0, 640, 480};
+    driver.DRV_clearBuffer(G_Color(0x10, 0x80, 0xF0), all, P_Scene::CLEAR_ALL);
+    P_Camera camera;
+    target.update(&camera);
+    const auto* driverMap = dynamic_cast<P_D3DMap*>(target.getDriverMap());
+    ASSERT_NE(driverMap, nullptr);
+    ASSERT_NE(driverMap->m_surfaces[0][1], nullptr);
+    G_DisplayDriver& display = *driver.getDisplayDriver();
+    std::vector<uint32_t> texels(64 * 32);
+    for (unsigned unit : {0u, 1u}) {
+        SCOPED_TRACE(unit);
+        display.convert(texels.data(), 64 * 4, 32, RECT{0, 0, 64, 32}, driverMap->m_surfaces[0][unit], RECT{0, 0, 64, 32});
+        EXPECT_EQ((texels[5 * 64 + 10] & 0xFFFFFF) == 0x1080F0u, unit == 1);
+    }
 }
 
 // The engine's factories give the Direct3D driver's own objects; a new driver map holds nothing.

@@ -8,6 +8,7 @@
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Map.h>
+#include <qe_core/P_Material.h>
 
 #include <yr_core/R_Exception.h>
 
@@ -72,7 +73,24 @@ void P_D3D::DRV_updateRenderTarget(P_Map* map, P_Camera* camera)
     const P_Camera::Rect r = camera->getScreenRect(m_width, m_height);
     const RECT screen{static_cast<int32_t>(std::lround(r.x)), static_cast<int32_t>(std::lround(r.y)),
                       static_cast<int32_t>(std::lround(r.x + r.width)), static_cast<int32_t>(std::lround(r.y + r.height))};
-    updateRenderTarget(driverMap, shapeOf(*map), screen);
+    if (unitCopies() == 1) {
+        updateRenderTarget(driverMap, shapeOf(*map), screen);
+        return;
+    }
+    // With separate texture memories only the units whose stages bind the map take the frame,
+    // each once.
+    bool done[P_D3DMap::kMaxUnits] = {};
+    for (P_Material* m = P_Material::getFirstMaterial(); m; m = P_Material::getNextMaterial(m)) {
+        const auto* info = dynamic_cast<const P_D3DMaterialInfo*>(m->getDeviceMaterialInfo());
+        for (int p = 0; info && p < info->getPassCount(); ++p) {
+            const P_RenderPass& pass = info->getPass(p);
+            for (int s = 0; s < pass.stageCount && s < static_cast<int>(P_D3DMap::kMaxUnits); ++s)
+                if (!done[s] && P_D3DMaterialInfo::stageMap(m, pass.texture[s]) == map) {
+                    done[s] = true;
+                    updateRenderTarget(driverMap, shapeOf(*map), screen, static_cast<unsigned>(s));
+                }
+        }
+    }
 }
 
 P_DriverMap* P_D3D::DRV_createDriverMap()

@@ -273,11 +273,11 @@ void P_D3D::convertMap(P_D3DMap& map, const P_D3DMapShape& shape, const G_Image&
     }
 }
 
-void P_D3D::updateRenderTarget(P_D3DMap& map, const P_D3DMapShape& shape, const RECT& screenRect)
+void P_D3D::updateRenderTarget(P_D3DMap& map, const P_D3DMapShape& shape, const RECT& screenRect, unsigned unit)
 {
     try {
         G_DisplayDriver& display = displayDriver("P_D3D::updateRenderTarget");
-        IDirectDrawSurface4* texture = map.m_surfaces[0][0];
+        IDirectDrawSurface4* texture = unit < P_D3DMap::kMaxUnits ? map.m_surfaces[0][unit] : nullptr;
         if (!texture || !m_target)
             G_throwDirectDrawError("Blt", DDERR_INVALIDOBJECT);
         DDSURFACEDESC2 d;

@@ -75,8 +75,10 @@ public:
     int allocateMap(P_D3DMap& map, const P_D3DMapShape& shape);
     void deallocateMap(P_D3DMap& map);
     void convertMap(P_D3DMap& map, const P_D3DMapShape& shape, const G_Image& image);
-    // Copies screenRect of the back buffer into a render-target map.
-    void updateRenderTarget(P_D3DMap& map, const P_D3DMapShape& shape, const RECT& screenRect);
+    // Copies screenRect of the back buffer into the copy of a render-target map of a unit.
+    void updateRenderTarget(P_D3DMap& map, const P_D3DMapShape& shape, const RECT& screenRect, unsigned unit = 0);
+    // Copies per map: 1, or the blend stages with separate texture memories.
+    unsigned unitCopies() const;
 
     P_D3DDriverCaps* getD3DCaps() const { return m_d3dCaps; }
     P_D3DTextureCaps* getD3DTextureCaps() const { return static_cast<P_D3DTextureCaps*>(getTextureCaps()); }
@@ -90,7 +92,6 @@ private:
     void createDevice();
     void createTextureCaps();
     void checkRenderToTexture();
-    unsigned unitCopies() const;
     G_DisplayDriver& displayDriver(const char* operation) const;
 
     D3DDEVICEDESC m_deviceDesc{};
