@@ -217,12 +217,32 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     P_SourceData* source = object.getSourceData();
     if (!source || source->getPolygonCount() == 0)
         return;
+    setUpObject(object);
+    unsigned outcode = 0;
+    if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
+                                   m_driver.getObjectToViewMatrix(),
+                                   reinterpret_cast<const Vec3*>(m_driver.getViewPlaneNormal().getMemory()),
+                                   m_driver.getViewPlaneD().getMemory(), m_driver.getViewPlaneNormal().getCurrentSize()))
+        return;
+    object.executeVisible();
     // The single-pass pipeline numbers an object's device vertices in one slot.
     const int vertices = source->getVertexCount();
     if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2)
-        drawSinglePass(object, buffer);
+        singlePass(object, buffer, 0);
     else
-        drawMultiPass(object, buffer);
+        multiPass(object, buffer);
+}
+
+void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
+{
+    setUpObject(object);
+    multiPass(object, buffer);
+}
+
+void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode)
+{
+    setUpObject(object);
+    singlePass(object, buffer, cullMode);
 }
 
 // ---- Multi-pass ----
@@ -389,10 +409,9 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     }
 }
 
-void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
+void P_MeshRenderer::multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
 {
     P_SourceData& source = *object.getSourceData();
-    setUpObject(object);
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
     mp.setVertexBuffer(&source.getVertexBuffer());
     mp.startObject(source.getPolygonCount(), source.getVertexCount());
@@ -410,11 +429,10 @@ void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buf
 
 // ---- Single-pass ----
 
-void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode)
+void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode)
 {
     P_SinglePassPipeline& sp = *m_container.getSinglePassPipeline();
     P_SourceData& source = *object.getSourceData();
-    setUpObject(object);
     sp.resetLights();
     for (const Light& l : m_lights) {
         switch (l.kind) {

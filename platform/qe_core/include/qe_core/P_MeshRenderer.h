@@ -63,8 +63,10 @@ public:
 
     // Fills the driver's per-object values and prepares the lights for the object.
     void setUpObject(P_VirtualObject& object);
-    // The whole object through the pipeline the routing policy picks.
+    // The whole object through the pipeline the routing policy picks, unless its bounding box
+    // is wholly outside the view volume; a drawn object gets its executeVisible first.
     void draw(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    // The whole object through one pipeline, with no bounding test.
     void drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
     void drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode = 0);
 
@@ -77,6 +79,8 @@ public:
     static int stagesOf(const P_Material& material);
 
 private:
+    void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
     void nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp);
