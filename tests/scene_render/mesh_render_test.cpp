@@ -1,6 +1,6 @@
 // Meshes drawn by P_Scene::render through the scalar geometry plug-in into a rendering plug-in,
-// with each pipeline forced in turn: a lit, rotating cube over a ground plane that runs from
-// behind the eye to far ahead, and a plane above the eye that faces away from it.
+// with each pipeline forced in turn: a lit, rotating cube of two materials over a ground plane
+// that runs from behind the eye to far ahead, and a plane above the eye that faces away from it.
 #include "MeshFixtures.h"
 
 #include <px_core/G_Image.h>
@@ -43,6 +43,7 @@ std::unique_ptr<P_Material> makeMaterial(const G_FColor& colour)
 
 struct TestScene {
     std::unique_ptr<P_Material> red = makeMaterial(G_FColor(150, 30, 30, 255));
+    std::unique_ptr<P_Material> pink = makeMaterial(G_FColor(160, 20, 60, 255));
     std::unique_ptr<P_Material> green = makeMaterial(G_FColor(30, 120, 30, 255));
     std::unique_ptr<P_Mesh> cube = makeCube(CUBE_HALF, red.get());
     // Below the eye, from 40 behind it to 40 ahead: it crosses the near plane.
@@ -59,6 +60,14 @@ struct TestScene {
         scene.setClearingColor(G_FColor(CLEAR.r, CLEAR.g, CLEAR.b, 255));
         camera.setFrontPlane(0.5f);
         camera.setBackPlane(100.0f);
+        // Faces of two materials in turn: six material runs, which the single-pass pipeline
+        // numbers as one object and the multi-pass pipeline draws as runs of their own.
+        bool second = false;
+        for (P_PolygonBuffer::Polygon* p = cube->getSourceData()->getPolygonBuffer().getFirst(); p; p = p->next) {
+            if (second)
+                p->material = pink.get();
+            second = !second;
+        }
         cube->setPosition(0.0f, 0.0f, 4.5f);
         ground->setPosition(0.0f, -1.2f, 0.0f);
         ceiling->setPosition(0.0f, 1.6f, 0.0f);
@@ -273,6 +282,7 @@ TEST_F(MeshRender, NullDriverRunsEveryStep)
         s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1);
     }
     EXPECT_EQ(s.red->getValidatedDriver(), d);
+    EXPECT_EQ(s.pink->getValidatedDriver(), d);
     EXPECT_EQ(s.green->getValidatedDriver(), d);
 }
 
