@@ -1,12 +1,14 @@
 // Meshes drawn by P_Scene::render through the scalar geometry plug-in into a rendering plug-in,
-// with each pipeline forced in turn: a lit, rotating cube of two materials over a ground plane
-// that runs from behind the eye to far ahead, and a plane above the eye that faces away from it.
+// with each pipeline forced in turn: a lit, textured, rotating cube of two materials over a
+// ground plane that runs from behind the eye to far ahead, and a plane above the eye that faces
+// away from it.
 #include "MeshFixtures.h"
 
 #include <px_core/G_Image.h>
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Device.h>
 #include <qe_core/P_DirectionalLight.h>
+#include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 #include <qe_core/P_PointLight.h>
 #include <qe_core/P_Scene.h>
@@ -31,19 +33,43 @@ constexpr unsigned WIDTH = 640, HEIGHT = 480;
 constexpr float CUBE_HALF = 0.75f;
 const G_Color CLEAR(0, 0, 96, 255);
 
-std::unique_ptr<P_Material> makeMaterial(const G_FColor& colour)
+constexpr uint8_t CHECKER_DARK = 192;
+
+std::unique_ptr<P_Material> makeMaterial(const G_FColor& colour, P_Map* texture = nullptr)
 {
-    // The vertex colour (the lit material colour) as the one layer.
+    // The vertex colour (the lit material colour), multiplied with the texture when there is one.
     auto material = std::make_unique<P_Material>();
-    material->init(0, 0, 0);
-    material->addShadingLayer(P_Material::SHADING_DIFFUSE, 0);
+    if (texture) {
+        material->init(1, 1, 0);
+        material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_POINT, P_Map::BITS_32, 0);
+        material->setTexture(0, texture);
+        material->addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+    } else {
+        material->init(0, 0, 0);
+        material->addShadingLayer(P_Material::SHADING_DIFFUSE, 0);
+    }
     material->setColor(colour);
     return material;
 }
 
+// 16 x 16 texels: a 4 x 4 checker of white and light grey.
+std::unique_ptr<P_Map> makeChecker()
+{
+    G_Image image(16, 16);
+    for (unsigned y = 0; y < 16; ++y)
+        for (unsigned x = 0; x < 16; ++x) {
+            const uint8_t v = ((x / 4 + y / 4) % 2) ? CHECKER_DARK : 255;
+            image.pixel(x, y) = G_Color(v, v, v);
+        }
+    auto map = std::make_unique<P_Map>(&image);
+    map->setBitsPerTexel(P_Map::BITS_32);
+    return map;
+}
+
 struct TestScene {
-    std::unique_ptr<P_Material> red = makeMaterial(G_FColor(150, 30, 30, 255));
-    std::unique_ptr<P_Material> pink = makeMaterial(G_FColor(160, 20, 60, 255));
+    std::unique_ptr<P_Map> checker = makeChecker();
+    std::unique_ptr<P_Material> red = makeMaterial(G_FColor(150, 30, 30, 255), checker.get());
+    std::unique_ptr<P_Material> pink = makeMaterial(G_FColor(160, 20, 60, 255), checker.get());
     std::unique_ptr<P_Material> green = makeMaterial(G_FColor(30, 120, 30, 255));
     std::unique_ptr<P_Mesh> cube = makeCube(CUBE_HALF, red.get());
     // Below the eye, from 40 behind it to 40 ahead: it crosses the near plane.
@@ -266,6 +292,8 @@ TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
         }
         EXPECT_LT(differing, WIDTH * HEIGHT / 500);
     }
+    EXPECT_TRUE(s.checker->isInTextureMemory());
+    EXPECT_GT(s.checker->getUseCount(), 0u);
 }
 
 TEST_F(MeshRender, NullDriverRunsEveryStep)
