@@ -314,4 +314,27 @@ TEST_F(MeshRender, NullDriverRunsEveryStep)
     EXPECT_EQ(s.green->getValidatedDriver(), d);
 }
 
+// Many frames of both pipelines with an object whose pipeline indices pass 65536 (the object
+// starts over, every run stays within one execute-buffer slot) and a cube whose vertex stamps
+// keep growing from frame to frame.
+TEST_F(MeshRender, LongRunsAndLargeObjectsOnTheNullDriver)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = driver(P_Driver::NullDriver);
+    ASSERT_NE(d, nullptr);
+    d->init();
+    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
+    TestScene s;
+    std::unique_ptr<P_Mesh> field = makeGrid(20.0f, 150, s.green.get());  // 22500 quads
+    field->setPosition(0.0f, -1.0f, 10.0f);
+    field->addTo(&s.scene);
+    for (int frame = 0; frame < 1500; ++frame) {
+        P_CPUDriver::forceMultiPass = frame % 2 == 0;
+        field->setDrawn(frame % 50 < 2);
+        s.turnCube(0.01f * float(frame));
+        s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1);
+    }
+    field->remove();
+}
+
 }  // namespace
