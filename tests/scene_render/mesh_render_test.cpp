@@ -234,14 +234,32 @@ G_Image renderFrame(P_Driver& d, TestScene& s, bool multiPass)
     return shot;
 }
 
+unsigned countDiffering(const G_Image& a, const G_Image& b, int tolerance)
+{
+    unsigned differing = 0;
+    for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
+        const G_Color& p = a.getPixels()[i];
+        const G_Color& q = b.getPixels()[i];
+        const int most = std::max({std::abs(p.r - q.r), std::abs(p.g - q.g), std::abs(p.b - q.b)});
+        differing += most > tolerance ? 1 : 0;
+    }
+    return differing;
+}
+
+P_Driver* startDirect3D(P_Driver* d)
+{
+    if (!d)
+        return nullptr;
+    d->init();
+    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 32, 2, 0, d->getCaps()->getZBufferFormats().first()[0], 1);
+    return d->isModeSet() ? d : nullptr;
+}
+
 TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);
-    P_Driver* d = driver(P_Driver::Direct3DOnboard);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
     ASSERT_NE(d, nullptr);
-    d->init();
-    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 32, 2, 0, d->getCaps()->getZBufferFormats().first()[0], 1);
-    ASSERT_TRUE(d->isModeSet());
 
     TestScene s;
     const float angles[] = {0.3f, 1.1f, 2.0f};
@@ -283,17 +301,31 @@ TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
         }
 
         // The pipelines round alike to within a few steps; edges may differ by a pixel.
-        unsigned differing = 0;
-        for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
-            const G_Color& a = multi.getPixels()[i];
-            const G_Color& b = single.getPixels()[i];
-            const int most = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
-            differing += most > 8 ? 1 : 0;
-        }
-        EXPECT_LT(differing, WIDTH * HEIGHT / 500);
+        EXPECT_LT(countDiffering(multi, single, 8), WIDTH * HEIGHT / 500);
     }
     EXPECT_TRUE(s.checker->isInTextureMemory());
     EXPECT_GT(s.checker->getUseCount(), 0u);
+}
+
+// A copied object's vertex buffer carries the stamps the original's draws left, above what a
+// buffer never drawn would be given: drawn in the original's place it must look the same.
+TEST_F(MeshRender, ACopiedObjectDrawsLikeItsOriginal)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    TestScene s;
+    s.turnCube(0.8f);
+    G_Image original;
+    for (int frame = 0; frame < 20; ++frame)
+        original = renderFrame(*d, s, true);
+    std::unique_ptr<P_VirtualObject> copy(s.cube->duplicate());
+    s.cube->remove();
+    copy->addTo(&s.scene);
+    const G_Image copied = renderFrame(*d, s, true);
+    copy->remove();
+    s.cube->addTo(&s.scene);
+    EXPECT_EQ(countDiffering(original, copied, 0), 0u);
 }
 
 TEST_F(MeshRender, NullDriverRunsEveryStep)

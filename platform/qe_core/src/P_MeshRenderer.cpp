@@ -39,10 +39,18 @@ std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, fl
 }
 
 // The batch counter of every vertex buffer drawn so far. It outlives renders: a vertex's stamp
-// word keeps the last batch's stamp, which the next render's must exceed.
-std::unordered_map<const P_VertexBuffer*, unsigned>& batchCounters()
+// word keeps the last batch's stamp, which the next render's must exceed. The records the counter
+// was for are kept with it: a buffer met for the first time, or whose records were replaced (a
+// copied object's buffer may carry another buffer's higher stamps), has its stamps cleared.
+struct BatchCounter {
+    const P_VertexBuffer::Vertex* records = nullptr;
+    size_t count = 0;
+    unsigned batches = 0;
+};
+
+std::unordered_map<const P_VertexBuffer*, BatchCounter>& batchCounters()
 {
-    static std::unordered_map<const P_VertexBuffer*, unsigned> counters;
+    static std::unordered_map<const P_VertexBuffer*, BatchCounter> counters;
     return counters;
 }
 
@@ -249,11 +257,15 @@ void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& bu
 
 void P_MeshRenderer::nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp)
 {
-    unsigned& counter = batchCounters()[&vertices];
-    if (counter + 2 > 0xFFFF) {
+    BatchCounter& entry = batchCounters()[&vertices];
+    unsigned& counter = entry.batches;
+    const bool replaced = entry.records != vertices.m_pVertex.data() || entry.count != vertices.m_pVertex.size();
+    if (replaced || counter + 2 > 0xFFFF) {
         for (P_VertexBuffer::Vertex& v : vertices.m_pVertex)
             v.stamp = 0;
         counter = 0;
+        entry.records = vertices.m_pVertex.data();
+        entry.count = vertices.m_pVertex.size();
     }
     outcodeStamp = (counter + 1) << 16;
     appendStamp = (counter + 2) << 16;

@@ -12,7 +12,8 @@
 //
 // Multi-pass stamps: each batch takes two stamps above every earlier batch's of the same vertex
 // buffer (the outcode pass's below the append's); before the 16-bit batch counter would wrap,
-// the buffer's stamp words are cleared, so a stamp never repeats within a run. Pipeline indices
+// and when a buffer is met for the first time or its records were replaced, the buffer's stamp
+// words are cleared, so a stamp never repeats within a run and no stale stamp is trusted. Pipeline indices
 // of an object stay below 65536: a batch that could pass it starts the object over.
 
 #include "qe_core/P_CPUDriver.h"
