@@ -256,7 +256,8 @@ TEST_F(MapTest, RenderTargetsFillTheUnitsOfTheStagesThatBindThem)
     std::vector<uint32_t> texels(64 * 32);
     for (unsigned unit : {0u, 1u}) {
         SCOPED_TRACE(unit);
-        display.convert(texels.data(), 64 * 4, 32, RECT{0, 0, 64, 32}, driverMap->m_surfaces[0][unit], RECT{0, 0, 64, 32});
+        display.convert(texels.data(), 64 * 4, 32, RECT{0, 0, 64, 32}, driverMap->m_surfaces[0][unit],
+                        RECT{0, 0, 64, 32});
         EXPECT_EQ((texels[5 * 64 + 10] & 0xFFFFFF) == 0x1080F0u, unit == 1);
     }
 }

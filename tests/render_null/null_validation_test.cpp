@@ -294,3 +294,38 @@ TEST(NullMaps, AMapIsValidatedAndUploadedWithoutADevice)
     EXPECT_NE(map.getDriverMap(), nullptr);
     driver.deinit();
 }
+
+TEST(NullMaps, TheDeviceCopyTakesTheNearestTextureSizeTheDeviceAllows)
+{
+    P_Null driver("NullDriver", "NullDriver", "N/A", P_Driver::NullDriver);
+    driver.init();
+    driver.setWindowMode(nullptr, 640, 480, nullptr);
+    P_TextureCaps& caps = *driver.getTextureCaps();
+    struct Case {
+        unsigned width, height;
+        unsigned maxSide, minSide, maxAspectRatio;
+        int squareOnly;
+        unsigned textureWidth, textureHeight;
+    } cases[] = {
+        {100, 20, 1024, 1, 1024, 0, 128, 16},
+        {12, 12, 1024, 1, 1024, 0, 8, 8},  // a tie takes the smaller size
+        {3000, 3000, 1024, 1, 1024, 0, 1024, 1024},
+        {2, 2, 1024, 8, 1024, 0, 8, 8},
+        {64, 16, 1024, 1, 1024, 1, 64, 64},
+        {1024, 16, 256, 1, 256, 1, 256, 256},
+        {256, 4, 1024, 1, 8, 0, 256, 32},
+        {4, 256, 1024, 1, 8, 0, 32, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        caps.maxWidth = caps.maxHeight = c.maxSide;
+        caps.minWidth = caps.minHeight = c.minSide;
+        caps.maxAspectRatio = c.maxAspectRatio;
+        caps.squareOnly = c.squareOnly;
+        P_Map map(c.width, c.height);
+        map.validate();
+        EXPECT_EQ(map.getTextureWidth(), c.textureWidth);
+        EXPECT_EQ(map.getTextureHeight(), c.textureHeight);
+    }
+    driver.deinit();
+}

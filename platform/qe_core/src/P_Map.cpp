@@ -208,6 +208,8 @@ void P_Map::validate()
         releaseDriverMap(true);
     if (!m_driverMap) {
         m_driverMap = driver->DRV_createDriverMap();
+        if (!m_driverMap)
+            refuse("P_Map::validate: the rendering driver keeps no maps");
         m_driver = driver;
     }
     m_shapeChanged = false;
@@ -219,7 +221,8 @@ void P_Map::validate()
     // The nearest powers of two within the device's limits, square or within its aspect ratio
     // when it asks for that.
     const int maxX = exponentBelow(std::max(caps->maxWidth, 1u)), maxY = exponentBelow(std::max(caps->maxHeight, 1u));
-    const int minX = std::min(exponentAbove(caps->minWidth), maxX), minY = std::min(exponentAbove(caps->minHeight), maxY);
+    const int minX = std::min(exponentAbove(caps->minWidth), maxX);
+    const int minY = std::min(exponentAbove(caps->minHeight), maxY);
     int x = 0, y = 0;
     getClosestTextureSize(getWidth(), getHeight(), x, y, 31);
     x = std::clamp(x, minX, maxX);

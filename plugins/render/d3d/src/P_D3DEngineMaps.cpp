@@ -71,8 +71,8 @@ void P_D3D::DRV_updateRenderTarget(P_Map* map, P_Camera* camera)
         R_throw(e);
     }
     const P_Camera::Rect r = camera->getScreenRect(m_width, m_height);
-    const RECT screen{static_cast<int32_t>(std::lround(r.x)), static_cast<int32_t>(std::lround(r.y)),
-                      static_cast<int32_t>(std::lround(r.x + r.width)), static_cast<int32_t>(std::lround(r.y + r.height))};
+    auto pixel = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+    const RECT screen{pixel(r.x), pixel(r.y), pixel(r.x + r.width), pixel(r.y + r.height)};
     if (unitCopies() == 1) {
         updateRenderTarget(driverMap, shapeOf(*map), screen);
         return;
