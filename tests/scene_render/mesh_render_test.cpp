@@ -328,6 +328,34 @@ TEST_F(MeshRender, ACopiedObjectDrawsLikeItsOriginal)
     EXPECT_EQ(countDiffering(original, copied, 0), 0u);
 }
 
+// An extra clipping plane of the camera through the eye, keeping the world's x < 0: the left
+// half of the picture is drawn as before, the right half is the clear colour.
+TEST_F(MeshRender, TheCamerasExtraPlanesClipMeshes)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    TestScene s;
+    s.turnCube(0.5f);
+    const P_Camera::Plane plane(Vec3(1.0f, 0.0f, 0.0f), Vec3(0.0f, 0.0f, 0.0f));
+    s.camera.setClippingPlanes(&plane, 1);
+    for (bool multiPass : {true, false}) {
+        SCOPED_TRACE(multiPass ? "multi-pass" : "single-pass");
+        const G_Image shot = renderFrame(*d, s, multiPass);
+        unsigned drawnRight = 0, missingLeft = 0;
+        for (unsigned y = 270; y < HEIGHT; ++y)
+            for (unsigned x = 0; x < WIDTH; ++x) {
+                const G_Color& c = shot.pixel(x, y);
+                if (x >= WIDTH / 2 + 2)
+                    drawnRight += c == CLEAR ? 0 : 1;
+                else if (x + 2 < WIDTH / 2)
+                    missingLeft += c == CLEAR ? 1 : 0;
+            }
+        EXPECT_EQ(drawnRight, 0u);
+        EXPECT_EQ(missingLeft, 0u);
+    }
+}
+
 TEST_F(MeshRender, NullDriverRunsEveryStep)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);

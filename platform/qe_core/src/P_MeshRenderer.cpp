@@ -21,6 +21,7 @@ namespace {
 using Vec3 = M_Vector3Template<float>;
 
 constexpr int MAX_OBJECT_INDICES = 65536;
+constexpr int SINGLE_PASS_PLANES = 16;
 
 struct ViewPlane {
     Vec3 n;
@@ -140,11 +141,19 @@ bool P_MeshRenderer::prepareMaterial(P_Material& material)
 // ---- Frame and object ----
 
 void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ,
-                             float farZ)
+                             float farZ, const P_Camera::Plane* userPlanes, int userPlaneCount)
 {
     m_cameraToWorld = cameraToWorld;
     m_projection = projection;
-    const std::vector<ViewPlane> planes = viewPlanes(projection, nearZ, farZ);
+    std::vector<ViewPlane> planes = viewPlanes(projection, nearZ, farZ);
+    // A world plane n.p + d (d = -n.point) in the scaled view space: p = (x / fx, y / fy, z) R + T.
+    const Matrix& r = cameraToWorld;
+    for (int i = 0; i < userPlaneCount && planes.size() < size_t(P_Camera::MAX_CLIPPING_PLANES); ++i) {
+        const Vec3& n = userPlanes[i].normal;
+        planes.push_back({Vec3(Vec3::dot(r.row[0], n) / projection.focalX, Vec3::dot(r.row[1], n) / projection.focalY,
+                               Vec3::dot(r.row[2], n)),
+                          Vec3::dot(n, r.translation) - Vec3::dot(n, userPlanes[i].point)});
+    }
     const int count = static_cast<int>(planes.size());
     m_driver.getViewPlaneNormal().setSize(count);
     m_driver.getViewPlaneD().setSize(count);
@@ -235,7 +244,8 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     object.executeVisible();
     // The single-pass pipeline numbers an object's device vertices in one slot.
     const int vertices = source->getVertexCount();
-    if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2)
+    if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2
+        && m_driver.getViewPlaneNormal().getCurrentSize() <= SINGLE_PASS_PLANES)
         singlePass(object, buffer, 0);
     else
         multiPass(object, buffer);

@@ -139,20 +139,28 @@ void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
     }
 }
 
-// The meshes through the active geometry driver's pipelines, which live for this render only:
-// they must not outlive the geometry plug-in.
-void drawMeshes(P_Driver& driver, P_ExecuteBuffer& buffer, P_Camera& camera, const MeshObjects& objects)
+P_CPUDriver& requireGeometryDriver()
 {
-    P_CPUDriver* geometry = P_CPUDriver::m_activeDriver;
-    if (!geometry) {
+    if (!P_CPUDriver::m_activeDriver) {
         R_Exception e;
         e.setError("P_Scene::render: meshes need a geometry driver (P_Device::initMatchingCPUDriver)");
         R_throw(e);
     }
-    const std::unique_ptr<P_PipelineContainer> pipelines(geometry->createPipelineContainer());
-    P_MeshRenderer renderer(*geometry, *pipelines, &driver);
+    return *P_CPUDriver::m_activeDriver;
+}
+
+// The meshes through the active geometry driver's pipelines, which live for this render only:
+// they must not outlive the geometry plug-in.
+void drawMeshes(P_Driver& driver, P_ExecuteBuffer& buffer, P_Camera& camera, const MeshObjects& objects)
+{
+    P_CPUDriver& geometry = requireGeometryDriver();
+    const std::unique_ptr<P_PipelineContainer> pipelines(geometry.createPipelineContainer());
+    P_MeshRenderer renderer(geometry, *pipelines, &driver);
+    P_Camera::Planes planes;
+    const int planeCount = camera.getSystemClippingPlanes(planes);
     renderer.setView(camera.getObjectToWorldMatrix(), camera.getProjection(driver.getWidth(), driver.getHeight()),
-                     camera.getFrontPlane(), camera.getBackPlane());
+                     camera.getFrontPlane(), camera.getBackPlane(), planes + P_Camera::SYSTEM_PLANES,
+                     planeCount - P_Camera::SYSTEM_PLANES);
     renderer.setLights(objects.lights);
     for (P_VirtualObject* mesh : objects.meshes)
         renderer.draw(*mesh, buffer);
@@ -288,6 +296,8 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
                      [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
     if (objects.empty() && meshObjects.meshes.empty())
         return;
+    if (!meshObjects.meshes.empty())
+        requireGeometryDriver();  // before the scene is begun
     RenderBuffer renderBuffer(*driver);
     P_ExecuteBuffer& buffer = renderBuffer.get();
     driver->DRV_beginScene();

@@ -6,8 +6,8 @@
 //
 // Routing: an object goes through the single-pass pipeline when the driver's policy allows it
 // (P_CPUDriver::usesSinglePass: a single-pass pipeline exists, the vertex count is within the
-// driver's limit, P_CPUDriver::forceMultiPass unset) and its vertices fit one execute-buffer
-// slot; otherwise through the multi-pass pipeline. Tests force either pipeline with
+// driver's limit, P_CPUDriver::forceMultiPass unset), its vertices fit one execute-buffer slot
+// and there are at most 16 clipping planes; otherwise through the multi-pass pipeline. Tests force either pipeline with
 // forceMultiPass or by calling drawMultiPass / drawSinglePass directly.
 //
 // Multi-pass stamps: each batch takes two stamps above every earlier batch's of the same vertex
@@ -55,9 +55,10 @@ public:
     P_MeshRenderer(const P_MeshRenderer&) = delete;
     P_MeshRenderer& operator=(const P_MeshRenderer&) = delete;
 
-    // The frame's view: the camera's placement, its projection into the display mode, and its
-    // front and back planes.
-    void setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ, float farZ);
+    // The frame's view: the camera's placement, its projection into the display mode, its front
+    // and back planes, and extra clipping planes in the world (inside on their negative side).
+    void setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ, float farZ,
+                 const P_Camera::Plane* userPlanes = nullptr, int userPlaneCount = 0);
     // The frame's lights (switched-on lights of any kind); prepares their frame records.
     void setLights(const std::vector<P_VirtualLight*>& lights);
     const std::vector<Light>& getLights() const { return m_lights; }
