@@ -372,6 +372,13 @@ TEST_F(MeshRender, NullDriverRunsEveryStep)
     EXPECT_EQ(s.red->getValidatedDriver(), d);
     EXPECT_EQ(s.pink->getValidatedDriver(), d);
     EXPECT_EQ(s.green->getValidatedDriver(), d);
+
+    // Without a geometry driver a scene with meshes is refused.
+    R_CPUDriver* math = Sys->getActiveCPUDriver();
+    Sys->setActiveCPUDriver(nullptr);
+    ASSERT_EQ(device->initMatchingCPUDriver(), 0);
+    EXPECT_THROW(s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1), R_Exception*);
+    Sys->setActiveCPUDriver(math);
 }
 
 // Many frames of both pipelines with an object whose pipeline indices pass 65536 (the object
