@@ -36,10 +36,10 @@ public:
     // Draws the scene through the camera on the initialised rendering driver, which must have
     // a display mode (R_Exception otherwise): with executeMode non-zero first the
     // executeObjects walk (a frame's main render; further renders of the frame pass 0); the
-    // camera's viewport cleared as clearingMode says, to the clearing colour; then, with
+    // camera's viewport cleared as clearingMode says, to the clearing colour; then the drawn
+    // meshes through the active geometry driver's pipelines (P_MeshRenderer); then, with
     // screenMode non-zero, the drawn sprites, bitmaps and texts, lower layers first, straight
-    // into the driver's execute buffer. Meshes are drawn by the geometry plug-ins, which are
-    // not connected here yet.
+    // into the driver's execute buffer.
     void render(P_Camera* camera, int clearingMode, int executeMode, int screenMode);
 
 private:
