@@ -138,6 +138,15 @@ const Case kCases[] = {
      " color:  TEXTURE       MODULATE      DIFFUSE  alpha:  TEXTURE      SELECTARG2     DIFFUSE  T0 UV0 CRD0\n"
      "\n",
      {}},
+    {"SolidTimesDiffuse", "full",
+     [](P_Material& m, P_Map* const*) {
+         m.init(0, 0, 1);
+         m.addSolidLayer(0, P_Material::BLEND_COPY);
+         m.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+     },
+     {2}, nullptr,
+     {"pass0 : opaque\nDiffuse  = =04\nConstant = =14\n",
+      " color:  CURRENT       MODULATE      DIFFUSE "}},
     {"FogByVertexFog", "full",
      [](P_Material& m, P_Map* const* maps) {
          opaque(m, maps);

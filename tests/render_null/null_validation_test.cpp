@@ -71,6 +71,37 @@ const Case kCases[] = {
      " trying diff_mul as diffuse\n"
      " layer combined to pass\n"
      "\npass0\n init interpolators:\nDiffuse  = =04\nAlpha    = =44\nTexture  = T0 \nalpha pass\n"},
+    // A lit solid colour: the constant gets the vertex diffuse multiplied on in a stage of its
+    // own; as the pass diffuse the colour takes the shading into its expression instead.
+    {"SolidTimesDiffuse",
+     [](P_Material& m, P_Map* const*) {
+         m.init(0, 0, 1);
+         m.addSolidLayer(0, P_Material::BLEND_COPY);
+         m.setSolid(0, G_Color(255, 255, 255, 255));
+         m.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+     },
+     {2},
+     {0},
+     "pass 0, layer 0 / 0 \n"
+     "trying to combine layer 0 / 0 into pass 0: trying color as constant\n"
+     " trying diff_mul as diffuse\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nDiffuse  = =04\nConstant = =14\nTexture  = \nopaque pass\n"},
+    {"SecondSolidTimesDiffuse",
+     [](P_Material& m, P_Map* const*) {
+         m.init(0, 0, 2);
+         m.addSolidLayer(0, P_Material::BLEND_COPY);
+         m.addSolidLayer(1, P_Material::BLEND_ADD);
+         m.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+     },
+     {2},
+     {0},
+     "pass 0, layer 0 / 1 \n"
+     "trying to combine layer 0 / 1 into pass 0: trying color as constant\n"
+     " layer combined to pass\n"
+     "trying to combine layer 1 / 1 into pass 0: trying color as diffuse\n"
+     " layer combined to pass\n"
+     "\npass0\n init interpolators:\nDiffuse  = =18 *04\nConstant = =14\nTexture  = \nopaque pass\n"},
     {"FogOnOnePass",
      [](P_Material& m, P_Map* const* maps) {
          m.init(1, 1, 0);

@@ -177,6 +177,22 @@ const Variable& sourceOf(const P_LayerArray& layers, int layer, int standardInde
     return own.hasTerms() ? own : layers.getVariable(standardIndex);
 }
 
+// A colour computed per vertex with the layer's diffuse and specular handling folded in.
+Variable shaded(Variable colour, uint32_t code)
+{
+    auto fold = [&](uint32_t source, uint32_t handling, uint32_t multiply, uint32_t add) {
+        if (handling == multiply)
+            colour.append(source | uint32_t{P_MaterialInfo::OP_MULTIPLY});
+        else if (handling == add)
+            colour.append(source | uint32_t{P_MaterialInfo::OP_ADD});
+    };
+    fold(P_MaterialInfo::SRC_DIFFUSE, code & P_LayerArray::DIFFUSE_MASK, P_LayerArray::DIFFUSE_MULTIPLY,
+         P_LayerArray::DIFFUSE_ADD);
+    fold(P_MaterialInfo::SRC_SPECULAR, code & P_LayerArray::SPECULAR_MASK, P_LayerArray::SPECULAR_MULTIPLY,
+         P_LayerArray::SPECULAR_ADD);
+    return colour;
+}
+
 }  // namespace
 
 bool P_DeviceMaterialInfo::tryTextureLayer(PassState& work, P_LayerArray& layers, int layer)
@@ -230,6 +246,14 @@ bool P_DeviceMaterialInfo::tryTextureLayer(PassState& work, P_LayerArray& layers
         work.diffuseFree = false;
     }
 
+    placeShading(work, code, sourceOf(layers, layer, m_standard[STD_DIFFUSE]),
+                 sourceOf(layers, layer, m_standard[STD_SPECULAR]));
+    return true;
+}
+
+void P_DeviceMaterialInfo::placeShading(PassState& work, uint32_t code, const Variable& diffuse,
+                                        const Variable& specular)
+{
     // Tries one more stage for code on the working pass; a success stays.
     auto place = [&](uint32_t stageCode) {
         P_RenderPass next = work.pass;
@@ -281,7 +305,6 @@ bool P_DeviceMaterialInfo::tryTextureLayer(PassState& work, P_LayerArray& layers
         }
     };
 
-    const Variable& diffuse = sourceOf(layers, layer, m_standard[STD_DIFFUSE]);
     switch (code & P_LayerArray::DIFFUSE_MASK) {
     case P_LayerArray::DIFFUSE_MULTIPLY:
         placeMultiplied(diffuse, " trying diff_mul as diffuse\n", " dropping diffuse\n");
@@ -292,7 +315,6 @@ bool P_DeviceMaterialInfo::tryTextureLayer(PassState& work, P_LayerArray& layers
     default:
         break;
     }
-    const Variable& specular = sourceOf(layers, layer, m_standard[STD_SPECULAR]);
     switch (code & P_LayerArray::SPECULAR_MASK) {
     case P_LayerArray::SPECULAR_ADD:
         placeAdded(specular, " trying spec_add as diffuse\n", " trying spec_add as specular\n", " dropping specular\n");
@@ -303,7 +325,6 @@ bool P_DeviceMaterialInfo::tryTextureLayer(PassState& work, P_LayerArray& layers
     default:
         break;
     }
-    return true;
 }
 
 bool P_DeviceMaterialInfo::tryColorLayer(PassState& work, P_LayerArray& layers, int layer, bool firstOfPass)
@@ -319,15 +340,21 @@ bool P_DeviceMaterialInfo::tryColorLayer(PassState& work, P_LayerArray& layers, 
             work.pass = attempt;
             work.info.constant = l.variable;
             work.constantFree = false;
+            // The constant is one colour for the whole pass: the vertex colours the layer is
+            // shaded with need stages of their own, read from the standard sources (the
+            // layer's own expression is its colour).
+            placeShading(work, l.code, layers.getVariable(m_standard[STD_DIFFUSE]),
+                         layers.getVariable(m_standard[STD_SPECULAR]));
             return true;
         }
     }
+    // As a vertex colour the layer's shading folds into the colour's own expression.
     if (work.diffuseFree) {
         P_MaterialInfo::verbose(" trying color as diffuse\n");
         P_RenderPass attempt = work.pass;
         if (setStages(attempt, modeBits | KIND_DIFFUSE, outCode)) {
             work.pass = attempt;
-            work.info.diffuse = l.variable;
+            work.info.diffuse = shaded(l.variable, l.code);
             work.diffuseFree = false;
             return true;
         }
@@ -338,7 +365,7 @@ bool P_DeviceMaterialInfo::tryColorLayer(PassState& work, P_LayerArray& layers, 
         attempt.specular = 1;
         if (setStages(attempt, AS_SPECULAR, outCode)) {
             work.pass = attempt;
-            work.info.specular = l.variable;
+            work.info.specular = shaded(l.variable, l.code);
             work.specularFree = false;
             return true;
         }

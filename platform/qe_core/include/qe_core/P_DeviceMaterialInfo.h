@@ -107,6 +107,10 @@ private:
     bool tryLayer(PassState& state, P_LayerArray& layers, int layer, bool firstOfPass);
     bool tryTextureLayer(PassState& state, P_LayerArray& layers, int layer);
     bool tryColorLayer(PassState& state, P_LayerArray& layers, int layer, bool firstOfPass);
+    // The diffuse and specular handling of a placed layer's code: stages after the layer's
+    // own, or only logged as dropped when the pass has no room for them.
+    void placeShading(PassState& state, uint32_t code, const P_MaterialInfo::Variable& diffuse,
+                      const P_MaterialInfo::Variable& specular);
     void addFog(P_MaterialInfo& info, uint32_t firstMode);
     uint32_t formatOf(int texture) const;
 
