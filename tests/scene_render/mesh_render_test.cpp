@@ -356,6 +356,32 @@ TEST_F(MeshRender, TheCamerasExtraPlanesClipMeshes)
     }
 }
 
+// A white solid colour shaded with the vertex diffuse shows the lit material colour: the ground
+// redrawn with it stays as green as with the plain vertex colour.
+TEST_F(MeshRender, ALitSolidColourShowsTheVertexDiffuse)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    P_Material lit;  // outlives the scene that draws it
+    lit.init(0, 0, 1);
+    lit.addSolidLayer(0, P_Material::BLEND_COPY);
+    lit.setSolid(0, G_Color(255, 255, 255, 255));
+    lit.addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+    lit.setColor(G_FColor(30, 120, 30, 255));
+    TestScene s;
+    for (P_PolygonBuffer::Polygon* p = s.ground->getSourceData()->getPolygonBuffer().getFirst(); p; p = p->next)
+        p->material = &lit;
+    for (bool multiPass : {true, false}) {
+        SCOPED_TRACE(multiPass ? "multi-pass" : "single-pass");
+        const G_Image shot = renderFrame(*d, s, multiPass);
+        unsigned notGround = 0;
+        for (unsigned x = 0; x < WIDTH; ++x)
+            notGround += isGround(shot.pixel(x, HEIGHT - 1)) ? 0 : 1;
+        EXPECT_EQ(notGround, 0u);
+    }
+}
+
 TEST_F(MeshRender, NullDriverRunsEveryStep)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);
