@@ -23,6 +23,15 @@
 #include <string>
 #include <vector>
 
+// The value types of the driver interface, as the tables write them.
+using V2 = R_CPUDriver::V2;
+using V3 = R_CPUDriver::V3;
+using V4 = R_CPUDriver::V4;
+using M2 = R_CPUDriver::M2;
+using M3 = R_CPUDriver::M3;
+using M4x3 = R_CPUDriver::M4x3;
+using M4 = R_CPUDriver::M4;
+
 // Expected floats of a row. tolerance 0: identical bits (a not-a-number matches any other);
 // otherwise |actual - expected| <= tolerance * |expected| (so an expected 0 must be 0).
 struct Expect {

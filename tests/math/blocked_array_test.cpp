@@ -13,7 +13,6 @@
 #include <utility>
 
 namespace {
-using V3 = M_Vector3Template<float>;
 
 const R_CPUDriver* driverWithGranularity(int g)
 {

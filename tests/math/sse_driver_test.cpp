@@ -23,8 +23,6 @@
 #include <vector>
 
 namespace {
-using V3 = M_Vector3Template<float>;
-using V4 = M_Vector4Template<float>;
 
 const R_CPUDriver& driverWithID(R_CPUDriver::CPUID id)
 {

@@ -13,13 +13,6 @@
 #include <vector>
 
 namespace {
-using V2 = M_Vector2Template<float>;
-using V3 = M_Vector3Template<float>;
-using V4 = M_Vector4Template<float>;
-using M2 = M_Matrix2Template<float>;
-using M3 = M_Matrix3Template<float>;
-using M4x3 = M_Matrix4x3Template<float>;
-using M4 = M_Matrix4Template<float>;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr double kFull = 2e-7;       // full single precision, about one unit in the last place

@@ -1,3 +1,4 @@
+#include "ThrownBy.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_Memory.h"
@@ -117,17 +118,6 @@ std::string loaded(const char* name)
     std::string text(static_cast<const char*>(data), size);
     File->free(data);
     return text;
-}
-
-std::string thrownBy(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (R_Exception* e) {
-        EXPECT_NE(dynamic_cast<R_FileException*>(e), nullptr);
-        return e->getErrorMessage();
-    }
-    return "(nothing thrown)";
 }
 
 std::vector<std::string> found(const char* pattern)

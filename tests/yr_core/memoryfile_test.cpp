@@ -1,3 +1,4 @@
+#include "ThrownBy.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_MemoryFile.h"
 
@@ -18,17 +19,6 @@ const unsigned char kRecord[] = {
     0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0xC0, 0x00, 0x00, 0x80, 0x3E,
     0x02, 0x00, 0x00, 0x00, 'a',  'b',
 };
-
-std::string thrownBy(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (R_Exception* e) {
-        EXPECT_NE(dynamic_cast<R_FileException*>(e), nullptr);
-        return e->getErrorMessage();
-    }
-    return "(nothing thrown)";
-}
 
 TEST(MemoryFile, ReadsLittleEndianValuesInOrder)
 {

@@ -15,7 +15,6 @@
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace {
 using Vec3 = M_Vector3Template<float>;
@@ -37,22 +36,6 @@ std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, fl
     return {{{0, 0, -1}, nearZ},          {{0, 0, 1}, -farZ},
             {{-1, 0, left - cx}, 0},      {{1, 0, cx - right}, 0},
             {{0, 1, top - cy}, 0},        {{0, -1, cy - bottom}, 0}};
-}
-
-// The batch counter of every vertex buffer drawn so far. It outlives renders: a vertex's stamp
-// word keeps the last batch's stamp, which the next render's must exceed. The records the counter
-// was for are kept with it: a buffer met for the first time, or whose records were replaced (a
-// copied object's buffer may carry another buffer's higher stamps), has its stamps cleared.
-struct BatchCounter {
-    const P_VertexBuffer::Vertex* records = nullptr;
-    size_t count = 0;
-    unsigned batches = 0;
-};
-
-std::unordered_map<const P_VertexBuffer*, BatchCounter>& batchCounters()
-{
-    static std::unordered_map<const P_VertexBuffer*, BatchCounter> counters;
-    return counters;
 }
 
 // Material runs of an object are bracketed by the material's switch objects.
@@ -265,23 +248,6 @@ void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& bu
 
 // ---- Multi-pass ----
 
-void P_MeshRenderer::nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp)
-{
-    BatchCounter& entry = batchCounters()[&vertices];
-    unsigned& counter = entry.batches;
-    const bool replaced = entry.records != vertices.m_pVertex.data() || entry.count != vertices.m_pVertex.size();
-    if (replaced || counter + 2 > 0xFFFF) {
-        for (P_VertexBuffer::Vertex& v : vertices.m_pVertex)
-            v.stamp = 0;
-        counter = 0;
-        entry.records = vertices.m_pVertex.data();
-        entry.count = vertices.m_pVertex.size();
-    }
-    outcodeStamp = (counter + 1) << 16;
-    appendStamp = (counter + 2) << 16;
-    counter += 2;
-}
-
 void P_MeshRenderer::lightMultiPass(P_Material& material, unsigned lighting)
 {
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
@@ -396,7 +362,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         }
         mp.startBatch();
         unsigned outcodeStamp, appendStamp;
-        nextStamps(vertices, outcodeStamp, appendStamp);
+        vertices.nextBatchStamps(outcodeStamp, appendStamp);
         unsigned andCode = 0, orCode = 0;
         mp.calculateOutcode(andCode, orCode, m_driver.getObjectPlaneNormal(), m_driver.getObjectPlaneD(),
                             corners.data(), int(corners.size()), outcodeStamp);

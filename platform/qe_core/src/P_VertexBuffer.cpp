@@ -25,7 +25,22 @@ P_VertexBuffer& P_VertexBuffer::operator=(const P_VertexBuffer& other)
     m_uvStore = other.m_uvStore;
     m_pUVPointer.resize(m_pVertex.size());
     repointUVs();
+    for (Vertex& v : m_pVertex)
+        v.stamp = 0;
+    m_stampBatches = 0;
     return *this;
+}
+
+void P_VertexBuffer::nextBatchStamps(unsigned& outcodeStamp, unsigned& appendStamp)
+{
+    if (m_stampBatches + 2 > 0xFFFF) {
+        for (Vertex& v : m_pVertex)
+            v.stamp = 0;
+        m_stampBatches = 0;
+    }
+    outcodeStamp = (m_stampBatches + 1) << 16;
+    appendStamp = (m_stampBatches + 2) << 16;
+    m_stampBatches += 2;
 }
 
 void P_VertexBuffer::grow(int count)

@@ -10,11 +10,9 @@
 // and there are at most 16 clipping planes; otherwise through the multi-pass pipeline. Tests force either pipeline with
 // forceMultiPass or by calling drawMultiPass / drawSinglePass directly.
 //
-// Multi-pass stamps: each batch takes two stamps above every earlier batch's of the same vertex
-// buffer (the outcode pass's below the append's); before the 16-bit batch counter would wrap,
-// and when a buffer is met for the first time or its records were replaced, the buffer's stamp
-// words are cleared, so a stamp never repeats within a run and no stale stamp is trusted. Pipeline indices
-// of an object stay below 65536: a batch that could pass it starts the object over.
+// Multi-pass stamps come from the vertex buffer (P_VertexBuffer::nextBatchStamps), so a stamp
+// never repeats within a run and a copied buffer trusts no stamp of its original. Pipeline
+// indices of an object stay below 65536: a batch that could pass it starts the object over.
 
 #include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_Camera.h"
@@ -85,7 +83,6 @@ private:
     void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
-    void nextStamps(P_VertexBuffer& vertices, unsigned& outcodeStamp, unsigned& appendStamp);
     void lightMultiPass(P_Material& material, unsigned lighting);
     void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,

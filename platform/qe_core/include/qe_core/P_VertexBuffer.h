@@ -46,8 +46,14 @@ public:
     static constexpr int MAX_UV_SETS = 2;
 
     P_VertexBuffer() = default;
+    // A copy starts with cleared stamps: the original's could be above the copy's batch counter.
     P_VertexBuffer(const P_VertexBuffer& other);
     P_VertexBuffer& operator=(const P_VertexBuffer& other);
+
+    // The stamps of the next multi-pass batch over this buffer: two above every earlier batch's,
+    // so a vertex stamped by an earlier batch or render never looks appended in this one. The
+    // stamp words are cleared before the 16-bit batch counter would wrap.
+    void nextBatchStamps(unsigned& outcodeStamp, unsigned& appendStamp);
 
     int getCount() const { return static_cast<int>(m_pVertex.size()); }
     // Room for count vertices in all, so that allocating up to there moves nothing.
@@ -98,6 +104,7 @@ private:
     static void leave(std::vector<int>& ring, int vertex);
 
     std::vector<UV> m_uvStore;  // MAX_UV_SETS records per vertex
+    unsigned m_stampBatches = 0;
 };
 
 static_assert(sizeof(P_VertexBuffer::Vertex) == 32);
