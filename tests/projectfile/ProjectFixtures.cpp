@@ -1,8 +1,8 @@
 #include "ProjectFixtures.h"
 
 #include "projectfile/FileCoding.h"
-#include "projectfile/MemoryArchive.h"
 #include "projectfile/SeedClock.h"
+#include "yr_core/MemoryArchive.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,7 +5,7 @@
 
 #include "projectfile/File_Project.h"
 #include "projectfile/File_Template.h"
-#include "projectfile/MemoryArchive.h"
+#include "yr_core/MemoryArchive.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #include "ProjectFixtures.h"
 
-#include "projectfile/FileArchive.h"
 #include "projectfile/FileCoding.h"
+#include "yr_core/FileArchive.h"
 
 #include "yr_core/R_Exception.h"
 

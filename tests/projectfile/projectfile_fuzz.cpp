@@ -8,8 +8,8 @@
 #include "projectfile/FileCoding.h"
 #include "projectfile/File_Project.h"
 #include "projectfile/File_Template.h"
-#include "projectfile/MemoryArchive.h"
 #include "projectfile/SeedClock.h"
+#include "yr_core/MemoryArchive.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "afx/CDocument.h"
 #include "afx/CWinApp.h"
 #include "afx/ProfileStore.h"
-#include "projectfile/FileArchive.h"
 #include "quarzel/QuarzelApp.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_Exception.h"
 
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 
 #include "CoreTestEnvironment.h"
 
-#include "projectfile/FileArchive.h"
 #include "projectfile/SeedClock.h"
-#include "quarzel/QuarzelDoc.h"
 #include "qe_core/P_Driver.h"
+#include "quarzel/QuarzelDoc.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_File.h"
 
 #include <QTemporaryDir>

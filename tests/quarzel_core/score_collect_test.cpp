@@ -1,7 +1,7 @@
 #include "run_fixture.h"
 
 #include "afx/CArchive.h"
-#include "projectfile/FileArchive.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_File.h"
 
 namespace {

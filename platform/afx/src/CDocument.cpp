@@ -1,7 +1,7 @@
 #include "afx/CDocument.h"
 
 #include "afx/MessageBox.h"
-#include "projectfile/FileArchive.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_Exception.h"
 
 #include <string>

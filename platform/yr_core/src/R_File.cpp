@@ -1,11 +1,13 @@
 #include "yr_core/R_File.h"
 
+#include "R_Descriptor.h"
 #include "R_FileArchive.h"
 #include "R_FilePath.h"
 #include "R_Format.h"
 #include "yr_core/R_Crc32.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_Memory.h"
+#include "yr_core/R_ReplaceFile.h"
 #include "yr_core/R_System.h"
 
 #include <dirent.h>
@@ -14,7 +16,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdarg>
@@ -70,43 +71,6 @@ std::string programFolder()
     if (length <= 0)
         return {};
     return R_FilePath::folderOf(std::string(path, static_cast<size_t>(length)));
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
-
-bool writeAll(int fd, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Creates the folders of `rest` below an existing folder; gives the created path.
@@ -257,7 +221,7 @@ struct R_File::State {
         }
         if (file.path.empty())
             fail("Could not find file %s", shown(name));
-        Descriptor fd(open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
+        R_Descriptor fd(open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info;
         if (fd.get() < 0 || fstat(fd.get(), &info) != 0)
             fail("Could not read file %s: %s", shown(name), std::strerror(errno));
@@ -403,23 +367,9 @@ int R_File::save(const char* name, const void* data, size_t size)
     if (path.empty())
         return m_state->failedWrite("save", name, reason);
 
-    static std::atomic<unsigned> counter{0};
-    const std::string temporary = R_FilePath::join(
-        R_FilePath::folderOf(path),
-        "." + R_FilePath::nameOf(path) + "." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".tmp");
-    Descriptor fd(open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (fd.get() < 0)
-        return m_state->failedWrite("save", name, std::strerror(errno));
-
-    struct stat old;
-    const bool replacing = stat(path.c_str(), &old) == 0;
-    const bool written = writeAll(fd.get(), data, size) && (!replacing || fchmod(fd.get(), old.st_mode & 07777) == 0) &&
-                         fsync(fd.get()) == 0;
-    if (!written || !fd.close() || rename(temporary.c_str(), path.c_str()) != 0) {
-        reason = std::strerror(errno);
-        unlink(temporary.c_str());
-        return m_state->failedWrite("save", name, reason);
-    }
+    R_ReplaceFile file(path);
+    if (!file.write(data, size) || !file.commit())
+        return m_state->failedWrite("save", name, file.reason());
     return 1;
 }
 
@@ -429,8 +379,8 @@ int R_File::append(const char* name, const void* data, size_t size)
     const std::string path = m_state->target(name, &reason);
     if (path.empty())
         return m_state->failedWrite("append to", name, reason);
-    Descriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
-    if (fd.get() < 0 || !writeAll(fd.get(), data, size) || !fd.close())
+    R_Descriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+    if (fd.get() < 0 || !R_writeAll(fd.get(), data, size) || !fd.close())
         return m_state->failedWrite("append to", name, std::strerror(errno));
     return 1;
 }

@@ -11,7 +11,7 @@
 #include "quarzel/RunHost.h"
 
 #include "afx/CArchive.h"
-#include "projectfile/FileArchive.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_System.h"
 
 #include <algorithm>

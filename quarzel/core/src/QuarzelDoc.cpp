@@ -1,7 +1,7 @@
 #include "quarzel/QuarzelDoc.h"
 
 #include "afx/MessageBox.h"
-#include "projectfile/FileArchive.h"
+#include "qe_core/P_Driver.h"
 #include "quarzel/Allocation.h"
 #include "quarzel/AppException.h"
 #include "quarzel/BaseElement.h"
@@ -9,7 +9,7 @@
 #include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelApp.h"
 #include "quarzel/TestCatalogue.h"
-#include "qe_core/P_Driver.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_Memory.h"
 

@@ -10,9 +10,9 @@
 #include "afx/CArchive.h"
 #include "afx/ProcessLauncher.h"
 #include "afx/WallClock.h"
-#include "projectfile/FileArchive.h"
 #include "projectfile/ValueUnits.h"
 #include "qe_core/P_Driver.h"
+#include "yr_core/FileArchive.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_System.h"
 

@@ -4,7 +4,7 @@
 // writes through it directly.
 
 #include "afx/AfxTypes.h"
-#include "projectfile/Archive.h"
+#include "yr_core/Archive.h"
 
 #include <string>
 

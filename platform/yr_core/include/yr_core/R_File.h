@@ -47,8 +47,8 @@ public:
     size_t load(void* buffer, const char* name, size_t capacity);
     static void free(void* buffer);
 
-    // Non-zero on success. save writes a temporary file beside the target and renames it over
-    // the target, so a failed save leaves the old file whole; both create missing folders.
+    // Non-zero on success. save replaces the file whole (R_ReplaceFile), so a failed save
+    // leaves the old file as it was; both create missing folders.
     int save(const char* name, const void* data, size_t size);
     int append(const char* name, const void* data, size_t size);
     int del(const char* name);

@@ -2,9 +2,9 @@
 // The image shared by project and template files: the header in the clear, then the records,
 // scrambled, guarded by the title CRC and the body CRC.
 
-#include "projectfile/Archive.h"
-#include "projectfile/ByteCursor.h"
 #include "projectfile/Struct_FileHeader.h"
+#include "yr_core/Archive.h"
+#include "yr_core/ByteCursor.h"
 
 #include <functional>
 

@@ -3,8 +3,8 @@
 // alignment, texts as their bytes followed by one NUL, typed values as their 4-byte amount.
 // Texts are UTF-8; the length limit counts bytes.
 
-#include "projectfile/ByteCursor.h"
 #include "projectfile/ValueUnits.h"
+#include "yr_core/ByteCursor.h"
 
 #include <string>
 

@@ -3,12 +3,12 @@
 // description, settings (in a File_Template whose header is not stored), results and the
 // machine it ran on.
 
-#include "projectfile/Archive.h"
 #include "projectfile/File_Template.h"
 #include "projectfile/Struct_FileHeader.h"
 #include "projectfile/Struct_Project.h"
 #include "projectfile/Struct_Results.h"
 #include "projectfile/Struct_SystemInfo.h"
+#include "yr_core/Archive.h"
 
 class File_Project {
 public:

@@ -1,9 +1,9 @@
 #pragma once
 // A template file (.qzt): its header and one Struct_Template.
 
-#include "projectfile/Archive.h"
 #include "projectfile/Struct_FileHeader.h"
 #include "projectfile/Struct_Template.h"
+#include "yr_core/Archive.h"
 
 class File_Template {
 public:

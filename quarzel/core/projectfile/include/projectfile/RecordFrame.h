@@ -4,7 +4,7 @@
 // field by field as far as its stored version goes; whatever follows within its length is
 // kept as extra bytes and written back behind the current fields, under the current version.
 
-#include "projectfile/ByteCursor.h"
+#include "yr_core/ByteCursor.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // The header in the clear at the start of project, template and database files:
 // title + NUL, title CRC, body CRC, total length, seed, kind, format version.
 
-#include "projectfile/ByteCursor.h"
+#include "yr_core/ByteCursor.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "projectfile/ByteCursor.h"
+#include "yr_core/ByteCursor.h"
 
 #include <cstring>
 

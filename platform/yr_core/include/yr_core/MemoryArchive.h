@@ -2,7 +2,7 @@
 // An archive over bytes in memory: Tallyview's databases embed project images this way, and
 // the tests read and write images without files. One position serves reading and writing.
 
-#include "projectfile/Archive.h"
+#include "yr_core/Archive.h"
 
 #include <vector>
 

@@ -1,13 +1,15 @@
 #pragma once
 // An archive over a file on disk.
 //
-// Storing never writes into the named file: the bytes go to a new file beside it, and commit()
-// renames that over the old one. A save that fails half-way (a full disk) therefore leaves the
-// previous file as it was; an archive destroyed without commit() removes its new file.
+// Storing never writes into the named file: the bytes go to an R_ReplaceFile, and commit()
+// puts them in place. A save that fails half-way (a full disk) therefore leaves the previous
+// file as it was, mode included; an archive destroyed without commit() leaves nothing behind.
 
-#include "projectfile/Archive.h"
+#include "yr_core/Archive.h"
+#include "yr_core/R_ReplaceFile.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 class FileArchive final : public Archive {
@@ -26,18 +28,16 @@ public:
     uint64_t GetPosition() const override;
     void Seek(uint64_t position) override;
 
-    // Store: flushes the new file to disk and renames it over the path; throws R_FileException
-    // when that fails (the old file then stays). Load: nothing to do.
+    // Store: puts the written file in place; throws R_FileException when that fails (the old
+    // file then stays). Load: nothing to do.
     void commit();
 
     const std::string& getPath() const { return m_path; }
 
 private:
-    [[noreturn]] void fail(const char* what) const;
-    void closeFile();
+    [[noreturn]] void fail(const char* what, const char* reason) const;
 
     std::string m_path;
-    std::string m_storePath;  // the new file while storing, empty otherwise
-    Mode m_mode;
-    std::FILE* m_file = nullptr;
+    std::FILE* m_load = nullptr;              // while loading
+    std::unique_ptr<R_ReplaceFile> m_store;  // while storing, until committed
 };

@@ -1,4 +1,4 @@
-#include "projectfile/MemoryArchive.h"
+#include "yr_core/MemoryArchive.h"
 
 #include "yr_core/R_Exception.h"
 

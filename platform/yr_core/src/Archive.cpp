@@ -1,0 +1,3 @@
+#include "yr_core/Archive.h"
+
+Archive::~Archive() = default;

@@ -1,3 +1,0 @@
-#include "projectfile/Archive.h"
-
-Archive::~Archive() = default;
