@@ -9,6 +9,7 @@
 #include "PictureWriters.h"
 
 #include <yr_core/R_Crc32.h>
+#include <yr_core/R_ReplaceFile.h>
 
 #include <QGuiApplication>
 
@@ -35,18 +36,13 @@ std::vector<uint8_t> readSourceFile(const char* name)
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
-// Writes through a temporary name so that a failed run leaves no half-written file.
+// Replaced whole, so that a failed run leaves no half-written file.
 void writeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     fs::create_directories(path.parent_path());
-    const fs::path temporary = path.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush())
-            throw std::runtime_error("cannot write " + temporary.string());
-    }
-    fs::rename(temporary, path);
+    R_ReplaceFile file(path.string());
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        throw std::runtime_error("cannot write " + path.string() + ": " + file.reason());
 }
 
 std::vector<uint8_t> fileBytes(const fs::path& path)
