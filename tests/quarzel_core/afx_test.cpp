@@ -64,6 +64,22 @@ TEST(WinApp, RunCallsIdleWhileAskedAndStartsCountingAgainAfterAnEvent)
     EXPECT_EQ(app.counts, (std::vector<long>{0, 1, 2, -1, 0, 1, 2}));
 }
 
+TEST(MessageBox, BoxesWithoutAnOwnerOfTheirOwnBelongToTheApplicationsWindow)
+{
+    RecordingMessageBoxes boxes;
+    const int mainWindow = 0, dialog = 0;
+    AfxMessageBox("before the window exists");
+    setMessageBoxOwner(&mainWindow);
+    AfxMessageBox("framework box");
+    AfxShowMessageBox(nullptr, "application box", "caption", MB_OK);
+    AfxShowMessageBox(&dialog, "box of a dialog", "caption", MB_OK);
+    setMessageBoxOwner(nullptr);
+    std::vector<const void*> owners;
+    for (const ShownMessage& message : boxes.shown)
+        owners.push_back(message.owner);
+    EXPECT_EQ(owners, (std::vector<const void*>{nullptr, &mainWindow, &mainWindow, &dialog}));
+}
+
 TEST(QuarzelApp, LoadStringHandsOutEightBuffersInTurn)
 {
     char* first = CQuarzelApp::loadString(61580);

@@ -6,6 +6,7 @@
 namespace {
 
 MessageBoxService* g_service = nullptr;
+const void* g_owner = nullptr;
 
 }  // namespace
 
@@ -18,10 +19,15 @@ MessageBoxService* setMessageBoxService(MessageBoxService* service)
     return before;
 }
 
+void setMessageBoxOwner(const void* owner)
+{
+    g_owner = owner;
+}
+
 int AfxShowMessageBox(const void* owner, const char* text, const char* caption, UINT style)
 {
     if (g_service)
-        return g_service->show(owner, text ? text : "", caption ? caption : "", style);
+        return g_service->show(owner ? owner : g_owner, text ? text : "", caption ? caption : "", style);
     // No one to ask: keep the text and take the default button.
     Sys->verbose("MESSAGE [%s]: %s\n", caption ? caption : "", text ? text : "");
     return (style & 0xF) == MB_YESNO ? IDYES : IDOK;

@@ -11,9 +11,9 @@ RecordingMessageBoxes::~RecordingMessageBoxes()
     setMessageBoxService(m_before);
 }
 
-int RecordingMessageBoxes::show(const void*, const char* text, const char* caption, UINT style)
+int RecordingMessageBoxes::show(const void* owner, const char* text, const char* caption, UINT style)
 {
-    shown.push_back({caption, text, style});
+    shown.push_back({caption, text, style, owner});
     return answer;
 }
 

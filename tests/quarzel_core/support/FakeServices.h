@@ -17,6 +17,7 @@ struct ShownMessage {
     std::string caption;
     std::string text;
     UINT style;
+    const void* owner = nullptr;
 };
 
 class RecordingMessageBoxes : public MessageBoxService {

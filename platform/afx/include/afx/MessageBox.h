@@ -30,8 +30,11 @@ public:
 
 // Installs the service (none: the log stand-in); returns the one before. Not owned.
 MessageBoxService* setMessageBoxService(MessageBoxService* service);
+// The window the application's boxes belong to, set by the application once its main window
+// exists (none before). A box shown without an owner of its own gets this one.
+void setMessageBoxOwner(const void* owner);
 
-// A box with the given caption.
+// A box with the given caption; owner none: the application's.
 int AfxShowMessageBox(const void* owner, const char* text, const char* caption, UINT style);
 // A box captioned with the application's name (AfxGetApp), as the framework's own boxes are.
 int AfxMessageBox(const char* text, UINT style = MB_OK);
