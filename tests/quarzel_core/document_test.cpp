@@ -88,6 +88,11 @@ TEST_F(DocumentTest, NewProjectHasTheCatalogueInRunOrderAndTheDefaults)
     for (const BaseElement* element : doc.elementList)
         listed.push_back(element->getId());
     EXPECT_EQ(listed, runOrder);
+    // Each test is listed and has its id before its variant is applied.
+    std::vector<std::string> variants;
+    for (const unsigned id : runOrder)
+        variants.push_back("variant " + std::to_string(id));
+    EXPECT_EQ(FakeJournal::instance().withPrefix("variant"), variants);
 
     const Struct_Template& settings = doc.project->templateFile.settings;
     ASSERT_EQ(settings.selectedCount, 26u);
@@ -142,7 +147,7 @@ TEST_F(DocumentTest, CatalogueElementsCarryTheirNamesCodesAndEstimates)
         EXPECT_EQ(doc.elementIdOf(element), row.id);
     }
     EXPECT_EQ(doc.findElementById(27), nullptr);
-    FakeElement stranger(testCatalogue[0]);
+    FakeElement stranger;
     stranger.setId(1);
     EXPECT_EQ(doc.elementIdOf(&stranger), 0u);
 }
@@ -315,12 +320,12 @@ TEST_F(DocumentTest, ASaveIntoAReadOnlyFolderReportsAndKeepsTheOldFile)
     EXPECT_EQ(readFile(path), saved);
 }
 
-TEST_F(DocumentTest, PicturesAreCopiedBesideTheProjectUnderItsWholeBaseName)
+TEST_F(DocumentTest, PicturesAreCopiedBesideTheProjectUnderABaseNameOfTheirOwn)
 {
     const std::string temp = File->getTempFolder();
     const std::string picture = "Quality/IQ01I_DocTest.bmp", thumbnail = "Quality/IQ01T_DocTest.bmp";
     std::vector<std::string> savedPictures;
-    for (const char* name : {"Run.a.qzp", "Run.b.qzp"}) {
+    for (const char* name : {"Run.a.qzp", "Run.b.qzp", "First", "Second"}) {
         writeFile(temp + picture, std::string("picture of ") + name);
         writeFile(temp + thumbnail, std::string("thumbnail of ") + name);
         CQuarzelDoc doc;
@@ -341,10 +346,13 @@ TEST_F(DocumentTest, PicturesAreCopiedBesideTheProjectUnderItsWholeBaseName)
     std::filesystem::remove(temp + picture);
     std::filesystem::remove(temp + thumbnail);
 
-    EXPECT_EQ(savedPictures, (std::vector<std::string>{"Quality\\IQ01I_Run.a.bmp", "Quality\\IQ01I_Run.b.bmp"}));
+    EXPECT_EQ(savedPictures, (std::vector<std::string>{"Quality\\IQ01I_Run.a.bmp", "Quality\\IQ01I_Run.b.bmp",
+                                                       "Quality\\IQ01I_First.bmp", "Quality\\IQ01I_Second.bmp"}));
     EXPECT_EQ(readFile(folder() + "/Quality/IQ01I_Run.a.bmp"), "picture of Run.a.qzp");
     EXPECT_EQ(readFile(folder() + "/Quality/IQ01I_Run.b.bmp"), "picture of Run.b.qzp");
     EXPECT_EQ(readFile(folder() + "/Quality/IQ01T_Run.b.bmp"), "thumbnail of Run.b.qzp");
+    EXPECT_EQ(readFile(folder() + "/Quality/IQ01I_First.bmp"), "picture of First");
+    EXPECT_EQ(readFile(folder() + "/Quality/IQ01T_Second.bmp"), "thumbnail of Second");
 }
 
 TEST_F(DocumentTest, WithoutThePicturesChoiceTheListsAreSavedEmpty)

@@ -116,6 +116,7 @@ void CQuarzelDoc::buildCatalogue()
             throw;
         }
         element->setId(row.id);
+        applyCatalogueVariant(*element, row);
         element->setEstimatedSeconds(row.estimatedSeconds);
     }
 }
@@ -246,10 +247,8 @@ void CQuarzelDoc::saveProject(CArchive& archive, bool withPictures)
     try {
         Struct_Results& results = project->results;
         if (withPictures) {
-            copyPictureList(archive, results.pictureCount1, results.pictures1, picturesInTemp1);
-            copyPictureList(archive, results.pictureCount1, results.thumbnails1, picturesInTemp1);
-            copyPictureList(archive, results.pictureCount2, results.pictures2, picturesInTemp2);
-            copyPictureList(archive, results.pictureCount2, results.thumbnails2, picturesInTemp2);
+            copyPicturePairs(archive, results.pictureCount1, results.pictures1, results.thumbnails1, picturesInTemp1);
+            copyPicturePairs(archive, results.pictureCount2, results.pictures2, results.thumbnails2, picturesInTemp2);
         } else {
             results.pictureCount1 = 0;
             results.pictureCount2 = 0;
@@ -271,17 +270,21 @@ void CQuarzelDoc::saveProject(CArchive& archive, bool withPictures)
     picturesInTemp2.fill(0);
 }
 
-void CQuarzelDoc::copyPictureList(CArchive& archive, uint32_t count, Struct_Results::PictureNames& names,
-                                  const std::array<uint8_t, kPictureFlags>& inTemp)
+void CQuarzelDoc::copyPicturePairs(CArchive& archive, uint32_t count, Struct_Results::PictureNames& pictures,
+                                   Struct_Results::PictureNames& thumbnails,
+                                   const std::array<uint8_t, kPictureFlags>& inTemp)
 {
-    const uint32_t pictures = std::min<uint32_t>(count, Struct_Results::kMaxPictures);
-    for (uint32_t i = 0; i < pictures; ++i)
-        copyQualityPictures(archive, names[i], inTemp[i] != 0);
+    const uint32_t pairs = std::min<uint32_t>(count, Struct_Results::kMaxPictures);
+    for (uint32_t i = 0; i < pairs; ++i) {
+        copyQualityPictures(archive, pictures[i], inTemp[i] != 0);
+        copyQualityPictures(archive, thumbnails[i], inTemp[i] != 0);
+    }
 }
 
 void CQuarzelDoc::copyQualityPictures(CArchive& archive, std::string& pictureName, bool inTemporaryFolder)
 {
-    // The base runs to the last dot, so "Run.a.qzp" and "Run.b.qzp" keep pictures of their own.
+    // The base runs to the last dot, and a name without one is its own base, so that "Run.a.qzp"
+    // and "Run.b.qzp", or "First" and "Second", keep pictures of their own in one folder.
     const std::string fileName = archive.GetFileName();
     const size_t dot = fileName.rfind('.');
     const std::string base = dot == std::string::npos ? fileName : fileName.substr(0, dot);

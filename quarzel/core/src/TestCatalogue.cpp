@@ -64,11 +64,17 @@ ElementFactory setElementFactory(TestClass testClass, ElementFactory factory)
 
 BaseElement* newCatalogueElement(const CatalogueRow& row)
 {
-    const ElementFactory factory = g_factories[static_cast<unsigned>(row.testClass)];
-    if (!factory) {
+    const ElementFactory& factory = g_factories[static_cast<unsigned>(row.testClass)];
+    if (!factory.create) {
         R_Exception e;
         e.setError("No test is built in for %s", row.code);
         R_throw(e);
     }
-    return factory(row);
+    return factory.create();
+}
+
+void applyCatalogueVariant(BaseElement& element, const CatalogueRow& row)
+{
+    if (const auto applyVariant = g_factories[static_cast<unsigned>(row.testClass)].applyVariant)
+        applyVariant(element, row);
 }

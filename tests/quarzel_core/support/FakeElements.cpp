@@ -34,8 +34,11 @@ namespace {
 
 }  // namespace
 
-FakeElement::FakeElement(const CatalogueRow& row) : m_row(row), m_name(catalogueDisplayName(row)), m_code(row.code)
+void FakeElement::setVariant(const CatalogueRow& row)
 {
+    m_name = catalogueDisplayName(row);
+    m_code = row.code;
+    log("variant");
 }
 
 FakeElement::~FakeElement()
@@ -151,9 +154,14 @@ void FakeDemo::restart()
 
 namespace {
 
-BaseElement* makeFake(const CatalogueRow& row)
+BaseElement* makeFake()
 {
-    return new FakeElement(row);
+    return new FakeElement;
+}
+
+void applyFakeVariant(BaseElement& element, const CatalogueRow& row)
+{
+    static_cast<FakeElement&>(element).setVariant(row);
 }
 
 DemoElement_Core* makeDemo()
@@ -166,7 +174,7 @@ DemoElement_Core* makeDemo()
 FakeFactories::FakeFactories()
 {
     for (unsigned c = 0; c < kTestClassCount; ++c)
-        setElementFactory(static_cast<TestClass>(c), makeFake);
+        setElementFactory(static_cast<TestClass>(c), {makeFake, applyFakeVariant});
     setDemoElementFactory(makeDemo);
     FakeDemo::s_stepsToFinish = 3;
     FakeDemo::s_lastPartAtStep = 0;
@@ -176,6 +184,6 @@ FakeFactories::FakeFactories()
 FakeFactories::~FakeFactories()
 {
     for (unsigned c = 0; c < kTestClassCount; ++c)
-        setElementFactory(static_cast<TestClass>(c), nullptr);
+        setElementFactory(static_cast<TestClass>(c), {});
     setDemoElementFactory(nullptr);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Test doubles of the catalogue's tests and of the demo: each follows a script (how many steps
 // until it finishes, what it leaves in its result slots, whether a step throws) and writes what
-// happens to it into one shared journal ("init 3", "step 3", "release 3", "delete 3").
+// happens to it into one shared journal ("variant 3", "init 3", "step 3", "release 3", "delete 3").
 
 #include "quarzel/BaseElement.h"
 #include "quarzel/DemoElement_Core.h"
@@ -34,8 +34,11 @@ struct FakeJournal {
 
 class FakeElement : public BaseElement {
 public:
-    explicit FakeElement(const CatalogueRow& row);
+    FakeElement() = default;
     ~FakeElement() override;
+
+    // The row's name and code, as the real tests' variant setters give theirs; logs "variant".
+    void setVariant(const CatalogueRow& row);
 
     void init() override;
     void release() override;
@@ -44,13 +47,11 @@ public:
     const char* getName() const override { return m_name.c_str(); }
     const char* getCode() const override { return m_code.c_str(); }
 
-    const CatalogueRow& row() const { return m_row; }
     int stepsTaken() const { return m_steps; }
 
 private:
     void log(const char* what) const;
 
-    CatalogueRow m_row;
     std::string m_name;
     std::string m_code;
     int m_steps = 0;

@@ -105,6 +105,7 @@ public:
     R_DLListInit<std::string> savedPaths;
 
 private:
-    void copyPictureList(CArchive& archive, uint32_t count, Struct_Results::PictureNames& names,
-                         const std::array<uint8_t, kPictureFlags>& inTemp);
+    // Per index: the picture, then its thumbnail.
+    void copyPicturePairs(CArchive& archive, uint32_t count, Struct_Results::PictureNames& pictures,
+                          Struct_Results::PictureNames& thumbnails, const std::array<uint8_t, kPictureFlags>& inTemp);
 };

@@ -1,8 +1,8 @@
 #pragma once
 // The 26 tests of a project in their fixed run order, and the factories that build them.
 //
-// A factory constructs the test of its class and applies the row's variant setters (those are
-// the test class's own); the document then sets the id and the estimated seconds. Factories are
+// A factory constructs the test of its class; once the document has listed it and set its id,
+// the factory gives it its row's variant through the test class's own setters. Factories are
 // installed per class, so that tests can build the catalogue from fake elements.
 
 #include <array>
@@ -44,10 +44,16 @@ const CatalogueRow* findCatalogueRow(unsigned id);
 // The display name from the string table ("6 Pixel Polygons (strips)").
 std::string catalogueDisplayName(const CatalogueRow& row);
 
-using ElementFactory = BaseElement* (*)(const CatalogueRow& row);
+struct ElementFactory {
+    BaseElement* (*create)() = nullptr;
+    // None for a class whose tests have no variants.
+    void (*applyVariant)(BaseElement& element, const CatalogueRow& row) = nullptr;
+};
 
-// Installs the factory of a test class (none removes it); returns the one before.
+// Installs the factory of a test class (an empty one removes it); returns the one before.
 ElementFactory setElementFactory(TestClass testClass, ElementFactory factory);
-// The row's test from its class's factory, variant applied. Throws R_Exception when no factory
-// is installed for the class, R_MemoryException_Allocation when memory runs out.
+// A new test of the row's class, without its variant. Throws R_Exception when no factory is
+// installed for the class, R_MemoryException_Allocation when memory runs out.
 BaseElement* newCatalogueElement(const CatalogueRow& row);
+// Gives a test of the row's class the row's variant.
+void applyCatalogueVariant(BaseElement& element, const CatalogueRow& row);
