@@ -42,7 +42,7 @@ public:
 protected:
     void* allocateVertexBuffer(int vertices) override
     {
-        m_vertexSize = vertexSizeFor(textureCoordinateSets());
+        m_vertexSize = P_DeviceVertex::sizeFor(textureCoordinateSets());
         ++live;
         return new std::vector<float>(static_cast<size_t>(vertices) * m_vertexSize / 4);
     }

@@ -22,7 +22,7 @@ TEST(D3DVertexFormat, FollowsTheTextureCoordinateSets)
     } cases[] = {{1, 0x1C4, 32}, {2, 0x2C4, 40}, {4, 0x4C4, 56}};
     for (const auto& c : cases) {
         EXPECT_EQ(P_D3DExecuteBuffer::vertexFormatFor(c.sets), c.format) << c.sets;
-        EXPECT_EQ(P_D3DExecuteBuffer::vertexSizeFor(c.sets), c.bytes) << c.sets;
+        EXPECT_EQ(P_DeviceVertex::sizeFor(c.sets), c.bytes) << c.sets;
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
     int sets = 0;
     driver.DRV_beginScene();
     buffer.begin(&material, 4, pointers, sets);
-    const int stride = static_cast<int>(P_D3DExecuteBuffer::vertexSizeFor(sets) / 4);
+    const int stride = P_DeviceVertex::fieldsFor(sets);
     const float corners[4][2] = {{100, 100}, {300, 100}, {300, 200}, {100, 200}};
     for (int v = 0; v < 4; ++v) {
         float* out = pointers[0] + v * stride;

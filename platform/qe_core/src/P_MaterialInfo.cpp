@@ -1,11 +1,9 @@
 #include "qe_core/P_MaterialInfo.h"
 
+#include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Material.h"
 
 #include "yr_core/R_System.h"
-
-#include <algorithm>
-#include <cmath>
 
 #include <cstdarg>
 #include <cstdio>
@@ -164,6 +162,6 @@ G_Color P_MaterialInfo::evaluate(const P_Material* material, const Variable& col
         }
         apply(alpha.terms[t], a, alphaSource);
     }
-    auto byte = [](float v) { return static_cast<uint8_t>(std::lrint(clamp255(v))); };
-    return G_Color(byte(rgb[0]), byte(rgb[1]), byte(rgb[2]), byte(a));
+    return G_Color(P_DeviceVertex::colorChannel(rgb[0]), P_DeviceVertex::colorChannel(rgb[1]),
+                   P_DeviceVertex::colorChannel(rgb[2]), P_DeviceVertex::colorChannel(a));
 }

@@ -6,6 +6,7 @@
 #include "qe_core/P_BasePipeline.h"
 #include "qe_core/P_Bitmap.h"
 #include "qe_core/P_Camera.h"
+#include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Font.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -223,7 +223,7 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     float** streams = nullptr;
     int sets = 0;
     buffer.begin(&material, count, streams, sets);
-    const int stride = 6 + 2 * sets;
+    const int stride = P_DeviceVertex::fieldsFor(sets);
     for (int pass = 0; pass < info.passCount && pass < P_ExecuteBuffer::MAX_BUFFERS; ++pass) {
         const P_MaterialInfo::Pass& p = info.passes[pass];
         float* out = streams[pass];
@@ -233,20 +233,16 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
             P_MaterialInfo::VertexColors colours{v.diffuse, v.specular};
             const G_Color diffuse = P_MaterialInfo::evaluate(&material, p.diffuse, p.alpha, colours);
             const G_Color specular = P_MaterialInfo::evaluate(&material, p.specular, p.fog, colours);
-            out[0] = v.position.x;
-            out[1] = v.position.y;
-            out[2] = v.position.z;
-            out[3] = 1.0f;
-            auto word = [](const G_Color& c) {
-                return static_cast<uint32_t>(c.a) << 24 | static_cast<uint32_t>(c.r) << 16 |
-                       static_cast<uint32_t>(c.g) << 8 | c.b;
-            };
-            const uint32_t words[2] = {word(diffuse), word(specular)};
-            std::memcpy(out + 4, words, sizeof(words));
+            out[P_DeviceVertex::X] = v.position.x;
+            out[P_DeviceVertex::Y] = v.position.y;
+            out[P_DeviceVertex::DEPTH] = v.position.z;
+            out[P_DeviceVertex::RHW] = 1.0f;
+            P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, P_DeviceVertex::colorWord(diffuse));
+            P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, P_DeviceVertex::colorWord(specular));
             for (int s = 0; s < sets; ++s) {
                 const bool carried = s < P_MaterialInfo::MAX_COORDINATE_SETS && p.uvIndex[s] >= 0;
-                out[6 + 2 * s] = carried ? v.uv->u : 0.0f;
-                out[7 + 2 * s] = carried ? v.uv->v : 0.0f;
+                out[P_DeviceVertex::u(s)] = carried ? v.uv->u : 0.0f;
+                out[P_DeviceVertex::v(s)] = carried ? v.uv->v : 0.0f;
             }
             out += stride;
         }
@@ -263,8 +259,8 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
 
 G_Color toColor(const G_FColor& c)
 {
-    auto byte = [](float v) { return static_cast<uint8_t>(std::lrint(std::clamp(v, 0.0f, 255.0f))); };
-    return G_Color(byte(c.r), byte(c.g), byte(c.b), byte(c.a));
+    return G_Color(P_DeviceVertex::colorChannel(c.r), P_DeviceVertex::colorChannel(c.g),
+                   P_DeviceVertex::colorChannel(c.b), P_DeviceVertex::colorChannel(c.a));
 }
 
 }  // namespace

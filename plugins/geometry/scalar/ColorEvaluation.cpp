@@ -1,6 +1,6 @@
 #include "ColorEvaluation.h"
 
-#include <cmath>
+#include "qe_core/P_DeviceVertex.h"
 
 namespace scalar_geometry {
 
@@ -75,11 +75,6 @@ void alphaSource(float& operand, uint32_t source, const VertexColours& v)
     default: break;
     }
 }
-
-uint32_t toByte(float v)
-{
-    return static_cast<uint32_t>(std::lrint(v)) & 0xFF;
-}
 }
 
 void ColorEvaluator::reset()
@@ -106,7 +101,7 @@ void ColorEvaluator::applyAlpha(int termCount, const uint32_t* terms, const Vert
 
 uint32_t ColorEvaluator::word() const
 {
-    return toByte(m_alpha) << 24 | toByte(m_colour[0]) << 16 | toByte(m_colour[1]) << 8 | toByte(m_colour[2]);
+    return P_DeviceVertex::colorWord(m_colour[0], m_colour[1], m_colour[2], m_alpha);
 }
 
 }

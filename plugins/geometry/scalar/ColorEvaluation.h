@@ -33,7 +33,7 @@ public:
     void reset();
     void applyColour(int termCount, const uint32_t* terms, const VertexColours& v, const MaterialColours& m);
     void applyAlpha(int termCount, const uint32_t* terms, const VertexColours& v);
-    // alpha << 24 | red << 16 | green << 8 | blue, each rounded to nearest (ties to even).
+    // The accumulators as a device colour word (P_DeviceVertex::colorWord).
     uint32_t word() const;
 
 private:

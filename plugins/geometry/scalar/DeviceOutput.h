@@ -1,11 +1,12 @@
 #pragma once
 // Writing device vertices, shared by both pipelines: the screen mapping from the driver's
 // per-object values and the initialised rendering driver's display size, and the fields of one
-// pass's device vertex (x, y, depth, 1/z, diffuse word, specular word, then u, v per set).
+// pass's device vertex (P_DeviceVertex).
 
 #include "ColorEvaluation.h"
 #include "ScreenMapping.h"
 
+#include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_MaterialInfo.h"
 #include "qe_core/P_VertexBuffer.h"
 
@@ -22,7 +23,7 @@ ScreenMapping screenMappingOf(const P_CPUDriver& driver);
 inline void writeDevicePosition(float* out, const float* screen, const P_MaterialInfo::Pass& pass,
                                 const P_VertexBuffer::UV* uv, int sets)
 {
-    std::memcpy(out, screen, 4 * sizeof(float));
+    std::memcpy(out + P_DeviceVertex::X, screen, 4 * sizeof(float));
     if (!uv)
         return;
     const int count = pass.texCoordCount < sets ? pass.texCoordCount : sets;
@@ -30,14 +31,9 @@ inline void writeDevicePosition(float* out, const float* screen, const P_Materia
         const int record = pass.uvIndex[s];
         if (record < 0)
             continue;
-        out[6 + 2 * s] = uv[record].u;
-        out[7 + 2 * s] = uv[record].v;
+        out[P_DeviceVertex::u(s)] = uv[record].u;
+        out[P_DeviceVertex::v(s)] = uv[record].v;
     }
-}
-
-inline void writeColourWord(float* out, int field, uint32_t word)
-{
-    std::memcpy(out + field, &word, sizeof word);
 }
 
 // A variable's terms, at most the eight a variable has room for; none for no variable.

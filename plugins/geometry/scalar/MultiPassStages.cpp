@@ -233,15 +233,15 @@ void P_CeleronMultiPassPipeline::convertToVertexBuffer(float** out, P_Material* 
 {
     P_MaterialInfo& info = material->getMaterialInfo();
     const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
-    const int stride = 24 + 4 * static_cast<int>(texCoordFloats);
     const int sets = static_cast<int>(texCoordFloats / 2);
+    const int stride = static_cast<int>(P_DeviceVertex::sizeFor(sets));
     for (int p = 0; p < passes; ++p) {
         P_MaterialInfo::Pass& pass = info.passes[p];
         auto* bytes = reinterpret_cast<unsigned char*>(out[p]);
         if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            evaluateColor(bytes + 16, stride, material, &pass.diffuse, &pass.alpha);
+            evaluateColor(bytes + 4 * P_DeviceVertex::DIFFUSE, stride, material, &pass.diffuse, &pass.alpha);
         if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            evaluateColor(bytes + 20, stride, material, &pass.specular, &pass.fog);
+            evaluateColor(bytes + 4 * P_DeviceVertex::SPECULAR, stride, material, &pass.specular, &pass.fog);
     }
     const ScreenMapping screen = screenMappingOf(*m_driver);
     for (int i = m_firstIndex; i < m_currentIndex; ++i) {

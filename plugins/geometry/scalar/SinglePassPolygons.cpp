@@ -227,9 +227,11 @@ void P_ScalarSinglePassPipeline::writeVertex(float** writePointers, const Single
         float* out = writePointers[p];
         writeDevicePosition(out, screen, pass, uv, m_iTexCoordCount);
         if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            writeColourWord(out, 4, vertexColourWord(pass.diffuse, pass.alpha, v.colours, m_appendColours));
+            P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE,
+                                         vertexColourWord(pass.diffuse, pass.alpha, v.colours, m_appendColours));
         if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            writeColourWord(out, 5, vertexColourWord(pass.specular, pass.fog, v.colours, m_appendColours));
+            P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR,
+                                         vertexColourWord(pass.specular, pass.fog, v.colours, m_appendColours));
     }
 }
 
@@ -237,7 +239,7 @@ void P_ScalarSinglePassPipeline::advanceWritePointers(int count)
 {
     const int passes = std::clamp(m_pAppendMaterial->getMaterialInfo().passCount, 0, P_MaterialInfo::MAX_PASSES);
     for (int p = 0; p < passes; ++p)
-        m_ppWritePointers[p] += (m_iTexCoordCount + 3) * 2 * count;
+        m_ppWritePointers[p] += P_DeviceVertex::fieldsFor(m_iTexCoordCount) * count;
 }
 
 // ---- Clipping ----

@@ -4,9 +4,8 @@
 // packs to 16 bits before it draws. The engine decides when to call each hook; a driver
 // implements the storage and the drawing.
 //
-// Device vertex of a pass: screen x, y, depth, reciprocal w (floats), diffuse and specular
-// colour words (alpha or fog in the top byte, then red, green, blue), then one (u, v) pair per
-// texture coordinate set of the driver's capability record.
+// The vertices of a pass are P_DeviceVertex records with the texture coordinate sets of the
+// driver's capability record.
 //
 // Use for one draw (a material run): begin(material, vertices) -> the writer fills the vertices
 // through the write pointers and names them with appendVertices, adds polygons with

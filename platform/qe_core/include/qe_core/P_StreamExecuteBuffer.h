@@ -4,6 +4,7 @@
 // driver supplies (create, release, lock, unlock a buffer). Buffer b of slot s is entry
 // s * 8 + b of the handle table; a buffer is locked while its write pointer is set.
 
+#include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_ExecuteBuffer.h"
 
 #include <vector>
@@ -25,8 +26,6 @@ public:
     // Packs 32-bit entries first..last of a list of `size` entries into 16-bit indices in place.
     static void packIndices(uint32_t* list, int size, int first, int last);
 
-    // Device vertex bytes: 24 + 8 per texture coordinate set.
-    static unsigned vertexSizeFor(int texCoordSets) { return 24u + 8u * static_cast<unsigned>(texCoordSets); }
     unsigned getVertexSize() const { return m_vertexSize; }
     void* getVertexBuffer(int slot, int buffer) const
     {
@@ -36,7 +35,8 @@ public:
 protected:
     P_StreamExecuteBuffer() = default;
 
-    // A buffer of `vertices` device vertices (sets m_vertexSize); throws on failure.
+    // A buffer of `vertices` device vertices (sets m_vertexSize, P_DeviceVertex::sizeFor the
+    // driver's coordinate sets); throws on failure.
     virtual void* allocateVertexBuffer(int vertices) = 0;
     virtual void deallocateVertexBuffer(void* buffer) = 0;
     // The buffer's memory and its size in bytes; none when it cannot be locked.

@@ -11,7 +11,6 @@
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
 
-#include <algorithm>
 
 P_D3DExecuteBuffer::P_D3DExecuteBuffer(P_D3D* driver) : m_driver(driver) {}
 
@@ -42,7 +41,7 @@ void* P_D3DExecuteBuffer::allocateVertexBuffer(int vertices)
     const HRESULT result = display->getDirect3D()->CreateVertexBuffer(&description, &buffer, D3DDP_DONOTCLIPINFO, nullptr);
     if (FAILED(result))
         G_throwDirectDrawError("Direct3D3->CreateVertexBuffer", result);
-    m_vertexSize = vertexSizeFor(sets);
+    m_vertexSize = P_DeviceVertex::sizeFor(sets);
     return buffer;
 }
 
@@ -112,8 +111,7 @@ int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
 
     if (info.usage & P_MaterialInfo::USE_CONSTANT) {
         constant = P_CPUDriver::evaluateConstantVariable(material, info.constant);
-        const DWORD factor = 0xFF000000u | static_cast<DWORD>(constant.r) << 16 | static_cast<DWORD>(constant.g) << 8 |
-                             constant.b;
+        const DWORD factor = P_DeviceVertex::colorWord(constant.r, constant.g, constant.b, 255);
         if (FAILED(device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, factor)))
             Sys->verbose("P_D3DExecuteBuffer::DRV_changeMaterial - SetRenderState TEXTUREFACTOR failed\n");
     }
@@ -130,7 +128,5 @@ int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
     if (!renderPass.fog)
         return 0;
     const G_FColor& fog = material->getFogColor();
-    auto channel = [](float v) { return static_cast<DWORD>(std::clamp(static_cast<int>(v), 0, 255)); };
-    const DWORD colour = 0xFF000000u | channel(fog.r) << 16 | channel(fog.g) << 8 | channel(fog.b);
-    return device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, colour);
+    return device->SetRenderState(D3DRENDERSTATE_FOGCOLOR, P_DeviceVertex::colorWord(fog.r, fog.g, fog.b, 255.0f));
 }

@@ -2,6 +2,8 @@
 // screen back, scenes, gamma and the memory queries.
 #include <qe_drv_d3d/P_D3D.h>
 
+#include <qe_core/P_DeviceVertex.h>
+
 #include <px_core/G_Color.h>
 #include <px_core/G_DisplayDriver.h>
 #include <px_core/G_DisplayDriverException.h>
@@ -246,7 +248,7 @@ void P_D3D::DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::Clearing
     try {
         if (!m_viewport)
             G_throwDirectDrawError("viewPort->Clear ", DDERR_INVALIDOBJECT);
-        const D3DCOLOR word = static_cast<D3DCOLOR>(colour.r) << 16 | static_cast<D3DCOLOR>(colour.g) << 8 | colour.b;
+        const D3DCOLOR word = P_DeviceVertex::colorWord(colour.r, colour.g, colour.b, 0);
         const DWORD flags = mode == P_Scene::CLEAR_ALL ? D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER : D3DCLEAR_ZBUFFER;
         D3DRECT area{rect.left, rect.top, rect.right, rect.bottom};
         HRESULT result = DDERR_GENERIC;

@@ -18,7 +18,7 @@ int P_NullExecuteBuffer::textureCoordinateSets() const
 
 void* P_NullExecuteBuffer::allocateVertexBuffer(int vertices)
 {
-    m_vertexSize = vertexSizeFor(textureCoordinateSets());
+    m_vertexSize = P_DeviceVertex::sizeFor(textureCoordinateSets());
     auto* block = P_new<MemoryBlock>();
     try {
         block->allocation = R_Memory::allocate(static_cast<size_t>(m_vertexSize) * static_cast<size_t>(vertices) + 28);
