@@ -9,6 +9,7 @@
 #include "qe_core/P_MatrixMath.h"
 #include "qe_core/P_MultiPassPipeline.h"
 #include "qe_core/P_PipelineContainer.h"
+#include "qe_core/P_PolygonClipper.h"
 #include "qe_core/P_SinglePassPipeline.h"
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_StaticBuffers.h"
@@ -36,6 +37,52 @@ std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, fl
     return {{{0, 0, -1}, nearZ},          {{0, 0, 1}, -farZ},
             {{-1, 0, left - cx}, 0},      {{1, 0, cx - right}, 0},
             {{0, 1, top - cy}, 0},        {{0, -1, cy - bottom}, 0}};
+}
+
+// What the engine calls for one kind of light: the driver's preparations and the pipelines'
+// operations of that kind.
+template <class LightClass, class Data>
+struct LightKind {
+    void (P_CPUDriver::*prepareFrame)(Data*, LightClass*);
+    int (P_CPUDriver::*prepareObject)(Data*, LightClass*, P_VirtualObject*, int);
+    void (P_BasePipeline::*prepareMaterial)(Data*, P_Material*, unsigned);
+    void (P_BasePipeline::*light)(const Data*, unsigned);
+    void (P_SinglePassPipeline::*add)(const Data*);
+};
+
+constexpr LightKind<P_DirectionalLight, P_CPUDriver::DirectionalLightData> directionalKind{
+    &P_CPUDriver::prepareFrameDirectionalLight, &P_CPUDriver::prepareObjectDirectionalLight,
+    &P_BasePipeline::prepareMaterialDirectionalLight, &P_BasePipeline::lightDirectional,
+    &P_SinglePassPipeline::addDirectionalLight};
+constexpr LightKind<P_PointLight, P_CPUDriver::PointLightData> pointKind{
+    &P_CPUDriver::prepareFramePointLight, &P_CPUDriver::prepareObjectPointLight,
+    &P_BasePipeline::prepareMaterialPointLight, &P_BasePipeline::lightPoint, &P_SinglePassPipeline::addPointLight};
+constexpr LightKind<P_SpotLight, P_CPUDriver::SpotLightData> spotKind{
+    &P_CPUDriver::prepareFrameSpotLight, &P_CPUDriver::prepareObjectSpotLight,
+    &P_BasePipeline::prepareMaterialSpotLight, &P_BasePipeline::lightSpot, &P_SinglePassPipeline::addSpotLight};
+constexpr LightKind<P_FastSpotLight, P_CPUDriver::FastSpotLightData> fastSpotKind{
+    &P_CPUDriver::prepareFrameFastSpotLight, &P_CPUDriver::prepareObjectFastSpotLight,
+    &P_BasePipeline::prepareMaterialFastSpotLight, &P_BasePipeline::lightFastSpot,
+    &P_SinglePassPipeline::addFastSpotLight};
+
+// The one place that tells the kinds apart: f(the kind's operations, the light's record, the light).
+template <class F>
+void withKind(P_MeshRenderer::Light& l, F&& f)
+{
+    switch (l.kind) {
+    case P_MeshRenderer::Light::DIRECTIONAL:
+        f(directionalKind, l.directional, static_cast<P_DirectionalLight*>(l.light));
+        break;
+    case P_MeshRenderer::Light::POINT:
+        f(pointKind, l.point, static_cast<P_PointLight*>(l.light));
+        break;
+    case P_MeshRenderer::Light::SPOT:
+        f(spotKind, l.spot, static_cast<P_SpotLight*>(l.light));
+        break;
+    case P_MeshRenderer::Light::FAST_SPOT:
+        f(fastSpotKind, l.fastSpot, static_cast<P_FastSpotLight*>(l.light));
+        break;
+    }
 }
 
 // Material runs of an object are bracketed by the material's switch objects.
@@ -154,21 +201,18 @@ void P_MeshRenderer::setLights(const std::vector<P_VirtualLight*>& lights)
     for (P_VirtualLight* light : lights) {
         Light entry;
         entry.light = light;
-        if (auto* fast = dynamic_cast<P_FastSpotLight*>(light)) {
+        // The most derived kind first: a fast spot light is a spot light, a spot light a point light.
+        if (dynamic_cast<P_FastSpotLight*>(light))
             entry.kind = Light::FAST_SPOT;
-            m_driver.prepareFrameFastSpotLight(&entry.fastSpot, fast);
-        } else if (auto* spot = dynamic_cast<P_SpotLight*>(light)) {
+        else if (dynamic_cast<P_SpotLight*>(light))
             entry.kind = Light::SPOT;
-            m_driver.prepareFrameSpotLight(&entry.spot, spot);
-        } else if (auto* point = dynamic_cast<P_PointLight*>(light)) {
+        else if (dynamic_cast<P_PointLight*>(light))
             entry.kind = Light::POINT;
-            m_driver.prepareFramePointLight(&entry.point, point);
-        } else if (auto* sun = dynamic_cast<P_DirectionalLight*>(light)) {
+        else if (dynamic_cast<P_DirectionalLight*>(light))
             entry.kind = Light::DIRECTIONAL;
-            m_driver.prepareFrameDirectionalLight(&entry.directional, sun);
-        } else {
+        else
             continue;
-        }
+        withKind(entry, [this](const auto& kind, auto& record, auto* typed) { (m_driver.*kind.prepareFrame)(&record, typed); });
         m_lights.push_back(entry);
     }
 }
@@ -192,24 +236,10 @@ void P_MeshRenderer::setUpObject(P_VirtualObject& object)
     }
     m_driver.setObjectToViewMatrix(objectToView);
 
-    for (Light& l : m_lights) {
-        switch (l.kind) {
-        case Light::FAST_SPOT:
-            l.reaches = m_driver.prepareObjectFastSpotLight(&l.fastSpot, static_cast<P_FastSpotLight*>(l.light),
-                                                            &object, 1) != 0;
-            break;
-        case Light::SPOT:
-            m_driver.prepareObjectSpotLight(&l.spot, static_cast<P_SpotLight*>(l.light), &object, 1);
-            break;
-        case Light::POINT:
-            m_driver.prepareObjectPointLight(&l.point, static_cast<P_PointLight*>(l.light), &object, 1);
-            break;
-        case Light::DIRECTIONAL:
-            m_driver.prepareObjectDirectionalLight(&l.directional, static_cast<P_DirectionalLight*>(l.light),
-                                                   &object, 1);
-            break;
-        }
-    }
+    for (Light& l : m_lights)
+        withKind(l, [&](const auto& kind, auto& record, auto* typed) {
+            l.reaches = (m_driver.*kind.prepareObject)(&record, typed, &object, 1) != 0;
+        });
 }
 
 void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
@@ -251,28 +281,12 @@ void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& bu
 void P_MeshRenderer::lightMultiPass(P_Material& material, unsigned lighting)
 {
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
-    for (Light& l : m_lights) {
-        switch (l.kind) {
-        case Light::FAST_SPOT:
-            if (l.reaches) {
-                mp.prepareMaterialFastSpotLight(&l.fastSpot, &material, lighting);
-                mp.lightFastSpot(&l.fastSpot, lighting);
-            }
-            break;
-        case Light::SPOT:
-            mp.prepareMaterialSpotLight(&l.spot, &material, lighting);
-            mp.lightSpot(&l.spot, lighting);
-            break;
-        case Light::POINT:
-            mp.prepareMaterialPointLight(&l.point, &material, lighting);
-            mp.lightPoint(&l.point, lighting);
-            break;
-        case Light::DIRECTIONAL:
-            mp.prepareMaterialDirectionalLight(&l.directional, &material, lighting);
-            mp.lightDirectional(&l.directional, lighting);
-            break;
-        }
-    }
+    for (Light& l : m_lights)
+        if (l.reaches)
+            withKind(l, [&](const auto& kind, auto& record, auto*) {
+                (mp.*kind.prepareMaterial)(&record, &material, lighting);
+                (mp.*kind.light)(&record, lighting);
+            });
 }
 
 // The clipper over pipeline indices: a polygon inside goes out whole, one beyond a plane is
@@ -292,35 +306,17 @@ void P_MeshRenderer::clipPolygon(const std::vector<int>& corners, std::vector<st
     if (andCode != 0)
         return;
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
-    std::vector<int> list, next;
+    auto outcodeOf = [&mp](int v) { return mp.getVertexOutcode(v); };
+    auto cut = [&mp, planeCount](int inside, int outside, int plane) {
+        const int made = mp.clip(inside, outside, plane);
+        mp.calculateOutcodeClipper(made, planeCount);
+        return made;
+    };
+    std::vector<int> list, scratch;
     for (size_t j = 1; j + 1 < corners.size(); ++j) {
         list = {corners[0], corners[j], corners[j + 1]};
-        unsigned crossed = orCode;
-        for (int plane = planeCount - 1; plane >= 0 && list.size() >= 3; --plane) {
-            const unsigned bit = 1u << plane;
-            if (!(crossed & bit))
-                continue;
-            next.clear();
-            const size_t n = list.size();
-            for (size_t i = 0; i < n; ++i) {
-                const int s = list[(i + n - 1) % n];
-                const int p = list[i];
-                const bool sInside = !(mp.getVertexOutcode(s) & bit);
-                const bool pInside = !(mp.getVertexOutcode(p) & bit);
-                if (sInside)
-                    next.push_back(s);
-                if (sInside != pInside) {
-                    const int made = sInside ? mp.clip(s, p, plane) : mp.clip(p, s, plane);
-                    mp.calculateOutcodeClipper(made, planeCount);
-                    next.push_back(made);
-                }
-            }
-            crossed = 0;
-            for (int v : next)
-                crossed |= mp.getVertexOutcode(v);
-            list.swap(next);
-        }
-        if (list.size() >= 3)
+        P_clipPolygon(list, scratch, orCode, planeCount, outcodeOf, cut);
+        if (!list.empty())
             out.push_back(list);
     }
 }
@@ -422,17 +418,9 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
     P_SinglePassPipeline& sp = *m_container.getSinglePassPipeline();
     P_SourceData& source = *object.getSourceData();
     sp.resetLights();
-    for (const Light& l : m_lights) {
-        switch (l.kind) {
-        case Light::FAST_SPOT:
-            if (l.reaches)
-                sp.addFastSpotLight(&l.fastSpot);
-            break;
-        case Light::SPOT: sp.addSpotLight(&l.spot); break;
-        case Light::POINT: sp.addPointLight(&l.point); break;
-        case Light::DIRECTIONAL: sp.addDirectionalLight(&l.directional); break;
-        }
-    }
+    for (Light& l : m_lights)
+        if (l.reaches)
+            withKind(l, [&sp](const auto& kind, auto& record, auto*) { (sp.*kind.add)(&record); });
     const unsigned lighting = object.getMaterialLightingFlags();
     sp.startObject(source.getPolygonCount(), source.getVertexCount());
     bool appended = false;
@@ -445,17 +433,11 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
             continue;
         }
         // In add order, once per material.
-        for (Light& l : m_lights) {
-            switch (l.kind) {
-            case Light::FAST_SPOT:
-                if (l.reaches)
-                    sp.prepareMaterialFastSpotLight(&l.fastSpot, material, lighting);
-                break;
-            case Light::SPOT: sp.prepareMaterialSpotLight(&l.spot, material, lighting); break;
-            case Light::POINT: sp.prepareMaterialPointLight(&l.point, material, lighting); break;
-            case Light::DIRECTIONAL: sp.prepareMaterialDirectionalLight(&l.directional, material, lighting); break;
-            }
-        }
+        for (Light& l : m_lights)
+            if (l.reaches)
+                withKind(l, [&](const auto& kind, auto& record, auto*) {
+                    (sp.*kind.prepareMaterial)(&record, material, lighting);
+                });
         sp.startMaterial(isLit(*material), material->getColor(), stagesOf(*material), fillFlagsOf(*material),
                          clipFlagsOf(*material));
         buffer.setAppendMaterial(material);

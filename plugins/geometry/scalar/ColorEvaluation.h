@@ -5,6 +5,7 @@
 // that a table lacks leaves the operand at the value the previous term gave it.
 
 #include "ScalarMath.h"
+#include "VertexColours.h"
 
 #include "px_core/G_Color.h"
 #include "px_core/G_FColor.h"
@@ -12,14 +13,6 @@
 #include <cstdint>
 
 namespace scalar_geometry {
-
-// The colour fields of a pipeline's vertex record, in the order both records keep them.
-struct VertexColours {
-    Vec3 diffuse;
-    float alpha;
-    Vec3 specular;
-    float fog;
-};
 
 // What a material contributes to its variables: eight constant colours and the fog colour.
 struct MaterialColours {

@@ -7,6 +7,7 @@
 // specular needs both of the last two.
 
 #include "LightRecords.h"
+#include "ScalarMath.h"
 
 namespace scalar_geometry {
 

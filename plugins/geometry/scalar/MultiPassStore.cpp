@@ -63,9 +63,9 @@ P_VertexBuffer& P_CeleronMultiPassPipeline::vertexBuffer()
     return requireVertexBuffer(m_vertexBuffer, "P_CeleronMultiPassPipeline");
 }
 
-M_Vector3Template<float> P_CeleronMultiPassPipeline::cameraNormal(const M_Vector3Template<float>& p) const
+VertexFill P_CeleronMultiPassPipeline::vertexFill(unsigned flags, const G_FColor& diffuse) const
 {
-    return unitLUT(m_cameraInObjectSpace.translation - p);
+    return {flags, diffuse, m_cameraInObjectSpace.translation};
 }
 
 // ---- Accessors ----
@@ -188,6 +188,7 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
     if (n < 1)
         return 0;
     P_VertexBuffer& source = vertexBuffer();
+    const VertexFill fill = vertexFill(m_fillFlags, m_materialColor);
     int appended = 0;
     for (int k = 0; k < n; ++k) {
         P_VertexBuffer::Vertex& e = source.m_pVertex[static_cast<size_t>(indices[k])];
@@ -204,22 +205,8 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
         e.stamp = static_cast<unsigned>(index) | stamp;
         MultiPassVertex& r = record(index);
         r.position = e.position;
-        if (m_fillFlags & FILL_UV)
-            m_uvPointers[index] = source.m_pUVPointer[static_cast<size_t>(indices[k])];
-        if (m_fillFlags & FILL_OUTCODE)
-            r.outcode = e.outcode;
-        if (m_fillFlags & FILL_NORMAL)
-            r.normal = e.normal;
-        else if (m_fillFlags & FILL_CAMERA_NORMAL)
-            r.normal = cameraNormal(r.position);
-        if (m_fillFlags & FILL_DIFFUSE) {
-            r.colours.diffuse = Vec3(m_materialColor.r, m_materialColor.g, m_materialColor.b);
-            r.colours.alpha = m_materialColor.a;
-        }
-        if (m_fillFlags & FILL_SPECULAR) {
-            r.colours.specular = Vec3();
-            r.colours.fog = 0.0f;
-        }
+        RecordFill<MultiPassVertex> target{r, m_uvPointers[index]};
+        fillVertex(target, fill, source, indices[k]);
         out[k] = index;
         ++appended;
     }
@@ -228,21 +215,12 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
 
 int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n)
 {
+    const VertexFill fill = vertexFill(m_fillFlags, m_materialColor);
     for (int k = 0; k < n; ++k) {
         const int index = takeIndex();
         setVertexPosition(index, v[k].position);
-        if (m_fillFlags & FILL_UV)
-            setVertexUVPointer(index, &uv[k]);
-        if (m_fillFlags & FILL_OUTCODE)
-            setVertexOutcode(index, v[k].outcode);
-        if (m_fillFlags & FILL_NORMAL)
-            setVertexNormal(index, v[k].normal);
-        else if (m_fillFlags & FILL_CAMERA_NORMAL)
-            setVertexNormal(index, cameraNormal(v[k].position));
-        if (m_fillFlags & FILL_DIFFUSE)
-            setVertexDiffuseAndAlpha(index, m_materialColor);
-        if (m_fillFlags & FILL_SPECULAR)
-            setVertexSpecularAndFog(index, G_FColor(0.0f, 0.0f, 0.0f, 0.0f));
+        PipelineVertex target{*this, index};
+        fillVertex(target, fill, v[k], &uv[k]);
         out[k] = index;
     }
     return n;
@@ -250,15 +228,13 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex*
 
 int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n)
 {
+    // The vertex's own colour; no coordinates and no normal.
+    const unsigned flags = m_fillFlags & (FILL_OUTCODE | FILL_DIFFUSE | FILL_SPECULAR);
     for (int k = 0; k < n; ++k) {
         const int index = takeIndex();
         setVertexPosition(index, v[k].position);
-        if (m_fillFlags & FILL_OUTCODE)
-            setVertexOutcode(index, v[k].outcode);
-        if (m_fillFlags & FILL_DIFFUSE)
-            setVertexDiffuseAndAlpha(index, colours[k]);
-        if (m_fillFlags & FILL_SPECULAR)
-            setVertexSpecularAndFog(index, G_FColor(0.0f, 0.0f, 0.0f, 0.0f));
+        PipelineVertex target{*this, index};
+        fillVertex(target, vertexFill(flags, colours[k]), v[k], nullptr);
         out[k] = index;
     }
     return n;

@@ -5,8 +5,6 @@
 #include "P_CeleronMultiPassPipeline.h"
 #include "P_ScalarSinglePassPipeline.h"
 
-#include "qe_core/P_DirectionalLight.h"
-#include "qe_core/P_FastSpotLight.h"
 #include "qe_core/P_PipelineContainer.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
@@ -14,7 +12,7 @@
 #include <memory>
 #include <new>
 
-using namespace scalar_geometry;
+using namespace geometry_common;
 
 P_CeleronCPUDriver::P_CeleronCPUDriver()
 {
@@ -70,102 +68,48 @@ bool P_CeleronCPUDriver::boundingSphereCheck(unsigned& outcode, const M_Vector3T
     return scalar_geometry::boundingSphereCheck(outcode, centre, radius, normals, d, planeCount);
 }
 
-namespace {
-LightRanges rangesOf(P_PointLight& light)
-{
-    return {light.getFalloffRange(), light.getHotspotRange(), 0.0f, light.getScaleFactor()};
-}
-
-LightRanges rangesOf(P_SpotLight& light)
-{
-    return {light.getFalloffRange(), light.getHotspotRange(), light.getNoLightRange(), light.getScaleFactor()};
-}
-
-ConeAngles coneOf(const P_SpotLight& light)
-{
-    return {light.getFalloffAngle(), light.getHotspotAngle()};
-}
-
-// getObjectToWorldMatrix and getWorldToObjectMatrix bring stale matrices up to date first.
-LightPlacement placementOf(P_VirtualObject& light, P_VirtualObject* object, int objectSpace)
-{
-    return {light.getObjectToWorldMatrix(), objectSpace ? &object->getWorldToObjectMatrix() : nullptr};
-}
-
-template <class Record, class Data>
-void prepareColour(Data* data, const P_VirtualLight& light)
-{
-    Record r = loadRecord<Record>(*data);
-    prepareFrameColour(r.h, light.getColor(), light.getBrightness());
-    storeRecord(*data, r);
-}
-}
-
 void P_CeleronCPUDriver::prepareFramePointLight(PointLightData* data, P_PointLight* light)
 {
-    PointRecord r = loadRecord<PointRecord>(*data);
-    prepareFrameColour(r.h, light->getColor(), light->getBrightness());
-    prepareFramePoint(r, rangesOf(*light));
-    storeRecord(*data, r);
+    prepareFrame(data, light);
 }
 
 int P_CeleronCPUDriver::prepareObjectPointLight(PointLightData* data, P_PointLight* light, P_VirtualObject* object,
                                                 int objectSpace)
 {
-    PointRecord r = loadRecord<PointRecord>(*data);
-    r.position = placePosition(placementOf(*light, object, objectSpace));
-    storeRecord(*data, r);
-    return 1;
+    return prepareObject(data, light, object, objectSpace);
 }
 
 void P_CeleronCPUDriver::prepareFrameSpotLight(SpotLightData* data, P_SpotLight* light)
 {
-    SpotRecord r = loadRecord<SpotRecord>(*data);
-    prepareFrameColour(r.h, light->getColor(), light->getBrightness());
-    prepareFrameSpot(r, rangesOf(*light), coneOf(*light));
-    storeRecord(*data, r);
+    prepareFrame(data, light);
 }
 
 int P_CeleronCPUDriver::prepareObjectSpotLight(SpotLightData* data, P_SpotLight* light, P_VirtualObject* object,
                                                int objectSpace)
 {
-    SpotRecord r = loadRecord<SpotRecord>(*data);
-    const LightPlacement placement = placementOf(*light, object, objectSpace);
-    r.direction = placeDirection(light->getDirection(), placement);
-    r.position = placePosition(placement);
-    storeRecord(*data, r);
-    return 1;
+    return prepareObject(data, light, object, objectSpace);
 }
 
 void P_CeleronCPUDriver::prepareFrameDirectionalLight(DirectionalLightData* data, P_DirectionalLight* light)
 {
-    prepareColour<DirectionalRecord>(data, *light);
+    prepareFrame(data, light);
 }
 
 int P_CeleronCPUDriver::prepareObjectDirectionalLight(DirectionalLightData* data, P_DirectionalLight* light,
                                                       P_VirtualObject* object, int objectSpace)
 {
-    DirectionalRecord r = loadRecord<DirectionalRecord>(*data);
-    const M_Vector3Template<float>& d = light->getDirection();
-    r.direction = placeDirection(Vec3(-d.x, -d.y, -d.z), placementOf(*light, object, objectSpace));
-    storeRecord(*data, r);
-    return 1;
+    return prepareObject(data, light, object, objectSpace);
 }
 
 void P_CeleronCPUDriver::prepareFrameFastSpotLight(FastSpotLightData* data, P_FastSpotLight* light)
 {
-    prepareColour<FastSpotRecord>(data, *light);
+    prepareFrame(data, light);
 }
 
 int P_CeleronCPUDriver::prepareObjectFastSpotLight(FastSpotLightData* data, P_FastSpotLight* light,
                                                    P_VirtualObject* object, int objectSpace)
 {
-    FastSpotRecord r = loadRecord<FastSpotRecord>(*data);
-    const bool reaches = prepareObjectFastSpot(r, light->getDirection(), placementOf(*light, object, objectSpace),
-                                               rangesOf(*light), coneOf(*light),
-                                               getCameraInObjectSpace().translation);
-    storeRecord(*data, r);
-    return reaches ? 1 : 0;
+    return prepareObject(data, light, object, objectSpace, getCameraInObjectSpace().translation);
 }
 
 P_PipelineContainer* P_CeleronCPUDriver::createPipelineContainer()

@@ -4,6 +4,7 @@
 // stage over the whole batch [first index, current index): outcodes, lighting (object space),
 // rotation into view space, clipping, colour evaluation and conversion into device vertices.
 
+#include "VertexFill.h"
 #include "VertexRecords.h"
 
 #include "qe_core/P_MultiPassPipeline.h"
@@ -91,7 +92,8 @@ private:
     // Takes the next index, growing the store when it fills.
     int takeIndex();
     // Normal of fill flag 0x20: unit vector from p towards the camera (table estimate).
-    M_Vector3Template<float> cameraNormal(const M_Vector3Template<float>& p) const;
+    // The fill flags with a diffuse colour, towards the camera kept by startMaterial.
+    scalar_geometry::VertexFill vertexFill(unsigned flags, const G_FColor& diffuse) const;
     template <class Light>
     void lightBatch(const Light& light);
 

@@ -151,6 +151,6 @@ private:
     uint32_t m_objectStamp = 0;
     std::vector<int> m_corners;              // device vertex numbers of the polygon in hand
     std::vector<const CacheEntry*> m_cornerEntries;
-    std::vector<ClipVertex> m_clipLists[2];  // input and output of one plane step
+    std::vector<ClipVertex> m_clipLists[2];  // the polygon being clipped and working storage
     std::vector<int> m_clipOutput;
 };

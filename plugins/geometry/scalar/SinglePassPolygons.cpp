@@ -8,9 +8,11 @@
 #include "DeviceOutput.h"
 #include "MaterialInputs.h"
 #include "ObjectInputs.h"
+#include "VertexFill.h"
 
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_PolygonClipper.h"
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
@@ -174,20 +176,10 @@ int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
         if (m_vertex.outcode != 0)
             return 0;
     }
-    if (m_fillFlags & FILL_UV)
-        m_vertexUV = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e)];
-    if (m_fillFlags & FILL_NORMAL)
-        m_vertex.normal = source.normal;
-    else if (m_fillFlags & FILL_CAMERA_NORMAL)
-        m_vertex.normal = unitLUT(m_cameraPosition - m_vertex.position);
-    if (m_fillFlags & FILL_DIFFUSE) {
-        m_vertex.colours.diffuse = Vec3(m_materialColor.r, m_materialColor.g, m_materialColor.b);
-        m_vertex.colours.alpha = m_materialColor.a;
-    }
-    if (m_fillFlags & FILL_SPECULAR) {
-        m_vertex.colours.specular = Vec3();
-        m_vertex.colours.fog = 0.0f;
-    }
+    // Fill flag 0x2 only switches clipping on here: the outcode comes from the object planes.
+    RecordFill<SinglePassVertex> target{m_vertex, m_vertexUV};
+    fillVertex(target, VertexFill{m_fillFlags & ~unsigned(FILL_OUTCODE), m_materialColor, m_cameraPosition},
+               *m_vertexBuffer, e);
     lightVertex();
     applySinglePassEffects(*m_pObject, *this);
     m_vertex.position = transformAsPoint(m_vertex.position, m_objectToView);
@@ -247,48 +239,27 @@ void P_ScalarSinglePassPipeline::advanceWritePointers(int count)
 int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const CacheEntry* const* corners, unsigned orCode)
 {
     m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD());
-    std::vector<ClipVertex>& first = m_clipLists[0];
-    first.clear();
+    std::vector<ClipVertex>& polygon = m_clipLists[0];
+    polygon.clear();
     for (int k = 0; k < 3; ++k) {
         // Lit and transformed here even when output before: the record is not kept.
         processVertex(engineIndices[k], false);
         // A corner that survives every plane lies inside, so it has its device vertex.
-        first.push_back(ClipVertex{m_vertex, m_vertexUV, static_cast<int>(corners[k]->local)});
-        first.back().v.outcode = corners[k]->outcode;
+        polygon.push_back(ClipVertex{m_vertex, m_vertexUV, static_cast<int>(corners[k]->local)});
+        polygon.back().v.outcode = corners[k]->outcode;
     }
-    int in = 0;
-    for (int plane = m_viewPlanes.count() - 1; plane >= 0; --plane) {
-        const unsigned bit = 1u << plane;
-        if (!(orCode & bit))
-            continue;
-        const std::vector<ClipVertex>& input = m_clipLists[in];
-        std::vector<ClipVertex>& output = m_clipLists[1 - in];
-        output.clear();
-        unsigned newOr = 0;
-        const size_t n = input.size();
-        for (size_t i = 0; i < n; ++i) {
-            const ClipVertex& S = input[(i + n - 1) % n];
-            const ClipVertex& P = input[i];
-            const bool sInside = !(S.v.outcode & bit);
-            const bool pInside = !(P.v.outcode & bit);
-            if (sInside)
-                output.push_back(S);
-            if (sInside != pInside) {
-                output.emplace_back();
-                clipEdge(output.back(), sInside ? S : P, sInside ? P : S, plane);
-            }
-        }
-        for (const ClipVertex& v : output)
-            newOr |= v.v.outcode;
-        orCode = newOr;
-        in = 1 - in;
-    }
-    std::vector<ClipVertex>& result = m_clipLists[in];
-    if (m_viewPlanes.count() > 0 && result.size() < 3)
+    P_clipPolygon(
+        polygon, m_clipLists[1], orCode, m_viewPlanes.count(), [](const ClipVertex& v) { return v.v.outcode; },
+        [this](const ClipVertex& inside, const ClipVertex& outside, int plane) {
+            ClipVertex made;
+            clipEdge(made, inside, outside, plane);
+            return made;
+        });
+    if (polygon.empty())
         return 0;
     int created = 0;
     m_clipOutput.clear();
-    for (ClipVertex& v : result) {
+    for (ClipVertex& v : polygon) {
         if (v.local < 0) {
             v.local = static_cast<int>(m_iNextIndex);
             outputVertex(v.v, v.uv);

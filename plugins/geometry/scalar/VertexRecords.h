@@ -35,6 +35,28 @@ static_assert(sizeof(MultiPassVertex) == 64 && offsetof(MultiPassVertex, outcode
 static_assert(sizeof(SinglePassVertex) == 64 && offsetof(SinglePassVertex, colours) == 24
               && offsetof(SinglePassVertex, outcode) == 60);
 
+// A record of either pipeline and its texture coordinate pointer as the target of the vertex
+// fill.
+template <class Record>
+struct RecordFill {
+    Record& record;
+    P_VertexBuffer::UV*& uv;
+
+    void setUV(P_VertexBuffer::UV* p) { uv = p; }
+    void setOutcode(unsigned outcode) { record.outcode = outcode; }
+    void setNormal(const Vec3& normal) { record.normal = normal; }
+    void setDiffuseAndAlpha(const G_FColor& c)
+    {
+        record.colours.diffuse = Vec3(c.r, c.g, c.b);
+        record.colours.alpha = c.a;
+    }
+    void setSpecularAndFog(const G_FColor& c)
+    {
+        record.colours.specular = Vec3(c.r, c.g, c.b);
+        record.colours.fog = c.a;
+    }
+};
+
 // The engine vertices that engine vertex indices name; R_Exception when the pipeline was given
 // none (a call before the object's vertex buffer is known).
 inline P_VertexBuffer& requireVertexBuffer(P_VertexBuffer* vertices, const char* pipeline)

@@ -39,7 +39,7 @@ public:
     struct Light {
         enum Kind { DIRECTIONAL, POINT, SPOT, FAST_SPOT } kind = POINT;
         P_VirtualLight* light = nullptr;
-        bool reaches = true;  // a fast spot light may not reach the current object
+        bool reaches = true;  // its object preparation for the current object (a fast spot may miss)
         P_CPUDriver::DirectionalLightData directional{};
         P_CPUDriver::PointLightData point{};
         P_CPUDriver::SpotLightData spot{};

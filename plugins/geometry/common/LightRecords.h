@@ -3,13 +3,13 @@
 // P_CPUDriver light data records (same floats, same order), copied in and out whole so that the
 // formulas can name their fields.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
 #include "px_core/G_FColor.h"
 
 #include <bit>
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 // The ten floats every record begins with.
 struct LightHeader {

@@ -5,10 +5,33 @@
 
 #include "LightRecords.h"
 
+#include "qe_core/P_CPUDriver.h"
+
 #include "yr_core/M_Matrix.h"
 
-namespace scalar_geometry {
+class P_DirectionalLight;
+class P_FastSpotLight;
+class P_PointLight;
+class P_SpotLight;
+class P_VirtualObject;
 
+namespace geometry_common {
+
+// The CPU driver's frame and object preparations: the engine's light (and object) in, the
+// engine's record out. An object preparation returns 1, or 0 for a fast spot light that does not
+// reach the object; objectSpace 0 keeps the record in world space.
+void prepareFrame(P_CPUDriver::DirectionalLightData* data, P_DirectionalLight* light);
+void prepareFrame(P_CPUDriver::PointLightData* data, P_PointLight* light);
+void prepareFrame(P_CPUDriver::SpotLightData* data, P_SpotLight* light);
+void prepareFrame(P_CPUDriver::FastSpotLightData* data, P_FastSpotLight* light);
+int prepareObject(P_CPUDriver::DirectionalLightData* data, P_DirectionalLight* light, P_VirtualObject* object,
+                  int objectSpace);
+int prepareObject(P_CPUDriver::PointLightData* data, P_PointLight* light, P_VirtualObject* object, int objectSpace);
+int prepareObject(P_CPUDriver::SpotLightData* data, P_SpotLight* light, P_VirtualObject* object, int objectSpace);
+int prepareObject(P_CPUDriver::FastSpotLightData* data, P_FastSpotLight* light, P_VirtualObject* object,
+                  int objectSpace, const Vec3& cameraInObject);
+
+// The pieces the preparations are made of.
 
 struct LightRanges {
     float falloff;

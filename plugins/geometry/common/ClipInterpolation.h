@@ -3,12 +3,12 @@
 // Attributes the clip flags leave out are taken from a, so a made vertex never carries an
 // undefined texture coordinate pointer or colour.
 
-#include "ColorEvaluation.h"
+#include "VertexColours.h"
 
 #include "qe_core/P_StaticBuffers.h"
 #include "qe_core/P_VertexBuffer.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 enum ClipFlags : unsigned { CLIP_UV = 0x1, CLIP_DIFFUSE = 0x6, CLIP_SPECULAR = 0x18 };
 
