@@ -168,6 +168,18 @@ bool P_MeshRenderer::prepareMaterial(P_Material& material)
     return material.getMaterialInfo().passCount > 0;
 }
 
+P_Material* P_MeshRenderer::nextDrawnRun(P_PolygonBuffer::Polygon*& p)
+{
+    while (p) {
+        P_Material* material = p->material;
+        if (material && prepareMaterial(*material))
+            return material;
+        while (p && p->material == material)
+            p = p->next;
+    }
+    return nullptr;
+}
+
 // ---- Frame and object ----
 
 void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projection& projection, float nearZ,
@@ -400,15 +412,8 @@ void P_MeshRenderer::multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     mp.setVertexBuffer(&source.getVertexBuffer());
     mp.startObject(source.getPolygonCount(), source.getVertexCount());
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
-    while (p) {
-        P_Material* material = p->material;
-        if (!material || !prepareMaterial(*material)) {
-            while (p && p->material == material)
-                p = p->next;
-            continue;
-        }
+    while (P_Material* material = nextDrawnRun(p))
         drawMaterialRun(object, *material, buffer, p);
-    }
 }
 
 // ---- Single-pass ----
@@ -425,13 +430,7 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
     sp.startObject(source.getPolygonCount(), source.getVertexCount());
     bool appended = false;
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
-    while (p) {
-        P_Material* material = p->material;
-        if (!material || !prepareMaterial(*material)) {
-            while (p && p->material == material)
-                p = p->next;
-            continue;
-        }
+    while (P_Material* material = nextDrawnRun(p)) {
         // In add order, once per material.
         for (Light& l : m_lights)
             if (l.reaches)

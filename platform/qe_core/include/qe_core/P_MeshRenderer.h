@@ -83,6 +83,9 @@ private:
     void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
+    // From p on, passes over the runs of materials that draw nothing: the material of the run p
+    // then starts, none at the end of the polygons.
+    P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
     void lightMultiPass(P_Material& material, unsigned lighting);
     void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
