@@ -224,7 +224,9 @@ void P_MeshRenderer::setLights(const std::vector<P_VirtualLight*>& lights)
             entry.kind = Light::DIRECTIONAL;
         else
             continue;
-        withKind(entry, [this](const auto& kind, auto& record, auto* typed) { (m_driver.*kind.prepareFrame)(&record, typed); });
+        withKind(entry, [this](const auto& kind, auto& record, auto* typed) {
+            (m_driver.*kind.prepareFrame)(&record, typed);
+        });
         m_lights.push_back(entry);
     }
 }

@@ -49,7 +49,10 @@ struct P_DeviceVertex {
         return colorWord(colorChannel(red), colorChannel(green), colorChannel(blue), colorChannel(alpha));
     }
     // The colour words sit in float-sized fields of the vertex.
-    static void setColorWord(float* vertex, int field, uint32_t word) { std::memcpy(vertex + field, &word, sizeof word); }
+    static void setColorWord(float* vertex, int field, uint32_t word)
+    {
+        std::memcpy(vertex + field, &word, sizeof word);
+    }
 };
 
 static_assert(P_DeviceVertex::sizeFor(2) == 40);
