@@ -7,6 +7,7 @@
 
 #include "dx6/Types.h"
 #include "px_core/G_Color.h"
+#include "px_core/G_DepthClass.h"
 #include "yr_core/R_Exception.h"
 
 #include <string>
@@ -55,7 +56,7 @@ public:
     {
         record("setWindow " + std::to_string(reinit));
         m_bitsPerPixel = 32;  // the desktop's depth, written back as a device does
-        m_depthClass = depthClassOf(32);
+        m_depthClass = G_depthClass(32);
         setMode(reinit);
     }
     void DRV_clearBuffer(const G_Color& colour, RECT& rect, P_Scene::ClearingMode mode) override

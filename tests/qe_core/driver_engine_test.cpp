@@ -83,7 +83,7 @@ TEST(DriverEngine, ColourDepthsMapToDepthClassesAndImpossibleModesAreRefused)
     auto driver = makeDriver();
     const struct {
         unsigned bits, depthClass;
-    } cases[] = {{15, 2}, {16, 2}, {24, 3}, {32, 4}};
+    } cases[] = {{16, 2}, {24, 3}, {32, 4}};
     for (const auto& c : cases) {
         setMode(*driver, c.bits);
         EXPECT_EQ(driver->getDepthClass(), c.depthClass) << c.bits;
@@ -91,7 +91,7 @@ TEST(DriverEngine, ColourDepthsMapToDepthClassesAndImpossibleModesAreRefused)
     }
     // An unknown depth or an empty size is refused before the mode in use is touched.
     driver->calls.clear();
-    for (unsigned bits : {0u, 8u, 31u})
+    for (unsigned bits : {0u, 8u, 15u, 31u})
         EXPECT_THROW(setMode(*driver, bits), R_Exception*) << bits;
     EXPECT_THROW(driver->setFullscreenMode(nullptr, 0, 480, 16, 2, 0, nullptr, 0), R_Exception*);
     EXPECT_THROW(driver->setWindowMode(nullptr, 640, 0, nullptr), R_Exception*);

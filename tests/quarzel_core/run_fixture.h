@@ -38,7 +38,7 @@ public:
         RecordingDriver::DRV_setFullscreen(reinit);
         if (truecolorRefused && m_bitsPerPixel > 16) {
             m_bitsPerPixel = 16;
-            m_depthClass = depthClassOf(16);
+            m_depthClass = G_depthClass(16);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "px_core/G_DisplayDriver.h"
 
 #include "G_PixelLayout.h"
+#include "px_core/G_DepthClass.h"
 #include "px_core/G_DisplayDriverException.h"
 
 #include <yr_core/R_System.h>
@@ -23,20 +24,6 @@ DDSURFACEDESC2 emptyDescription()
     return d;
 }
 
-unsigned depthClass(unsigned bits)
-{
-    switch (bits) {
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return bits / 8;
-    }
-}
-
 void check(const char* call, HRESULT result)
 {
     if (FAILED(result))
@@ -55,7 +42,7 @@ HRESULT modeCallback(DDSURFACEDESC2* mode, void* context)
         m.width = mode->dwWidth;
         m.height = mode->dwHeight;
         m.bitsPerPixel = f.dwRGBBitCount;
-        m.depth = depthClass(f.dwRGBBitCount);
+        m.depth = G_depthClass(f.dwRGBBitCount);
         m.redMask = f.dwRBitMask;
         m.greenMask = f.dwGBitMask;
         m.blueMask = f.dwBBitMask;
@@ -213,7 +200,7 @@ unsigned G_DisplayDriver::getBPP(IDirectDrawSurface4* surface)
 
 unsigned G_DisplayDriver::getDepth(IDirectDrawSurface4* surface)
 {
-    return depthClass(getBPP(surface));
+    return G_depthClass(getBPP(surface));
 }
 
 unsigned G_DisplayDriver::getWidth(IDirectDrawSurface4* surface)

@@ -3,6 +3,7 @@
 #include "qe_core/P_Map.h"
 
 #include "dx6/Types.h"
+#include "px_core/G_DepthClass.h"
 #include "px_core/G_Color.h"
 #include "px_core/G_Image.h"
 #include "yr_core/R_Exception.h"
@@ -66,21 +67,6 @@ void P_Driver::setTextureCaps(P_TextureCaps* caps)
     m_textureCaps = caps;
 }
 
-unsigned P_Driver::depthClassOf(unsigned bitsPerPixel)
-{
-    switch (bitsPerPixel) {
-    case 15:
-    case 16:
-        return 2;
-    case 24:
-        return 3;
-    case 32:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 void P_Driver::init()
 {
     if (m_initializedDriver)
@@ -117,7 +103,7 @@ void P_Driver::enterMode(dx6::Window* window, unsigned width, unsigned height, u
     m_width = width;
     m_height = height;
     m_bitsPerPixel = bitsPerPixel;
-    m_depthClass = depthClassOf(bitsPerPixel);
+    m_depthClass = G_depthClass(bitsPerPixel);
     m_buffering = std::clamp(buffering, 1u, 3u);
     m_refreshRate = refreshRate;
     m_zBufferFormat = zFormat;
@@ -128,7 +114,7 @@ void P_Driver::enterMode(dx6::Window* window, unsigned width, unsigned height, u
 void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel,
                                  unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer)
 {
-    if (!depthClassOf(bitsPerPixel))
+    if (!G_depthClass(bitsPerPixel))
         refuse(R_STR("A colour depth of %u bits is not supported", bitsPerPixel));
     enterMode(window, width, height, bitsPerPixel, buffering, refreshRate, zFormat, wBuffer, PresentFlip);
     DRV_setFullscreen(m_textureCaps ? 1 : 0);

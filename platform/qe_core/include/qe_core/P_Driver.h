@@ -161,9 +161,6 @@ public:
     // The driver initialised last; none when none is.
     static P_Driver* m_initializedDriver;
 
-    // Depth class of a colour depth: 2 for 15 and 16 bits, 3 for 24, 4 for 32, 0 for others.
-    static unsigned depthClassOf(unsigned bitsPerPixel);
-
 protected:
     P_Driver() = default;
 
