@@ -100,8 +100,7 @@ void P_D3DExecuteBuffer::DRV_setPass(P_Material* material, int pass)
 
 int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
 {
-    // Kept between calls: a pass without constant colour leaves the factor of the one before.
-    static G_Color constant(0, 0, 0, 255);
+    G_Color& constant = m_driver->textureFactor();
     IDirect3DDevice3* device = m_driver->getD3DDevice();
     const P_D3DMaterialInfo* deviceInfo = deviceInfoOf(material);
     if (!device || !deviceInfo || pass >= deviceInfo->getPassCount())

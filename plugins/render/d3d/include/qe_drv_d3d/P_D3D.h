@@ -12,6 +12,8 @@
 
 #include <qe_core/P_Driver.h>
 
+#include <px_core/G_Color.h>
+
 #include <dx6/Direct3D.h>
 
 class G_Display;
@@ -84,6 +86,8 @@ public:
     P_D3DTextureCaps* getD3DTextureCaps() const { return static_cast<P_D3DTextureCaps*>(getTextureCaps()); }
     const D3DDEVICEDESC& getDeviceDesc() const { return m_deviceDesc; }
     bool passedTests() const { return m_passedTests != 0; }
+    // The constant colour of the pass drawn last on this device; a pass without one leaves it.
+    G_Color& textureFactor() { return m_textureFactor; }
 
 private:
     void runCapabilityTests(int hardware);
@@ -109,4 +113,5 @@ private:
     // The DirectDraw device this driver was registered for (an external driver renders on it).
     bool m_hasAdapter = false;
     GUID m_adapterGuid{};
+    G_Color m_textureFactor{0, 0, 0, 255};
 };
