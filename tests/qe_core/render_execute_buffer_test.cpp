@@ -97,7 +97,7 @@ TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
     float** pointers = nullptr;
     int sets = 0;
 
-    buffer.begin(&material, 5, pointers, sets);
+    buffer.begin(&material, 6, pointers, sets);
     EXPECT_EQ(sets, 1);
     ASSERT_NE(pointers[0], nullptr);
     ASSERT_NE(pointers[1], nullptr);
@@ -105,8 +105,14 @@ TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
     buffer.appendVertices(5);
     const int quad[] = {0, 1, 2, 3};
     buffer.appendPolygon(quad, 4);
-    const int outside[] = {0, 4, 5};  // vertex 5 is not in the run
-    buffer.appendPolygon(outside, 3);
+    // Corners the run has not written are refused whole and counted: vertex 5 is reserved but
+    // not written, 6 lies past the run, -1 before it.
+    const int unwritten[] = {0, 4, 5};
+    const int past[] = {6, 0, 1};
+    const int before[] = {0, -1, 1};
+    for (const int* corners : {unwritten, past, before})
+        buffer.appendPolygon(corners, 3);
+    EXPECT_EQ(buffer.getRefusedPolygonCount(), 3);
     buffer.end();
 
     ASSERT_EQ(buffer.draws.size(), 2u);
@@ -124,6 +130,11 @@ TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
     buffer.end();
     ASSERT_EQ(buffer.draws.size(), 2u);
     EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{5, 6, 7}));
+    EXPECT_EQ(buffer.getTriangleCount(), 3);
+
+    // Outside a run there are no vertices to name.
+    buffer.appendPolygon(triangle, 3);
+    EXPECT_EQ(buffer.getRefusedPolygonCount(), 4);
     EXPECT_EQ(buffer.getTriangleCount(), 3);
 
     buffer.deallocate();

@@ -1,5 +1,7 @@
 // The Direct3D execute buffer: device vertex formats, and a material run drawn through the
 // vertex buffers with its validated pass.
+#include "Log.h"
+
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DExecuteBuffer.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 
 TEST(D3DVertexFormat, FollowsTheTextureCoordinateSets)
@@ -76,6 +79,11 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
     buffer.end();
     driver.DRV_endScene();
     EXPECT_EQ(buffer.getDrawCount(), 1);
+    // The device keeps the pass's constant; another device's stays its own.
+    const G_Color& kept = driver.textureFactor();
+    EXPECT_EQ((std::array<int, 3>{kept.r, kept.g, kept.b}), (std::array<int, 3>{200, 100, 50}));
+    P_D3D other{"other adapter", "other driver", "1.00.00.0000", P_Driver::Direct3DOnboard};
+    EXPECT_EQ(other.textureFactor(), G_Color(0, 0, 0, 255));
 
     G_Image shot(1, 1);
     RECT inside{200, 150, 201, 151};
@@ -85,4 +93,28 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
     EXPECT_EQ(drawn.g, 100);
     EXPECT_EQ(drawn.b, 50);
     buffer.deallocate();
+}
+
+TEST_F(D3DRunTest, RefusedPolygonsAreLoggedOncePerRunWithTheirCount)
+{
+    P_Material material;
+    material.init(0, 0, 1);
+    material.addSolidLayer(0, P_Material::BLEND_COPY);
+    material.setSolid(0, G_Color(200, 100, 50, 255));
+    material.validate(new P_D3DMaterialInfo);
+    P_D3DExecuteBuffer buffer(&driver);
+    TestLog log;
+    float** pointers = nullptr;
+    int sets = 0;
+    buffer.begin(&material, 3, pointers, sets);
+    buffer.appendVertices(3);
+    const int stray[] = {0, 1, 3};
+    buffer.appendPolygon(stray, 3);
+    buffer.appendPolygon(stray, 3);
+    buffer.end();
+    buffer.deallocate();
+    const std::string line = "P_ExecuteBuffer: 2 polygons not drawn: a corner names no vertex written in the run\n";
+    const std::string text = log.text();
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find("P_ExecuteBuffer"), text.rfind("P_ExecuteBuffer")) << text;
 }

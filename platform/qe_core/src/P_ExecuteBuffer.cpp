@@ -3,6 +3,7 @@
 #include "qe_core/P_Material.h"
 
 #include "yr_core/R_Exception.h"
+#include "yr_core/R_System.h"
 
 #include <algorithm>
 
@@ -38,6 +39,7 @@ void P_ExecuteBuffer::deallocate()
     if (m_inRun)
         DRV_unlockBuffers(m_currentSlot, m_passes);
     m_inRun = false;
+    reportRefused();
     DRV_deallocateBuffers();
     for (Slot& slot : m_slots)
         slot = Slot{};
@@ -98,15 +100,35 @@ void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointer
 void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
 {
     const int n = static_cast<int>(flags & 0xFF);
-    // A corner outside the run's vertices would draw whatever the buffer held there.
-    for (int i = 0; i < n; ++i)
-        if (corners[i] < 0 || corners[i] >= m_runReserved)
-            return;
-    for (int i = 1; i + 1 < n; ++i) {
-        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[0]));
-        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[i]));
-        m_indices.push_back(static_cast<uint32_t>(m_runFirst + corners[i + 1]));
+    // A corner that names no vertex the run has written would draw whatever the buffer held there.
+    bool drawable = m_inRun;
+    for (int i = 0; drawable && i < n; ++i)
+        drawable = corners[i] >= 0 && corners[i] < m_runVertices;
+    if (!drawable) {
+        ++m_refusedInRun;
+        ++m_refused;
+        return;
     }
+    if (n < 3)
+        return;
+    // The room for the whole fan first: a failed allocation leaves no partial triangle behind.
+    const size_t at = m_indices.size();
+    m_indices.resize(at + 3 * static_cast<size_t>(n - 2));
+    uint32_t* out = m_indices.data() + at;
+    const auto first = static_cast<uint32_t>(m_runFirst);
+    for (int i = 1; i + 1 < n; ++i) {
+        *out++ = first + static_cast<uint32_t>(corners[0]);
+        *out++ = first + static_cast<uint32_t>(corners[i]);
+        *out++ = first + static_cast<uint32_t>(corners[i + 1]);
+    }
+}
+
+void P_ExecuteBuffer::reportRefused()
+{
+    if (m_refusedInRun)
+        Sys->verbose("P_ExecuteBuffer: %d polygons not drawn: a corner names no vertex written in the run\n",
+                     m_refusedInRun);
+    m_refusedInRun = 0;
 }
 
 void P_ExecuteBuffer::end()
@@ -115,6 +137,7 @@ void P_ExecuteBuffer::end()
         return;
     m_inRun = false;
     DRV_unlockBuffers(m_currentSlot, m_passes);
+    reportRefused();
     if (m_runVertices > m_runReserved)
         refuse("more vertices written than reserved", m_runVertices);
     getSlot(m_currentSlot).written = m_runFirst + m_runVertices;

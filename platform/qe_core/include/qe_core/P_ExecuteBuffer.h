@@ -66,6 +66,8 @@ public:
     // Counts n vertices as written (the writer advances its pointers itself).
     void appendVertices(int n) { m_runVertices += n; }
     // A polygon of (flags & 0xFF) corners given as vertex numbers of the run; drawn as a fan.
+    // A polygon with a corner the run has not written (or one given outside a run) is not
+    // drawn; the run's end logs how many were refused.
     void appendPolygon(const int* corners, unsigned flags);
     // Unlocks, packs and draws every pass of the run; nothing for an empty run.
     void end();
@@ -83,15 +85,17 @@ public:
     void appendIndices(const uint32_t* indices, int n) { m_indices.insert(m_indices.end(), indices, indices + n); }
     void clearIndices() { m_indices.clear(); }
 
-    // Passes drawn and triangles sent since the buffer was made.
+    // Passes drawn, triangles sent and polygons refused since the buffer was made.
     int getDrawCount() const { return m_draws; }
     int getTriangleCount() const { return m_triangles; }
+    int getRefusedPolygonCount() const { return m_refused; }
 
 protected:
     P_ExecuteBuffer() = default;
 
 private:
     void reserve(int passes, int vertices);
+    void reportRefused();
 
     std::vector<Slot> m_slots;
     int m_currentSlot = 0;
@@ -105,4 +109,6 @@ private:
     bool m_inRun = false;
     int m_draws = 0;
     int m_triangles = 0;
+    int m_refused = 0;
+    int m_refusedInRun = 0;  // not yet logged
 };
