@@ -6,12 +6,20 @@
 #include "quarzel/FloatRingBuffer.h"
 #include "quarzel/HarmonicMean.h"
 
+#include "px_core/G_Image.h"
+#include "qe_core/P_Font.h"
+#include "qe_core/P_Text.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <vector>
 
 TEST(RunParameters, TextureDetailIsClampedAndNaNBecomesTheMinimum)
 {
@@ -126,4 +134,27 @@ TEST(Allocation, FailureThrowsTheSharedAllocationError)
     }
     EXPECT_NE(caught[0], nullptr);
     EXPECT_EQ(caught[0], caught[1]);
+}
+
+TEST(Allocation, FontsAndTextsOfTheTitleScreens)
+{
+    const std::string path = testing::TempDir() + "allocation_font.bmp";
+    {
+        const std::vector<uint8_t> bytes = G_Image(32, 32).encodeBmp24();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<std::streamsize>(bytes.size()));
+    }
+    std::unique_ptr<P_Font> font(newFont(path.c_str(), path.c_str()));
+    EXPECT_EQ(font->getCellSize(), 2);
+    std::unique_ptr<P_Text> text(newText(font.get()));
+    EXPECT_EQ(text->getFont(), font.get());
+    EXPECT_EQ(text->getReferencePoint(), P_Text::REFERENCE_TOP_LEFT);
+
+    // A missing picture is the picture's failure, not an allocation failure.
+    try {
+        delete newFont("missing.tga", path.c_str());
+        ADD_FAILURE() << "a font without its picture";
+    } catch (R_Exception* e) {
+        EXPECT_EQ(dynamic_cast<R_MemoryException_Allocation*>(e), nullptr) << e->getErrorMessage();
+    }
 }

@@ -47,6 +47,10 @@ TEST(Exceptions, FixedMessagesAndCopies)
     a.setError("%s", std::string(5000, 'x').c_str());
     R_Exception b = a;
     EXPECT_EQ(std::strlen(b.getErrorMessage()), 5000u);
+    R_FileException c;
+    c.setError("old");
+    EXPECT_EQ(&c.assignException(a), &c);
+    EXPECT_STREQ(c.getErrorMessage(), a.getErrorMessage());
 }
 
 TEST(Memory, AllocationFailureThrowsAndAccountingBalances)

@@ -2,7 +2,9 @@
 
 #include "px_core/G_Image.h"
 #include "qe_core/P_Camera.h"
+#include "qe_core/P_Font.h"
 #include "qe_core/P_Scene.h"
+#include "qe_core/P_Text.h"
 #include "yr_core/R_Profile.h"
 
 #include <cstdlib>
@@ -39,6 +41,16 @@ P_Scene* newScene()
 P_Camera* newCamera()
 {
     return newOrThrow<P_Camera>();
+}
+
+P_Font* newFont(const char* fontFile, const char* pictureFile)
+{
+    return newOrThrow<P_Font>(fontFile, pictureFile);
+}
+
+P_Text* newText(P_Font* font)
+{
+    return newOrThrow<P_Text>(font, P_Text::REFERENCE_TOP_LEFT);
 }
 
 R_Profile* newProfile(const char* name)

@@ -16,7 +16,14 @@ class R_Exception {
 public:
     R_Exception() = default;
     R_Exception(const R_Exception&) = default;
-    R_Exception& operator=(const R_Exception&) = default;
+    // Takes over the message and state of another exception and answers this one; every throw
+    // site reaches it through the copy assignment of the class it throws.
+    R_Exception& assignException(const R_Exception& from)
+    {
+        m_message = from.m_message;
+        return *this;
+    }
+    R_Exception& operator=(const R_Exception& from) { return assignException(from); }
     virtual ~R_Exception();
 
     // printf-style; replaces the previous message.
