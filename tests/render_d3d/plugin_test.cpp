@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -85,6 +87,10 @@ TEST_F(PluginTest, InitLogsTheCapabilityTestsAndFillsTheRecord)
     EXPECT_EQ(caps.valid, 1);
     EXPECT_EQ(caps.hardwareDevice, 1);
     EXPECT_EQ(caps.primaryDisplay, 1);
+    EXPECT_EQ(caps.displayWord, 0);
+    EXPECT_EQ(std::vector<int>(std::begin(caps.modeWords), std::end(caps.modeWords)), (std::vector<int>{4, 4}));
+    EXPECT_EQ(std::vector<int>(std::begin(caps.shadingWords), std::end(caps.shadingWords)),
+              (std::vector<int>{1, 1, 1, 0, 1, 1}));
     EXPECT_FLOAT_EQ(caps.xOffset, -0.5f);
     EXPECT_EQ(caps.simultaneousTextures, 4u);
     EXPECT_EQ(caps.blendStages, 8u);

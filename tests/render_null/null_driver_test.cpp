@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,10 @@ TEST_F(NullDriverTest, FixedRecordsAreBuiltOnceAndKeptOnReinitialisation)
     EXPECT_EQ(driver.getCaps(), caps);
     for (unsigned bits : {8u, 16u, 24u, 32u})
         EXPECT_EQ(caps->canRenderToThisBPP(bits), 1) << bits;
+    EXPECT_EQ(caps->displayWord, 0);
+    EXPECT_EQ(std::vector<int>(std::begin(caps->modeWords), std::end(caps->modeWords)), (std::vector<int>{4, 4}));
+    EXPECT_EQ(std::vector<int>(std::begin(caps->shadingWords), std::end(caps->shadingWords)),
+              (std::vector<int>{1, 1, 1, 0, 1, 1}));
     EXPECT_EQ(caps->largestModeWidth, 1024u);
     EXPECT_EQ(caps->largestModeHeight, 768u);
     EXPECT_EQ(caps->depthLimit, 16711680.0f);

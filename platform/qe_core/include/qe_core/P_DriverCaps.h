@@ -17,6 +17,10 @@ public:
     static constexpr unsigned kMaxTextureCoordinateSets = 4;
     static constexpr unsigned kMaxSimultaneousTextures = 4;
     static constexpr unsigned kMaxBlendStages = 8;
+    // The values every driver writes into the display, mode and shading words.
+    static constexpr int kDisplayWord = 0;
+    static constexpr int kModeWord = 4;
+    static constexpr int kShadingWords[6] = {1, 1, 1, 0, 1, 1};
 
     P_DriverCaps() = default;
     P_DriverCaps(const P_DriverCaps&) = delete;
@@ -47,6 +51,9 @@ public:
     int valid = 0;
     int hardwareDevice = 0;
     int primaryDisplay = 0;
+    // The display, mode and shading words: fixed values the drivers write, which nothing in the
+    // engine reads.
+    int displayWord = 0;
     float depthLimit = 0.0f;  // the largest depth value the geometry pipelines hand the device
     float xOffset = 0.0f;     // added to screen coordinates to meet the device's pixel centres
     float yOffset = 0.0f;
@@ -55,6 +62,7 @@ public:
     int agpBus = 0;
     int agpTexturing = 0;
     int certified = 0;
+    int modeWords[2] = {};
     unsigned largestModeWidth = 0;
     unsigned largestModeHeight = 0;
     unsigned textureCoordinateSets = 0;
@@ -64,6 +72,7 @@ public:
     int fogTable = 0;
     int rangeFog = 0;
     int wFog = 0;
+    int shadingWords[6] = {};
     int diffuseGouraud[2] = {};
     int diffuseAdd[2] = {};
     int diffuseModulate[2] = {};

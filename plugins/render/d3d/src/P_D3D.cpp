@@ -8,6 +8,7 @@
 
 #include <yr_core/R_System.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -167,6 +168,7 @@ void P_D3D::runCapabilityTests(int hardware)
     try {
         caps->valid = 1;
         caps->hardwareDevice = hardware ? 1 : 0;
+        caps->displayWord = P_DriverCaps::kDisplayWord;
         caps->depthLimit = 0.99999f;
         caps->xOffset = -0.5f;
         caps->yOffset = -0.5f;
@@ -359,6 +361,7 @@ void P_D3D::testTriangleCaps(P_D3DDriverCaps& caps, bool& vertexFog)
     const bool diffuse = report(shade & D3DPSHADECAPS_COLORGOURAUDRGB, "diffuse gouraud\n", "no diffuse gouraud\n");
     const bool fogGouraud = report(shade & D3DPSHADECAPS_FOGGOURAUD, "fog gouraud\n", "no fog gouraud\n");
     const bool specular = report(shade & D3DPSHADECAPS_SPECULARGOURAUDRGB, "specular gouraud\n", "no specular gouraud\n");
+    std::ranges::copy(P_DriverCaps::kShadingWords, caps.shadingWords);
     caps.diffuseGouraud[0] = caps.diffuseGouraud[1] = diffuse ? 1 : 0;
     caps.diffuseAdd[0] = caps.diffuseAdd[1] = diffuse && caps.opAdd ? 1 : 0;
     if (specular)
@@ -415,5 +418,6 @@ void P_D3D::linkModes(P_D3DDriverCaps& caps)
             caps.largestModeHeight = mode.height;
         }
     }
+    caps.modeWords[0] = caps.modeWords[1] = P_DriverCaps::kModeWord;
     caps.primaryDisplay = m_displayDriver == m_firstDisplayDriver ? 1 : 0;
 }

@@ -4,18 +4,23 @@
 
 #include <qe_core/P_Allocate.h>
 
+#include <algorithm>
+
 P_NullDriverCaps::P_NullDriverCaps()
 {
     valid = 1;
     hardwareDevice = 0;
     primaryDisplay = 1;
+    displayWord = kDisplayWord;
     depthLimit = 16711680.0f;
     xOffset = 0.5f;
     yOffset = 0.5f;
+    modeWords[0] = modeWords[1] = kModeWord;
     largestModeWidth = 1024;
     largestModeHeight = 768;
     setTextureUnits(2, 2, 3);
     vertexFog = 1;
+    std::ranges::copy(kShadingWords, shadingWords);
     for (int i = 0; i < 2; ++i)
         diffuseGouraud[i] = diffuseAdd[i] = diffuseModulate[i] = 1;
     specularGouraud = 1;
