@@ -6,6 +6,7 @@
 
 #include <qe_core/P_DeviceMaterialInfo.h>
 #include <qe_core/P_DriverMap.h>
+#include <qe_core/P_LayerArray.h>
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
@@ -259,6 +260,63 @@ TEST_F(NullValidationRules, BlendingTheDeviceLacksBecomesOpaque)
     ASSERT_EQ(material.getMaterialInfo().passCount, 1);
     EXPECT_EQ(material.getMaterialInfo().passes[0].transparent, 0);
     EXPECT_EQ(info->getPass(0).zWrite, 1);
+}
+
+// Diffuse and specular handling of texture layers. A colour placed as the pass diffuse keeps
+// the diffuse taken whatever it was placed for: the stage that reads it must not get a later
+// layer's colour instead.
+TEST_F(NullValidationRules, ShadingOfTextureLayersAndThePassDiffuse)
+{
+    const struct {
+        const char* name;
+        uint32_t first, second;  // handling bits of layers 0 and 1 (1: additive); no second: 0
+        bool twoLayers;
+        unsigned blendStages;
+        int specularGouraud;
+        const char* log;
+        std::vector<uint32_t> diffuse;  // terms of the pass diffuse
+    } cases[] = {
+        {"spec_mul as diffuse, then diff_mul", P_LayerArray::SPECULAR_MULTIPLY, P_LayerArray::DIFFUSE_MULTIPLY, true, 4,
+         1,
+         " trying spec_mul as diffuse\n layer combined to pass\n"
+         "trying to combine layer 1 / 1 into pass 0: trying texture\n dropping diffuse\n layer combined to pass\n",
+         {P_MaterialInfo::SRC_SPECULAR}},
+        {"spec_add as diffuse, then diff_mul", P_LayerArray::SPECULAR_ADD, P_LayerArray::DIFFUSE_MULTIPLY, true, 4, 1,
+         " trying spec_add as diffuse\n layer combined to pass\n"
+         "trying to combine layer 1 / 1 into pass 0: trying texture\n dropping diffuse\n layer combined to pass\n",
+         {P_MaterialInfo::SRC_SPECULAR}},
+        {"spec_add fails as specular", P_LayerArray::SPECULAR_ADD, 0, false, 1, 1,
+         " trying texture\n trying spec_add as diffuse\n trying spec_add as specular\n dropping specular\n"
+         " dropping specular\n layer combined to pass\n",
+         {}},
+        {"spec_add without free specular", P_LayerArray::SPECULAR_ADD, 0, false, 1, 0,
+         " trying texture\n trying spec_add as diffuse\n dropping specular\n layer combined to pass\n", {}},
+        {"diff_add fails as specular", P_LayerArray::DIFFUSE_ADD, 0, false, 1, 1,
+         " trying texture\n trying diff_add as diffuse\n trying diff_add as specular\n dropping diffuse\n"
+         " layer combined to pass\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.getNullCaps()->blendStages = c.blendStages;
+        driver.getNullCaps()->specularGouraud = c.specularGouraud;
+        P_Material material;
+        material.init(c.twoLayers ? 2 : 1, 2, 0);
+        texture(material, 0, P_Material::BLEND_COPY, &a);
+        if (c.twoLayers)
+            texture(material, 1, P_Material::BLEND_ADD, &b);
+        P_LayerArray layers = P_LayerArray::fromMaterial(material);
+        layers.getLayer(0).code |= c.first;
+        if (c.twoLayers)
+            layers.getLayer(1).code |= c.second;
+        log.clear();
+        P_NullMaterialInfo info;
+        info.validate(&material, &layers);
+        ASSERT_EQ(material.getMaterialInfo().passCount, 1) << log;
+        EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        const P_MaterialInfo::Variable& diffuse = material.getMaterialInfo().passes[0].diffuse;
+        EXPECT_EQ(std::vector<uint32_t>(diffuse.terms, diffuse.terms + diffuse.count), c.diffuse) << log;
+    }
 }
 
 TEST_F(NullValidationRules, AMaterialKeepsAtMostEightPasses)

@@ -263,19 +263,21 @@ void P_DeviceMaterialInfo::placeShading(PassState& work, uint32_t code, const Va
         work.pass = next;
         return true;
     };
-    // Diffuse or specular added: as diffuse when diffuse is free, else as specular.
-    auto placeAdded = [&](const Variable& source, const char* asDiffuse, const char* asSpecular, const char* dropped) {
-        bool placed = false;
+    // A pass has one diffuse colour, which every diffuse stage reads: once a stage reads it,
+    // whatever it was placed for, a later layer must not replace it.
+    //
+    // Diffuse or specular added: as diffuse when diffuse is free, else as specular. A drop after
+    // a failed attempt as specular is logged by the attempt and, for specular, once more.
+    auto placeAdded = [&](const Variable& source, const char* asDiffuse, const char* asSpecular, const char* dropped,
+                          bool dropLoggedTwice) {
         if (!work.diffuseMultiplied && work.diffuseFree && m_caps->opAdd) {
             P_MaterialInfo::verbose("%s", asDiffuse);
             if (place(DIFFUSE_ADDED)) {
                 work.info.diffuse = source;
                 work.diffuseFree = false;
-                placed = true;
+                return;
             }
         }
-        if (placed)
-            return;
         if (work.specularFree) {
             P_MaterialInfo::verbose("%s", asSpecular);
             if (place(AS_SPECULAR)) {
@@ -284,6 +286,9 @@ void P_DeviceMaterialInfo::placeShading(PassState& work, uint32_t code, const Va
                 work.info.specular = source;
                 return;
             }
+            P_MaterialInfo::verbose("%s", dropped);
+            if (!dropLoggedTwice)
+                return;
         }
         P_MaterialInfo::verbose("%s", dropped);
     };
@@ -310,14 +315,16 @@ void P_DeviceMaterialInfo::placeShading(PassState& work, uint32_t code, const Va
         placeMultiplied(diffuse, " trying diff_mul as diffuse\n", " dropping diffuse\n");
         break;
     case P_LayerArray::DIFFUSE_ADD:
-        placeAdded(diffuse, " trying diff_add as diffuse\n", " trying diff_add as specular\n", " dropping diffuse\n");
+        placeAdded(diffuse, " trying diff_add as diffuse\n", " trying diff_add as specular\n", " dropping diffuse\n",
+                   false);
         break;
     default:
         break;
     }
     switch (code & P_LayerArray::SPECULAR_MASK) {
     case P_LayerArray::SPECULAR_ADD:
-        placeAdded(specular, " trying spec_add as diffuse\n", " trying spec_add as specular\n", " dropping specular\n");
+        placeAdded(specular, " trying spec_add as diffuse\n", " trying spec_add as specular\n", " dropping specular\n",
+                   true);
         break;
     case P_LayerArray::SPECULAR_MULTIPLY:
         placeMultiplied(specular, " trying spec_mul as diffuse\n", " dropping specular\n");
