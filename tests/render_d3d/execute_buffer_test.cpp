@@ -43,18 +43,24 @@ protected:
     }
     void TearDown() override { driver.deinit(); }
 
+    // Validated on the driver once its mode is set.
+    void makeSolidMaterial()
+    {
+        material.init(0, 0, 1);
+        material.addSolidLayer(0, P_Material::BLEND_COPY);
+        material.setSolid(0, G_Color(200, 100, 50, 255));
+        material.validate(new P_D3DMaterialInfo);
+    }
+
     P_D3D driver{"test adapter", "test driver", "1.00.00.0000", P_Driver::Direct3DOnboard};
+    P_Material material;
 };
 
 }  // namespace
 
 TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
 {
-    P_Material material;
-    material.init(0, 0, 1);
-    material.addSolidLayer(0, P_Material::BLEND_COPY);
-    material.setSolid(0, G_Color(200, 100, 50, 255));
-    material.validate(new P_D3DMaterialInfo);
+    makeSolidMaterial();
     ASSERT_EQ(material.getMaterialInfo().passCount, 1);
     ASSERT_EQ(material.getMaterialInfo().passes[0].usage & P_MaterialInfo::USE_CONSTANT, P_MaterialInfo::USE_CONSTANT);
 
@@ -97,11 +103,7 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
 
 TEST_F(D3DRunTest, RefusedPolygonsAreLoggedOncePerRunWithTheirCount)
 {
-    P_Material material;
-    material.init(0, 0, 1);
-    material.addSolidLayer(0, P_Material::BLEND_COPY);
-    material.setSolid(0, G_Color(200, 100, 50, 255));
-    material.validate(new P_D3DMaterialInfo);
+    makeSolidMaterial();
     P_D3DExecuteBuffer buffer(&driver);
     TestLog log;
     float** pointers = nullptr;
