@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 R_ScriptException::~R_ScriptException() = default;
@@ -25,18 +26,61 @@ namespace {
 constexpr size_t kMaxNesting = 64;
 constexpr const char* kBlanks = " \t\r\v\f";
 
+struct NoCaseHash {
+    size_t operator()(std::string_view text) const
+    {
+        uint64_t hash = 14695981039346656037u;  // FNV-1a over the lower-case bytes
+        for (const char c : text) {
+            hash ^= static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            hash *= 1099511628211u;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+
+struct NoCaseEqual {
+    bool operator()(std::string_view a, std::string_view b) const { return R_FilePath::equalNoCase(a, b); }
+};
+
+// Names and values are views into the script's text, which the script keeps.
 struct Key {
-    std::string name;
-    std::string value;
+    std::string_view name;
+    std::string_view value;
     unsigned line;
 };
 
+// Lookups by name hash, so a block of many keys or many same-named siblings reads in linear time.
 struct Block {
     std::string name;
     unsigned line = 0;
     std::vector<Key> keys;
+    std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> keyByName;
     std::vector<Block> blocks;
+    // Positions in `blocks` by name, filled once the tree is complete (the names no longer move).
+    std::unordered_map<std::string_view, std::vector<size_t>, NoCaseHash, NoCaseEqual> blocksByName;
+
+    const Key* key(std::string_view keyName) const
+    {
+        const auto found = keyByName.find(keyName);
+        return found == keyByName.end() ? nullptr : &keys[found->second];
+    }
+
+    const std::vector<size_t>* named(const char* blockName) const
+    {
+        if (!blockName)
+            return nullptr;
+        const auto found = blocksByName.find(blockName);
+        return found == blocksByName.end() ? nullptr : &found->second;
+    }
 };
+
+void indexBlocks(Block& block)
+{
+    for (size_t i = 0; i < block.blocks.size(); ++i) {
+        block.blocksByName[block.blocks[i].name].push_back(i);
+        indexBlocks(block.blocks[i]);
+    }
+}
 
 [[noreturn]] __attribute__((format(printf, 1, 2))) void scriptError(const char* format, ...)
 {
@@ -95,7 +139,7 @@ public:
             } else if (c == '{') {
                 if (header.empty())
                     error("'{' without a block name before it");
-                open.back()->blocks.push_back(Block{std::move(header), headerLine, {}, {}});
+                open.back()->blocks.push_back(Block{std::move(header), headerLine, {}, {}, {}, {}});
                 open.push_back(&open.back()->blocks.back());
                 header.clear();
                 ++m_at;
@@ -165,11 +209,11 @@ private:
         } else {
             value = trim(value.substr(0, value.find(';')));
         }
-        for (const Key& other : block.keys)
-            if (R_FilePath::equalNoCase(other.name, key))
-                error("key " + std::string(key) + " given twice in block [" + block.name + "] (first on line " +
-                      std::to_string(other.line) + ")");
-        block.keys.push_back(Key{std::string(key), std::string(value), m_line});
+        const auto [first, added] = block.keyByName.emplace(key, block.keys.size());
+        if (!added)
+            error("key " + std::string(key) + " given twice in block [" + block.name + "] (first on line " +
+                  std::to_string(block.keys[first->second].line) + ")");
+        block.keys.push_back(Key{key, value, m_line});
     }
 
     std::string_view m_text;
@@ -318,23 +362,24 @@ std::string countText(int least, int most)
 
 struct R_Script::State {
     std::string fileName;
+    std::string text;
     Block root;
     std::vector<const Block*> locked;
     mutable std::string nesting;
 
-    State(const char* text, size_t length, const char* name) : fileName(shown(name))
+    State(const char* data, size_t length, const char* name) : fileName(shown(name)), text(data, length)
     {
-        Parser(std::string_view(text, length), fileName).run(root);
+        Parser(text, fileName).run(root);
+        indexBlocks(root);
     }
 
     const Block& current() const { return locked.empty() ? root : *locked.back(); }
 
     const Block* find(const char* name, unsigned index) const
     {
-        for (const Block& block : current().blocks)
-            if (name && R_FilePath::equalNoCase(block.name, name) && index-- == 0)
-                return &block;
-        return nullptr;
+        const Block& here = current();
+        const std::vector<size_t>* named = here.named(name);
+        return named && index < named->size() ? &here.blocks[(*named)[index]] : nullptr;
     }
 
     const Block& get(const char* name, unsigned index) const
@@ -384,10 +429,8 @@ unsigned R_Script::count() const
 
 unsigned R_Script::count(const char* name) const
 {
-    unsigned n = 0;
-    for (const Block& block : m_state->current().blocks)
-        n += name && R_FilePath::equalNoCase(block.name, name);
-    return n;
+    const std::vector<size_t>* named = m_state->current().named(name);
+    return named ? static_cast<unsigned>(named->size()) : 0;
 }
 
 const char* R_Script::getBlockName() const
@@ -457,20 +500,17 @@ void R_Script::parse(const Variables* table, const char* blockName, unsigned ind
             scriptError("Key %s of %s has no destination", row->key, where.c_str());
         if (row->type == t_string && row->size == 0)
             scriptError("Key %s of %s has no buffer size", row->key, where.c_str());
-        const Key* given = nullptr;
-        for (const Key& key : block.keys)
-            if (R_FilePath::equalNoCase(key.name, row->key))
-                given = &key;
+        const Key* given = block.key(row->key);
         if (!given && !useDefaults)
             continue;
         if (!given && !row->defaultValue)
             scriptError("Missing key %s in %s", row->key, where.c_str());
         Value value{};
-        const std::string_view text = given ? std::string_view(given->value) : std::string_view(row->defaultValue);
+        const std::string_view text = given ? given->value : std::string_view(row->defaultValue);
         const std::string problem = convert(*row, text, &value);
         if (!problem.empty() && given)
-            scriptError("Invalid value \"%s\" for key %s in %s (line %u): %s", given->value.c_str(), row->key, where.c_str(),
-                  given->line, problem.c_str());
+            scriptError("Invalid value \"%s\" for key %s in %s (line %u): %s", std::string(given->value).c_str(),
+                        row->key, where.c_str(), given->line, problem.c_str());
         if (!problem.empty())
             scriptError("Invalid default \"%s\" for key %s in %s: %s", row->defaultValue, row->key, where.c_str(),
                   problem.c_str());
