@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,10 +28,11 @@ namespace {
 struct ZipEntry {
     std::string name;
     std::string data;
-    uint16_t method = 0;  // 0 stored, 8 deflate (written as one stored deflate block)
+    uint16_t method = 0;  // 0 stored, 8 deflate (written as stored deflate blocks)
     uint16_t flags = 0;
     bool badCrc = false;
     int64_t sizeSkew = 0;  // added to the uncompressed size in both headers
+    bool zip64 = false;    // sizes in a ZIP64 field, 0xFFFFFFFF in the headers
 };
 
 void put16(std::string& out, uint32_t v)
@@ -45,46 +47,59 @@ void put32(std::string& out, uint32_t v)
     put16(out, v >> 16);
 }
 
+void put64(std::string& out, uint64_t v)
+{
+    put32(out, static_cast<uint32_t>(v));
+    put32(out, static_cast<uint32_t>(v >> 32));
+}
+
 std::string makeZip(const std::vector<ZipEntry>& entries)
 {
     constexpr uint32_t kDate = ((2000 - 1980) << 9) | (1 << 5) | 1;
     std::string out, directory;
     for (const ZipEntry& e : entries) {
-        std::string stored = e.data;
-        if (e.method == 8) {
-            std::string block;
-            block += '\x01';
-            put16(block, static_cast<uint32_t>(e.data.size()));
-            put16(block, ~static_cast<uint32_t>(e.data.size()) & 0xFFFF);
-            stored = block + e.data;
+        std::string stored = e.method == 8 ? std::string() : e.data;
+        for (size_t at = 0; e.method == 8 && (at < e.data.size() || at == 0); at += 0xFFFF) {
+            const size_t length = std::min<size_t>(e.data.size() - at, 0xFFFF);
+            stored += at + length == e.data.size() ? '\x01' : '\x00';
+            put16(stored, static_cast<uint32_t>(length));
+            put16(stored, ~static_cast<uint32_t>(length) & 0xFFFF);
+            stored += e.data.substr(at, length);
         }
         const uint32_t crc = File->CRC32(e.data.data(), e.data.size()) ^ (e.badCrc ? 1u : 0u);
-        const auto size = static_cast<uint32_t>(static_cast<int64_t>(e.data.size()) + e.sizeSkew);
+        const auto size = static_cast<uint64_t>(static_cast<int64_t>(e.data.size()) + e.sizeSkew);
+        std::string extra;
+        if (e.zip64) {
+            put16(extra, 0x0001);
+            put16(extra, 16);
+            put64(extra, size);
+            put64(extra, stored.size());
+        }
         const auto offset = static_cast<uint32_t>(out.size());
         auto header = [&](std::string& h) {
-            put16(h, 20);
+            put16(h, e.zip64 ? 45 : 20);
             put16(h, e.flags);
             put16(h, e.method);
             put16(h, 0);
             put16(h, kDate);
             put32(h, crc);
-            put32(h, static_cast<uint32_t>(stored.size()));
-            put32(h, size);
+            put32(h, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(stored.size()));
+            put32(h, e.zip64 ? 0xFFFFFFFF : static_cast<uint32_t>(size));
             put16(h, static_cast<uint32_t>(e.name.size()));
-            put16(h, 0);
+            put16(h, static_cast<uint32_t>(extra.size()));
         };
         put32(out, 0x04034b50);
         header(out);
-        out += e.name + stored;
+        out += e.name + extra + stored;
         put32(directory, 0x02014b50);
-        put16(directory, 20);
+        put16(directory, 45);
         header(directory);
         put16(directory, 0);
         put16(directory, 0);
         put16(directory, 0);
         put32(directory, 0);
         put32(directory, offset);
-        directory += e.name;
+        directory += e.name + extra;
     }
     const auto directoryOffset = static_cast<uint32_t>(out.size());
     out += directory;
@@ -336,6 +351,15 @@ TEST_F(FileTest, MalformedArchivesAreRefusedWhole)
         {"encrypted", makeZip({{"a.txt", "alpha", 0, 1}}), "an entry is encrypted (a.txt)"},
         {"unknown method", makeZip({{"a.txt", "alpha", 12}}), "an entry uses an unsupported compression method (a.txt)"},
         {"stored sizes differ", makeZip({{"a.txt", "alpha", 0, 0, false, 3}}), "a stored entry has two different sizes (a.txt)"},
+        // Sizes no entry of the data set comes near, whatever their ratio to the stored bytes.
+        {"size 0xFFFFFFFF without ZIP64", makeZip({{"a.txt", "alpha", 8, 0, false, 0xFFFFFFFFll - 5}}),
+         "an entry claims an impossible size (a.txt: 4294967295 bytes)"},
+        {"3 GB from 5 bytes", makeZip({{"a.txt", "alpha", 8, 0, false, 3000000000ll - 5}}),
+         "an entry claims an impossible size (a.txt: 3000000000 bytes)"},
+        {"300 MB from 300 KB", makeZip({{"a.bin", std::string(300000, 'z'), 8, 0, false, 300000000ll - 300000}}),
+         "an entry claims an impossible size (a.bin: 300000000 bytes)"},
+        {"5 GB in ZIP64", makeZip({{"a.bin", std::string(300000, 'z'), 8, 0, false, 5000000000ll - 300000, true}}),
+         "an entry claims an impossible size (a.bin: 5000000000 bytes)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -350,9 +374,17 @@ TEST_F(FileTest, MalformedArchivesAreRefusedWhole)
 
 TEST_F(FileTest, DamagedEntryIsNeverHalfRead)
 {
-    useArchive({{"good.txt", "good"}, {"bad.txt", "bad data", 0, 0, true}, {"packed.txt", "deflated text", 8}});
+    useArchive({{"good.txt", "good"},
+                {"bad.txt", "bad data", 0, 0, true},
+                {"packed.txt", "deflated text", 8},
+                {"wide.txt", "sizes in ZIP64", 8, 0, false, 0, true},
+                {"short.txt", "inflates past its size", 8, 0, false, -10}});
     EXPECT_EQ(loaded("good.txt"), "good");
     EXPECT_EQ(loaded("packed.txt"), "deflated text");
+    EXPECT_EQ(loaded("wide.txt"), "sizes in ZIP64");
+    EXPECT_NE(thrownBy([] { File->load("short.txt"); })
+                  .find("short.txt is damaged (it holds more than the 12 bytes the directory says)"),
+              std::string::npos);
 
     const size_t before = R_Memory::bytesInUse();
     const std::string message = thrownBy([] { File->load("bad.txt"); });

@@ -3,7 +3,9 @@
 #include "R_FilePath.h"
 #include "yr_core/R_Exception.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,9 +13,12 @@
 #include <cstring>
 
 namespace {
-// A deflate stream cannot expand by more than about 1032:1; an entry that claims more is a lie
-// that would only make a reader allocate a huge buffer.
+// An entry is read whole into memory, so its declared size is what a reader allocates. No file
+// of the data set comes near this (the largest picture a reader takes is as large), and a
+// deflate stream cannot expand by more than about 1032:1: an entry that claims more is a lie.
+constexpr uint64_t kMaxEntrySize = uint64_t{256} << 20;
 constexpr uint64_t kMaxDeflateRatio = 1032;
+constexpr uint32_t kZip64Marker = 0xFFFFFFFF;
 constexpr zip_uint64_t kMinZipSize = 22;  // the end-of-directory record alone
 constexpr size_t kMaxNameLength = 1024;
 
@@ -39,6 +44,64 @@ std::string parentOf(const std::string& name)
     const size_t slash = name.rfind('/');
     return slash == std::string::npos ? std::string() : name.substr(0, slash);
 }
+
+std::string sizeText(const std::string& name, uint64_t size)
+{
+    return name + ": " + std::to_string(size) + " bytes";
+}
+
+uint32_t le16(const unsigned char* p)
+{
+    return p[0] | (uint32_t{p[1]} << 8);
+}
+
+uint32_t le32(const unsigned char* p)
+{
+    return le16(p) | (le16(p + 2) << 16);
+}
+
+// For a directory the ZIP library refused: the first entry whose size reads 0xFFFFFFFF without
+// the ZIP64 field that would give its real size, as "name: 4294967295 bytes"; empty when the
+// directory holds none (or cannot be walked).
+std::string sizeWithoutZip64(const std::string& path, uint64_t fileSize)
+{
+    constexpr size_t kEndRecord = 22, kMaxComment = 0xFFFF, kEntryHeader = 46;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    auto readAt = [fd](uint64_t offset, size_t count) {
+        std::vector<unsigned char> bytes(count);
+        const bool whole = pread(fd, bytes.data(), count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
+        return whole ? bytes : std::vector<unsigned char>();
+    };
+    const uint64_t tailSize = std::min<uint64_t>(fileSize, kEndRecord + kMaxComment);
+    const std::vector<unsigned char> tail = readAt(fileSize - tailSize, tailSize);
+    std::vector<unsigned char> directory;
+    for (size_t at = tail.size() >= kEndRecord ? tail.size() - kEndRecord + 1 : 0; at-- > 0;)
+        if (le32(&tail[at]) == 0x06054b50) {
+            const uint64_t start = le32(&tail[at + 16]), size = le32(&tail[at + 12]);
+            if (start + size <= fileSize)
+                directory = readAt(start, size);
+            break;
+        }
+    close(fd);
+
+    for (size_t at = 0; at + kEntryHeader <= directory.size() && le32(&directory[at]) == 0x02014b50;) {
+        const unsigned char* entry = &directory[at];
+        const size_t nameLength = le16(entry + 28), extraLength = le16(entry + 30);
+        const size_t end = at + kEntryHeader + nameLength + extraLength + le16(entry + 32);
+        if (end > directory.size())
+            break;
+        bool zip64 = false;
+        for (size_t field = at + kEntryHeader + nameLength; field + 4 <= at + kEntryHeader + nameLength + extraLength;
+             field += 4 + le16(&directory[field + 2]))
+            zip64 = zip64 || le16(&directory[field]) == 0x0001;
+        if (le32(entry + 24) == kZip64Marker && !zip64)
+            return sizeText(std::string(reinterpret_cast<const char*>(entry + kEntryHeader), nameLength), kZip64Marker);
+        at = end;
+    }
+    return {};
+}
 }
 
 R_FileArchive::R_FileArchive(const std::string& path) : m_path(path), m_root(R_FilePath::folderOf(path))
@@ -52,6 +115,8 @@ R_FileArchive::R_FileArchive(const std::string& path) : m_path(path), m_root(R_F
     int error = 0;
     m_zip = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
     if (!m_zip) {
+        if (const std::string impossible = sizeWithoutZip64(path, static_cast<uint64_t>(info.st_size)); !impossible.empty())
+            refuse("an entry claims an impossible size", impossible);
         zip_error_t zipError;
         zip_error_init_with_code(&zipError, error);
         const std::string text = zip_error_strerror(&zipError);
@@ -81,15 +146,13 @@ R_FileArchive::R_FileArchive(const std::string& path) : m_path(path), m_root(R_F
                 refuse("an entry has an unusable name", stat.name);
             if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
                 refuse("an entry is encrypted", entry.name);
-            if (stat.comp_method == ZIP_CM_STORE) {
-                if (stat.comp_size != stat.size)
-                    refuse("a stored entry has two different sizes", entry.name);
-            } else if (stat.comp_method == ZIP_CM_DEFLATE) {
-                if (stat.size / kMaxDeflateRatio > stat.comp_size)
-                    refuse("an entry claims an impossible size", entry.name);
-            } else {
+            if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)
                 refuse("an entry uses an unsupported compression method", entry.name);
-            }
+            if (stat.size > kMaxEntrySize ||
+                (stat.comp_method == ZIP_CM_DEFLATE && stat.size / kMaxDeflateRatio > stat.comp_size))
+                refuse("an entry claims an impossible size", sizeText(entry.name, stat.size));
+            if (stat.comp_method == ZIP_CM_STORE && stat.comp_size != stat.size)
+                refuse("a stored entry has two different sizes", entry.name);
             if (entry.directory && stat.size != 0)
                 refuse("a folder entry holds data", entry.name);
             entry.size = stat.size;
@@ -177,7 +240,7 @@ void R_FileArchive::read(const Entry& entry, void* destination) const
         else if (total != entry.size)
             fault = "it ends early";
         else if (beyond > 0)
-            fault = "it is longer than the directory says";
+            fault = "it holds more than the " + std::to_string(entry.size) + " bytes the directory says";
         zip_fclose(file);
     }
     if (!fault.empty()) {
