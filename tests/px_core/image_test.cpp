@@ -116,13 +116,14 @@ Bytes pcxPalette()
     return b;
 }
 
-// 24-bit PCX, raw bytes (no run is needed below 0xC0), planes red, green, blue per row.
-Bytes pcxRgb()
+// 24-bit PCX, raw bytes (no run is needed below 0xC0), planes red, green, blue per row, each
+// line padded to `bytesPerLine` with its last pixel.
+Bytes pcxRgb(unsigned bytesPerLine = 4)
 {
-    Bytes b = pcxHeader(3, 4);
+    Bytes b = pcxHeader(3, bytesPerLine);
     for (const auto& row : PICTURE) {
         for (int channel = 0; channel < 3; ++channel) {
-            for (int x = 0; x < 4; ++x) {
+            for (unsigned x = 0; x < bytesPerLine; ++x) {
                 const G_Color& c = row[x < 3 ? x : 2];
                 const uint8_t v = channel == 0 ? c.r : channel == 1 ? c.g : c.b;
                 if (v >= 0xC0)
@@ -202,7 +203,8 @@ const DecodeCase DECODE_CASES[] = {
     {"tga24_rle", G_Image::FORMAT_TGA, [] { return tgaRleTopDown(24); }, false, 0},
     {"tga32_rle", G_Image::FORMAT_TGA, [] { return tgaRleTopDown(32); }, true, 0},
     {"pcx8_palette", G_Image::FORMAT_PCX, pcxPalette, false, 0},
-    {"pcx24", G_Image::FORMAT_PCX, pcxRgb, false, 0},
+    {"pcx24", G_Image::FORMAT_PCX, [] { return pcxRgb(); }, false, 0},
+    {"pcx24_most_padding", G_Image::FORMAT_PCX, [] { return pcxRgb(4 + 8); }, false, 0},
     {"bmp24_bottom_up", G_Image::FORMAT_BMP, [] { return bmp(24, false); }, false, 0},
     {"bmp32_top_down", G_Image::FORMAT_BMP, [] { return bmp(32, true); }, true, 0},
     {"jpeg", G_Image::FORMAT_JPEG, jpegFixture, false, 4},
@@ -260,6 +262,7 @@ const BadCase BAD_CASES[] = {
     {"tga_16_bit", G_Image::FORMAT_TGA, [] { return patched(tgaRaw(24, 0), 16, {16}); }},
     {"tga_zero_width", G_Image::FORMAT_TGA, [] { return patched(tgaRaw(24, 0), 12, {0, 0}); }},
     {"pcx_truncated", G_Image::FORMAT_PCX, [] { return cut(pcxRgb(), 140); }},
+    {"pcx_line_too_long", G_Image::FORMAT_PCX, [] { return pcxRgb(4 + 9); }},
     {"pcx_no_palette", G_Image::FORMAT_PCX, [] { return cut(pcxPalette(), 128 + 9); }},
     {"pcx_palette_marker_wrong", G_Image::FORMAT_PCX, [] { Bytes b = pcxPalette(); b[128 + 9] = 0; return b; }},
     {"pcx_run_past_end", G_Image::FORMAT_PCX, [] { return patched(pcxPalette(), 128, {0xFF}); }},
@@ -283,6 +286,44 @@ const BadCase BAD_CASES[] = {
     {"unknown_format", G_Image::FORMAT_AUTO, [] { return Bytes{'G', 'I', 'F', '8', '9', 'a'}; }},
     {"empty", G_Image::FORMAT_AUTO, [] { return Bytes{}; }},
 };
+
+// Headers that would have a decoder allocate far more than the file could fill: refused, with the
+// reason, before anything of that size is allocated.
+TEST(HostilePicture, IsRefusedBeforeItsBuffersAreAllocated)
+{
+    struct Case {
+        const char* name;
+        int format;
+        Bytes bytes;
+        const char* reason;
+    };
+    Bytes wideLines = pcxHeader(3, 0xFFFF);  // 1 x 4096 pixels of 65535-byte lines
+    wideLines[8] = wideLines[9] = 0;
+    wideLines[10] = 0xFF;
+    wideLines[11] = 0x0F;
+    wideLines.resize(wideLines.size() + 4096, 0xFF);
+    Bytes progressive = jpegFixture();  // 8192 x 8192, all coefficients held at once
+    const auto sof = std::search(progressive.begin(), progressive.end(), std::begin(SOF0), std::end(SOF0));
+    sof[1] = 0xC2;
+    std::copy_n(Bytes{0x20, 0x00, 0x20, 0x00}.begin(), 4, sof + 5);
+    const Case cases[] = {
+        {"pcx 1 x 4096, 65535-byte lines", G_Image::FORMAT_PCX, wideLines,
+         "a scan line of 65535 bytes is too long for the picture's width of 1"},
+        {"pcx 3 pixels, 13-byte lines", G_Image::FORMAT_PCX, pcxRgb(13),
+         "a scan line of 13 bytes is too long for the picture's width of 3"},
+        {"progressive jpeg 8192 x 8192", G_Image::FORMAT_JPEG, progressive, "the picture is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G_Image image;
+        try {
+            image.loadBuffer(c.format, c.bytes.data(), c.bytes.size(), "hostile.pic");
+            ADD_FAILURE() << "the picture was accepted";
+        } catch (R_Exception* e) {
+            EXPECT_EQ(std::string(e->getErrorMessage()), std::string("Could not read picture hostile.pic: ") + c.reason);
+        }
+    }
+}
 
 class BadPicture : public testing::TestWithParam<BadCase> {};
 

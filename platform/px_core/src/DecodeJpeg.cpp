@@ -31,6 +31,21 @@ void onMessage(j_common_ptr info, int level)
         onError(info);
 }
 
+// A picture of several scans (progressive, or components in scans of their own) keeps every
+// coefficient of every component until the last scan: 64 two-byte values per block. Zero for a
+// single-scan picture, which libjpeg decodes a few rows at a time.
+size_t wholeImageCoefficientBytes(const jpeg_decompress_struct& info)
+{
+    if (!info.progressive_mode && info.comps_in_scan >= info.num_components)
+        return 0;
+    size_t bytes = 0;
+    for (int i = 0; i < info.num_components; ++i) {
+        const jpeg_component_info& component = info.comp_info[i];
+        bytes += size_t{component.width_in_blocks} * component.height_in_blocks * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
 // Everything libjpeg touches lives here, so that nothing with a destructor sits between the
 // setjmp and a longjmp. Returns false with the message in `manager` on failure.
 bool decode(const uint8_t* data, size_t size, DecodedImage& out, ErrorManager& manager)
@@ -49,7 +64,8 @@ bool decode(const uint8_t* data, size_t size, DecodedImage& out, ErrorManager& m
     // Checked before decompression starts: a progressive picture's buffers grow with the declared
     // size. Not through allocateImage, which throws, as nothing may throw while libjpeg is live.
     if (info.image_width > G_Image::MAX_SIDE || info.image_height > G_Image::MAX_SIDE
-        || size_t{info.image_width} * info.image_height > G_Image::MAX_PIXELS) {
+        || size_t{info.image_width} * info.image_height > G_Image::MAX_PIXELS
+        || wholeImageCoefficientBytes(info) > G_Image::MAX_PIXELS * sizeof(G_Color)) {
         std::snprintf(manager.message, sizeof manager.message, "the picture is too large");
         jpeg_destroy_decompress(&info);
         return false;

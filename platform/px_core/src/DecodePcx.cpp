@@ -3,34 +3,65 @@
 
 #include "ImageBytes.h"
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 constexpr size_t HEADER_SIZE = 128;
 constexpr size_t PALETTE_SIZE = 768;
 constexpr uint8_t PALETTE_MARKER = 0x0C;
+// Writers pad a scan line to an even length and some a few bytes more; a longer line is a lie
+// that would only make the decoder read and keep bytes no pixel uses.
+constexpr unsigned MAX_LINE_PADDING = 8;
 
-// Unpacks `out.size()` bytes of scan lines. Runs may cross line ends, as many writers let them.
-void unpack(ImageBytes& in, bool encoded, std::vector<uint8_t>& out, size_t end)
-{
-    size_t i = 0;
-    const size_t total = out.size();
-    while (i < total) {
-        if (in.position() >= end)
-            in.fail("the file is truncated");
-        uint8_t value = in.u8();
-        size_t count = 1;
-        if (encoded && (value & 0xC0) == 0xC0) {
-            count = value & 0x3Fu;
-            if (in.position() >= end)
-                in.fail("the file is truncated");
-            value = in.u8();
-            if (count > total - i)
-                in.fail("a run crosses the end of the picture");
+// Unpacks scan lines one at a time, so only one line is ever held besides the pixels. Runs may
+// cross line ends, as many writers let them, but not the end of the picture.
+class LineUnpacker {
+public:
+    LineUnpacker(ImageBytes& in, bool encoded, size_t end, size_t pictureBytes)
+        : m_in(in), m_encoded(encoded), m_end(end), m_uncovered(pictureBytes) {}
+
+    void next(std::vector<uint8_t>& line)
+    {
+        for (size_t i = 0; i < line.size();) {
+            if (m_runLeft == 0)
+                startRun();
+            const size_t count = std::min(m_runLeft, line.size() - i);
+            std::fill_n(line.begin() + static_cast<ptrdiff_t>(i), count, m_value);
+            m_runLeft -= count;
+            i += count;
         }
-        for (size_t k = 0; k < count; ++k)
-            out[i++] = value;
     }
-}
+
+private:
+    void startRun()
+    {
+        m_value = byte();
+        m_runLeft = 1;
+        if (m_encoded && (m_value & 0xC0) == 0xC0) {
+            m_runLeft = m_value & 0x3Fu;
+            m_value = byte();
+        }
+        if (m_runLeft > m_uncovered)
+            m_in.fail("a run crosses the end of the picture");
+        m_uncovered -= m_runLeft;
+    }
+
+    uint8_t byte()
+    {
+        if (m_in.position() >= m_end)
+            m_in.fail("the file is truncated");
+        return m_in.u8();
+    }
+
+    ImageBytes& m_in;
+    const bool m_encoded;
+    const size_t m_end;
+    size_t m_uncovered;  // bytes of the picture no run has covered yet
+    size_t m_runLeft = 0;
+    uint8_t m_value = 0;
+};
 
 } // namespace
 
@@ -61,6 +92,12 @@ void decodePcx(ImageBytes& in, DecodedImage& out)
     const unsigned height = yMax - yMin + 1u;
     if (bytesPerLine < width)
         in.fail("the scan line is shorter than the picture");
+    const unsigned lineNeeds = (width + 1u) / 2u * 2u;  // 8 bits per pixel and plane
+    if (bytesPerLine > lineNeeds + MAX_LINE_PADDING) {
+        const std::string reason = "a scan line of " + std::to_string(bytesPerLine) +
+                                   " bytes is too long for the picture's width of " + std::to_string(width);
+        in.fail(reason.c_str());
+    }
 
     size_t dataEnd = in.size();
     const uint8_t* palette = nullptr;
@@ -80,11 +117,10 @@ void decodePcx(ImageBytes& in, DecodedImage& out)
         in.fail("the file is truncated");
     allocateImage(out, width, height, in.name());
 
-    std::vector<uint8_t> lines(lineBytes * height);
-    unpack(in, encoding == 1, lines, dataEnd);
-
+    LineUnpacker unpacker(in, encoding == 1, dataEnd, lineBytes * height);
+    std::vector<uint8_t> line(lineBytes);
     for (unsigned y = 0; y < height; ++y) {
-        const uint8_t* line = lines.data() + y * lineBytes;
+        unpacker.next(line);
         G_Color* row = out.pixels.data() + size_t{y} * width;
         for (unsigned x = 0; x < width; ++x) {
             if (palette) {
