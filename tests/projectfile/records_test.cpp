@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -149,6 +150,59 @@ TEST(OlderRecords, FieldsTheStoredVersionLacksKeepTheirValues)
     ASSERT_TRUE(readWhole(accelerator, older(sample.systemInfo.onBoardAccelerator, 8, 8)));
     EXPECT_EQ(accelerator.textureFormatAlphaBits, sample.systemInfo.onBoardAccelerator.textureFormatAlphaBits);
     EXPECT_EQ(accelerator.missingCapabilities, 96u);
+}
+
+TEST(OlderRecords, VersionZeroReadsWhatItsRecordRulesSay)
+{
+    File_Project sample = sampleProject();
+    const auto withVersion = [](std::vector<uint8_t> bytes, size_t recordAt, uint32_t version) {
+        setU32(bytes, recordAt, version);
+        return bytes;
+    };
+
+    // No field of the system information depends on its version: all of it is read, the
+    // accelerators with their own framing, and written back as it was under the current version.
+    const std::vector<uint8_t> info = written(sample.systemInfo);
+    Struct_SystemInfo infoRead;
+    ASSERT_TRUE(readWhole(infoRead, withVersion(info, 0, 0)));
+    EXPECT_EQ(infoRead.version, 0u);
+    EXPECT_TRUE(infoRead.extraBytes.empty());
+    infoRead.version = sample.systemInfo.version;
+    EXPECT_EQ(infoRead, sample.systemInfo);
+    EXPECT_EQ(written(infoRead), info);
+
+    // Every row of an accelerator is from version 1: at version 0 nothing is read, fixed tables
+    // included, and the whole body is kept as extra bytes behind the fields it had.
+    const std::vector<uint8_t> accelerator = written(sample.systemInfo.onBoardAccelerator);
+    const std::vector<uint8_t> body(accelerator.begin() + 8, accelerator.end());
+    Struct_3DAcc previous;
+    previous.present = 71;
+    previous.modeWidths[0] = 72;
+    previous.textureFormatAlphaBits[15] = 73;
+    Struct_3DAcc acceleratorRead = previous;
+    ASSERT_TRUE(readWhole(acceleratorRead, withVersion(accelerator, 0, 0)));
+    EXPECT_EQ(acceleratorRead.extraBytes, body);
+    acceleratorRead.extraBytes.clear();
+    acceleratorRead.version = previous.version;
+    acceleratorRead.length = previous.length;
+    EXPECT_EQ(acceleratorRead, previous) << "every field keeps its value";
+
+    // The same record inside a current system-information record, and written back.
+    const size_t onBoardAt = static_cast<size_t>(
+        std::search(info.begin(), info.end(), accelerator.begin(), accelerator.end()) - info.begin());
+    ASSERT_LT(onBoardAt, info.size());
+    Struct_SystemInfo embedding;
+    embedding.onBoardAccelerator = previous;
+    ASSERT_TRUE(readWhole(embedding, withVersion(info, onBoardAt, 0)));
+    EXPECT_EQ(embedding.onBoardAccelerator.extraBytes, body);
+    EXPECT_EQ(embedding.onBoardAccelerator.present, 71u);
+    EXPECT_EQ(embedding.externalAcceleratorInfo, sample.systemInfo.externalAcceleratorInfo);
+    EXPECT_EQ(embedding.desktopBits, sample.systemInfo.desktopBits) << "read from behind the accelerators";
+    Struct_SystemInfo again;
+    ASSERT_TRUE(readWhole(again, written(embedding)));
+    EXPECT_EQ(again.onBoardAccelerator.version, Struct_3DAcc::kCurrentVersion);
+    EXPECT_EQ(again.onBoardAccelerator.extraBytes, body);
+    EXPECT_EQ(again.onBoardAccelerator.modeWidths[0], 72u);
 }
 
 TEST(Records, CountedListsStoreTheirCountAndFixedTablesAreStoredWhole)

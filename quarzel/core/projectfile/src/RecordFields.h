@@ -1,8 +1,9 @@
 #pragma once
 // Each record lists its fields once, in file order, in a template `fields(io)`; a reader and a
-// writer walk that list, so reading and writing cannot drift apart. Rows carry the record
-// version they appear in; the reader skips rows the stored version lacks (they keep their
-// values), the writer writes every row.
+// writer walk that list, so reading and writing cannot drift apart. Every row, whether a single
+// field, a fixed table, a counted list or an embedded record, carries the record version it
+// appears in; the reader skips rows the stored version lacks (they keep their values), the
+// writer writes every row.
 
 #include "projectfile/FieldCodec.h"
 #include "projectfile/RecordFrame.h"
@@ -18,24 +19,29 @@ public:
     template <class T>
     void operator()(T& field, uint32_t fromVersion = 1)
     {
-        if (m_version >= fromVersion)
+        if (has(fromVersion))
             getValue(field, m_cursor);
     }
 
     template <class T, size_t N>
     void operator()(std::array<T, N>& fields, uint32_t fromVersion = 1)
     {
-        if (m_version >= fromVersion)
+        if (has(fromVersion))
             for (T& field : fields)
                 getValue(field, m_cursor);
     }
 
-    void record(RecordFrame& embedded) { embedded.read(m_cursor); }
+    // A record of its own framing, read with its own version.
+    void record(RecordFrame& embedded, uint32_t fromVersion = 1)
+    {
+        if (has(fromVersion))
+            embedded.read(m_cursor);
+    }
 
     // A count of table entries; more than the table holds refuses the record.
     void count(uint32_t& count, uint32_t capacity, uint32_t fromVersion = 1)
     {
-        if (m_version < fromVersion)
+        if (!has(fromVersion))
             return;
         getValue(count, m_cursor);
         if (count > capacity)
@@ -44,8 +50,10 @@ public:
 
     // Whole tables stored entry by entry: entry i of every table, then entry i + 1.
     template <class T, size_t N, class... More>
-    void interleaved(std::array<T, N>& first, More&... more)
+    void interleaved(uint32_t fromVersion, std::array<T, N>& first, More&... more)
     {
+        if (!has(fromVersion))
+            return;
         for (size_t i = 0; i < N; ++i)
             readEntry(i, first, more...);
     }
@@ -54,7 +62,7 @@ public:
     template <class T, size_t N, class... More>
     void counted(uint32_t& count, uint32_t fromVersion, std::array<T, N>& first, More&... more)
     {
-        if (m_version < fromVersion)
+        if (!has(fromVersion))
             return;
         this->count(count, N);
         if (m_cursor.failed())
@@ -64,6 +72,8 @@ public:
     }
 
 private:
+    bool has(uint32_t fromVersion) const { return m_version >= fromVersion; }
+
     template <class... Tables>
     void readEntry(size_t i, Tables&... tables)
     {
@@ -91,7 +101,7 @@ public:
             putValue(field, m_cursor);
     }
 
-    void record(RecordFrame& embedded) { embedded.write(m_cursor); }
+    void record(RecordFrame& embedded, uint32_t = 1) { embedded.write(m_cursor); }
 
     // A count the reader would refuse is not written either.
     void count(uint32_t count, uint32_t capacity, uint32_t = 1)
@@ -102,7 +112,7 @@ public:
     }
 
     template <class T, size_t N, class... More>
-    void interleaved(const std::array<T, N>& first, const More&... more)
+    void interleaved(uint32_t, const std::array<T, N>& first, const More&... more)
     {
         for (size_t i = 0; i < N; ++i)
             writeEntry(i, first, more...);

@@ -18,12 +18,12 @@ void Struct_3DAcc::fields(Fields& io)
     io(reservedWord);
     io(textureStages);
     io.count(modeCount, kMaxModes);
-    io.interleaved(modeWidths, modeHeights, modeBits);
+    io.interleaved(1, modeWidths, modeHeights, modeBits);
     io.count(zFormatCount, kMaxZFormats);
-    io.interleaved(zFormatBits, zFormatStencilBits);
+    io.interleaved(1, zFormatBits, zFormatStencilBits);
     io.count(textureFormatCount, kMaxTextureFormats);
-    io.interleaved(textureFormatBits, textureFormatRedBits, textureFormatGreenBits,
-                   textureFormatBlueBits, textureFormatAlphaBits);
+    io.interleaved(1, textureFormatBits, textureFormatRedBits, textureFormatGreenBits, textureFormatBlueBits,
+                   textureFormatAlphaBits);
     io(texture16Index);
     io(texture32Index);
     io(missingCapabilities, 9);

@@ -7,31 +7,33 @@
 template <class Fields>
 void Struct_SystemInfo::fields(Fields& io)
 {
-    io(biosVersion);
-    io(biosDate);
-    io(windowsVersion);
-    io(processorModel);
-    io(processorClock);
-    io(processorFeatures);
-    io(l1Cache);
-    io(l2Cache);
-    io(totalMemory);
-    io(freeMemory);
-    io(displayAdapterName);
-    io(displayDriverDate);
-    io(monitorName);
-    io(monitorDriverDate);
-    io(cdromName);
-    io(audioName);
-    io(audioDriverDate);
-    io.record(onBoardAccelerator);
-    io.record(externalAcceleratorInfo);
-    io(directDrawVersionHigh);
-    io(directDrawVersionLow);
-    io(desktopWidth);
-    io(desktopHeight);
-    io(desktopBits);
-    io(reservedSystemWords);
+    // No field depends on the record's version: every row is read whatever version was stored.
+    constexpr uint32_t always = 0;
+    io(biosVersion, always);
+    io(biosDate, always);
+    io(windowsVersion, always);
+    io(processorModel, always);
+    io(processorClock, always);
+    io(processorFeatures, always);
+    io(l1Cache, always);
+    io(l2Cache, always);
+    io(totalMemory, always);
+    io(freeMemory, always);
+    io(displayAdapterName, always);
+    io(displayDriverDate, always);
+    io(monitorName, always);
+    io(monitorDriverDate, always);
+    io(cdromName, always);
+    io(audioName, always);
+    io(audioDriverDate, always);
+    io.record(onBoardAccelerator, always);
+    io.record(externalAcceleratorInfo, always);
+    io(directDrawVersionHigh, always);
+    io(directDrawVersionLow, always);
+    io(desktopWidth, always);
+    io(desktopHeight, always);
+    io(desktopBits, always);
+    io(reservedSystemWords, always);
 }
 
 DEFINE_RECORD_FIELD_IO(Struct_SystemInfo)
