@@ -32,8 +32,10 @@ endfunction()
 
 # qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS <folder>])
 # With QZ_FUZZ the target is a libFuzzer binary that ctest runs for QZ_FUZZ_SECONDS over the
-# seeds; run it by hand for longer (build-asan/tests/<name> -max_total_time=600 <seeds>).
-# Without it the same entry point replays the seed files once, so every build exercises it.
+# seeds, on inputs up to QZ_FUZZ_MAX_LEN bytes (large enough for the inputs that make a reader
+# slow or hungry); new inputs go to a corpus folder in the build tree. Run it by hand for longer
+# with the command in the README. Without QZ_FUZZ the same entry point replays the seed files
+# once, so every build exercises it.
 function(qz_add_fuzz_target name)
   cmake_parse_arguments(ARG "" "SEEDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -46,7 +48,7 @@ function(qz_add_fuzz_target name)
     set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus/${name})
     file(MAKE_DIRECTORY ${corpus})
     add_test(NAME fuzz.${name}
-      COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+      COMMAND ${name} -max_total_time=${QZ_FUZZ_SECONDS} -max_len=${QZ_FUZZ_MAX_LEN} -timeout=10 -rss_limit_mb=2048
               -print_final_stats=0 ${corpus} ${seeds})
   else()
     target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/fuzz/replay_main.cpp)

@@ -295,6 +295,43 @@ TEST(Script, MalformedTextIsRefusedWithItsLine)
               "Syntax error in deep.txt line 65: blocks are nested more than 64 deep");
 }
 
+// The shapes a hand-written or damaged script takes that short fuzz inputs never reach: a block
+// of 20,000 keys and a run of 100,000 same-named siblings. Both read whole (the sanitizer build
+// would take minutes if any lookup walked every key or sibling).
+TEST(Script, LargeBlocksAndLongSiblingRunsReadWhole)
+{
+    constexpr unsigned kKeys = 20000;
+    std::string keys = "[keys]\n{\n";
+    for (unsigned i = 0; i < kKeys; ++i)
+        keys += "    Key" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    unsigned first = 0, last = 0;
+    const R_Script::Variables table[] = {{"KEY0", &first, nullptr, R_Script::t_unsigned},
+                                         {"key19999", &last, nullptr, R_Script::t_unsigned},
+                                         {}};
+    script(keys + "}\n").parse(table, "keys", 0, true);
+    EXPECT_EQ(last, kKeys - 1);
+    EXPECT_EQ(thrownBy([&] { script(keys + "    KEY0 = 1\n}\n", "keys.txt"); }),
+              "Syntax error in keys.txt line 20003: key KEY0 given twice in block [keys] (first on line 3)");
+
+    constexpr unsigned kSiblings = 100000;
+    std::string siblings;
+    for (unsigned i = 0; i < kSiblings; ++i)
+        siblings += (i % 2 ? "[Item]\n{\n    Value = " : "[item]\n{\n    Value = ") + std::to_string(i) + "\n}\n";
+    R_Script walked = script(siblings);
+    ASSERT_EQ(walked.count("ITEM"), kSiblings);
+    unsigned value = 0;
+    const R_Script::Variables valueKey[] = {{"value", &value, nullptr, R_Script::t_unsigned}, {}};
+    unsigned mismatches = 0;
+    for (unsigned i = 0; i < kSiblings; ++i) {
+        walked.lock("item", i);
+        walked.unlock();
+        walked.parse(valueKey, "item", i, true);
+        mismatches += value != i;
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_FALSE(walked.isParent("item", kSiblings));
+}
+
 TEST(Script, OpensFilesThroughFile)
 {
     char folder[] = "/tmp/qz-script-test-XXXXXX";

@@ -1,5 +1,7 @@
 // Fuzz entry for the data archive reader: the bytes become an archive file, which File opens
-// and, when it is accepted, reads entry by entry.
+// and, when it is accepted, reads entry by entry. Entries are named by absolute paths: the
+// working folder stays where the fuzzer was started, so its corpus folders and the files it
+// writes on a crash may be given relative to it.
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
 
@@ -46,9 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (R_Exception*) {
         return 0;
     }
-    File->changeDirectory(folder.path.c_str());
-    for (const char* prefix : {"", "data\\", "data\\fillrate\\"}) {
-        const std::string folderName = prefix;
+    for (const char* prefix : {"\\", "\\data\\", "\\data\\fillrate\\"}) {
+        const std::string folderName = folder.path + prefix;
         std::vector<std::string> names;
         for (const char* name = File->findFirst((folderName + "*").c_str()); name; name = File->findNext())
             names.push_back(folderName + name);
