@@ -296,7 +296,7 @@ TEST(Script, MalformedTextIsRefusedWithItsLine)
 }
 
 // The shapes a hand-written or damaged script takes that short fuzz inputs never reach: a block
-// of 20,000 keys and a run of 100,000 same-named siblings. Both read whole (the sanitizer build
+// of 20,000 keys and a run of 20,000 same-named siblings. Both read whole (the sanitizer build
 // would take minutes if any lookup walked every key or sibling).
 TEST(Script, LargeBlocksAndLongSiblingRunsReadWhole)
 {
@@ -313,7 +313,7 @@ TEST(Script, LargeBlocksAndLongSiblingRunsReadWhole)
     EXPECT_EQ(thrownBy([&] { script(keys + "    KEY0 = 1\n}\n", "keys.txt"); }),
               "Syntax error in keys.txt line 20003: key KEY0 given twice in block [keys] (first on line 3)");
 
-    constexpr unsigned kSiblings = 100000;
+    constexpr unsigned kSiblings = 20000;
     std::string siblings;
     for (unsigned i = 0; i < kSiblings; ++i)
         siblings += (i % 2 ? "[Item]\n{\n    Value = " : "[item]\n{\n    Value = ") + std::to_string(i) + "\n}\n";

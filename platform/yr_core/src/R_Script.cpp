@@ -4,6 +4,7 @@
 #include "R_Format.h"
 #include "yr_core/R_File.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -329,8 +330,7 @@ void store(const R_Script::Variables& row, const Value& value)
 {
     switch (row.type) {
     case R_Script::t_string:
-        std::memcpy(row.destination, value.text.data(), value.text.size());
-        static_cast<char*>(row.destination)[value.text.size()] = '\0';
+        *std::copy(value.text.begin(), value.text.end(), static_cast<char*>(row.destination)) = '\0';
         break;
     case R_Script::t_int:
         std::memcpy(row.destination, &value.i, sizeof value.i);

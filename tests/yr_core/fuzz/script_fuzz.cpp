@@ -5,8 +5,12 @@
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_Script.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <string>
 
 namespace {
 void walk(R_Script& script, unsigned depth)
@@ -28,16 +32,21 @@ void walk(R_Script& script, unsigned depth)
         script.blockCheck(rules, depth % 2 == 0);
     } catch (R_Exception*) {
     }
+    // Every block once, by its name and its index among the blocks of that name, as loaders walk.
+    std::map<std::string, unsigned> seen;
     for (unsigned n = 0; n < script.count(); ++n) {
         const char* name = script.getBlockName(n);
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        const unsigned index = seen[lower]++;
         script.isParent(name, script.count(name));
         for (const bool useDefaults : {true, false}) {
             try {
-                script.parse(table, name, 0, useDefaults);
+                script.parse(table, name, index, useDefaults);
             } catch (R_Exception*) {
             }
         }
-        script.lock(name, 0);
+        script.lock(name, index);
         script.staticNesting();
         walk(script, depth + 1);
         script.unlock();
