@@ -1,7 +1,7 @@
 // The display devices over the dx6 layer, headless: enumeration and modes, full-screen modes,
 // locks, conversions, surfaces and their failures.
-#include <px_core/G_Display.h>
-#include <px_core/G_DisplayDriverException.h>
+#include <px_display/G_Display.h>
+#include <px_display/G_DisplayDriverException.h>
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "quarzel/DemoElement_Core.h"
 
-#include "px_core/G_DisplayDriverException.h"
+#include "px_display/G_DisplayDriverException.h"
 #include "yr_core/R_File.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The Direct3D driver's texture maps: the six chosen formats, allocation sizes, uploading
 // through the map path and sampling back, refusals, and render-target maps.
-#include "Log.h"
+#include "TestLog.h"
 
 #include <qe_drv_d3d/P_D3D.h>
 
@@ -11,9 +11,9 @@
 #include <qe_core/P_Material.h>
 
 #include <px_core/G_Color.h>
-#include <px_core/G_DisplayDriver.h>
-#include <px_core/G_DisplayDriverException.h>
 #include <px_core/G_Image.h>
+#include <px_display/G_DisplayDriver.h>
+#include <px_display/G_DisplayDriverException.h>
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The Direct3D plug-in as the engine loads it: registration, the capability tests and record
 // under each capability profile, display modes with clearing and read-back, and the typed
 // accessors the application uses.
-#include "Log.h"
+#include "TestLog.h"
 
 #include <qe_drv_d3d/P_D3DDriverCaps.h>
 
 #include <px_core/G_Color.h>
-#include <px_core/G_DisplayDriver.h>
+#include <px_display/G_DisplayDriver.h>
 #include <px_core/G_Image.h>
 #include <qe_core/P_Device.h>
 

@@ -1,4 +1,4 @@
-#include "Log.h"
+#include "TestLog.h"
 
 #include <yr_core/R_System.h>
 
@@ -9,7 +9,7 @@
 
 TestLog::TestLog() : m_previous(Sys->getLogFile())
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "render_d3d_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "qz_test_log_XXXXXX").string();
     m_folder = mkdtemp(pattern.data()) ? pattern : std::string();
     m_path = m_folder + "/test.log";
     Sys->setLogFile(m_path.c_str());

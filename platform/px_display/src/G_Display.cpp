@@ -1,6 +1,6 @@
-#include "px_core/G_Display.h"
+#include "px_display/G_Display.h"
 
-#include "px_core/G_DisplayDriverException.h"
+#include "px_display/G_DisplayDriverException.h"
 
 #include <yr_core/R_System.h>
 

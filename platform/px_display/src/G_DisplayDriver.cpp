@@ -1,8 +1,8 @@
-#include "px_core/G_DisplayDriver.h"
+#include "px_display/G_DisplayDriver.h"
 
 #include "G_PixelLayout.h"
 #include "px_core/G_DepthClass.h"
-#include "px_core/G_DisplayDriverException.h"
+#include "px_display/G_DisplayDriverException.h"
 
 #include <yr_core/R_System.h>
 

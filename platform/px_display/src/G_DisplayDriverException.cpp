@@ -1,4 +1,4 @@
-#include "px_core/G_DisplayDriverException.h"
+#include "px_display/G_DisplayDriverException.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include "quarzel/RunHost.h"
 
 #include "afx/MessageBox.h"
-#include "px_core/G_DisplayDriverException.h"
+#include "px_display/G_DisplayDriverException.h"
 
 namespace {
 constexpr unsigned kInformationCaption = 61579;

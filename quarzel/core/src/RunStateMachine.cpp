@@ -13,8 +13,8 @@
 
 #include "afx/MessageBox.h"
 #include "px_core/G_Color.h"
-#include "px_core/G_DisplayDriverException.h"
 #include "px_core/G_Image.h"
+#include "px_display/G_DisplayDriverException.h"
 #include "qe_core/P_Device.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_TextureCaps.h"

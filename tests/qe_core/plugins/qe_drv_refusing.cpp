@@ -1,6 +1,6 @@
 // Test rendering plug-in that fails half-way through building its drivers.
 
-#include "../RecordingDriver.h"
+#include "RecordingDriver.h"
 
 #include "qe_core/P_Device.h"
 

@@ -1,6 +1,6 @@
 // Test rendering plug-in: two recording drivers, an on-board and an external one.
 
-#include "../RecordingDriver.h"
+#include "RecordingDriver.h"
 
 #include "qe_core/P_Device.h"
 

@@ -2,7 +2,7 @@
 // The machine's display devices: one G_DisplayDriver per DirectDraw device, the primary display
 // first. A device whose DirectDraw object cannot be made is left out.
 
-#include <px_core/G_DisplayDriver.h>
+#include <px_display/G_DisplayDriver.h>
 
 #include <memory>
 #include <vector>

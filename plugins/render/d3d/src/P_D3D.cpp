@@ -3,8 +3,8 @@
 
 #include <qe_drv_d3d/P_D3D.h>
 
-#include <px_core/G_Display.h>
-#include <px_core/G_DisplayDriverException.h>
+#include <px_display/G_Display.h>
+#include <px_display/G_DisplayDriverException.h>
 
 #include <yr_core/R_System.h>
 

@@ -6,8 +6,8 @@
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
-#include <px_core/G_DisplayDriver.h>
-#include <px_core/G_DisplayDriverException.h>
+#include <px_display/G_DisplayDriver.h>
+#include <px_display/G_DisplayDriverException.h>
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
 

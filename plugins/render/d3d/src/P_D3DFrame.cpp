@@ -5,9 +5,9 @@
 #include <qe_core/P_DeviceVertex.h>
 
 #include <px_core/G_Color.h>
-#include <px_core/G_DisplayDriver.h>
-#include <px_core/G_DisplayDriverException.h>
 #include <px_core/G_Image.h>
+#include <px_display/G_DisplayDriver.h>
+#include <px_display/G_DisplayDriverException.h>
 
 #include <yr_core/R_System.h>
 
