@@ -1,12 +1,10 @@
-// The non-visual framework: idle loop, string ring, key edges, profile stores, document saving.
+// The non-visual framework: idle loop, message box owners, profile stores, document saving.
 
-#include "CoreTestEnvironment.h"
+#include "RecordingServices.h"
 
 #include "afx/CDocument.h"
 #include "afx/CWinApp.h"
 #include "afx/ProfileStore.h"
-#include "quarzel/QuarzelApp.h"
-#include "yr_core/FileArchive.h"
 #include "yr_core/R_Exception.h"
 
 #include <QCoreApplication>
@@ -27,7 +25,7 @@ namespace {
 QCoreApplication& qtCore()
 {
     static int argc = 1;
-    static char name[] = "quarzel_core_tests";
+    static char name[] = "afx_tests";
     static char* argv[] = {name, nullptr};
     static QCoreApplication* core = QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     return *(core ? core : QCoreApplication::instance());
@@ -78,64 +76,6 @@ TEST(MessageBox, BoxesWithoutAnOwnerOfTheirOwnBelongToTheApplicationsWindow)
     for (const ShownMessage& message : boxes.shown)
         owners.push_back(message.owner);
     EXPECT_EQ(owners, (std::vector<const void*>{nullptr, &mainWindow, &mainWindow, &dialog}));
-}
-
-TEST(QuarzelApp, LoadStringHandsOutEightBuffersInTurn)
-{
-    char* first = CQuarzelApp::loadString(61580);
-    EXPECT_STREQ(first, "Benchmark Aborted!");
-    for (int i = 0; i < 7; ++i)
-        EXPECT_NE(CQuarzelApp::loadString(61473), first);
-    EXPECT_STREQ(first, "Benchmark Aborted!");  // still valid after seven further calls
-    char* ninth = CQuarzelApp::loadString(61494);
-    EXPECT_EQ(ninth, first);
-    EXPECT_STREQ(ninth, "My Project");
-    EXPECT_STREQ(CQuarzelApp::loadString(1), "");
-}
-
-namespace {
-
-bool g_f12Down = false;
-
-bool keySource(int key)
-{
-    return key == CQuarzelApp::kVirtualKeyF12 && g_f12Down;
-}
-
-}  // namespace
-
-TEST(QuarzelApp, WasKeyPressedReportsEachPressOnce)
-{
-    CQuarzelApp app;
-    CQuarzelApp::setKeyStateSource(keySource);
-    const struct {
-        bool down;
-        bool pressed;
-    } sequence[] = {{false, false}, {true, true}, {true, false}, {false, false}, {true, true}};
-    for (const auto& s : sequence) {
-        g_f12Down = s.down;
-        EXPECT_EQ(app.wasKeyPressed(CQuarzelApp::kVirtualKeyF12), s.pressed);
-    }
-    CQuarzelApp::setKeyStateSource(nullptr);
-}
-
-TEST(QuarzelApp, AcceleratorsWithoutANameGetTheirKindsName)
-{
-    CoreTestEnvironment env(true, false);
-    EXPECT_EQ(env.app->onBoardName, "Onboard Card");
-    EXPECT_EQ(env.app->externalName, "Direct3D External Accelerator");  // "" in the record
-    env.systemInfo.onBoardAccelerator.acceleratorName = "Not detected";
-    env.app->takeAcceleratorNames();
-    EXPECT_EQ(env.app->onBoardName, "Direct3D On-Board Accelerator");
-}
-
-TEST(QuarzelApp, FileCrc32IsTheStandardCrcAndZeroForAFileThatCannotBeRead)
-{
-    QTemporaryDir folder;
-    const std::string path = folder.path().toStdString() + "/check.bin";
-    std::ofstream(path, std::ios::binary) << "123456789";
-    EXPECT_EQ(CQuarzelApp::fileCrc32(path.c_str()), 0xCBF43926u);
-    EXPECT_EQ(CQuarzelApp::fileCrc32((path + ".missing").c_str()), 0u);
 }
 
 TEST(ProfileStore, SettingsStoreKeepsSectionsAcrossInstances)
@@ -190,7 +130,7 @@ std::string readFile(const std::string& path)
 
 TEST(Document, AFailedSaveKeepsThePreviousFileAndReportsIt)
 {
-    CoreTestEnvironment env;
+    RecordingMessageBoxes messages;
     QTemporaryDir folder;
     const std::string path = folder.path().toStdString() + "/doc.txt";
 
@@ -206,8 +146,8 @@ TEST(Document, AFailedSaveKeepsThePreviousFileAndReportsIt)
     doc.failSerialize = true;
     EXPECT_FALSE(doc.DoSave(""));
     EXPECT_EQ(readFile(path), "first");
-    ASSERT_EQ(env.messages.shown.size(), 1u);
-    EXPECT_EQ(env.messages.shown[0].text, "disk full");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "disk full");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().toStdString()),
                             std::filesystem::directory_iterator{}),
               1);  // no temporary file left behind

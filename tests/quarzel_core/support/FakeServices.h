@@ -1,56 +1,14 @@
 #pragma once
-// Test doubles of the services around the core: message boxes that record instead of showing,
-// a launcher that records instead of starting, and a scripted machine with an on-board and an
-// external accelerator (either can be missing) that fits settings by simple rules.
+// A scripted machine with an on-board and an external accelerator (either can be missing) that
+// fits settings by simple rules, beside the framework's recording services.
 
-#include "afx/MessageBox.h"
-#include "afx/ProcessLauncher.h"
+#include "RecordingDriver.h"
+#include "RecordingServices.h"
+
 #include "quarzel/HardwareServices.h"
 
 #include <memory>
-#include <string>
 #include <vector>
-
-#include "RecordingDriver.h"
-
-struct ShownMessage {
-    std::string caption;
-    std::string text;
-    UINT style;
-    const void* owner = nullptr;
-};
-
-class RecordingMessageBoxes : public MessageBoxService {
-public:
-    RecordingMessageBoxes();
-    ~RecordingMessageBoxes() override;
-
-    int show(const void* owner, const char* text, const char* caption, UINT style) override;
-
-    std::vector<ShownMessage> shown;
-    int answer = IDOK;
-
-private:
-    MessageBoxService* m_before;
-};
-
-class RecordingLauncher : public ProcessLauncher {
-public:
-    RecordingLauncher();
-    ~RecordingLauncher() override;
-
-    bool start(const std::string& program, const std::vector<std::string>& arguments) override;
-
-    struct Start {
-        std::string program;
-        std::vector<std::string> arguments;
-    };
-    std::vector<Start> started;
-    bool succeed = true;
-
-private:
-    ProcessLauncher* m_before;
-};
 
 // Fitting rules: the platform falls back to the other accelerator when its own is missing;
 // widths above maxWidth become maxWidth x maxHeight; colour depths other than 16 and 32 become
