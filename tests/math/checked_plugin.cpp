@@ -3,6 +3,7 @@
 #include "R_IntelCeleron.h"
 
 #include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_PluginAbi.h"
 
 namespace {
 void requireSSE()
@@ -19,6 +20,8 @@ public:
 
 CheckedDriver* instance = nullptr;
 }
+
+extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 
 extern "C" int yrDriverAttach(void)
 {

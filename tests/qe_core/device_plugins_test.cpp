@@ -2,11 +2,13 @@
 // pairing a geometry driver with the active math driver, refusals and unloading.
 
 #include "RecordingDriver.h"
+#include "TestLog.h"
 
 #include "qe_core/P_Device.h"
 #include "qe_core/P_StaticBuffers.h"
 
 #include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_PluginAbi.h"
 #include "yr_core/R_System.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +60,8 @@ TEST(DevicePlugins, LoadsThePluginsAndWalksTheirDrivers)
 {
     {
         P_Device device(kPluginFolder);
-        EXPECT_EQ(device.getPluginCount(), 2);  // the refusing plug-in lives elsewhere
+        // The stale plug-ins are refused, the refusing one lives elsewhere.
+        EXPECT_EQ(device.getPluginCount(), 2);
         EXPECT_EQ(driverNames(device), (std::vector<std::string>{"Test Onboard 3", "Test External 4"}));
         EXPECT_EQ(cpuDriverNames(device),
                   (std::vector<std::string>{"Test 3DNow! geometry 5", "Test scalar geometry 4"}));
@@ -115,6 +118,26 @@ TEST(DevicePlugins, PairsTheGeometryDriverWithTheActiveMathDriverByID)
     }
     Sys->setActiveCPUDriver(nullptr);
     R_CPUDriverLoader::unloadAll();
+}
+
+TEST(DevicePlugins, PluginsOfAnotherInterfaceVersionAreRefusedBeforeAttach)
+{
+    TestLog log;
+    P_Device device(kPluginFolder);
+    // Neither registered its driver: attach was never called.
+    EXPECT_EQ(driverNames(device), (std::vector<std::string>{"Test Onboard 3", "Test External 4"}));
+    EXPECT_FALSE(isLoaded(kPluginFolder + "/qe_drv_stale.so"));
+    EXPECT_FALSE(isLoaded(kPluginFolder + "/qe_drv_unversioned.so"));
+
+    const std::string current = std::to_string(R_PluginAbiVersion);
+    const std::string text = log.text();
+    for (const auto& [file, built] : {std::pair<std::string, std::string>{"qe_drv_stale.so", std::to_string(R_PluginAbiVersion + 1)},
+                                      {"qe_drv_unversioned.so", "none"}}) {
+        const std::string line = "Engine plug-in " + kPluginFolder + "/" + file +
+                                 " not loaded: built for plug-in interface version " + built +
+                                 ", this program has version " + current + "\n";
+        EXPECT_NE(text.find(line), std::string::npos) << line << "not in:\n" << text;
+    }
 }
 
 TEST(DevicePlugins, RefusingPluginLeavesNoDriverBehind)

@@ -1,5 +1,6 @@
 #include "yr_core/R_PluginSet.h"
 
+#include "yr_core/R_PluginAbi.h"
 #include "yr_core/R_System.h"
 
 #include <dlfcn.h>
@@ -74,6 +75,16 @@ bool R_PluginSet::load(const std::string& path)
     if (!attach || !detach) {
         Sys->verbose("%s %s not loaded: no %s/%s entry\n", m_kind.label, path.c_str(), m_kind.attachSymbol,
                      m_kind.detachSymbol);
+        dlclose(handle);
+        return false;
+    }
+    // A plug-in built against other interfaces would run into layouts it does not know, from
+    // attach on: only its version number is read before it is closed again.
+    auto version = static_cast<const unsigned*>(dlsym(handle, R_PluginAbiVersionSymbol));
+    if (!version || *version != R_PluginAbiVersion) {
+        const std::string built = version ? std::to_string(*version) : std::string("none");
+        Sys->verbose("%s %s not loaded: built for plug-in interface version %s, this program has version %u\n",
+                     m_kind.label, path.c_str(), built.c_str(), R_PluginAbiVersion);
         dlclose(handle);
         return false;
     }

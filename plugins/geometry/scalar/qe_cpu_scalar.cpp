@@ -4,6 +4,10 @@
 
 #include "qe_core/P_Device.h"
 
+#include "yr_core/R_PluginAbi.h"
+
+extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
+
 extern "C" int qeDriverAttach(void)
 {
     // The engine owns the driver from its registration on.

@@ -3,10 +3,13 @@
 #include "R_IntelCeleron.h"
 
 #include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_PluginAbi.h"
 
 namespace {
 R_IntelCeleron* instance = nullptr;
 }
+
+extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 
 extern "C" int yrDriverAttach(void)
 {

@@ -4,6 +4,8 @@
 #include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_Device.h"
 
+#include "yr_core/R_PluginAbi.h"
+
 namespace {
 class TestCPUDriver : public P_CPUDriver {
 public:
@@ -48,6 +50,8 @@ public:
     P_PipelineContainer* createPipelineContainer() override { return nullptr; }
 };
 }
+
+extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 
 extern "C" int qeDriverAttach(void)
 {

@@ -4,9 +4,10 @@
 // registered. Registered drivers belong to the engine: the device deletes every one of them when
 // it goes, before it unloads the plug-ins whose code they run.
 //
-// A plug-in exports two C functions and builds its drivers in attach, never in a static
-// initialiser:
+// A plug-in exports its interface version (yr_core/R_PluginAbi.h) and two C functions, and
+// builds its drivers in attach, never in a static initialiser:
 //
+//   extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 //   extern "C" int qeDriverAttach(void) { return P_Device::attachPlugin(createDrivers); }
 //   extern "C" void qeDriverDetach(void) {}  // the device has deleted the drivers already
 //

@@ -1,7 +1,7 @@
 #pragma once
 // Loading of the math plug-ins (yr_math_*.so) and the entry points each of them exports.
 //
-// Every math plug-in exports exactly two C functions:
+// Every math plug-in exports its interface version (yr_core/R_PluginAbi.h) and two C functions:
 //
 //   extern "C" int yrDriverAttach(void);   // construct the plug-in's one driver (which links
 //                                          // itself into the runtime's list); non-zero when
@@ -11,6 +11,7 @@
 // and implements them with R_attachDriver / R_detachDriver on one module-level pointer:
 //
 //   namespace { R_IntelCeleron* instance = nullptr; }
+//   extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 //   extern "C" int yrDriverAttach(void) { return R_attachDriver(instance); }
 //   extern "C" void yrDriverDetach(void) { R_detachDriver(instance); }
 //

@@ -6,7 +6,9 @@
 // plug-in provides and answers non-zero, or answers 0 when it refuses, having left nothing
 // behind; detach takes down what attach built. Nothing but the attach result crosses the C
 // boundary, and a plug-in never builds anything from a static initialiser: an exception there
-// would end the process inside dlopen.
+// would end the process inside dlopen. Beside them it exports the interface version it was
+// built with (yr_core/R_PluginAbi.h); a plug-in without it, or of another version, is refused
+// before attach.
 
 #include <mutex>
 #include <string>
@@ -40,7 +42,8 @@ public:
     int loadFolder(const std::string& folder);
 
     // One plug-in: true when it is attached (now, or already by this set). A file that is no
-    // plug-in, or a plug-in that refuses, is logged, closed again and answered false.
+    // plug-in, a plug-in of another interface version, or one that refuses, is logged, closed
+    // again and answered false.
     bool load(const std::string& path);
 
     // Detaches and closes every plug-in, the last loaded first.

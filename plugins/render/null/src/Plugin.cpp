@@ -4,6 +4,10 @@
 #include <qe_core/P_Allocate.h>
 #include <qe_core/P_Device.h>
 
+#include <yr_core/R_PluginAbi.h>
+
+extern "C" __attribute__((visibility("default"))) const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
+
 extern "C" __attribute__((visibility("default"))) int qeDriverAttach(void)
 {
     return P_Device::attachPlugin(
