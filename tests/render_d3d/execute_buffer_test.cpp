@@ -1,6 +1,6 @@
 // The Direct3D execute buffer: device vertex formats, and a material run drawn through the
 // vertex buffers with its validated pass.
-#include "Log.h"
+#include "TestLog.h"
 
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DExecuteBuffer.h>
