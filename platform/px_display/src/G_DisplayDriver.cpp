@@ -125,9 +125,7 @@ void G_DisplayDriver::setFullscreen(HWND window, unsigned width, unsigned height
                 std::find(m.refreshRates.begin(), m.refreshRates.end(), refreshRate) != m.refreshRates.end());
     });
     if (!offered) {
-        G_DisplayDriverException_WrongMode e;
-        e.setError("The display device has no mode %ux%ux%u", width, height, bits);
-        R_throw(e);
+        R_raise<G_DisplayDriverException_WrongMode>("The display device has no mode %ux%ux%u", width, height, bits);
     }
     releasePrimary();
     check("SetCooperativeLevel", m_directDraw->SetCooperativeLevel(window, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN));

@@ -91,9 +91,7 @@ void P_Camera::setClippingPlanes(const Plane* planes, int count)
 {
     constexpr int limit = MAX_CLIPPING_PLANES - SYSTEM_PLANES;
     if (count < 0 || count > limit) {
-        R_Exception e;
-        e.setError("A camera takes 0 to %d clipping planes, not %d", limit, count);
-        R_throw(e);
+        R_raise("A camera takes 0 to %d clipping planes, not %d", limit, count);
     }
     for (int i = 0; i < count; ++i)
         m_userPlanes[i] = planes[i];

@@ -26,9 +26,7 @@ P_Device::P_Device() : P_Device(defaultFolder()) {}
 P_Device::P_Device(const std::string& folder) : m_plugins(kEnginePlugins)
 {
     if (theDevice) {
-        R_Exception e;
-        e.setError("The engine device exists already");
-        R_throw(e);
+        R_raise("The engine device exists already");
     }
     theDevice = this;
     m_plugins.loadFolder(folder);

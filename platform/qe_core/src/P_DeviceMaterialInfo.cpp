@@ -397,9 +397,7 @@ void P_DeviceMaterialInfo::validate(P_Material* material, P_LayerArray* layers)
     const P_Driver* driver = P_Driver::m_initializedDriver;
     m_caps = driver ? driver->getCaps() : nullptr;
     if (!m_caps) {
-        R_Exception e;
-        e.setError("Material validation needs an initialised rendering driver");
-        R_throw(e);
+        R_raise("Material validation needs an initialised rendering driver");
     }
     m_material = material;
     m_layers = layers;
@@ -549,9 +547,7 @@ namespace {
 P_Driver& initializedDriver()
 {
     if (!P_Driver::m_initializedDriver) {
-        R_Exception e;
-        e.setError("P_Material::validate: no rendering driver is initialised");
-        R_throw(e);
+        R_raise("P_Material::validate: no rendering driver is initialised");
     }
     return *P_Driver::m_initializedDriver;
 }

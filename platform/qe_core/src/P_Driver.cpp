@@ -7,21 +7,12 @@
 #include "px_core/G_Color.h"
 #include "px_core/G_Image.h"
 #include "yr_core/R_Exception.h"
-#include "yr_core/R_Memory.h"
 #include "yr_core/R_System.h"
 
 #include <algorithm>
 
 P_Driver* P_Driver::m_initializedDriver = nullptr;
 
-namespace {
-[[noreturn]] void refuse(const char* message)
-{
-    R_Exception e;
-    e.setError("%s", message);
-    R_throw(e);
-}
-}
 
 R_DLList<P_Driver*>& P_Driver::registry()
 {
@@ -95,7 +86,7 @@ void P_Driver::enterMode(dx6::Window* window, unsigned width, unsigned height, u
                          PresentationMode presentation)
 {
     if (!width || !height)
-        refuse(R_STR("A display mode of %ux%u pixels is not possible", width, height));
+        R_raise("A display mode of %ux%u pixels is not possible", width, height);
     if (m_initializedDriver != this)
         init();
     restoreDisplayMode();
@@ -115,7 +106,7 @@ void P_Driver::setFullscreenMode(dx6::Window* window, unsigned width, unsigned h
                                  unsigned buffering, unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer)
 {
     if (!G_depthClass(bitsPerPixel))
-        refuse(R_STR("A colour depth of %u bits is not supported", bitsPerPixel));
+        R_raise("A colour depth of %u bits is not supported", bitsPerPixel);
     enterMode(window, width, height, bitsPerPixel, buffering, refreshRate, zFormat, wBuffer, PresentFlip);
     DRV_setFullscreen(m_textureCaps ? 1 : 0);
     m_modeSet = true;
@@ -142,7 +133,7 @@ void P_Driver::restoreDisplayMode()
 void P_Driver::requireMode(const char* operation) const
 {
     if (!m_modeSet)
-        refuse(R_STR("%s: no display mode is set", operation));
+        R_raise("%s: no display mode is set", operation);
 }
 
 void P_Driver::swapScreen()
@@ -169,10 +160,10 @@ void P_Driver::getScreenShot(G_Image* image, RECT& rect)
     const bool inside = rect.left >= 0 && rect.top >= 0 && rect.left < rect.right && rect.top < rect.bottom &&
                         static_cast<unsigned>(rect.right) <= m_width && static_cast<unsigned>(rect.bottom) <= m_height;
     if (!inside)
-        refuse("getScreenShot: the rectangle is empty or leaves the screen");
+        R_raise("getScreenShot: the rectangle is empty or leaves the screen");
     if (!image || image->getWidth() != static_cast<unsigned>(rect.right - rect.left) ||
         image->getHeight() != static_cast<unsigned>(rect.bottom - rect.top))
-        refuse("getScreenShot: the image is not the rectangle's size");
+        R_raise("getScreenShot: the image is not the rectangle's size");
     DRV_getScreen(image, rect);
 }
 
@@ -196,7 +187,7 @@ void P_Driver::convertTexture(const G_Color* source, const P_TextureFormat* form
                               unsigned pitch, unsigned width, unsigned height)
 {
     if (!format)
-        refuse("convertTexture: the map has no texture format");
+        R_raise("convertTexture: the map has no texture format");
     const unsigned bytes = format->getBytesPerPixel();
     for (unsigned y = 0; y < height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(destination) + size_t{y} * pitch * bytes;

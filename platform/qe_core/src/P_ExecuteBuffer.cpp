@@ -11,13 +11,6 @@ namespace {
 
 constexpr int kMinimumCapacity = 256;
 
-[[noreturn]] void refuse(const char* what, int value)
-{
-    R_Exception e;
-    e.setError("P_ExecuteBuffer: %s (%d)", what, value);
-    R_throw(e);
-}
-
 }  // namespace
 
 P_ExecuteBuffer::~P_ExecuteBuffer() = default;
@@ -61,7 +54,7 @@ void P_ExecuteBuffer::begin(P_Material* material, int vertices, float**& writePo
     if (m_inRun)
         end();
     if (vertices < 0 || vertices > MAX_SLOT_VERTICES)
-        refuse("a run holds up to 65536 vertices", vertices);
+        R_raise("P_ExecuteBuffer: a run holds up to 65536 vertices (%d)", vertices);
     allocate();
     m_material = material;
     const int passes = material ? material->getMaterialInfo().passCount : 0;
@@ -88,7 +81,7 @@ void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointer
     // A further batch of the same object: its vertices follow the run's, numbered on from them.
     const int total = m_runVertices + vertices;
     if (vertices < 0 || m_runFirst + total > MAX_SLOT_VERTICES)
-        refuse("an object's single-pass vertices exceed a 16-bit index", m_runFirst + total);
+        R_raise("P_ExecuteBuffer: an object's single-pass vertices exceed a 16-bit index (%d)", m_runFirst + total);
     DRV_unlockBuffers(m_currentSlot, m_passes);
     Slot& slot = getSlot(m_currentSlot);
     slot.written = m_runFirst + m_runVertices;
@@ -139,7 +132,7 @@ void P_ExecuteBuffer::end()
     DRV_unlockBuffers(m_currentSlot, m_passes);
     reportRefused();
     if (m_runVertices > m_runReserved)
-        refuse("more vertices written than reserved", m_runVertices);
+        R_raise("P_ExecuteBuffer: more vertices written than reserved (%d)", m_runVertices);
     getSlot(m_currentSlot).written = m_runFirst + m_runVertices;
     const int count = getIndexCount();
     const int passes = m_material ? m_material->getMaterialInfo().passCount : 0;

@@ -18,10 +18,8 @@ void P_Font::measure()
 {
     const unsigned side = m_map.getWidth();
     if (side == 0 || side != m_map.getHeight() || side % GRID != 0) {
-        R_Exception e;
-        e.setError("A font picture must be a square of 16 x 16 cells, not %u x %u pixels", m_map.getWidth(),
-                   m_map.getHeight());
-        R_throw(e);
+        R_raise("A font picture must be a square of 16 x 16 cells, not %u x %u pixels", m_map.getWidth(),
+                m_map.getHeight());
     }
     m_cellSize = static_cast<int>(side / GRID);
     const G_Image& image = m_map.getImage();

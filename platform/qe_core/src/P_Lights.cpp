@@ -65,9 +65,7 @@ void P_SpotLight::setDirection(const M_Vector3Template<float>& direction)
 {
     const float length = std::sqrt(M_Vector3Template<float>::dot(direction, direction));
     if (!(length > 0.0f)) {
-        R_Exception e;
-        e.setError("A spot light needs a direction, not a zero vector");
-        R_throw(e);
+        R_raise("A spot light needs a direction, not a zero vector");
     }
     m_direction = direction * (1.0f / length);
 }

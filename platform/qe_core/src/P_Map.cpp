@@ -63,13 +63,6 @@ G_Image resample(const G_Image& source, unsigned width, unsigned height)
     return result;
 }
 
-[[noreturn]] void refuse(const char* text)
-{
-    R_Exception e;
-    e.setError("%s", text);
-    R_throw(e);
-}
-
 int exponentBelow(unsigned size)
 {
     int e = 0;
@@ -124,9 +117,7 @@ P_Map::~P_Map()
 void P_Map::use(const G_Image* image, const G_Image* alpha)
 {
     if (!image) {
-        R_Exception e;
-        e.setError("A map needs a picture");
-        R_throw(e);
+        R_raise("A map needs a picture");
     }
     setPicture(*image, alpha);
 }
@@ -134,10 +125,8 @@ void P_Map::use(const G_Image* image, const G_Image* alpha)
 void P_Map::setPicture(const G_Image& image, const G_Image* alpha)
 {
     if (alpha && (alpha->getWidth() != image.getWidth() || alpha->getHeight() != image.getHeight())) {
-        R_Exception e;
-        e.setError("The alpha picture (%u x %u) does not match its picture (%u x %u)", alpha->getWidth(),
-                   alpha->getHeight(), image.getWidth(), image.getHeight());
-        R_throw(e);
+        R_raise("The alpha picture (%u x %u) does not match its picture (%u x %u)", alpha->getWidth(),
+                alpha->getHeight(), image.getWidth(), image.getHeight());
     }
     G_Image picture = image;
     if (alpha) {
@@ -163,9 +152,7 @@ G_Image& P_Map::accessImage()
 void P_Map::setMipLevelCount(int count)
 {
     if (count < 1 || count > MAX_MIP_LEVELS) {
-        R_Exception e;
-        e.setError("A map has 1 to %d mip levels, not %d", MAX_MIP_LEVELS, count);
-        R_throw(e);
+        R_raise("A map has 1 to %d mip levels, not %d", MAX_MIP_LEVELS, count);
     }
     // Levels end at 1 x 1.
     int available = 1;
@@ -179,9 +166,7 @@ void P_Map::setMipLevelCount(int count)
 const G_Image& P_Map::getMipLevel(int level)
 {
     if (level < 0 || level >= m_mipLevelCount) {
-        R_Exception e;
-        e.setError("Mip level %d of a map with %d levels", level, m_mipLevelCount);
-        R_throw(e);
+        R_raise("Mip level %d of a map with %d levels", level, m_mipLevelCount);
     }
     if (level == 0)
         return m_image;
@@ -200,16 +185,16 @@ void P_Map::validate()
 {
     P_Driver* driver = P_Driver::m_initializedDriver;
     if (!driver)
-        refuse("P_Map::validate: no rendering driver is initialised");
+        R_raise("P_Map::validate: no rendering driver is initialised");
     const P_TextureCaps* caps = driver->getTextureCaps();
     if (!caps)
-        refuse("P_Map::validate: the rendering driver has no texture capabilities");
+        R_raise("P_Map::validate: the rendering driver has no texture capabilities");
     if (m_driverMap && (m_driver != driver || m_shapeChanged))
         releaseDriverMap(true);
     if (!m_driverMap) {
         m_driverMap = driver->DRV_createDriverMap();
         if (!m_driverMap)
-            refuse("P_Map::validate: the rendering driver keeps no maps");
+            R_raise("P_Map::validate: the rendering driver keeps no maps");
         m_driver = driver;
     }
     m_shapeChanged = false;
@@ -290,9 +275,9 @@ void P_Map::removeFromTextureMemory()
 void P_Map::update(P_Camera* camera)
 {
     if (m_kind != KIND_RENDER_TARGET)
-        refuse("P_Map::update: only a render-target map takes the rendered picture");
+        R_raise("P_Map::update: only a render-target map takes the rendered picture");
     if (!camera)
-        refuse("P_Map::update: no camera");
+        R_raise("P_Map::update: no camera");
     addToTextureMemory();
     m_driver->DRV_updateRenderTarget(this, camera);
 }

@@ -8,7 +8,7 @@ uint32_t P_Material::m_defaultFilter = P_Material::FILTER_BILINEAR;
 
 namespace {
 
-bool isBlending(uint32_t blending)
+void checkBlending(uint32_t blending)
 {
     switch (blending) {
     case P_Material::BLEND_COPY:
@@ -17,17 +17,10 @@ bool isBlending(uint32_t blending)
     case P_Material::BLEND_VERTEX_ALPHA:
     case P_Material::BLEND_TEXTURE_ALPHA:
     case P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA:
-        return true;
+        return;
     default:
-        return false;
+        R_raise("Material: blending 0x%X is not one the engine knows", blending);
     }
-}
-
-[[noreturn]] void refuse(const char* what, uint32_t value)
-{
-    R_Exception e;
-    e.setError("Material: %s 0x%X is not one the engine knows", what, value);
-    R_throw(e);
 }
 
 }  // namespace
@@ -67,9 +60,7 @@ P_Material::~P_Material() = default;
 void P_Material::setSpecularPower(float power)
 {
     if (!(power > 0.0f) || !std::isfinite(power)) {
-        R_Exception e;
-        e.setError("Material: a specular power of %g is not a positive number", static_cast<double>(power));
-        R_throw(e);
+        R_raise("Material: a specular power of %g is not a positive number", static_cast<double>(power));
     }
     m_specularPower = power;
 }
@@ -77,9 +68,7 @@ void P_Material::setSpecularPower(float power)
 void P_Material::checkIndex(const char* what, int index, int count) const
 {
     if (index < 0 || index >= count) {
-        R_Exception e;
-        e.setError("Material: %s %d is outside the %d the material was initialised with", what, index, count);
-        R_throw(e);
+        R_raise("Material: %s %d is outside the %d the material was initialised with", what, index, count);
     }
 }
 
@@ -87,10 +76,8 @@ void P_Material::init(int textureLayers, int coordinateSets, int solidLayers)
 {
     if (textureLayers < 0 || textureLayers > MAX_TEXTURES || coordinateSets < 0 ||
         coordinateSets > MAX_COORDINATE_SETS || solidLayers < 0 || solidLayers > MAX_TEXTURES) {
-        R_Exception e;
-        e.setError("Material: cannot have %d texture layers, %d coordinate sets and %d solid layers (at most %d each)",
-                   textureLayers, coordinateSets, solidLayers, MAX_TEXTURES);
-        R_throw(e);
+        R_raise("Material: cannot have %d texture layers, %d coordinate sets and %d solid layers (at most %d each)",
+                textureLayers, coordinateSets, solidLayers, MAX_TEXTURES);
     }
     m_layers.clear();
     m_textures.assign(static_cast<size_t>(textureLayers), nullptr);
@@ -104,27 +91,25 @@ void P_Material::addTextureLayer(int layer, int coordinateSet, uint32_t blending
 {
     checkIndex("texture layer", layer, getTextureLayerCount());
     checkIndex("texture coordinate set", coordinateSet, m_coordinateSets);
-    if (!isBlending(blending))
-        refuse("blending", blending);
+    checkBlending(blending);
     if (filter == FILTER_DEFAULT)
         filter = m_defaultFilter;
     if ((filter & ~0x7000000u) != 0 || filter == FILTER_DEFAULT)
-        refuse("filter", filter);
+        R_raise("Material: filter 0x%X is not one the engine knows", filter);
     m_layers.push_back({LAYER_TEXTURE, layer, coordinateSet, blending, filter, bitsPerTexel, addressMode, 0, 0});
 }
 
 void P_Material::addSolidLayer(int layer, uint32_t blending)
 {
     checkIndex("solid layer", layer, getSolidLayerCount());
-    if (!isBlending(blending))
-        refuse("blending", blending);
+    checkBlending(blending);
     m_layers.push_back({LAYER_SOLID, layer, 0, blending, 0, 0, 0, 0, 0});
 }
 
 void P_Material::addShadingLayer(uint32_t shading, int flag)
 {
     if (shading != SHADING_DIFFUSE && shading != SHADING_DIFFUSE_MULTIPLY && shading != SHADING_DIFFUSE_ADD)
-        refuse("shading", shading);
+        R_raise("Material: shading 0x%X is not one the engine knows", shading);
     m_layers.push_back({LAYER_SHADING, 0, 0, 0, 0, 0, 0, shading, flag});
 }
 

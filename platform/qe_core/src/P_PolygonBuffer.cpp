@@ -42,9 +42,7 @@ void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
 P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)
 {
     if (corners < 3 || corners > MAX_CORNERS) {
-        R_Exception e;
-        e.setError("A polygon needs 3 to %d corners, not %d", MAX_CORNERS, corners);
-        R_throw(e);
+        R_raise("A polygon needs 3 to %d corners, not %d", MAX_CORNERS, corners);
     }
     m_corners.push_back(std::make_unique<int32_t[]>(static_cast<size_t>(corners)));
     Polygon& polygon = m_pPolygon.emplace_back();

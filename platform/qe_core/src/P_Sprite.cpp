@@ -26,9 +26,7 @@ P_Sprite* P_Sprite::duplicate() const
 void P_Sprite::setReferencePoint(int referencePoint)
 {
     if (referencePoint < REFERENCE_BOTTOM_LEFT || referencePoint > REFERENCE_CENTRE) {
-        R_Exception e;
-        e.setError("Sprite reference point %d is not one of 0 to 8", referencePoint);
-        R_throw(e);
+        R_raise("Sprite reference point %d is not one of 0 to 8", referencePoint);
     }
     m_referencePoint = referencePoint;
 }

@@ -8,17 +8,35 @@
 #include <memory>
 
 namespace {
-[[noreturn]] void refuseFormat(const char* reason, uint32_t alpha, uint32_t red, uint32_t green, uint32_t blue)
-{
-    R_Exception e;
-    e.setError("Texture format A%08X R%08X G%08X B%08X refused: %s", alpha, red, green, blue, reason);
-    R_throw(e);
-}
-
 bool isContiguous(uint32_t mask)
 {
     const uint32_t shifted = mask >> std::countr_zero(mask);
     return (shifted & (shifted + 1)) == 0;
+}
+
+// Whole bytes that hold every mask.
+unsigned bitsToHold(uint32_t masks)
+{
+    return (static_cast<unsigned>(std::bit_width(masks)) + 7) / 8 * 8;
+}
+
+// Why the masks (alpha, red, green, blue) and the size make no texture format; none when they
+// make one. A size of 0 is whatever holds the masks.
+const char* formatFault(const uint32_t (&masks)[4], unsigned bitsPerPixel)
+{
+    uint32_t used = 0;
+    for (const uint32_t mask : masks) {
+        if (mask && !isContiguous(mask))
+            return "a channel's bits are not contiguous";
+        if (used & mask)
+            return "channels overlap";
+        used |= mask;
+    }
+    if (!(masks[1] | masks[2] | masks[3]))
+        return "no colour channel";
+    if (bitsPerPixel != 0 && (bitsPerPixel % 8 != 0 || bitsPerPixel > 32 || bitsPerPixel < bitsToHold(used)))
+        return "the size does not hold the masks";
+    return nullptr;
 }
 }
 
@@ -26,25 +44,14 @@ P_TextureFormat::P_TextureFormat(uint32_t alphaMask, uint32_t redMask, uint32_t 
                                  unsigned bitsPerPixel)
 {
     const uint32_t masks[4] = {alphaMask, redMask, greenMask, blueMask};
-    uint32_t used = 0;
+    if (const char* fault = formatFault(masks, bitsPerPixel))
+        R_raise("Texture format A%08X R%08X G%08X B%08X refused: %s", alphaMask, redMask, greenMask, blueMask, fault);
     for (int i = 0; i < 4; ++i) {
         const uint32_t mask = masks[i];
-        if (mask && !isContiguous(mask))
-            refuseFormat("a channel's bits are not contiguous", alphaMask, redMask, greenMask, blueMask);
-        if (used & mask)
-            refuseFormat("channels overlap", alphaMask, redMask, greenMask, blueMask);
-        used |= mask;
         m_channels[i] = {mask, mask ? static_cast<unsigned>(std::countr_zero(mask)) : 0u,
                          static_cast<unsigned>(std::popcount(mask))};
     }
-    if (!(redMask | greenMask | blueMask))
-        refuseFormat("no colour channel", alphaMask, redMask, greenMask, blueMask);
-    const unsigned reach = (static_cast<unsigned>(std::bit_width(used)) + 7) / 8 * 8;
-    if (bitsPerPixel == 0)
-        bitsPerPixel = reach;
-    else if (bitsPerPixel % 8 != 0 || bitsPerPixel > 32 || bitsPerPixel < reach)
-        refuseFormat("the size does not hold the masks", alphaMask, redMask, greenMask, blueMask);
-    m_bitsPerPixel = bitsPerPixel;
+    m_bitsPerPixel = bitsPerPixel ? bitsPerPixel : bitsToHold(alphaMask | redMask | greenMask | blueMask);
 }
 
 bool P_TextureFormat::isSameFormat(uint32_t alphaMask, uint32_t redMask, uint32_t greenMask, uint32_t blueMask,

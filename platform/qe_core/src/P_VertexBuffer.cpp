@@ -93,9 +93,7 @@ void P_VertexBuffer::reserve(int count)
 int P_VertexBuffer::allocate(int count)
 {
     if (count < 0) {
-        R_Exception e;
-        e.setError("Cannot allocate %d vertices", count);
-        R_throw(e);
+        R_raise("Cannot allocate %d vertices", count);
     }
     const int first = getCount();
     if (count == 0)
@@ -128,9 +126,7 @@ int P_VertexBuffer::duplicate(int vertex)
 void P_VertexBuffer::setUV(int vertex, int set, const UV& uv)
 {
     if (set < 0 || set >= MAX_UV_SETS) {
-        R_Exception e;
-        e.setError("Texture coordinate set %d does not exist (a vertex has %d)", set, MAX_UV_SETS);
-        R_throw(e);
+        R_raise("Texture coordinate set %d does not exist (a vertex has %d)", set, MAX_UV_SETS);
     }
     m_pUVPointer[vertex][set] = uv;
     if (m_pUVCount[vertex] < set + 1)

@@ -12,11 +12,11 @@ FileArchive::FileArchive(const std::string& path, Mode mode) : m_path(path)
     if (mode == Mode::Load) {
         m_load = std::fopen(path.c_str(), "rbe");
         if (!m_load)
-            fail("Could not open %s: %s", std::strerror(errno));
+            R_raise<R_FileException>("Could not open %s: %s", m_path.c_str(), std::strerror(errno));
     } else {
         m_store = std::make_unique<R_ReplaceFile>(path);
         if (m_store->failed())
-            fail("Could not create %s: %s", m_store->reason().c_str());
+            R_raise<R_FileException>("Could not create %s: %s", m_path.c_str(), m_store->reason().c_str());
     }
 }
 
@@ -26,29 +26,22 @@ FileArchive::~FileArchive()
         std::fclose(m_load);
 }
 
-void FileArchive::fail(const char* what, const char* reason) const
-{
-    R_FileException exception;
-    exception.setError(what, m_path.c_str(), reason);
-    R_throw(exception);
-}
-
 size_t FileArchive::Read(void* buffer, size_t count)
 {
     if (!m_load)
         return 0;
     const size_t n = std::fread(buffer, 1, count, m_load);
     if (n < count && std::ferror(m_load))
-        fail("Could not read %s: %s", std::strerror(errno));
+        R_raise<R_FileException>("Could not read %s: %s", m_path.c_str(), std::strerror(errno));
     return n;
 }
 
 void FileArchive::Write(const void* data, size_t count)
 {
     if (!m_store)
-        fail("Could not write %s: %s", std::strerror(EBADF));
+        R_raise<R_FileException>("Could not write %s: %s", m_path.c_str(), std::strerror(EBADF));
     if (!m_store->write(data, count))
-        fail("Could not write %s: %s", m_store->reason().c_str());
+        R_raise<R_FileException>("Could not write %s: %s", m_path.c_str(), m_store->reason().c_str());
 }
 
 uint64_t FileArchive::GetLength() const
@@ -71,9 +64,9 @@ void FileArchive::Seek(uint64_t position)
 {
     if (m_store) {
         if (!m_store->seek(position))
-            fail("Could not seek in %s: %s", m_store->reason().c_str());
+            R_raise<R_FileException>("Could not seek in %s: %s", m_path.c_str(), m_store->reason().c_str());
     } else if (!m_load || ::fseeko(m_load, static_cast<off_t>(position), SEEK_SET) != 0) {
-        fail("Could not seek in %s: %s", std::strerror(errno));
+        R_raise<R_FileException>("Could not seek in %s: %s", m_path.c_str(), std::strerror(errno));
     }
 }
 
@@ -83,5 +76,5 @@ void FileArchive::commit()
         return;
     const std::unique_ptr<R_ReplaceFile> store = std::move(m_store);
     if (!store->commit())
-        fail("Could not write %s: %s", store->reason().c_str());
+        R_raise<R_FileException>("Could not write %s: %s", m_path.c_str(), store->reason().c_str());
 }

@@ -1,6 +1,6 @@
 #include "yr_core/MemoryArchive.h"
 
-#include "yr_core/R_Exception.h"
+#include "yr_core/R_Allocation.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,9 +34,9 @@ void MemoryArchive::Write(const void* data, size_t count)
         if (end > m_bytes.size())
             m_bytes.resize(static_cast<size_t>(end));
     } catch (const std::bad_alloc&) {
-        R_throw(R_MemoryException_Allocation());
+        throwOutOfMemory();
     } catch (const std::length_error&) {
-        R_throw(R_MemoryException_Allocation());
+        throwOutOfMemory();
     }
     std::memcpy(m_bytes.data() + m_position, data, count);
     m_position = end;

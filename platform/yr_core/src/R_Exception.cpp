@@ -8,9 +8,16 @@ void R_Exception::setError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    m_message = R_formatV(format, args);
+    setErrorV(format, args);
     va_end(args);
 }
+
+void R_Exception::setErrorV(const char* format, va_list args)
+{
+    m_message = R_formatV(format, args);
+}
+
+R_MemoryException::~R_MemoryException() = default;
 
 R_MemoryException_Allocation::R_MemoryException_Allocation()
 {

@@ -1,6 +1,6 @@
 #include "yr_core/R_Memory.h"
 
-#include "yr_core/R_Exception.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_System.h"
 #include "R_Format.h"
 
@@ -34,11 +34,6 @@ void unaccount(size_t size)
 {
     g_bytes.fetch_sub(size);
     g_blocks.fetch_sub(1);
-}
-
-[[noreturn]] void throwOutOfMemory()
-{
-    R_throw(R_MemoryException_Allocation());
 }
 
 unsigned char* headerOf(void* block)

@@ -30,10 +30,8 @@ R_MemoryFile::~R_MemoryFile()
 const unsigned char* R_MemoryFile::take(size_t size)
 {
     if (size > m_size - m_position) {
-        R_FileException e;
-        e.setError("Read past the end of %s: %zu bytes wanted at offset %zu of %zu",
-                   m_fileName.empty() ? "a memory file" : m_fileName.c_str(), size, m_position, m_size);
-        R_throw(e);
+        R_raise<R_FileException>("Read past the end of %s: %zu bytes wanted at offset %zu of %zu",
+                                 m_fileName.empty() ? "a memory file" : m_fileName.c_str(), size, m_position, m_size);
     }
     const unsigned char* bytes = m_address + m_position;
     m_position += size;

@@ -197,9 +197,7 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
             continue;
         }
         if (m_currentIndex > 0xFFFF) {
-            R_Exception error;
-            error.setError("P_CeleronMultiPassPipeline: an object takes at most 65536 vertices");
-            R_throw(error);
+            R_raise("P_CeleronMultiPassPipeline: an object takes at most 65536 vertices");
         }
         const int index = takeIndex();
         e.stamp = static_cast<unsigned>(index) | stamp;

@@ -6,11 +6,10 @@
 #include "P_ScalarSinglePassPipeline.h"
 
 #include "qe_core/P_PipelineContainer.h"
-#include "yr_core/R_Exception.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_System.h"
 
 #include <memory>
-#include <new>
 
 using namespace geometry_common;
 
@@ -114,7 +113,7 @@ int P_CeleronCPUDriver::prepareObjectFastSpotLight(FastSpotLightData* data, P_Fa
 
 P_PipelineContainer* P_CeleronCPUDriver::createPipelineContainer()
 {
-    try {
+    return orOutOfMemory([this] {
         // The engine owns all three once the container exists.
         auto single = std::make_unique<P_ScalarSinglePassPipeline>(this);
         auto multi = std::make_unique<P_CeleronMultiPassPipeline>(this);
@@ -122,7 +121,5 @@ P_PipelineContainer* P_CeleronCPUDriver::createPipelineContainer()
         single.release();
         multi.release();
         return container;
-    } catch (const std::bad_alloc&) {
-        R_throw(R_MemoryException_Allocation());
-    }
+    });
 }

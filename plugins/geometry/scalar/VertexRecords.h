@@ -62,9 +62,7 @@ struct RecordFill {
 inline P_VertexBuffer& requireVertexBuffer(P_VertexBuffer* vertices, const char* pipeline)
 {
     if (!vertices) {
-        R_Exception error;
-        error.setError("%s: engine vertex indices without the object's vertex buffer", pipeline);
-        R_throw(error);
+        R_raise("%s: engine vertex indices without the object's vertex buffer", pipeline);
     }
     return *vertices;
 }

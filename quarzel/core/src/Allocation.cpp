@@ -7,27 +7,6 @@
 #include "qe_core/P_Text.h"
 #include "yr_core/R_Profile.h"
 
-#include <cstdlib>
-
-void throwAllocationError(const R_MemoryException_Allocation& e)
-{
-    R_throw(e);
-}
-
-void throwOutOfMemory()
-{
-    // The class's constructor gives it "Out of system memory resources".
-    throwAllocationError(R_MemoryException_Allocation());
-}
-
-void* allocOrThrow(unsigned size)
-{
-    void* block = std::malloc(size ? size : 1);
-    if (!block)
-        throwOutOfMemory();
-    return block;
-}
-
 G_Image* newImage(unsigned width, unsigned height)
 {
     return newOrThrow<G_Image>(width, height);

@@ -2,25 +2,21 @@
 
 AppException::~AppException() = default;
 
-#define QZ_DEFINE_TEXT(Name)                 \
-    Name::~Name() = default;                 \
-    void Name::raise()                       \
-    {                                        \
-        Name e;                              \
-        e.setError("%s", kMessage);          \
-        R_throw(e);                          \
-    }                                        \
-    template void R_throw<Name>(const Name&)
+#define QZ_DEFINE_TEXT(Name)                       \
+    Name::~Name() = default;                       \
+    void Name::raise()                             \
+    {                                              \
+        R_raise<Name>("%s", kMessage);             \
+    }                                              \
+    R_THROW_INSTANCE(Name)
 
-#define QZ_DEFINE_NAMED(Name)                \
-    Name::~Name() = default;                 \
-    void Name::raise(const char* name)       \
-    {                                        \
-        Name e;                              \
-        e.setError(kMessage, name ? name : ""); \
-        R_throw(e);                          \
-    }                                        \
-    template void R_throw<Name>(const Name&)
+#define QZ_DEFINE_NAMED(Name)                      \
+    Name::~Name() = default;                       \
+    void Name::raise(const char* name)             \
+    {                                              \
+        R_raise<Name>(kMessage, name ? name : ""); \
+    }                                              \
+    R_THROW_INSTANCE(Name)
 
 QZ_DEFINE_NAMED(AppException_CouldNotFindFile);
 QZ_DEFINE_NAMED(AppException_FileNotInOriginalForm);

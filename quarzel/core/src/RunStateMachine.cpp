@@ -18,6 +18,7 @@
 #include "qe_core/P_Device.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_TextureCaps.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_System.h"
@@ -26,8 +27,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace {
 constexpr unsigned kErrorCaption = 61473;
@@ -308,9 +310,7 @@ void CQuarzelApp::matchCPUDriver(P_Driver* driver)
         device->resetStaticBuffers();
     }
     if (!driver) {
-        R_Exception e;
-        e.setError("No 3D accelerator was chosen for the run.");
-        R_throw(e);
+        R_raise("No 3D accelerator was chosen for the run.");
     }
     driver->init();
 }
@@ -338,14 +338,9 @@ void CQuarzelApp::reportDisplayDriverError(G_DisplayDriverException* e)
 void CQuarzelApp::writeBmp24(const G_Image& image, const char* fileName)
 {
     constexpr uint32_t kPixelsPerMetre = 4619;
-    constexpr size_t kResolutionOffsets[] = {38, 42};
-    std::vector<uint8_t> bytes = image.encodeBmp24();
-    for (size_t offset : kResolutionOffsets)
-        for (int i = 0; i < 4; ++i)
-            bytes[offset + i] = static_cast<uint8_t>(kPixelsPerMetre >> (8 * i));
-    if (!File->save(fileName, bytes.data(), bytes.size())) {
-        R_FileException e;
-        e.setError("Could not write the picture %s", fileName);
-        R_throw(e);
-    }
+    const size_t size = image.bmp24Size();
+    const std::unique_ptr<uint8_t, decltype(&std::free)> file(static_cast<uint8_t*>(allocOrThrow(size)), &std::free);
+    image.encodeBmp24(file.get(), kPixelsPerMetre);
+    if (!File->save(fileName, file.get(), size))
+        R_raise<R_FileException>("Could not write the picture %s", fileName);
 }

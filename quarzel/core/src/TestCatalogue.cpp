@@ -66,9 +66,7 @@ BaseElement* newCatalogueElement(const CatalogueRow& row)
 {
     const ElementFactory& factory = g_factories[static_cast<unsigned>(row.testClass)];
     if (!factory.create) {
-        R_Exception e;
-        e.setError("No test is built in for %s", row.code);
-        R_throw(e);
+        R_raise("No test is built in for %s", row.code);
     }
     return factory.create();
 }

@@ -57,6 +57,9 @@ public:
 
     // An uncompressed 24-bit Windows BMP file of the picture (alpha dropped).
     std::vector<uint8_t> encodeBmp24() const;
+    // The same file into a buffer of bmp24Size() bytes, with the resolution given.
+    size_t bmp24Size() const;
+    void encodeBmp24(uint8_t* out, uint32_t pixelsPerMetre = 0) const;
 
 private:
     unsigned m_width = 0;

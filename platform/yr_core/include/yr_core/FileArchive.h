@@ -35,8 +35,6 @@ public:
     const std::string& getPath() const { return m_path; }
 
 private:
-    [[noreturn]] void fail(const char* what, const char* reason) const;
-
     std::string m_path;
     std::FILE* m_load = nullptr;              // while loading
     std::unique_ptr<R_ReplaceFile> m_store;  // while storing, until committed

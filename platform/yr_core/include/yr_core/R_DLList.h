@@ -119,9 +119,7 @@ public:
     T& itemAt(unsigned index)
     {
         if (index >= m_count) {
-            R_Exception e;
-            e.setError("List index %u is outside a list of %u items", index, m_count);
-            R_throw(e);
+            R_raise("List index %u is outside a list of %u items", index, m_count);
         }
         const unsigned fromTail = m_count - 1 - index;
         R_DLListBaseNode* node;

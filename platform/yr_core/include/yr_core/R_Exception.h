@@ -3,13 +3,15 @@
 //
 // Throw discipline: a throw site copies its exception into a function-static instance of the
 // same class and throws a pointer to it; handlers catch R_Exception*. R_throw does exactly that,
-// one static instance per class, so a handler never owns or frees what it caught.
+// one static instance per class, so a handler never owns or frees what it caught. R_raise is the
+// usual throw site: the class, its printf-style message, thrown.
 //
 // A library that defines an exception class instantiates R_throw for it once (R_THROW_INSTANCE)
 // and declares that to its users (R_THROW_EXTERN): the static then lives in the defining library,
 // not in every plug-in that throws it, where unloading one plug-in would destroy the instance
 // the others still throw.
 
+#include <cstdarg>
 #include <string>
 
 class R_Exception {
@@ -28,13 +30,19 @@ public:
 
     // printf-style; replaces the previous message.
     void setError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void setErrorV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     const char* getErrorMessage() const { return m_message.c_str(); }
 
 private:
     std::string m_message;
 };
 
-class R_MemoryException_Allocation : public R_Exception {
+class R_MemoryException : public R_Exception {
+public:
+    ~R_MemoryException() override;
+};
+
+class R_MemoryException_Allocation : public R_MemoryException {
 public:
     R_MemoryException_Allocation();
     ~R_MemoryException_Allocation() override;
@@ -51,16 +59,40 @@ public:
     ~R_CPUException_NoCaps() override;
 };
 
+// The one instance of E that every throw of E hands out.
+template <class E>
+E& R_instance()
+{
+    static E instance;
+    return instance;
+}
+
 template <class E>
 [[noreturn]] void R_throw(const E& exception)
 {
-    static E instance;
+    E& instance = R_instance<E>();
     instance = exception;
     throw &instance;
 }
 
-#define R_THROW_EXTERN(E) extern template void R_throw<E>(const E&)
-#define R_THROW_INSTANCE(E) template void R_throw<E>(const E&)
+// Throws an E whose message is the formatted text.
+template <class E = R_Exception>
+[[noreturn]] __attribute__((format(printf, 1, 2))) void R_raise(const char* format, ...)
+{
+    E exception;
+    va_list args;
+    va_start(args, format);
+    exception.setErrorV(format, args);
+    va_end(args);
+    R_throw(exception);
+}
+
+#define R_THROW_EXTERN(E)                  \
+    extern template E& R_instance<E>(); \
+    extern template void R_throw<E>(const E&)
+#define R_THROW_INSTANCE(E)         \
+    template E& R_instance<E>(); \
+    template void R_throw<E>(const E&)
 
 R_THROW_EXTERN(R_Exception);
 R_THROW_EXTERN(R_MemoryException_Allocation);

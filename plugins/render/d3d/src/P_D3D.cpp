@@ -1,11 +1,10 @@
 // The driver object and its initialisation: finding the device and the capability tests.
-#include "Allocate.h"
-
 #include <qe_drv_d3d/P_D3D.h>
 
 #include <px_display/G_Display.h>
 #include <px_display/G_DisplayDriverException.h>
 
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_System.h>
 
 #include <algorithm>
@@ -83,9 +82,7 @@ P_D3D::~P_D3D()
 G_DisplayDriver& P_D3D::displayDriver(const char* operation) const
 {
     if (!m_displayDriver) {
-        G_DisplayDriverException_Failed e;
-        e.setError("%s: the driver has no display device (not initialised)", operation);
-        R_throw(e);
+        R_raise<G_DisplayDriverException_Failed>("%s: the driver has no display device (not initialised)", operation);
     }
     return *m_displayDriver;
 }
@@ -98,7 +95,7 @@ void P_D3D::DRV_init(int reinit)
     // A driver initialised again starts from a new display enumeration.
     if (m_display)
         DRV_deinit();
-    m_display = d3dNew<G_Display>(1);
+    m_display = newOrThrow<G_Display>(1);
     m_firstDisplayDriver = m_display->getFirstDriver();
     if (!m_firstDisplayDriver) {
         m_passedTests = 0;
@@ -164,7 +161,7 @@ void P_D3D::DRV_deinit()
 void P_D3D::runCapabilityTests(int hardware)
 {
     const D3DDEVICEDESC& d = m_deviceDesc;
-    auto* caps = d3dNew<P_D3DDriverCaps>();
+    auto* caps = newOrThrow<P_D3DDriverCaps>();
     try {
         caps->valid = 1;
         caps->hardwareDevice = hardware ? 1 : 0;

@@ -1,7 +1,5 @@
 // The engine-facing factories and map slots: each map slot reads the engine map's driver map
 // and shape and runs the map operation of P_D3DMaps.cpp.
-#include "Allocate.h"
-
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DExecuteBuffer.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
@@ -10,6 +8,7 @@
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_Exception.h>
 
 #include <cmath>
@@ -25,9 +24,7 @@ P_D3DMap& requireDriverMap(P_Map* map, const char* operation)
 {
     P_D3DMap* driverMap = driverMapOf(map);
     if (!driverMap) {
-        R_Exception e;
-        e.setError("%s: the map has no driver map of this driver (validate it first)", operation);
-        R_throw(e);
+        R_raise("%s: the map has no driver map of this driver (validate it first)", operation);
     }
     return *driverMap;
 }
@@ -55,9 +52,7 @@ void P_D3D::DRV_convertMap(P_Map* map, G_Image* image)
 {
     P_D3DMap& driverMap = requireDriverMap(map, "P_D3D::convertMap");
     if (!image) {
-        R_Exception e;
-        e.setError("P_D3D::convertMap: no picture");
-        R_throw(e);
+        R_raise("P_D3D::convertMap: no picture");
     }
     convertMap(driverMap, shapeOf(*map), *image);
 }
@@ -66,9 +61,7 @@ void P_D3D::DRV_updateRenderTarget(P_Map* map, P_Camera* camera)
 {
     P_D3DMap& driverMap = requireDriverMap(map, "P_D3D::updateRenderTarget");
     if (!camera) {
-        R_Exception e;
-        e.setError("P_D3D::updateRenderTarget: no camera");
-        R_throw(e);
+        R_raise("P_D3D::updateRenderTarget: no camera");
     }
     const P_Camera::Rect r = camera->getScreenRect(m_width, m_height);
     auto pixel = [](float v) { return static_cast<int32_t>(std::lround(v)); };
@@ -95,17 +88,17 @@ void P_D3D::DRV_updateRenderTarget(P_Map* map, P_Camera* camera)
 
 P_DriverMap* P_D3D::DRV_createDriverMap()
 {
-    return d3dNew<P_D3DMap>();
+    return newOrThrow<P_D3DMap>();
 }
 
 P_ExecuteBuffer* P_D3D::DRV_createExecuteBuffer()
 {
-    return d3dNew<P_D3DExecuteBuffer>(this);
+    return newOrThrow<P_D3DExecuteBuffer>(this);
 }
 
 P_DeviceMaterialInfo* P_D3D::DRV_createDeviceMaterialInfo()
 {
-    return d3dNew<P_D3DMaterialInfo>();
+    return newOrThrow<P_D3DMaterialInfo>();
 }
 
 // The device loads managed textures itself when they are drawn.

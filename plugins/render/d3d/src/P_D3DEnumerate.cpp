@@ -1,9 +1,9 @@
 // Registration: one driver per usable Direct3D device of the display layer.
-#include "Allocate.h"
-
 #include <qe_drv_d3d/P_D3D.h>
 
 #include <dx6/DirectDraw.h>
+
+#include <yr_core/R_Allocation.h>
 
 #include <cstdio>
 #include <cstring>
@@ -54,15 +54,15 @@ BOOL enumerateDirectDrawDevice(GUID* device, char*, char*, void*)
     readIdentifier(directDraw4.get(), texts);
     // The engine owns the drivers from their registration on.
     if (!device)
-        d3dNew<P_D3D>("Direct3D Software", "Software", "N/A", P_Driver::Direct3DSoftware);
+        newOrThrow<P_D3D>("Direct3D Software", "Software", "N/A", P_Driver::Direct3DSoftware);
     DDCAPS caps;
     std::memset(&caps, 0, sizeof(caps));
     caps.dwSize = sizeof(caps);
     if (SUCCEEDED(directDraw4->GetCaps(&caps, nullptr)) && (caps.dwCaps & DDCAPS_3D)) {
         if (!device)
-            d3dNew<P_D3D>(texts.adapter, texts.driver, texts.version, P_Driver::Direct3DOnboard);
+            newOrThrow<P_D3D>(texts.adapter, texts.driver, texts.version, P_Driver::Direct3DOnboard);
         else
-            d3dNew<P_D3D>(texts.adapter, texts.driver, texts.version, P_Driver::Direct3DExternal, device);
+            newOrThrow<P_D3D>(texts.adapter, texts.driver, texts.version, P_Driver::Direct3DExternal, device);
     }
     return TRUE;
 }

@@ -25,9 +25,7 @@ void* P_D3DExecuteBuffer::allocateVertexBuffer(int vertices)
 {
     G_DisplayDriver* display = m_driver->getDisplayDriver();
     if (!display || !display->getDirect3D()) {
-        R_Exception e;
-        e.setError("P_D3DExecuteBuffer: the driver has no display mode");
-        R_throw(e);
+        R_raise("P_D3DExecuteBuffer: the driver has no display mode");
     }
     const int sets = textureCoordinateSets();
     D3DVERTEXBUFFERDESC description{};

@@ -63,18 +63,14 @@ void P_D3D::DRV_setWindow(int reinit)
 {
     G_DisplayDriver& display = displayDriver("P_D3D::setWindow");
     if (m_displayDriver != m_firstDisplayDriver) {
-        G_DisplayDriverException_Failed e;
-        e.setError("this device can't render to window");
-        R_throw(e);
+        R_raise<G_DisplayDriverException_Failed>("this device can't render to window");
     }
     DDSURFACEDESC2 desktop;
     std::memset(&desktop, 0, sizeof(desktop));
     desktop.dwSize = sizeof(desktop);
     check("GetDisplayMode", display.getDirectDraw()->GetDisplayMode(&desktop));
     if (!m_d3dCaps || !m_d3dCaps->canRenderToWindow(desktop.ddpfPixelFormat.dwRGBBitCount)) {
-        G_DisplayDriverException_Failed e;
-        e.setError("this device can't render to window in this Windows bitdepth");
-        R_throw(e);
+        R_raise<G_DisplayDriverException_Failed>("this device can't render to window in this Windows bitdepth");
     }
     try {
         display.setWindow(m_window, m_width, m_height);

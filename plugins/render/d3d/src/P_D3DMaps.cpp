@@ -1,12 +1,11 @@
 // Texture maps and the texture capability record.
-#include "Allocate.h"
-
 #include <qe_drv_d3d/P_D3D.h>
 
 #include <px_core/G_Image.h>
 #include <px_display/G_DisplayDriver.h>
 #include <px_display/G_DisplayDriverException.h>
 
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_System.h>
 
 #include <algorithm>
@@ -72,7 +71,7 @@ P_D3DTextureCaps::~P_D3DTextureCaps() = default;
 
 void P_D3D::createTextureCaps()
 {
-    auto* caps = d3dNew<P_D3DTextureCaps>();
+    auto* caps = newOrThrow<P_D3DTextureCaps>();
     try {
         const HRESULT result = m_device->EnumTextureFormats(enumerateTextureFormat, caps);
         if (FAILED(result))
@@ -165,9 +164,7 @@ int P_D3D::allocateMap(P_D3DMap& map, const P_D3DMapShape& shape)
                 // A format the device did not offer is none: refused here, never dereferenced.
                 const P_TextureFormat* format = map.m_format;
                 if (!format) {
-                    R_Exception e;
-                    e.setError("the map has no texture format the device offers");
-                    R_throw(e);
+                    R_raise("the map has no texture format the device offers");
                 }
                 d = mapDescription(shape, levels,
                                    DDSCAPS2_TEXTUREMANAGE | (shape.kind == 1 ? DDSCAPS2_HINTDYNAMIC : DDSCAPS2_HINTSTATIC),
@@ -235,10 +232,9 @@ void P_D3D::convertMap(P_D3DMap& map, const P_D3DMapShape& shape, const G_Image&
     for (unsigned level = 0, w = shape.width, h = shape.height; level < levels; ++level, w /= 2, h /= 2)
         needed += size_t{w} * h;
     if (size_t{image.getWidth()} * image.getHeight() < needed) {
-        G_DisplayException e;
-        e.setError("the image holds fewer texels than the map's levels");
-        Sys->verbose("P_D3D::convertMap - %s\n", e.getErrorMessage());
-        R_throw(e);
+        constexpr const char* kShort = "the image holds fewer texels than the map's levels";
+        Sys->verbose("P_D3D::convertMap - %s\n", kShort);
+        R_raise<G_DisplayException>("%s", kShort);
     }
     for (unsigned unit = 0; unit < unitCopies(); ++unit) {
         const G_Color* source = image.getPixels();

@@ -136,9 +136,7 @@ IDirect3DDevice3* deviceOf(const P_D3D& driver)
 {
     IDirect3DDevice3* device = driver.getD3DDevice();
     if (!device) {
-        R_Exception e;
-        e.setError("P_D3DMaterialInfo: the Direct3D driver has no device (no display mode)");
-        R_throw(e);
+        R_raise("P_D3DMaterialInfo: the Direct3D driver has no device (no display mode)");
     }
     return device;
 }
@@ -151,9 +149,7 @@ void P_D3DMaterialInfo::validate(P_Material* material, P_LayerArray* layers)
 {
     m_driver = dynamic_cast<P_D3D*>(P_Driver::m_initializedDriver);
     if (!m_driver || !m_driver->getD3DCaps()) {
-        R_Exception e;
-        e.setError("P_D3DMaterialInfo::validate: the initialised driver is not a Direct3D driver");
-        R_throw(e);
+        R_raise("P_D3DMaterialInfo::validate: the initialised driver is not a Direct3D driver");
     }
     deviceOf(*m_driver);
     m_d3dCaps = m_driver->getD3DCaps();

@@ -2,7 +2,7 @@
 #include <qe_drv_null/P_NullExecuteBuffer.h>
 #include <qe_drv_null/P_NullMaterialInfo.h>
 
-#include <qe_core/P_Allocate.h>
+#include <yr_core/R_Allocation.h>
 
 #include <algorithm>
 
@@ -59,7 +59,7 @@ void P_Null::DRV_init(int reinit)
 {
     if (reinit || m_nullCaps)
         return;
-    auto* caps = P_new<P_NullDriverCaps>();
+    auto* caps = newOrThrow<P_NullDriverCaps>();
     P_DisplayMode* mode = caps->linkMode(640, 480, 16, 0xF800, 0x07E0, 0x001F);
     mode->addRefreshRate(60);
     caps->linkZBufferFormat(0xFFFFFF, 0);
@@ -71,7 +71,7 @@ void P_Null::createTextureCaps(int reinit)
 {
     if (reinit || getTextureCaps())
         return;
-    setTextureCaps(P_new<P_NullTextureCaps>());
+    setTextureCaps(newOrThrow<P_NullTextureCaps>());
 }
 
 void P_Null::DRV_setFullscreen(int reinit)
@@ -94,15 +94,15 @@ P_ZBufferFormat* P_Null::DRV_getZBufferFormat()
 
 P_ExecuteBuffer* P_Null::DRV_createExecuteBuffer()
 {
-    return P_new<P_NullExecuteBuffer>(this);
+    return newOrThrow<P_NullExecuteBuffer>(this);
 }
 
 P_DriverMap* P_Null::DRV_createDriverMap()
 {
-    return P_new<P_NullMap>();
+    return newOrThrow<P_NullMap>();
 }
 
 P_DeviceMaterialInfo* P_Null::DRV_createDeviceMaterialInfo()
 {
-    return P_new<P_NullMaterialInfo>();
+    return newOrThrow<P_NullMaterialInfo>();
 }

@@ -1,8 +1,7 @@
 #include <qe_drv_null/P_Null.h>
 #include <qe_drv_null/P_NullExecuteBuffer.h>
 
-#include <qe_core/P_Allocate.h>
-
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_Memory.h>
 
 #include <cstdint>
@@ -19,7 +18,7 @@ int P_NullExecuteBuffer::textureCoordinateSets() const
 void* P_NullExecuteBuffer::allocateVertexBuffer(int vertices)
 {
     m_vertexSize = P_DeviceVertex::sizeFor(textureCoordinateSets());
-    auto* block = P_new<MemoryBlock>();
+    auto* block = newOrThrow<MemoryBlock>();
     try {
         block->allocation = R_Memory::allocate(static_cast<size_t>(m_vertexSize) * static_cast<size_t>(vertices) + 28);
     } catch (...) {

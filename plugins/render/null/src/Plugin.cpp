@@ -1,9 +1,9 @@
 // The plug-in's entry points: attach registers the one null driver.
 #include <qe_drv_null/P_Null.h>
 
-#include <qe_core/P_Allocate.h>
 #include <qe_core/P_Device.h>
 
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_PluginAbi.h>
 
 extern "C" __attribute__((visibility("default"))) const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
@@ -11,7 +11,7 @@ extern "C" __attribute__((visibility("default"))) const unsigned yrPluginAbiVers
 extern "C" __attribute__((visibility("default"))) int qeDriverAttach(void)
 {
     return P_Device::attachPlugin(
-        [] { P_new<P_Null>("NullDriver", "NullDriver", "N/A", P_Driver::NullDriver); });
+        [] { newOrThrow<P_Null>("NullDriver", "NullDriver", "N/A", P_Driver::NullDriver); });
 }
 
 // The engine device deletes the driver before it unloads the plug-in.

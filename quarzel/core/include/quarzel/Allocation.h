@@ -1,11 +1,8 @@
 #pragma once
-// Allocation that throws: a failed allocation throws the program's one
-// R_MemoryException_Allocation ("Out of system memory resources").
+// The element framework's allocation helpers: each makes one object and throws the program's
+// one R_MemoryException_Allocation ("Out of system memory resources") when memory runs out.
 
-#include "yr_core/R_Exception.h"
-
-#include <new>
-#include <utility>
+#include "yr_core/R_Allocation.h"
 
 class G_Image;
 class P_Camera;
@@ -13,23 +10,6 @@ class P_Font;
 class P_Scene;
 class P_Text;
 class R_Profile;
-
-[[noreturn]] void throwAllocationError(const R_MemoryException_Allocation& e);
-// Throws the allocation error with its message.
-[[noreturn]] void throwOutOfMemory();
-
-// `size` bytes, not cleared; give them back with std::free.
-void* allocOrThrow(unsigned size);
-
-// Constructs a T with new; out of memory throws the allocation error.
-template <class T, class... Args>
-T* newOrThrow(Args&&... args)
-{
-    T* object = new (std::nothrow) T(std::forward<Args>(args)...);
-    if (!object)
-        throwOutOfMemory();
-    return object;
-}
 
 G_Image* newImage(unsigned width, unsigned height);
 P_Scene* newScene();
