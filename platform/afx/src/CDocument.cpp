@@ -2,6 +2,7 @@
 
 #include "afx/MessageBox.h"
 #include "yr_core/FileArchive.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_Exception.h"
 
 #include <string>
@@ -22,17 +23,20 @@ BOOL CDocument::OnOpenDocument(const char* path)
     bool opened = false;
     DeleteContents();
     try {
-        FileArchive file(path, FileArchive::Mode::Load);
-        opened = true;
-        CArchive archive(file, CArchive::load, path);
-        Serialize(archive);
+        orOutOfMemory([&] {
+            FileArchive file(path, FileArchive::Mode::Load);
+            opened = true;
+            CArchive archive(file, CArchive::load, path);
+            Serialize(archive);
+        });
     } catch (R_Exception* e) {
-        // The framework's own failure (the file would not open) is reported without the
-        // runtime's text, the document's failures with theirs.
         failure = e;
     }
     if (failure) {
-        ReportSaveLoadException(path, opened ? failure : nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
+        // The framework's own failure (the file would not open) is reported without the
+        // runtime's text, the document's failures and running out of memory with theirs.
+        const bool ownText = opened || dynamic_cast<R_MemoryException*>(failure);
+        ReportSaveLoadException(path, ownText ? failure : nullptr, FALSE, AFX_IDP_FAILED_TO_OPEN_DOC);
         DeleteContents();
         return FALSE;
     }
@@ -45,19 +49,22 @@ BOOL CDocument::OnSaveDocument(const char* path)
     R_Exception* failure = nullptr;
     bool serialized = false;
     try {
-        FileArchive file(path, FileArchive::Mode::Store);
-        CArchive archive(file, CArchive::store, path);
-        Serialize(archive);
-        serialized = true;
-        file.commit();
+        orOutOfMemory([&] {
+            FileArchive file(path, FileArchive::Mode::Store);
+            CArchive archive(file, CArchive::store, path);
+            Serialize(archive);
+            serialized = true;
+            file.commit();
+        });
     } catch (R_Exception* e) {
         failure = e;
     }
     if (failure) {
         // A file that could not be created or committed is the framework's failure; one of
-        // Serialize carries the document's own message.
+        // Serialize carries the document's own message, running out of memory its own.
         const bool fromSerialize = !serialized && dynamic_cast<R_FileException*>(failure) == nullptr;
-        ReportSaveLoadException(path, fromSerialize ? failure : nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
+        const bool ownText = fromSerialize || dynamic_cast<R_MemoryException*>(failure);
+        ReportSaveLoadException(path, ownText ? failure : nullptr, TRUE, AFX_IDP_FAILED_TO_SAVE_DOC);
         return FALSE;
     }
     SetModifiedFlag(FALSE);

@@ -3,6 +3,7 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_StaticBuffers.h"
 
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
@@ -38,7 +39,7 @@ P_Device::~P_Device()
     P_Material::releaseDeviceMaterialInfos();
     if (P_Driver::m_initializedDriver) {
         try {
-            P_Driver::m_initializedDriver->deinit();
+            orOutOfMemory([] { P_Driver::m_initializedDriver->deinit(); });
         } catch (R_Exception* e) {
             Sys->verbose("P_Device: the driver did not deinitialise: %s\n", e->getErrorMessage());
         }
@@ -103,7 +104,7 @@ int P_Device::attachPlugin(void (*createDrivers)()) noexcept
     const unsigned drivers = P_Driver::registry().count();
     const unsigned cpuDrivers = P_CPUDriver::registry().count();
     try {
-        createDrivers();
+        orOutOfMemory(createDrivers);
         return 1;
     } catch (R_Exception* e) {
         Sys->verbose("Engine plug-in not attached: %s\n", e->getErrorMessage());

@@ -6,6 +6,7 @@
 #include "px_core/G_DepthClass.h"
 #include "px_core/G_Color.h"
 #include "px_core/G_Image.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
@@ -63,7 +64,7 @@ void P_Driver::init()
     if (m_initializedDriver)
         m_initializedDriver->deinit();
     try {
-        DRV_init(m_caps ? 1 : 0);
+        orOutOfMemory([this] { DRV_init(m_caps ? 1 : 0); });
     } catch (R_Exception* e) {
         Sys->verbose("P_Driver::init - %s\n", e->getErrorMessage());
         DRV_deinit();

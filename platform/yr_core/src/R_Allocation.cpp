@@ -13,13 +13,6 @@ void throwOutOfMemory()
     throwAllocationError(R_MemoryException_Allocation());
 }
 
-R_MemoryException_Allocation* allocationError()
-{
-    R_MemoryException_Allocation& instance = R_instance<R_MemoryException_Allocation>();
-    instance = R_MemoryException_Allocation();
-    return &instance;
-}
-
 void* allocOrThrow(size_t size)
 {
     void* block = std::malloc(size ? size : 1);

@@ -12,6 +12,7 @@
 
 #include "afx/CArchive.h"
 #include "yr_core/FileArchive.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_System.h"
 
 #include <algorithm>
@@ -59,22 +60,24 @@ bool setUpCombination(CQuarzelApp& app, CQuarzelDoc& document)
     runHost().focusDisplayWindow();
 
     try {
-        P_Driver* driver = BaseElement::getDriver();
-        if (!driver)
-            AppException_BatchRunError::raise();
-        app.displayActive = 1;
-        app.matchCPUDriver(document.driver);
-        const uint32_t zCode = codeOf(document, BatchZBuffer);
-        if (const unsigned zBits = zBitsOfBatchCode(zCode)) {
-            settings.zBits = zBits;
-            document.zBufferFormat = findZBufferFormat(driver, zBits);
-            if (!document.zBufferFormat)
+        return orOutOfMemory([&] {
+            P_Driver* driver = BaseElement::getDriver();
+            if (!driver)
                 AppException_BatchRunError::raise();
-        }
-        BaseElement::setZBufferFormat(document.zBufferFormat);
-        app.setDisplayMode(driver, settings.width, settings.height, settings.colorBits, document.zBufferFormat,
-                           settings.frameBuffers);
-        return true;
+            app.displayActive = 1;
+            app.matchCPUDriver(document.driver);
+            const uint32_t zCode = codeOf(document, BatchZBuffer);
+            if (const unsigned zBits = zBitsOfBatchCode(zCode)) {
+                settings.zBits = zBits;
+                document.zBufferFormat = findZBufferFormat(driver, zBits);
+                if (!document.zBufferFormat)
+                    AppException_BatchRunError::raise();
+            }
+            BaseElement::setZBufferFormat(document.zBufferFormat);
+            app.setDisplayMode(driver, settings.width, settings.height, settings.colorBits,
+                               document.zBufferFormat, settings.frameBuffers);
+            return true;
+        });
     } catch (R_Exception* e) {
         Sys->verbose("Batch combination refused: %s\n", e->getErrorMessage());
         app.restoreDesktop();
@@ -149,11 +152,13 @@ void CQuarzelApp::saveBatchProject(bool failed)
 
     bool saved = false;
     try {
-        FileArchive file(fileName, FileArchive::Mode::Store);
-        CArchive archive(file, CArchive::store, fileName);
-        document->saveProject(archive, true);
-        file.commit();
-        document->savedPaths.append(fileName);
+        orOutOfMemory([&] {
+            FileArchive file(fileName, FileArchive::Mode::Store);
+            CArchive archive(file, CArchive::store, fileName);
+            document->saveProject(archive, true);
+            file.commit();
+            document->savedPaths.append(fileName);
+        });
         saved = true;
     } catch (R_Exception* e) {
         Sys->verbose("Could not save the batch project %s: %s\n", fileName.c_str(), e->getErrorMessage());

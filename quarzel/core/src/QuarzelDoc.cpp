@@ -78,7 +78,7 @@ CQuarzelDoc::~CQuarzelDoc()
     delete project;
     if (demoElement && demoElement->isLoaded()) {
         try {
-            demoElement->release();
+            orOutOfMemory([this] { demoElement->release(); });
         } catch (R_Exception*) {
         }
     }
@@ -95,7 +95,7 @@ void CQuarzelDoc::clearElements()
         // A run that failed may have left its element loaded.
         if (element->isLoaded()) {
             try {
-                element->release();
+                orOutOfMemory([element] { element->release(); });
             } catch (R_Exception*) {
             }
         }
@@ -336,12 +336,14 @@ bool CQuarzelDoc::importTemplate(const char* path)
 {
     bool failed = false;
     try {
-        ArchiveHandlingOff off;
-        FileArchive file(path, FileArchive::Mode::Load);
-        CArchive archive(file, CArchive::load, path);
-        if (!project->templateFile.load(archive))
-            AppException_FileError::raise(path);
-        fitSettingsToHardware(false);
+        orOutOfMemory([&] {
+            ArchiveHandlingOff off;
+            FileArchive file(path, FileArchive::Mode::Load);
+            CArchive archive(file, CArchive::load, path);
+            if (!project->templateFile.load(archive))
+                AppException_FileError::raise(path);
+            fitSettingsToHardware(false);
+        });
     } catch (R_Exception* e) {
         if (CQuarzelApp* app = quarzelApp())
             app->reportException(e);
@@ -357,12 +359,14 @@ bool CQuarzelDoc::exportTemplate(const char* path)
 {
     bool failed = false;
     try {
-        ArchiveHandlingOff off;
-        FileArchive file(path, FileArchive::Mode::Store);
-        CArchive archive(file, CArchive::store, path);
-        if (!project->templateFile.save(archive))
-            AppException_FileWriteError::raise(path);
-        file.commit();
+        orOutOfMemory([&] {
+            ArchiveHandlingOff off;
+            FileArchive file(path, FileArchive::Mode::Store);
+            CArchive archive(file, CArchive::store, path);
+            if (!project->templateFile.save(archive))
+                AppException_FileWriteError::raise(path);
+            file.commit();
+        });
     } catch (R_Exception* e) {
         if (CQuarzelApp* app = quarzelApp())
             app->reportException(e);

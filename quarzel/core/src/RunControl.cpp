@@ -6,6 +6,7 @@
 
 #include "afx/MessageBox.h"
 #include "px_display/G_DisplayDriverException.h"
+#include "yr_core/R_Allocation.h"
 
 namespace {
 constexpr unsigned kInformationCaption = 61579;
@@ -58,7 +59,7 @@ bool startRun(CQuarzelApp& app, CQuarzelApp::RunState state)
 bool runWithReports(CQuarzelApp& app, const std::function<void()>& work)
 {
     try {
-        work();
+        orOutOfMemory(work);
         return true;
     } catch (G_DisplayDriverException_OutOfVideoMemory*) {
         app.reportOutOfVideoMemory();

@@ -13,6 +13,7 @@
 #include "projectfile/ValueUnits.h"
 #include "qe_core/P_Driver.h"
 #include "yr_core/FileArchive.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_System.h"
 
@@ -150,12 +151,15 @@ void CQuarzelApp::startTallyview(const char* option)
     }
     std::string path;
     try {
-        // The private temporary folder: another user cannot plant or read the project there.
-        path = File->getTempFolder() + (document->project->results.externalAccelerator ? "LastE.qzp" : "LastI.qzp");
-        FileArchive file(path, FileArchive::Mode::Store);
-        CArchive archive(file, CArchive::store, path);
-        document->saveProject(archive, true);
-        file.commit();
+        orOutOfMemory([&] {
+            // The private temporary folder: another user cannot plant or read the project there.
+            path = File->getTempFolder() +
+                   (document->project->results.externalAccelerator ? "LastE.qzp" : "LastI.qzp");
+            FileArchive file(path, FileArchive::Mode::Store);
+            CArchive archive(file, CArchive::store, path);
+            document->saveProject(archive, true);
+            file.commit();
+        });
     } catch (R_Exception* e) {
         reportException(e);
         return;

@@ -77,7 +77,7 @@ void releaseAfterFailure(BaseElement* element)
     if (!element)
         return;
     try {
-        element->release();
+        orOutOfMemory([element] { element->release(); });
     } catch (R_Exception* e) {
         Sys->verbose("Releasing the failed element: %s\n", e->getErrorMessage());
     }
@@ -272,8 +272,10 @@ void CQuarzelApp::restoreDesktop()
         // switched to the null driver. Without an engine device no driver is initialised.
         if (P_Driver* initialized = P_Driver::m_initializedDriver) {
             try {
-                initialized->restoreDisplayMode();
-                initialized->deinit();
+                orOutOfMemory([initialized] {
+                    initialized->restoreDisplayMode();
+                    initialized->deinit();
+                });
             } catch (R_Exception* e) {
                 Sys->verbose("Restoring the desktop: %s\n", e->getErrorMessage());
             }

@@ -12,15 +12,12 @@
 // Throws the allocation error with its message.
 [[noreturn]] void throwOutOfMemory();
 
-// The allocation error with its message, as a handler that caught std::bad_alloc reports it:
-// the same instance that throwAllocationError throws.
-R_MemoryException_Allocation* allocationError();
-
 // `size` bytes, not cleared; give them back with std::free.
 void* allocOrThrow(size_t size);
 
 // Runs `work`; a std::bad_alloc on the way (a container growing, a constructor allocating)
-// becomes the allocation error.
+// becomes the allocation error. Every boundary that reports R_Exception* runs its work through
+// here, so that memory running out anywhere below is reported with the allocation error's text.
 template <class Work>
 decltype(auto) orOutOfMemory(Work&& work)
 {

@@ -18,7 +18,7 @@
 // A plug-in never builds its driver from a static initialiser: an exception there would end
 // the process inside dlopen. Nothing but the attach result crosses the C boundary.
 
-#include "yr_core/R_Exception.h"
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_System.h"
 
 #include <string>
@@ -42,7 +42,7 @@ int R_attachDriver(Driver*& instance) noexcept
 {
     R_detachDriver(instance);
     try {
-        instance = new Driver;
+        instance = newOrThrow<Driver>();
         return 1;
     } catch (R_Exception* e) {
         Sys->verbose("Math driver not attached: %s\n", e->getErrorMessage());

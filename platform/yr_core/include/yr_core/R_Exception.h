@@ -59,18 +59,10 @@ public:
     ~R_CPUException_NoCaps() override;
 };
 
-// The one instance of E that every throw of E hands out.
-template <class E>
-E& R_instance()
-{
-    static E instance;
-    return instance;
-}
-
 template <class E>
 [[noreturn]] void R_throw(const E& exception)
 {
-    E& instance = R_instance<E>();
+    static E instance;
     instance = exception;
     throw &instance;
 }
@@ -87,12 +79,8 @@ template <class E = R_Exception>
     R_throw(exception);
 }
 
-#define R_THROW_EXTERN(E)                  \
-    extern template E& R_instance<E>(); \
-    extern template void R_throw<E>(const E&)
-#define R_THROW_INSTANCE(E)         \
-    template E& R_instance<E>(); \
-    template void R_throw<E>(const E&)
+#define R_THROW_EXTERN(E) extern template void R_throw<E>(const E&)
+#define R_THROW_INSTANCE(E) template void R_throw<E>(const E&)
 
 R_THROW_EXTERN(R_Exception);
 R_THROW_EXTERN(R_MemoryException_Allocation);

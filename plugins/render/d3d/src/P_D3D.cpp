@@ -71,7 +71,7 @@ P_D3D::~P_D3D()
     // up lets its display objects go with it.
     if (m_display) {
         try {
-            DRV_freeMode();
+            orOutOfMemory([this] { DRV_freeMode(); });
         } catch (R_Exception* e) {
             Sys->verbose("P_D3D::~P_D3D - %s\n", e->getErrorMessage());
         }

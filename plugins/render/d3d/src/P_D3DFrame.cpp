@@ -9,6 +9,7 @@
 #include <px_display/G_DisplayDriver.h>
 #include <px_display/G_DisplayDriverException.h>
 
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_System.h>
 
 #include <cstring>
@@ -44,14 +45,16 @@ unsigned bitsOfDepthClass(unsigned depthClass)
 void P_D3D::DRV_setFullscreen(int reinit)
 {
     try {
-        G_DisplayDriver& display = displayDriver("P_D3D::setFullscreen");
-        display.setFullscreen(m_window, m_width, m_height, bitsOfDepthClass(m_depthClass), static_cast<int>(m_buffering),
-                              m_refreshRate);
-        m_target = display.getDrawBuffer();
-        createDevice();
-        if (!reinit)
-            createTextureCaps();
-        checkRenderToTexture();
+        orOutOfMemory([&] {
+            G_DisplayDriver& display = displayDriver("P_D3D::setFullscreen");
+            display.setFullscreen(m_window, m_width, m_height, bitsOfDepthClass(m_depthClass),
+                                  static_cast<int>(m_buffering), m_refreshRate);
+            m_target = display.getDrawBuffer();
+            createDevice();
+            if (!reinit)
+                createTextureCaps();
+            checkRenderToTexture();
+        });
     } catch (R_Exception* e) {
         Sys->verbose("P_D3D::setDisplayMode - %s\n", e->getErrorMessage());
         DRV_freeMode();
@@ -73,16 +76,18 @@ void P_D3D::DRV_setWindow(int reinit)
         R_raise<G_DisplayDriverException_Failed>("this device can't render to window in this Windows bitdepth");
     }
     try {
-        display.setWindow(m_window, m_width, m_height);
-        m_windowBuffer = display.allocate(display.getWidth(), display.getHeight(),
-                                          m_d3dCaps->hardwareDevice ? G_DisplayDriver::VIDEO_MEMORY
-                                                                    : G_DisplayDriver::SYSTEM_MEMORY,
-                                          "P_D3D window mode renderBuffer");
-        m_target = m_windowBuffer;
-        createDevice();
-        if (!reinit)
-            createTextureCaps();
-        checkRenderToTexture();
+        orOutOfMemory([&] {
+            display.setWindow(m_window, m_width, m_height);
+            m_windowBuffer = display.allocate(display.getWidth(), display.getHeight(),
+                                              m_d3dCaps->hardwareDevice ? G_DisplayDriver::VIDEO_MEMORY
+                                                                        : G_DisplayDriver::SYSTEM_MEMORY,
+                                              "P_D3D window mode renderBuffer");
+            m_target = m_windowBuffer;
+            createDevice();
+            if (!reinit)
+                createTextureCaps();
+            checkRenderToTexture();
+        });
     } catch (R_Exception*) {
         DRV_freeMode();  // nothing half-built stays behind
         throw;
