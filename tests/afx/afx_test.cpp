@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -101,22 +103,20 @@ namespace {
 class LineDocument : public CDocument {
 public:
     std::string line;
-    bool failSerialize = false;
+    // Runs once the line is written or read, to fail half-way.
+    std::function<void()> fault;
 
     void DeleteContents() override { line.clear(); }
     void Serialize(CArchive& archive) override
     {
         if (archive.IsStoring()) {
             archive.Write(line.data(), line.size());
-            if (failSerialize) {
-                R_Exception e;
-                e.setError("disk full");
-                R_throw(e);
-            }
         } else {
             line.resize(archive.GetLength());
             archive.Read(line.data(), line.size());
         }
+        if (fault)
+            fault();
     }
 };
 
@@ -143,7 +143,7 @@ TEST(Document, AFailedSaveKeepsThePreviousFileAndReportsIt)
     EXPECT_EQ(doc.GetTitle(), "doc.txt");
 
     doc.line = "second, longer";
-    doc.failSerialize = true;
+    doc.fault = [] { R_raise("disk full"); };
     EXPECT_FALSE(doc.DoSave(""));
     EXPECT_EQ(readFile(path), "first");
     ASSERT_EQ(messages.shown.size(), 1u);
@@ -155,4 +155,28 @@ TEST(Document, AFailedSaveKeepsThePreviousFileAndReportsIt)
     LineDocument reader;
     ASSERT_TRUE(reader.OnOpenDocument(path.c_str()));
     EXPECT_EQ(reader.line, "first");
+}
+
+TEST(Document, RunningOutOfMemoryInSaveOrOpenIsReportedWithItsText)
+{
+    RecordingMessageBoxes messages;
+    QTemporaryDir folder;
+    const std::string path = folder.path().toStdString() + "/doc.txt";
+    LineDocument doc;
+    doc.line = "first";
+    ASSERT_TRUE(doc.DoSave(path.c_str()));
+
+    doc.line = "second";
+    doc.fault = [] { throw std::bad_alloc(); };
+    EXPECT_FALSE(doc.DoSave(""));
+    EXPECT_EQ(readFile(path), "first");
+
+    LineDocument reader;
+    reader.fault = [] { throw std::bad_alloc(); };
+    EXPECT_FALSE(reader.OnOpenDocument(path.c_str()));
+    EXPECT_EQ(reader.line, "");
+
+    ASSERT_EQ(messages.shown.size(), 2u);
+    for (const ShownMessage& shown : messages.shown)
+        EXPECT_EQ(shown.text, "Out of system memory resources");
 }

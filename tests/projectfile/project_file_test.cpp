@@ -273,9 +273,7 @@ TEST(ProjectFile, FailedWriteIsReportedAsFalse)
         size_t Read(void*, size_t) override { return 0; }
         void Write(const void*, size_t) override
         {
-            R_FileException e;
-            e.setError("No space left on device");
-            R_throw(e);
+            R_raise<R_FileException>("No space left on device");
         }
         uint64_t GetLength() const override { return 0; }
         uint64_t GetPosition() const override { return 0; }

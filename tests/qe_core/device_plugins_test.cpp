@@ -16,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,30 @@ TEST(DevicePlugins, RefusingPluginLeavesNoDriverBehind)
     EXPECT_EQ(device.getPluginCount(), 0);
     EXPECT_EQ(device.getFirstDriver(), nullptr);
     EXPECT_FALSE(isLoaded(kRefusingFolder + "/qe_drv_refusing.so"));
+}
+
+TEST(DevicePlugins, AttachRunningOutOfMemoryIsLoggedWithItsTextAndLeavesNoDriver)
+{
+    TestLog log;
+    P_Device device(kRefusingFolder);
+    EXPECT_EQ(P_Device::attachPlugin([] {
+                  new RecordingDriver("Doomed", "Adapter", P_Driver::Direct3DOnboard);
+                  throw std::bad_alloc();
+              }),
+              0);
+    EXPECT_EQ(device.getFirstDriver(), nullptr);
+
+    struct GreedyMathDriver {
+        GreedyMathDriver() { throw std::bad_alloc(); }
+    };
+    GreedyMathDriver* math = nullptr;
+    EXPECT_EQ(R_attachDriver(math), 0);
+    EXPECT_EQ(math, nullptr);
+
+    const std::string text = log.text();
+    for (const char* line : {"Engine plug-in not attached: Out of system memory resources\n",
+                             "Math driver not attached: Out of system memory resources\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "not in:\n" << text;
 }
 
 TEST(DevicePlugins, OneDeviceAtATime)

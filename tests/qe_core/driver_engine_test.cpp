@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 
 using Calls = std::vector<std::string>;
 
@@ -48,14 +49,28 @@ TEST(DriverEngine, InitBuildsTheCapsOnceAndKeepsOneDriverInitialised)
 
 TEST(DriverEngine, FailedInitLeavesNoDriverInitialised)
 {
-    auto driver = makeDriver();
-    driver->failInit = true;
-    EXPECT_THROW(driver->init(), R_Exception*);
-    EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
-    // What DRV_init built before it failed is taken down again.
-    EXPECT_EQ(driver->calls, (Calls{"init 0", "deinit"}));
-    EXPECT_THROW(setMode(*driver), R_Exception*);
-    EXPECT_FALSE(driver->isModeSet());
+    const struct {
+        void (*fault)();
+        const char* text;
+    } faults[] = {
+        {[] { R_raise("no device"); }, "no device"},
+        {[] { throw std::bad_alloc(); }, "Out of system memory resources"},
+    };
+    for (const auto& fault : faults) {
+        auto driver = makeDriver();
+        driver->initFault = fault.fault;
+        try {
+            driver->init();
+            ADD_FAILURE() << "init went through";
+        } catch (R_Exception* e) {
+            EXPECT_STREQ(e->getErrorMessage(), fault.text);
+        }
+        EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
+        // What DRV_init built before it failed is taken down again.
+        EXPECT_EQ(driver->calls, (Calls{"init 0", "deinit"}));
+        EXPECT_THROW(setMode(*driver), R_Exception*);
+        EXPECT_FALSE(driver->isModeSet());
+    }
 }
 
 TEST(DriverEngine, FullscreenModeSetsTheModeValuesAndReplacesTheModeBefore)

@@ -5,6 +5,8 @@
 #include "px_display/G_DisplayDriverException.h"
 #include "yr_core/R_File.h"
 
+#include <new>
+
 namespace {
 
 using RunStateMachine = RunFixture;
@@ -106,31 +108,28 @@ TEST_F(RunStateMachine, FailingStepIsReportedReleasedAndTheNextRunStartsClean)
     EXPECT_TRUE(env.messages.shown.empty());
 }
 
-struct DisplayFailure {
+struct StepFailure {
     void (*raise)();
     const char* text;
 };
 
-const DisplayFailure kDisplayFailures[] = {
+const StepFailure kStepFailures[] = {
     {[] { R_throw(G_DisplayDriverException_OutOfVideoMemory()); },
      "Your 3D Accelerator does not have enough memory for this display mode.\nDowngrade your display settings "
      "and try again."},
     {[] { G_throwDirectDrawError("CreateDevice", DDERR_SURFACELOST); },
      "Quarzel could not initialize your 3D Accelerator.\nTry to downgrade your display settings.\n\nDirectX Error "
      "Message:\nCreateDevice DDERR_SURFACELOST"},
-    {[] {
-         G_DisplayDriverException_WrongMode e;
-         e.setError("No such mode");
-         R_throw(e);
-     },
+    {[] { R_raise<G_DisplayDriverException_WrongMode>("No such mode"); },
      "Quarzel could not initialize your 3D Accelerator.\nTry to downgrade your display settings.\n\nDirectX Error "
      "Message:\nNo such mode"},
+    {[] { throw std::bad_alloc(); }, "Out of system memory resources"},
 };
 
-TEST_F(RunStateMachine, DisplayFailuresDuringAStepGetTheirOwnTexts)
+TEST_F(RunStateMachine, DisplayAndMemoryFailuresDuringAStepGetTheirOwnTexts)
 {
     select({1});
-    for (const DisplayFailure& failure : kDisplayFailures) {
+    for (const StepFailure& failure : kStepFailures) {
         env.messages.shown.clear();
         script(1).onStep = [&](int) { failure.raise(); };
         ASSERT_TRUE(startRun(app(), CQuarzelApp::Benchmark));

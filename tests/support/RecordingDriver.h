@@ -26,14 +26,15 @@ public:
     }
 
     std::vector<std::string> calls;
-    bool failInit = false;
+    // Runs in DRV_init, to make it fail.
+    void (*initFault)() = nullptr;
     bool failMode = false;
 
     void DRV_init(int reinit) override
     {
         record("init " + std::to_string(reinit));
-        if (failInit)
-            fail("no device");
+        if (initFault)
+            initFault();
         if (reinit)
             return;
         auto* caps = new RecordingCaps;
@@ -96,13 +97,6 @@ public:
 private:
     void record(const std::string& call) { calls.push_back(call); }
 
-    [[noreturn]] static void fail(const char* why)
-    {
-        R_Exception e;
-        e.setError("%s", why);
-        R_throw(e);
-    }
-
     std::string modeText() const
     {
         return std::to_string(m_width) + "x" + std::to_string(m_height) + "x" + std::to_string(m_bitsPerPixel) +
@@ -119,7 +113,7 @@ private:
     void setMode(int reinit)
     {
         if (failMode)
-            fail("mode refused");
+            R_raise("mode refused");
         if (reinit)
             return;
         auto* caps = new P_TextureCaps;

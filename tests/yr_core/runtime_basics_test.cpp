@@ -1,3 +1,4 @@
+#include "yr_core/R_Allocation.h"
 #include "yr_core/R_Crc32.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_Memory.h"
@@ -6,7 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
 #include <string>
+#include <typeinfo>
 
 TEST(Crc32, StandardCheckValueAndContinuation)
 {
@@ -16,26 +21,57 @@ TEST(Crc32, StandardCheckValueAndContinuation)
     EXPECT_EQ(R_crc32(nullptr, 0), 0u);
 }
 
-TEST(Exceptions, ThrownAsPointerToStaticCopyAndCaughtAsBase)
+TEST(Exceptions, RaisedWithTheirFormattedMessageAsPointerToOneStaticInstance)
 {
     const R_Exception* first = nullptr;
     try {
-        R_FileException e;
-        e.setError("Could not open %s (%d)", "a.txt", 2);
-        R_throw(e);
+        R_raise<R_FileException>("Could not open %s (%d, %.1f%%)", "a.txt", 2, 12.5);
     } catch (R_Exception* caught) {
         first = caught;
-        EXPECT_STREQ(caught->getErrorMessage(), "Could not open a.txt (2)");
+        EXPECT_STREQ(caught->getErrorMessage(), "Could not open a.txt (2, 12.5%)");
         EXPECT_NE(dynamic_cast<R_FileException*>(caught), nullptr);
     }
     try {
-        R_FileException e;
-        e.setError("second");
-        R_throw(e);
+        R_raise<R_FileException>("second");
     } catch (R_Exception* caught) {
         EXPECT_EQ(caught, first) << "one function-static instance per class";
         EXPECT_STREQ(caught->getErrorMessage(), "second");
     }
+    // A message longer than any fixed buffer, on the plain class.
+    try {
+        R_raise("%s|", std::string(5000, 'x').c_str());
+    } catch (R_Exception* caught) {
+        EXPECT_EQ(typeid(*caught), typeid(R_Exception));
+        EXPECT_EQ(std::strlen(caught->getErrorMessage()), 5001u);
+    }
+}
+
+TEST(Exceptions, RunningOutOfMemoryIsTheOneAllocationError)
+{
+    struct Greedy {
+        Greedy() { throw std::bad_alloc(); }
+    };
+    const std::function<void()> failures[] = {
+        [] { throwOutOfMemory(); },
+        [] { orOutOfMemory([]() -> int { throw std::bad_alloc(); }); },
+        [] { newOrThrow<Greedy>(); },
+    };
+    const R_Exception* instance = nullptr;
+    for (const auto& fail : failures) {
+        try {
+            fail();
+            ADD_FAILURE() << "nothing thrown";
+        } catch (R_Exception* caught) {
+            EXPECT_NE(dynamic_cast<R_MemoryException_Allocation*>(caught), nullptr);
+            EXPECT_NE(dynamic_cast<R_MemoryException*>(caught), nullptr);
+            EXPECT_STREQ(caught->getErrorMessage(), "Out of system memory resources");
+            EXPECT_TRUE(instance == nullptr || caught == instance);
+            instance = caught;
+        }
+    }
+    EXPECT_EQ(orOutOfMemory([] { return 7; }), 7);
+    std::unique_ptr<std::string> made(newOrThrow<std::string>(3, 'z'));
+    EXPECT_EQ(*made, "zzz");
 }
 
 TEST(Exceptions, FixedMessagesAndCopies)

@@ -12,9 +12,7 @@ extern "C" int qeDriverAttach(void)
 {
     return P_Device::attachPlugin([] {
         new RecordingDriver("Doomed", "Adapter C", P_Driver::Direct3DOnboard);
-        R_Exception e;
-        e.setError("no display device");
-        R_throw(e);
+        R_raise("no display device");
     });
 }
 

@@ -27,9 +27,7 @@ namespace {
 
 [[noreturn]] void scriptedFailure()
 {
-    R_Exception e;
-    e.setError("Scripted failure");
-    R_throw(e);
+    R_raise("Scripted failure");
 }
 
 }  // namespace
