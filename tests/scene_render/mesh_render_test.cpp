@@ -3,6 +3,7 @@
 // ground plane that runs from behind the eye to far ahead, and a plane above the eye that faces
 // away from it.
 #include "MeshFixtures.h"
+#include "TestLog.h"
 
 #include <px_core/G_Image.h>
 #include <qe_core/P_Camera.h>
@@ -11,9 +12,12 @@
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 #include <qe_core/P_PointLight.h>
+#include <qe_core/P_ActionObject.h>
 #include <qe_core/P_Scene.h>
+#include <qe_core/P_Sprite.h>
 #include <dx6/Types.h>
 #include <yr_core/R_CPUDriverLoader.h>
+#include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -405,6 +410,56 @@ TEST_F(MeshRender, NullDriverRunsEveryStep)
     ASSERT_EQ(device->initMatchingCPUDriver(), 0);
     EXPECT_THROW(s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1), R_Exception*);
     Sys->setActiveCPUDriver(math);
+}
+
+// Counts its runs and fails each time when given a fault.
+class SwitchObject : public P_MaterialSwitchObject {
+public:
+    explicit SwitchObject(void (*fault)() = nullptr) : m_fault(fault) {}
+    void apply(P_Material*) override
+    {
+        ++runs;
+        if (m_fault)
+            m_fault();
+    }
+    int runs = 0;
+
+private:
+    void (*m_fault)();
+};
+
+TEST_F(MeshRender, AFailingSwitchAfterAMaterialIsLoggedAndGoesNoFurther)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = driver(P_Driver::NullDriver);
+    ASSERT_NE(d, nullptr);
+    d->init();
+    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
+    const struct {
+        void (*fault)();
+        const char* logged;
+    } faults[] = {
+        {[] { R_raise("device state lost"); }, "The switch after a material failed: device state lost\n"},
+        {[] { throw std::bad_alloc(); }, "The switch after a material failed: Out of system memory resources\n"},
+    };
+    for (const auto& fault : faults) {
+        TestScene s;
+        SwitchObject before, after(fault.fault);
+        s.red->setMaterialSwitchObjectBefore(&before);
+        s.red->setMaterialSwitchObjectAfter(&after);
+        // The cube's material runs (mesh renderer) and a sprite of the same material (screen quads).
+        P_Sprite sprite(s.red.get(), 10.0f, 10.0f, P_Sprite::REFERENCE_TOP_LEFT);
+        sprite.addTo(&s.scene);
+        TestLog log;
+        for (bool multiPass : {true, false}) {
+            P_CPUDriver::forceMultiPass = multiPass;
+            EXPECT_NO_THROW(s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1));
+        }
+        sprite.remove();
+        EXPECT_EQ(before.runs, 5);  // the multi-pass cube's three red runs, the sprite in both frames
+        EXPECT_EQ(after.runs, before.runs);
+        EXPECT_NE(log.text().find(fault.logged), std::string::npos) << log.text();
+    }
 }
 
 // Many frames of both pipelines with an object whose pipeline indices pass 65536 (the object

@@ -85,28 +85,6 @@ void withKind(P_MeshRenderer::Light& l, F&& f)
     }
 }
 
-// Material runs of an object are bracketed by the material's switch objects.
-class MaterialRun {
-public:
-    MaterialRun(P_Material& material, bool apply) : m_material(material), m_apply(apply)
-    {
-        if (m_apply)
-            if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
-                before->apply(&material);
-    }
-    ~MaterialRun()
-    {
-        if (m_apply)
-            if (P_MaterialSwitchObject* after = m_material.getMaterialSwitchObjectAfter())
-                after->apply(&m_material);
-    }
-    MaterialRun(const MaterialRun&) = delete;
-    MaterialRun& operator=(const MaterialRun&) = delete;
-
-private:
-    P_Material& m_material;
-    bool m_apply;
-};
 }  // namespace
 
 P_MeshRenderer::P_MeshRenderer(P_CPUDriver& driver, P_PipelineContainer& container, P_Driver* materialDriver)
@@ -350,7 +328,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
 
     mp.startMaterial(lit, material.getColor(), stages, fill, clip);
-    MaterialRun run(material, m_materialDriver != nullptr);
+    const P_MaterialSwitchGuard switches(material, m_materialDriver != nullptr);
     std::vector<int> corners;
     std::vector<std::vector<int>> lists, drawn;
     while (p && p->material == &material) {

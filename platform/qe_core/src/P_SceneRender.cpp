@@ -218,8 +218,7 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     if (P_ActionObject* hook = material.getVertexFogObject())
         hook->execute(0, count, corners);
 
-    if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
-        before->apply(&material);
+    const P_MaterialSwitchGuard switches(material);
     float** streams = nullptr;
     int sets = 0;
     buffer.begin(&material, count, streams, sets);
@@ -253,8 +252,6 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
         buffer.appendPolygon(quad, 4);
     }
     buffer.end();
-    if (P_MaterialSwitchObject* after = material.getMaterialSwitchObjectAfter())
-        after->apply(&material);
 }
 
 G_Color toColor(const G_FColor& c)
