@@ -2,9 +2,7 @@
 
 void throwImageError(const char* name, const char* reason)
 {
-    G_ImageException e;
-    e.setError("Could not read picture %s: %s", name, reason);
-    R_throw(e);
+    R_raise<G_ImageException>("Could not read picture %s: %s", name, reason);
 }
 
 void allocateImage(DecodedImage& image, unsigned width, unsigned height, const char* name)

@@ -104,9 +104,7 @@ public:
     explicit RenderBuffer(P_Driver& driver) : m_buffer(driver.DRV_createExecuteBuffer())
     {
         if (!m_buffer) {
-            R_Exception e;
-            e.setError("P_Scene::render: the driver \"%s\" has no execute buffer", driver.getDriverName());
-            R_throw(e);
+            R_raise("P_Scene::render: the driver \"%s\" has no execute buffer", driver.getDriverName());
         }
         m_buffer->allocate();
     }
@@ -142,9 +140,7 @@ void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
 P_CPUDriver& requireGeometryDriver()
 {
     if (!P_CPUDriver::m_activeDriver) {
-        R_Exception e;
-        e.setError("P_Scene::render: meshes need a geometry driver (P_Device::initMatchingCPUDriver)");
-        R_throw(e);
+        R_raise("P_Scene::render: meshes need a geometry driver (P_Device::initMatchingCPUDriver)");
     }
     return *P_CPUDriver::m_activeDriver;
 }
@@ -266,9 +262,7 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
 {
     P_Driver* driver = P_Driver::m_initializedDriver;
     if (!driver || !driver->isModeSet() || !camera) {
-        R_Exception e;
-        e.setError("P_Scene::render needs a camera and an initialised driver with a display mode");
-        R_throw(e);
+        R_raise("P_Scene::render needs a camera and an initialised driver with a display mode");
     }
     if (executeMode)
         executeObjects();

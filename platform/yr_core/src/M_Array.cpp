@@ -23,22 +23,13 @@ Layout activeLayout()
     return {1, 16};
 }
 
-[[noreturn]] void refuseSize(int size)
-{
-    R_MemoryException_Allocation error;
-    error.setError("Out of system memory resources (array of %d elements)", size);
-    R_throw(error);
-}
-
 // Floats of `size` elements padded to whole blocks, refused when an int cannot count them.
 int paddedFloats(int size, int components, int granularity)
 {
-    if (size < 0)
-        refuseSize(size);
     const int64_t blocks = (int64_t(size) + granularity - 1) / granularity;
     const int64_t floats = blocks * granularity * components;
-    if (floats > INT_MAX)
-        refuseSize(size);
+    if (size < 0 || floats > INT_MAX)
+        R_raise<R_MemoryException_Allocation>("Out of system memory resources (array of %d elements)", size);
     return static_cast<int>(floats);
 }
 

@@ -3,7 +3,6 @@
 #include "R_Descriptor.h"
 #include "R_FileArchive.h"
 #include "R_FilePath.h"
-#include "R_Format.h"
 #include "yr_core/R_Crc32.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_Memory.h"
@@ -18,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,17 +27,6 @@
 namespace {
 constexpr const char* kArchiveName = "quarzel.qza";
 constexpr unsigned kMaxTemporaryNumber = 1000000;
-
-[[noreturn]] __attribute__((format(printf, 1, 2))) void fail(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const std::string text = R_formatV(format, args);
-    va_end(args);
-    R_FileException e;
-    e.setError("%s", text.c_str());
-    R_throw(e);
-}
 
 const char* shown(const char* name)
 {
@@ -141,7 +128,8 @@ std::string privateTemporaryFolder()
     for (const std::string& folder : candidates)
         if (makePrivateFolder(folder, &reason))
             return folder;
-    fail("Could not create the temporary folder %s: %s", candidates.back().c_str(), reason.c_str());
+    R_raise<R_FileException>("Could not create the temporary folder %s: %s", candidates.back().c_str(),
+                             reason.c_str());
 }
 }
 
@@ -220,11 +208,11 @@ struct R_File::State {
             return file.entry->size;
         }
         if (file.path.empty())
-            fail("Could not find file %s", shown(name));
+            R_raise<R_FileException>("Could not find file %s", shown(name));
         R_Descriptor fd(open(file.path.c_str(), O_RDONLY | O_CLOEXEC));
         struct stat info;
         if (fd.get() < 0 || fstat(fd.get(), &info) != 0)
-            fail("Could not read file %s: %s", shown(name), std::strerror(errno));
+            R_raise<R_FileException>("Could not read file %s: %s", shown(name), std::strerror(errno));
         const auto size = static_cast<size_t>(info.st_size);
         auto* bytes = static_cast<unsigned char*>(destination(size));
         size_t total = 0;
@@ -236,7 +224,7 @@ struct R_File::State {
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                fail("Could not read file %s: %s", shown(name), std::strerror(errno));
+                R_raise<R_FileException>("Could not read file %s: %s", shown(name), std::strerror(errno));
             if (got == 0)
                 break;
             total += static_cast<size_t>(got);
@@ -244,7 +232,7 @@ struct R_File::State {
                 break;
         }
         if (total != size)
-            fail("Could not read file %s: it changed while it was read", shown(name));
+            R_raise<R_FileException>("Could not read file %s: it changed while it was read", shown(name));
         return size;
     }
 
@@ -316,7 +304,7 @@ size_t R_File::size(const char* name)
         return file.entry->size;
     struct stat info;
     if (file.path.empty() || stat(file.path.c_str(), &info) != 0)
-        fail("Could not find file %s", shown(name));
+        R_raise<R_FileException>("Could not find file %s", shown(name));
     return static_cast<size_t>(info.st_size);
 }
 
@@ -347,9 +335,8 @@ size_t R_File::load(void* buffer, const char* name, size_t capacity)
 {
     return m_state->read(name, [&](size_t bytes) {
         if (bytes > capacity) {
-            R_FileException e;
-            e.setError("File %s (%zu bytes) does not fit its buffer of %zu bytes", shown(name), bytes, capacity);
-            R_throw(e);
+            R_raise<R_FileException>("File %s (%zu bytes) does not fit its buffer of %zu bytes", shown(name), bytes,
+                                     capacity);
         }
         return buffer;
     });
@@ -404,7 +391,7 @@ std::string R_File::getTempFolder()
 std::string R_File::tmpName(const char* pattern)
 {
     if (!pattern || !validPattern(pattern))
-        fail("Invalid temporary file name pattern %s", shown(pattern));
+        R_raise<R_FileException>("Invalid temporary file name pattern %s", shown(pattern));
     const std::string folder = privateTemporaryFolder();
     for (unsigned number = 0; number < kMaxTemporaryNumber; ++number) {
         char name[PATH_MAX];
@@ -415,19 +402,19 @@ std::string R_File::tmpName(const char* pattern)
         const std::string path = R_FilePath::absolute(name, folder);
         std::string relative, created;
         if (!R_FilePath::inside(path, folder, &relative) || relative.empty())
-            fail("Invalid temporary file name pattern %s", pattern);
+            R_raise<R_FileException>("Invalid temporary file name pattern %s", pattern);
         const size_t slash = relative.rfind('/');
         if (slash != std::string::npos && !createFolders(folder, relative.substr(0, slash), 0700, &created))
-            fail("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
+            R_raise<R_FileException>("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
             ::close(fd);
             return path;
         }
         if (errno != EEXIST)
-            fail("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
+            R_raise<R_FileException>("Could not create a temporary file for %s: %s", pattern, std::strerror(errno));
     }
-    fail("No free temporary file name for %s", pattern);
+    R_raise<R_FileException>("No free temporary file name for %s", pattern);
 }
 
 std::string R_File::getFullPathName(const char* name)

@@ -173,12 +173,9 @@ R_FileArchive::~R_FileArchive()
 
 void R_FileArchive::refuse(const char* reason, const std::string& detail) const
 {
-    R_FileException e;
     if (detail.empty())
-        e.setError("Data archive %s is refused: %s", m_path.c_str(), reason);
-    else
-        e.setError("Data archive %s is refused: %s (%s)", m_path.c_str(), reason, detail.c_str());
-    R_throw(e);
+        R_raise<R_FileException>("Data archive %s is refused: %s", m_path.c_str(), reason);
+    R_raise<R_FileException>("Data archive %s is refused: %s (%s)", m_path.c_str(), reason, detail.c_str());
 }
 
 void R_FileArchive::addEntry(Entry entry)
@@ -244,9 +241,8 @@ void R_FileArchive::read(const Entry& entry, void* destination) const
         zip_fclose(file);
     }
     if (!fault.empty()) {
-        R_FileException e;
-        e.setError("Data archive %s: %s is damaged (%s)", m_path.c_str(), entry.name.c_str(), fault.c_str());
-        R_throw(e);
+        R_raise<R_FileException>("Data archive %s: %s is damaged (%s)", m_path.c_str(), entry.name.c_str(),
+                                 fault.c_str());
     }
 }
 

@@ -1,14 +1,12 @@
 #include "yr_core/R_Script.h"
 
 #include "R_FilePath.h"
-#include "R_Format.h"
 #include "yr_core/R_File.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -83,17 +81,6 @@ void indexBlocks(Block& block)
     }
 }
 
-[[noreturn]] __attribute__((format(printf, 1, 2))) void scriptError(const char* format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    const std::string text = R_formatV(format, args);
-    va_end(args);
-    R_ScriptException e;
-    e.setError("%s", text.c_str());
-    R_throw(e);
-}
-
 std::string_view trim(std::string_view text)
 {
     const size_t first = text.find_first_not_of(kBlanks);
@@ -165,7 +152,7 @@ public:
 private:
     [[noreturn]] void error(const std::string& reason) const
     {
-        scriptError("Syntax error in %s line %u: %s", m_fileName.c_str(), m_line, reason.c_str());
+        R_raise<R_ScriptException>("Syntax error in %s line %u: %s", m_fileName.c_str(), m_line, reason.c_str());
     }
 
     size_t lineEnd() const
@@ -386,7 +373,7 @@ struct R_Script::State {
     {
         const Block* block = find(name, index);
         if (!block)
-            scriptError("Block %s not found", describe(name, index).c_str());
+            R_raise<R_ScriptException>("Block %s not found", describe(name, index).c_str());
         return *block;
     }
 
@@ -442,7 +429,8 @@ const char* R_Script::getBlockName(unsigned i) const
 {
     const std::vector<Block>& blocks = m_state->current().blocks;
     if (i >= blocks.size())
-        scriptError("No block number %u in %s, which holds %zu", i, m_state->nestingText().c_str(), blocks.size());
+        R_raise<R_ScriptException>("No block number %u in %s, which holds %zu", i, m_state->nestingText().c_str(),
+                                   blocks.size());
     return blocks[i].name.c_str();
 }
 
@@ -459,7 +447,7 @@ void R_Script::lock(const char* name, unsigned index)
 void R_Script::unlock()
 {
     if (m_state->locked.empty())
-        scriptError("No block is locked in %s", m_state->fileName.c_str());
+        R_raise<R_ScriptException>("No block is locked in %s", m_state->fileName.c_str());
     m_state->locked.pop_back();
 }
 
@@ -473,8 +461,8 @@ void R_Script::blockCheck(const BlockCount* table, bool othersAllowed) const
     for (const BlockCount* rule = table; rule->name; ++rule) {
         const unsigned found = count(rule->name);
         if (static_cast<int64_t>(found) < rule->least || (rule->most >= 0 && static_cast<int64_t>(found) > rule->most))
-            scriptError("Found %u blocks [%s] in %s; expected %s", found, rule->name, m_state->nestingText().c_str(),
-                  countText(rule->least, rule->most).c_str());
+            R_raise<R_ScriptException>("Found %u blocks [%s] in %s; expected %s", found, rule->name,
+                                       m_state->nestingText().c_str(), countText(rule->least, rule->most).c_str());
     }
     if (othersAllowed)
         return;
@@ -483,8 +471,8 @@ void R_Script::blockCheck(const BlockCount* table, bool othersAllowed) const
         while (rule->name && !R_FilePath::equalNoCase(block.name, rule->name))
             ++rule;
         if (!rule->name)
-            scriptError("Block [%s] on line %u is not allowed in %s", block.name.c_str(), block.line,
-                  m_state->nestingText().c_str());
+            R_raise<R_ScriptException>("Block [%s] on line %u is not allowed in %s", block.name.c_str(), block.line,
+                                       m_state->nestingText().c_str());
     }
 }
 
@@ -497,23 +485,24 @@ void R_Script::parse(const Variables* table, const char* blockName, unsigned ind
     std::vector<std::pair<const Variables*, Value>> values;
     for (const Variables* row = table; row->key; ++row) {
         if (!row->destination)
-            scriptError("Key %s of %s has no destination", row->key, where.c_str());
+            R_raise<R_ScriptException>("Key %s of %s has no destination", row->key, where.c_str());
         if (row->type == t_string && row->size == 0)
-            scriptError("Key %s of %s has no buffer size", row->key, where.c_str());
+            R_raise<R_ScriptException>("Key %s of %s has no buffer size", row->key, where.c_str());
         const Key* given = block.key(row->key);
         if (!given && !useDefaults)
             continue;
         if (!given && !row->defaultValue)
-            scriptError("Missing key %s in %s", row->key, where.c_str());
+            R_raise<R_ScriptException>("Missing key %s in %s", row->key, where.c_str());
         Value value{};
         const std::string_view text = given ? given->value : std::string_view(row->defaultValue);
         const std::string problem = convert(*row, text, &value);
         if (!problem.empty() && given)
-            scriptError("Invalid value \"%s\" for key %s in %s (line %u): %s", std::string(given->value).c_str(),
-                        row->key, where.c_str(), given->line, problem.c_str());
+            R_raise<R_ScriptException>("Invalid value \"%s\" for key %s in %s (line %u): %s",
+                                       std::string(given->value).c_str(), row->key, where.c_str(), given->line,
+                                       problem.c_str());
         if (!problem.empty())
-            scriptError("Invalid default \"%s\" for key %s in %s: %s", row->defaultValue, row->key, where.c_str(),
-                  problem.c_str());
+            R_raise<R_ScriptException>("Invalid default \"%s\" for key %s in %s: %s", row->defaultValue, row->key,
+                                       where.c_str(), problem.c_str());
         values.emplace_back(row, value);
     }
     for (const auto& [row, value] : values)

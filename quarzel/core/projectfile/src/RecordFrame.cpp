@@ -2,9 +2,7 @@
 
 #include "projectfile/FieldCodec.h"
 
-#include "yr_core/R_Exception.h"
-
-#include <new>
+#include "yr_core/R_Allocation.h"
 
 RecordFrame::~RecordFrame() = default;
 
@@ -26,11 +24,7 @@ void RecordFrame::read(ReadCursor& cursor)
         cursor.fail();
         return;
     }
-    try {
-        extraBytes.assign(cursor.current(), cursor.current() + extra);
-    } catch (const std::bad_alloc&) {
-        R_throw(R_MemoryException_Allocation());
-    }
+    orOutOfMemory([&] { extraBytes.assign(cursor.current(), cursor.current() + extra); });
     cursor.skip(extra);
 }
 
