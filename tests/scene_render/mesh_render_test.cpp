@@ -224,6 +224,17 @@ protected:
         return nullptr;
     }
 
+    // The null driver in a 16-bit mode, none when the device has no null driver.
+    static P_Driver* startNullDriver()
+    {
+        P_Driver* d = driver(P_Driver::NullDriver);
+        if (d) {
+            d->init();
+            d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
+        }
+        return d;
+    }
+
     static P_Device* device;
 };
 P_Device* MeshRender::device = nullptr;
@@ -390,10 +401,8 @@ TEST_F(MeshRender, ALitSolidColourShowsTheVertexDiffuse)
 TEST_F(MeshRender, NullDriverRunsEveryStep)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);
-    P_Driver* d = driver(P_Driver::NullDriver);
+    P_Driver* d = startNullDriver();
     ASSERT_NE(d, nullptr);
-    d->init();
-    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
     TestScene s;
     for (bool multiPass : {true, false}) {
         P_CPUDriver::forceMultiPass = multiPass;
@@ -431,10 +440,8 @@ private:
 TEST_F(MeshRender, AFailingSwitchAfterAMaterialIsLoggedAndGoesNoFurther)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);
-    P_Driver* d = driver(P_Driver::NullDriver);
+    P_Driver* d = startNullDriver();
     ASSERT_NE(d, nullptr);
-    d->init();
-    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
     const struct {
         void (*fault)();
         const char* logged;
@@ -468,10 +475,8 @@ TEST_F(MeshRender, AFailingSwitchAfterAMaterialIsLoggedAndGoesNoFurther)
 TEST_F(MeshRender, LongRunsAndLargeObjectsOnTheNullDriver)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);
-    P_Driver* d = driver(P_Driver::NullDriver);
+    P_Driver* d = startNullDriver();
     ASSERT_NE(d, nullptr);
-    d->init();
-    d->setFullscreenMode(nullptr, WIDTH, HEIGHT, 16, 2, 0, d->DRV_getZBufferFormat(), 0);
     TestScene s;
     std::unique_ptr<P_Mesh> field = makeGrid(20.0f, 150, s.green.get());  // 22500 quads
     field->setPosition(0.0f, -1.0f, 10.0f);
