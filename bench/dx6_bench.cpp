@@ -1,6 +1,11 @@
-// The polygon test's 6-pixel grid (3x3 cells, 640x480, XYZRHW vertices, textured, z-tested) drawn
-// through the dx6 layer and through a plain GL loop doing the same work, in one run. Prints the
-// layer's rate as a ratio of the plain loop's (goal: 0.9 or more).
+// The dx6 layer against plain GL loops doing the same work, in one run (640x480, 32-bit, z-tested,
+// bilinear textures modulated by the vertex colour):
+// - the polygon test's 6-pixel grid (3x3 cells, XYZRHW vertices), as a triangle list in batches of
+//   60000 vertices and as one indexed strip per grid row;
+// - the texture-speed pattern: a grid of single-quad materials, each with its own texture, drawn as
+//   the Direct3D driver draws a material's pass: every stage state written, its texture set, its
+//   vertices written into a vertex buffer and drawn indexed from it.
+// Prints each layer figure as a ratio of its plain loop (goal: 0.9 or more).
 #include "dx6/Direct3D.h"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +22,8 @@
 namespace {
 
 constexpr unsigned kWidth = 640, kHeight = 480, kCell = 3, kBatch = 60000;
+constexpr unsigned kMaterialColumns = 12, kMaterialRows = 11;  // 132 textures of 256x256 (16 MB at 32 bits)
+constexpr unsigned kBufferVertices = 4096;                      // the engine's buffers grow in powers of two
 
 struct TLVertex {
     float x, y, z, rhw;
@@ -24,32 +31,70 @@ struct TLVertex {
     float u, v;
 };
 
-std::vector<TLVertex> grid()
+struct Grid {
+    unsigned columns = (kWidth - 1) / kCell;
+    unsigned rows = ((kHeight - 1) / kCell) & ~1u;
+    float left = static_cast<float>((kWidth - columns * kCell - 1) / 2);
+    float top = static_cast<float>((kHeight - rows * kCell - 1) / 2);
+
+    TLVertex vertex(unsigned column, unsigned row) const
+    {
+        const float x = left + static_cast<float>(column * kCell), y = top + static_cast<float>(row * kCell);
+        return {x, y, 1.0f, 1.0f, 0xFFC08040u, 0, static_cast<float>(column) / static_cast<float>(columns),
+                static_cast<float>(row) / static_cast<float>(rows)};
+    }
+    unsigned triangles() const { return 2 * columns * rows; }
+
+    std::vector<TLVertex> list() const
+    {
+        std::vector<TLVertex> v;
+        for (unsigned r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < columns; ++c)
+                for (auto [dc, dr] : {std::pair{0u, 0u}, {1u, 0u}, {0u, 1u}, {1u, 0u}, {0u, 1u}, {1u, 1u}})
+                    v.push_back(vertex(c + dc, r + dr));
+        return v;
+    }
+    std::vector<TLVertex> lattice() const
+    {
+        std::vector<TLVertex> v;
+        for (unsigned r = 0; r <= rows; ++r)
+            for (unsigned c = 0; c <= columns; ++c)
+                v.push_back(vertex(c, r));
+        return v;
+    }
+    unsigned stripLength() const { return columns + 1; }
+};
+
+// One quad per material cell, four vertices each (top-left, top-right, bottom-left, bottom-right).
+std::vector<TLVertex> materialQuads()
 {
-    const unsigned columns = (kWidth - 1) / kCell;
-    unsigned rows = (kHeight - 1) / kCell;
-    rows -= rows & 1;
-    const float left = static_cast<float>((kWidth - columns * kCell - 1) / 2);
-    const float top = static_cast<float>((kHeight - rows * kCell - 1) / 2);
-    const float width = static_cast<float>(columns * kCell), height = static_cast<float>(rows * kCell);
     std::vector<TLVertex> v;
-    auto add = [&](float x, float y) {
-        v.push_back({x, y, 1.0f, 1.0f, 0xFFC08040u, 0, (x - left) / width, (y - top) / height});
-    };
-    for (unsigned r = 0; r < rows; ++r)
-        for (unsigned c = 0; c < columns; ++c) {
-            const float x = left + static_cast<float>(c * kCell), y = top + static_cast<float>(r * kCell);
-            add(x, y), add(x + kCell, y), add(x, y + kCell);
-            add(x + kCell, y), add(x, y + kCell), add(x + kCell, y + kCell);
+    const float w = static_cast<float>(kWidth) / kMaterialColumns, h = static_cast<float>(kHeight) / kMaterialRows;
+    for (unsigned r = 0; r < kMaterialRows; ++r)
+        for (unsigned c = 0; c < kMaterialColumns; ++c) {
+            const float x = static_cast<float>(c) * w - 0.5f, y = static_cast<float>(r) * h - 0.5f;
+            v.push_back({x, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f});
+            v.push_back({x + w, y, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 0.0f});
+            v.push_back({x, y + h, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 1.0f});
+            v.push_back({x + w, y + h, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 1.0f, 1.0f});
         }
     return v;
 }
 
-std::vector<uint16_t> texels()
+std::vector<uint16_t> quadIndices(unsigned quads)
 {
-    std::vector<uint16_t> t(256 * 256);
+    std::vector<uint16_t> indices;
+    for (unsigned q = 0; q < quads; ++q)
+        for (unsigned corner : {0u, 1u, 3u, 0u, 3u, 2u})
+            indices.push_back(static_cast<uint16_t>(4 * q + corner));
+    return indices;
+}
+
+std::vector<uint32_t> texels(unsigned seed)
+{
+    std::vector<uint32_t> t(256 * 256);
     for (unsigned i = 0; i < t.size(); ++i)
-        t[i] = static_cast<uint16_t>((i * 2654435761u) >> 16);
+        t[i] = ((i + seed) * 2654435761u) | 0xFF000000u;
     return t;
 }
 
@@ -61,107 +106,115 @@ T* query(IUnknownShape* object, const IID& iid)
     return static_cast<T*>(result);
 }
 
-void BM_LayerPolygonGrid(benchmark::State& state)
-{
-    IDirectDraw* base = nullptr;
-    DirectDrawCreate(nullptr, &base, nullptr);
-    IDirectDraw4* dd = query<IDirectDraw4>(base, IID_IDirectDraw4);
-    IDirect3D3* d3d = query<IDirect3D3>(base, IID_IDirect3D3);
-    base->Release();
-    dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
-    dd->SetDisplayMode(kWidth, kHeight, 32, 0, 0);
-
-    DDSURFACEDESC2 d{};
-    d.dwSize = sizeof(d);
-    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    d.dwBackBufferCount = 1;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
-    IDirectDrawSurface4 *primary = nullptr, *back = nullptr, *z = nullptr, *map = nullptr;
-    dd->CreateSurface(&d, &primary, nullptr);
-    DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0, 0, 0};
-    primary->GetAttachedSurface(&backCaps, &back);
-    DDSURFACEDESC2 zd{};
-    zd.dwSize = sizeof(zd);
-    zd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    zd.dwWidth = kWidth;
-    zd.dwHeight = kHeight;
-    zd.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
-    zd.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
-    zd.ddpfPixelFormat.dwZBufferBitDepth = 24;
-    dd->CreateSurface(&zd, &z, nullptr);
-    back->AddAttachedSurface(z);
-
-    DDSURFACEDESC2 td{};
-    td.dwSize = sizeof(td);
-    td.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    td.dwWidth = td.dwHeight = 256;
-    td.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
-    td.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
-    td.ddpfPixelFormat = DDPIXELFORMAT{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {16}, {0xF800}, {0x07E0}, {0x001F}, 0};
-    dd->CreateSurface(&td, &map, nullptr);
-    DDSURFACEDESC2 locked{};
-    locked.dwSize = sizeof(locked);
-    map->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr);
-    const auto pixels = texels();
-    std::memcpy(locked.lpSurface, pixels.data(), pixels.size() * 2);
-    map->Unlock(nullptr);
-
-    D3DFINDDEVICESEARCH search{};
-    search.dwSize = sizeof(search);
-    search.dwFlags = D3DFDS_HARDWARE;
-    search.bHardware = 1;
-    D3DFINDDEVICERESULT found{};
-    d3d->FindDevice(&search, &found);
+// What a driver builds before it draws: display, back buffer with z-buffer, device, viewport.
+struct LayerDevice {
+    IDirectDraw4* dd = nullptr;
+    IDirect3D3* d3d = nullptr;
+    IDirectDrawSurface4 *primary = nullptr, *back = nullptr, *z = nullptr;
     IDirect3DDevice3* device = nullptr;
     IDirect3DViewport3* viewport = nullptr;
-    if (d3d->CreateDevice(found.guid, back, &device, nullptr) != D3D_OK) {
-        state.SkipWithError("no device");
-        return;
-    }
-    d3d->CreateViewport(&viewport, nullptr);
-    device->AddViewport(viewport);
-    D3DVIEWPORT2 vp{sizeof(D3DVIEWPORT2), 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, 0, 1};
-    viewport->SetViewport2(&vp);
-    device->SetCurrentViewport(viewport);
-    IDirect3DTexture2* texture = query<IDirect3DTexture2>(map, IID_IDirect3DTexture2);
-    device->SetTexture(0, texture);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
-    device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
-    device->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
-    device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    std::vector<IDirectDrawSurface4*> maps;
 
-    std::vector<TLVertex> vertices = grid();
-    D3DRECT all{0, 0, kWidth, kHeight};
-    DDSURFACEDESC2 wait{};
-    wait.dwSize = sizeof(wait);
-    for (auto _ : state) {
-        viewport->Clear2(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        device->BeginScene();
-        for (size_t done = 0; done < vertices.size(); done += kBatch) {
-            const DWORD n = static_cast<DWORD>(std::min<size_t>(kBatch, vertices.size() - done));
-            device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &vertices[done], n,
-                                  D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
+    LayerDevice()
+    {
+        IDirectDraw* base = nullptr;
+        DirectDrawCreate(nullptr, &base, nullptr);
+        dd = query<IDirectDraw4>(base, IID_IDirectDraw4);
+        d3d = query<IDirect3D3>(base, IID_IDirect3D3);
+        base->Release();
+        dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+        dd->SetDisplayMode(kWidth, kHeight, 32, 0, 0);
+
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof(d);
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = 1;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | DDSCAPS_3DDEVICE;
+        dd->CreateSurface(&d, &primary, nullptr);
+        DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0, 0, 0};
+        primary->GetAttachedSurface(&backCaps, &back);
+        DDSURFACEDESC2 zd{};
+        zd.dwSize = sizeof(zd);
+        zd.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        zd.dwWidth = kWidth;
+        zd.dwHeight = kHeight;
+        zd.ddsCaps.dwCaps = DDSCAPS_ZBUFFER;
+        zd.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
+        zd.ddpfPixelFormat.dwZBufferBitDepth = 24;
+        dd->CreateSurface(&zd, &z, nullptr);
+        back->AddAttachedSurface(z);
+
+        D3DFINDDEVICESEARCH search{};
+        search.dwSize = sizeof(search);
+        search.dwFlags = D3DFDS_HARDWARE;
+        search.bHardware = 1;
+        D3DFINDDEVICERESULT found{};
+        d3d->FindDevice(&search, &found);
+        if (d3d->CreateDevice(found.guid, back, &device, nullptr) != D3D_OK)
+            return;
+        d3d->CreateViewport(&viewport, nullptr);
+        device->AddViewport(viewport);
+        D3DVIEWPORT2 vp{sizeof(D3DVIEWPORT2), 0, 0, kWidth, kHeight, 0, 0, kWidth, kHeight, 0, 1};
+        viewport->SetViewport2(&vp);
+        device->SetCurrentViewport(viewport);
+        device->SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+        device->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+        device->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    }
+
+    ~LayerDevice()
+    {
+        if (device) {
+            for (DWORD stage = 0; stage < 8; ++stage)
+                device->SetTexture(stage, nullptr);
+            device->DeleteViewport(viewport);
+            viewport->Release();
+            device->Release();
         }
-        device->EndScene();
-        back->Lock(nullptr, &wait, DDLOCK_WAIT | DDLOCK_SYNCONLY, nullptr);  // the timed frame's wait
+        for (IDirectDrawSurface4* map : maps)
+            map->Release();
+        for (IUnknownShape* object : std::initializer_list<IUnknownShape*>{z, back, primary, d3d, dd})
+            object->Release();
+    }
+
+    IDirect3DTexture2* addTexture(const std::vector<uint32_t>& pixels)
+    {
+        DDSURFACEDESC2 td{};
+        td.dwSize = sizeof(td);
+        td.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        td.dwWidth = td.dwHeight = 256;
+        td.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
+        td.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
+        td.ddpfPixelFormat =
+            DDPIXELFORMAT{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0}};
+        IDirectDrawSurface4* map = nullptr;
+        dd->CreateSurface(&td, &map, nullptr);
+        DDSURFACEDESC2 locked{};
+        locked.dwSize = sizeof(locked);
+        map->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr);
+        std::memcpy(locked.lpSurface, pixels.data(), pixels.size() * 4);
+        map->Unlock(nullptr);
+        maps.push_back(map);
+        IDirect3DTexture2* texture = query<IDirect3DTexture2>(map, IID_IDirect3DTexture2);
+        texture->Release();  // the surface keeps it
+        return texture;
+    }
+
+    // The timed frame's end: the layer's wait for the device.
+    void finish()
+    {
+        DDSURFACEDESC2 wait{};
+        wait.dwSize = sizeof(wait);
+        back->Lock(nullptr, &wait, DDLOCK_WAIT | DDLOCK_SYNCONLY, nullptr);
         back->Unlock(nullptr);
     }
-    state.counters["polygons/s"] =
-        benchmark::Counter(static_cast<double>(vertices.size() / 3), benchmark::Counter::kIsIterationInvariantRate);
 
-    device->SetTexture(0, nullptr);
-    texture->Release();
-    device->DeleteViewport(viewport);
-    viewport->Release();
-    device->Release();
-    for (IUnknownShape* object : std::initializer_list<IUnknownShape*>{map, z, back, primary, d3d, dd})
-        object->Release();
-}
-BENCHMARK(BM_LayerPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
+    void clear()
+    {
+        D3DRECT all{0, 0, kWidth, kHeight};
+        viewport->Clear2(1, &all, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    }
+};
 
 GLuint compile(GLenum type, const char* source)
 {
@@ -171,74 +224,160 @@ GLuint compile(GLenum type, const char* source)
     return shader;
 }
 
-// The same frame written directly against GL: one program, one streamed buffer.
-void BM_RawGLPolygonGrid(benchmark::State& state)
-{
-    EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    eglInitialize(display, nullptr, nullptr);
-    eglBindAPI(EGL_OPENGL_API);
-    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                 EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-    EGLContext context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
-        state.SkipWithError("no GL context");
-        return;
+// The same frames written directly against GL: one program, one FBO, vertices streamed.
+struct RawContext {
+    EGLDisplay display = EGL_NO_DISPLAY;
+    EGLContext context = EGL_NO_CONTEXT;
+    GLuint colour = 0, depth = 0, framebuffer = 0, program = 0, vertexArray = 0, buffer = 0, indexBuffer = 0;
+    std::vector<GLuint> textures;
+
+    bool make()
+    {
+        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        eglInitialize(display, nullptr, nullptr);
+        eglBindAPI(EGL_OPENGL_API);
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+            return false;
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glViewport(0, 0, kWidth, kHeight);
+
+        program = glCreateProgram();
+        glAttachShader(program, compile(GL_VERTEX_SHADER,
+                                        "#version 330 core\n"
+                                        "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
+                                        "layout(location = 3) in vec2 t; out vec4 vc; out vec2 vt;\n"
+                                        "void main() { float w = 1.0 / p.w;\n"
+                                        "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
+                                        " (p.y * (2.0 / 480.0) - 1.0) * w, (p.z * 2.0 - 1.0) * w, w);\n"
+                                        "  vc = c; vt = t; }\n"));
+        glAttachShader(program, compile(GL_FRAGMENT_SHADER,
+                                        "#version 330 core\n"
+                                        "in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
+                                        "void main() { o = texture(s, vt) * vc; }\n"));
+        glLinkProgram(program);
+        glUseProgram(program);
+        glGenVertexArrays(1, &vertexArray);
+        glBindVertexArray(vertexArray);
+        glGenBuffers(1, &buffer);
+        glGenBuffers(1, &indexBuffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(TLVertex), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TLVertex), reinterpret_cast<void*>(16));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TLVertex), reinterpret_cast<void*>(24));
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_DEPTH_CLAMP);
+        return true;
     }
-    GLuint colour, depth, framebuffer, texture, program, vertexArray, buffer;
-    glGenTextures(1, &colour);
-    glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    glViewport(0, 0, kWidth, kHeight);
 
-    const auto pixels = texels();
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 256, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels.data());
+    ~RawContext()
+    {
+        if (context == EGL_NO_CONTEXT)
+            return;
+        glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+        glDeleteTextures(1, &colour);
+        glDeleteRenderbuffers(1, &depth);
+        glDeleteFramebuffers(1, &framebuffer);
+        GLuint buffers[] = {buffer, indexBuffer};
+        glDeleteBuffers(2, buffers);
+        glDeleteVertexArrays(1, &vertexArray);
+        glDeleteProgram(program);
+        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        eglDestroyContext(display, context);
+    }
 
-    program = glCreateProgram();
-    glAttachShader(program, compile(GL_VERTEX_SHADER,
-                                    "#version 330 core\n"
-                                    "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
-                                    "layout(location = 3) in vec2 t; out vec4 vc; out vec2 vt;\n"
-                                    "void main() { float w = 1.0 / p.w;\n"
-                                    "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
-                                    " (p.y * (2.0 / 480.0) - 1.0) * w, (p.z * 2.0 - 1.0) * w, w);\n"
-                                    "  vc = c; vt = t; }\n"));
-    glAttachShader(program, compile(GL_FRAGMENT_SHADER,
-                                    "#version 330 core\n"
-                                    "in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
-                                    "void main() { o = texture(s, vt) * vc; }\n"));
-    glLinkProgram(program);
-    glUseProgram(program);
-    glGenVertexArrays(1, &vertexArray);
-    glBindVertexArray(vertexArray);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(GL_ARRAY_BUFFER, buffer);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(TLVertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TLVertex), reinterpret_cast<void*>(16));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TLVertex), reinterpret_cast<void*>(24));
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_CLAMP);
+    GLuint addTexture(const std::vector<uint32_t>& pixels)
+    {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, 256, 256, 0, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+        textures.push_back(texture);
+        return texture;
+    }
 
-    std::vector<TLVertex> vertices = grid();
-    for (auto _ : state) {
+    static void clear()
+    {
         glClearColor(0, 0, 0, 0);
         glClearDepth(1.0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+};
+
+void polygonRate(benchmark::State& state, const Grid& grid)
+{
+    state.counters["polygons/s"] =
+        benchmark::Counter(static_cast<double>(grid.triangles()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The polygon test's stage and render states: texture modulated by the vertex colour, bilinear.
+void polygonStates(LayerDevice& layer)
+{
+    IDirect3DDevice3* device = layer.device;
+    device->SetTexture(0, layer.addTexture(texels(0)));
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR);
+    device->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR);
+}
+
+void BM_LayerPolygonGrid(benchmark::State& state)
+{
+    LayerDevice layer;
+    if (!layer.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    polygonStates(layer);
+    const Grid grid;
+    std::vector<TLVertex> vertices = grid.list();
+    for (auto _ : state) {
+        layer.clear();
+        layer.device->BeginScene();
+        for (size_t done = 0; done < vertices.size(); done += kBatch) {
+            const DWORD n = static_cast<DWORD>(std::min<size_t>(kBatch, vertices.size() - done));
+            layer.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &vertices[done], n,
+                                        D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
+        }
+        layer.device->EndScene();
+        layer.finish();
+    }
+    polygonRate(state, grid);
+}
+BENCHMARK(BM_LayerPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawGLPolygonGrid(benchmark::State& state)
+{
+    RawContext raw;
+    if (!raw.make()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, raw.addTexture(texels(0)));
+    const Grid grid;
+    std::vector<TLVertex> vertices = grid.list();
+    for (auto _ : state) {
+        RawContext::clear();
         for (size_t done = 0; done < vertices.size(); done += kBatch) {
             const size_t n = std::min<size_t>(kBatch, vertices.size() - done);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(TLVertex)), &vertices[done],
@@ -247,44 +386,227 @@ void BM_RawGLPolygonGrid(benchmark::State& state)
         }
         glFinish();
     }
-    state.counters["polygons/s"] =
-        benchmark::Counter(static_cast<double>(vertices.size() / 3), benchmark::Counter::kIsIterationInvariantRate);
-
-    GLuint objects[] = {colour, texture};
-    glDeleteTextures(2, objects);
-    glDeleteRenderbuffers(1, &depth);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteBuffers(1, &buffer);
-    glDeleteVertexArrays(1, &vertexArray);
-    glDeleteProgram(program);
-    eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(display, context);
+    polygonRate(state, grid);
 }
 BENCHMARK(BM_RawGLPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Strips: the index array is refilled between the calls, as the polygon test does.
+void BM_LayerPolygonStrips(benchmark::State& state)
+{
+    LayerDevice layer;
+    if (!layer.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    polygonStates(layer);
+    const Grid grid;
+    std::vector<TLVertex> lattice = grid.lattice();
+    const unsigned length = grid.stripLength();
+    std::vector<WORD> indices(2 * length);
+    for (auto _ : state) {
+        layer.clear();
+        layer.device->BeginScene();
+        for (unsigned s = 0; s < grid.rows; ++s) {
+            for (unsigned j = 0; j < length; ++j) {
+                indices[2 * j] = static_cast<WORD>(j);
+                indices[2 * j + 1] = static_cast<WORD>(j + length);
+            }
+            layer.device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, &lattice[s * length], 2 * length,
+                                               indices.data(), 2 * length, D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
+        }
+        layer.device->EndScene();
+        layer.finish();
+    }
+    polygonRate(state, grid);
+}
+BENCHMARK(BM_LayerPolygonStrips)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawGLPolygonStrips(benchmark::State& state)
+{
+    RawContext raw;
+    if (!raw.make()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    glBindTexture(GL_TEXTURE_2D, raw.addTexture(texels(0)));
+    const Grid grid;
+    std::vector<TLVertex> lattice = grid.lattice();
+    const unsigned length = grid.stripLength();
+    std::vector<uint16_t> indices(2 * length);
+    for (auto _ : state) {
+        RawContext::clear();
+        for (unsigned s = 0; s < grid.rows; ++s) {
+            for (unsigned j = 0; j < length; ++j) {
+                indices[2 * j] = static_cast<uint16_t>(j);
+                indices[2 * j + 1] = static_cast<uint16_t>(j + length);
+            }
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * length * sizeof(TLVertex)),
+                         &lattice[s * length], GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                         GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        }
+        glFinish();
+    }
+    polygonRate(state, grid);
+}
+BENCHMARK(BM_RawGLPolygonStrips)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One material's pass as the Direct3D driver applies it: every stage state written (stage 0
+// textured, bilinear, wrapped; the others disabled), the pass render states read and set where
+// they differ, the material's texture set.
+void applyMaterialPass(IDirect3DDevice3* device, IDirect3DTexture2* texture)
+{
+    const std::pair<D3DTEXTURESTAGESTATETYPE, DWORD> textured[] = {
+        {D3DTSS_COLORARG1, D3DTA_TEXTURE},  {D3DTSS_COLORARG2, D3DTA_DIFFUSE},   {D3DTSS_COLOROP, D3DTOP_MODULATE},
+        {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},  {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},   {D3DTSS_ALPHAOP, D3DTOP_SELECTARG1},
+        {D3DTSS_MAGFILTER, D3DTFG_LINEAR},  {D3DTSS_MINFILTER, D3DTFN_LINEAR},   {D3DTSS_MIPFILTER, D3DTFP_NONE},
+        {D3DTSS_MIPMAPLODBIAS, 0},          {D3DTSS_MAXANISOTROPY, 16},          {D3DTSS_MAXMIPLEVEL, 0},
+        {D3DTSS_TEXCOORDINDEX, 0},          {D3DTSS_ADDRESS, D3DTADDRESS_WRAP}};
+    for (auto [state, value] : textured)
+        device->SetTextureStageState(0, state, value);
+    const std::pair<D3DTEXTURESTAGESTATETYPE, DWORD> disabled[] = {
+        {D3DTSS_COLORARG1, D3DTA_TEXTURE}, {D3DTSS_COLORARG2, D3DTA_DIFFUSE}, {D3DTSS_COLOROP, D3DTOP_DISABLE},
+        {D3DTSS_ALPHAARG1, D3DTA_TEXTURE}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}, {D3DTSS_ALPHAOP, D3DTOP_DISABLE}};
+    for (DWORD stage = 1; stage < 8; ++stage)
+        for (auto [state, value] : disabled)
+            device->SetTextureStageState(stage, state, value);
+    const std::pair<D3DRENDERSTATETYPE, DWORD> pass[] = {
+        {D3DRENDERSTATE_SPECULARENABLE, 0}, {D3DRENDERSTATE_FOGENABLE, 0},      {D3DRENDERSTATE_ALPHABLENDENABLE, 0},
+        {D3DRENDERSTATE_ZWRITEENABLE, 1},   {D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE}, {D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO}};
+    for (auto [state, value] : pass) {
+        DWORD current = 0;
+        device->GetRenderState(state, &current);
+        if (current != value)
+            device->SetRenderState(state, value);
+    }
+    device->SetTexture(0, texture);
+}
+
+void materialRate(benchmark::State& state)
+{
+    state.counters["materials/s"] = benchmark::Counter(static_cast<double>(kMaterialColumns * kMaterialRows),
+                                                       benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_LayerManyMaterials(benchmark::State& state)
+{
+    LayerDevice layer;
+    if (!layer.device) {
+        state.SkipWithError("no device");
+        return;
+    }
+    IDirect3DDevice3* device = layer.device;
+    const unsigned quads = kMaterialColumns * kMaterialRows;
+    std::vector<IDirect3DTexture2*> textures;
+    for (unsigned q = 0; q < quads; ++q)
+        textures.push_back(layer.addTexture(texels(q)));
+    const std::vector<TLVertex> vertices = materialQuads();
+    std::vector<uint16_t> indices = quadIndices(quads);
+    D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX, kBufferVertices};
+    IDirect3DVertexBuffer* buffer = nullptr;
+    layer.d3d->CreateVertexBuffer(&description, &buffer, D3DDP_DONOTCLIPINFO, nullptr);
+    for (auto _ : state) {
+        layer.clear();
+        device->BeginScene();
+        // Each material is a run of its own: its vertices appended to the buffer, then drawn.
+        for (unsigned q = 0; q < quads; ++q) {
+            void* memory = nullptr;
+            buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr);
+            std::memcpy(static_cast<TLVertex*>(memory) + 4 * q, &vertices[4 * q], 4 * sizeof(TLVertex));
+            buffer->Unlock();
+            applyMaterialPass(device, textures[q]);
+            device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, &indices[6 * q], 6,
+                                           D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
+        }
+        device->EndScene();
+        layer.finish();
+    }
+    materialRate(state);
+    buffer->Release();
+}
+BENCHMARK(BM_LayerManyMaterials)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawGLManyMaterials(benchmark::State& state)
+{
+    RawContext raw;
+    if (!raw.make()) {
+        state.SkipWithError("no GL context");
+        return;
+    }
+    const unsigned quads = kMaterialColumns * kMaterialRows;
+    std::vector<GLuint> textures;
+    for (unsigned q = 0; q < quads; ++q)
+        textures.push_back(raw.addTexture(texels(q)));
+    const std::vector<TLVertex> vertices = materialQuads();
+    const std::vector<uint16_t> indices = quadIndices(quads);
+    for (auto _ : state) {
+        RawContext::clear();
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(TLVertex)), vertices.data(),
+                     GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
+                     GL_STREAM_DRAW);
+        for (unsigned q = 0; q < quads; ++q) {
+            glBindTexture(GL_TEXTURE_2D, textures[q]);
+            glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(uintptr_t{12} * q));
+        }
+        glFinish();
+    }
+    materialRate(state);
+}
+BENCHMARK(BM_RawGLManyMaterials)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Keeps every repetition's wall and calling-thread times; the ratios use the medians, which other
+// work on a shared machine disturbs least. The calling thread's time is the API's own cost (the
+// rasteriser's threads work beside it).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                seconds[run.benchmark_name().substr(0, run.benchmark_name().find('/'))] = run.GetAdjustedRealTime();
+            {
+                const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+                seconds[name].push_back(run.GetAdjustedRealTime());
+                cpuSeconds[name].push_back(run.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    static double median(std::map<std::string, std::vector<double>>& figures, const std::string& name)
+    {
+        auto it = figures.find(name);
+        if (it == figures.end() || it->second.empty())
+            return 0.0;
+        std::vector<double>& times = it->second;
+        std::nth_element(times.begin(), times.begin() + static_cast<long>(times.size() / 2), times.end());
+        return times[times.size() / 2];
+    }
+    std::map<std::string, std::vector<double>> seconds, cpuSeconds;
 };
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Repeated and interleaved unless the command line says otherwise (later flags win).
+    std::vector<char*> arguments(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, {repetitions, interleaving});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto layer = reporter.seconds.find("BM_LayerPolygonGrid");
-    const auto raw = reporter.seconds.find("BM_RawGLPolygonGrid");
-    if (layer != reporter.seconds.end() && raw != reporter.seconds.end() && layer->second > 0)
-        std::printf("dx6 layer / raw GL polygon rate: %.3f (goal >= 0.9)\n", raw->second / layer->second);
+    for (const char* figure : {"PolygonGrid", "PolygonStrips", "ManyMaterials"}) {
+        const std::string layer = std::string("BM_Layer") + figure, raw = std::string("BM_RawGL") + figure;
+        const double layerTime = RatioReporter::median(reporter.seconds, layer);
+        const double rawTime = RatioReporter::median(reporter.seconds, raw);
+        const double layerCpu = RatioReporter::median(reporter.cpuSeconds, layer);
+        const double rawCpu = RatioReporter::median(reporter.cpuSeconds, raw);
+        if (layerTime > 0 && rawTime > 0 && layerCpu > 0)
+            std::printf("dx6 layer / raw GL, %s: %.3f (goal >= 0.9); calling thread: %.3f\n", figure,
+                        rawTime / layerTime, rawCpu / layerCpu);
+    }
     benchmark::Shutdown();
     return 0;
 }
