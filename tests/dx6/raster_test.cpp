@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace {
@@ -183,6 +184,57 @@ TEST(Draw, DepthOutsideZeroToOneIsClampedNotClipped)
     ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, far, 3, D3DDP_DONOTCLIP), D3D_OK);
     ASSERT_EQ(d->EndScene(), D3D_OK);
     EXPECT_EQ(rig.readBack()[5 * 640 + 5] & 0xFFFFFF, 0x00FF00u);
+}
+
+// A vertex buffer goes to GL in the parts that draws read after a lock: whatever part a draw
+// reads, it shows what the last lock wrote there.
+TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    prepare(rig);
+    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    constexpr DWORD kVertices = 1024;
+    D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX, kVertices};
+    IDirect3DVertexBuffer* vb = nullptr;
+    ASSERT_EQ(rig.d3d->CreateVertexBuffer(&description, &vb, D3DDP_DONOTCLIPINFO, nullptr), D3D_OK);
+    // Quad k: vertices 4k..4k+3, a 16-pixel square in cell k of a 32-pixel grid.
+    auto write = [&](std::initializer_list<std::pair<unsigned, uint32_t>> quads) {
+        void* memory = nullptr;
+        ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr), D3D_OK);
+        for (auto [k, colour] : quads) {
+            const float x = (k % 20) * 32.0f, y = (k / 20) * 32.0f;
+            auto* v = static_cast<TLVertex*>(memory) + 4 * k;
+            for (unsigned corner = 0; corner < 4; ++corner)
+                v[corner] = {x + 16.0f * (corner & 1), y + 16.0f * (corner >> 1), 0.5f, 1.0f, colour, 0, 0.0f, 0.0f};
+        }
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+    };
+    auto drawIndexed = [&](unsigned k) {
+        WORD indices[6] = {};
+        for (unsigned i = 0; i < 6; ++i)
+            indices[i] = static_cast<WORD>(4 * k + std::array<unsigned, 6>{0, 1, 3, 0, 3, 2}[i]);
+        EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, indices, 6, 0), D3D_OK);
+    };
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    write({{0, 0xFFFF0000}, {40, 0xFF00FF00}, {255, 0xFF808080}});
+    drawIndexed(0);
+    EXPECT_EQ(d->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, vb, 160, 4, 0), D3D_OK);
+    write({{0, 0xFF0000FF}, {41, 0xFFFFFFFF}});  // quad 0 rewritten after it was drawn
+    drawIndexed(0);
+    drawIndexed(41);
+    drawIndexed(255);  // the last vertices, written before the second lock
+    WORD beyond[3] = {0, 1, kVertices};
+    EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, beyond, 3, 0), DDERR_INVALIDPARAMS);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    auto cell = [&](unsigned k) { return pixels[((k / 20) * 32 + 8) * 640 + (k % 20) * 32 + 8] & 0xFFFFFF; };
+    EXPECT_EQ(cell(0), 0x0000FFu);
+    EXPECT_EQ(cell(40), 0x00FF00u);
+    EXPECT_EQ(cell(41), 0xFFFFFFu);
+    EXPECT_EQ(cell(255), 0x808080u);
+    vb->Release();
 }
 
 TEST(Draw, RefusesCallsOutsideASceneAndIndicesBeyondTheVertices)

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -40,19 +41,22 @@ TEST_P(FormatTest, UploadsAndSamplesBackWithPointFiltering)
     ASSERT_EQ(d->SetTexture(0, Rig::textureOf(surface)), D3D_OK);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
     ASSERT_EQ(rig.clear(0), D3D_OK);
     ASSERT_EQ(d->BeginScene(), D3D_OK);
     rig.drawQuad(0, 0, 8, 8, 0xFFFFFFFF);
+    // The texture's alpha as colour beside it (the back buffer keeps no alpha).
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE);
+    rig.drawQuad(8, 0, 16, 8, 0xFFFFFFFF);
     ASSERT_EQ(d->EndScene(), D3D_OK);
     const auto pixels = rig.readBack();
-    const uint32_t opaque = 0xFF000000;
-    const uint32_t greenAlpha = f.alpha ? 0 : opaque;
-    EXPECT_EQ(pixels[0], 0xFF0000u | opaque) << f.name;
-    EXPECT_EQ(pixels[7], 0x00FF00u | greenAlpha) << f.name;
-    EXPECT_EQ(pixels[7 * 640], 0x0000FFu | opaque) << f.name;
-    EXPECT_EQ(pixels[7 * 640 + 7], 0xFFFFFFu | opaque) << f.name;
+    auto rgb = [&](unsigned x, unsigned y) { return pixels[y * 640 + x] & 0xFFFFFFu; };
+    EXPECT_EQ(rgb(0, 0), 0xFF0000u) << f.name;
+    EXPECT_EQ(rgb(7, 0), 0x00FF00u) << f.name;
+    EXPECT_EQ(rgb(0, 7), 0x0000FFu) << f.name;
+    EXPECT_EQ(rgb(7, 7), 0xFFFFFFu) << f.name;
+    EXPECT_EQ(rgb(8, 0), 0xFFFFFFu) << f.name;
+    EXPECT_EQ(rgb(15, 0), f.alpha ? 0u : 0xFFFFFFu) << f.name;
+    EXPECT_EQ(rgb(15, 7), 0xFFFFFFu) << f.name;
     d->SetTexture(0, nullptr);
     surface->Release();
 }
@@ -101,6 +105,116 @@ TEST(Textures, MipLevelsChainAndMinificationPicksTheSmallerLevel)
     level1->Release();
     top->Release();
 }
+
+// The bias is a signed whole number of levels, written as the float converted to an integer.
+TEST(Textures, MipLodBiasMovesTheChosenLevelByWholeLevels)
+{
+    Rig rig(640, 480, 32);
+    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
+    IDirectDrawSurface4* top = rig.makeTexture(xrgb, 8, std::vector<uint32_t>(64, 0xFF0000), 3);
+    const uint32_t levelColours[] = {0xFF0000, 0x00FF00, 0x0000FF};
+    IDirectDrawSurface4* level = top;
+    for (int i = 1; i < 3; ++i) {
+        DDSCAPS2 mip{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
+        IDirectDrawSurface4* next = nullptr;
+        ASSERT_EQ(level->GetAttachedSurface(&mip, &next), DD_OK);
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof(d);
+        ASSERT_EQ(next->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        for (unsigned t = 0; t < d.dwWidth * d.dwHeight; ++t)
+            static_cast<uint32_t*>(d.lpSurface)[t] = levelColours[i];
+        ASSERT_EQ(next->Unlock(nullptr), DD_OK);
+        next->Release();  // the chain keeps it
+        level = next;
+    }
+    IDirect3DDevice3* dev = rig.device;
+    dev->SetTexture(0, Rig::textureOf(top));
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTFP_POINT);
+    for (int bias : {-1, 0, 1}) {
+        dev->SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, static_cast<DWORD>(static_cast<int32_t>(bias)));
+        ASSERT_EQ(rig.clear(0), D3D_OK);
+        ASSERT_EQ(dev->BeginScene(), D3D_OK);
+        rig.drawQuad(0, 0, 4, 4, 0xFFFFFFFF);  // halved: level 1 without bias
+        ASSERT_EQ(dev->EndScene(), D3D_OK);
+        EXPECT_EQ(rig.readBack()[1 * 640 + 1] & 0xFFFFFF, levelColours[1 + bias]) << "bias " << bias;
+    }
+    dev->SetTexture(0, nullptr);
+    top->Release();
+}
+
+// Cylindrical wrapping (WRAPn for coordinate set n): a primitive whose coordinates run from 7/8 to
+// 1/8 takes the way across the edge, not back across the middle of the texture.
+struct WrapCase {
+    const char* name;
+    DWORD wrap0, wrap1;
+    DWORD coordinateSet;  // the set the stage samples, the one whose u or v runs across the edge
+    bool alongV;
+    bool wraps;
+};
+
+class WrapTest : public testing::TestWithParam<WrapCase> {};
+
+TEST_P(WrapTest, TakesTheShorterWayAroundTheEdge)
+{
+    const WrapCase c = GetParam();
+    Rig rig(640, 480, 32);
+    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
+    // 4x4: red grows with the column, green with the row (0, 85, 170, 255).
+    std::vector<uint32_t> texels;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            texels.push_back((x * 85) << 16 | (y * 85) << 8);
+    IDirectDrawSurface4* texture = rig.makeTexture(xrgb, 4, texels);
+    IDirect3DDevice3* d = rig.device;
+    d->SetTexture(0, Rig::textureOf(texture));
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, c.coordinateSet);
+    d->SetRenderState(D3DRENDERSTATE_WRAP0, c.wrap0);
+    d->SetRenderState(D3DRENDERSTATE_WRAP1, c.wrap1);
+
+    struct Vertex {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+        float set[2][2];
+    };
+    Vertex quad[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        const float across = (i & 1) ? 1.0f : 0.0f, down = (i & 2) ? 1.0f : 0.0f;
+        quad[i] = {64 * across - 0.5f, 64 * down - 0.5f, 0.5f, 1.0f, 0xFFFFFFFF, 0, {{0.5f, 0.5f}, {0.5f, 0.5f}}};
+        // The other direction stays inside the second texel.
+        float* coordinates = quad[i].set[c.coordinateSet];
+        coordinates[c.alongV ? 1 : 0] = (c.alongV ? down : across) ? 0.125f : 0.875f;
+        coordinates[c.alongV ? 0 : 1] = 0.375f;
+    }
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | 0x200, quad, 4,
+                               D3DDP_DONOTCLIP),
+              D3D_OK);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    std::set<uint32_t> seen;  // the texel columns (or rows) met along the line through the middle
+    for (unsigned t = 0; t < 64; ++t) {
+        const uint32_t p = c.alongV ? pixels[t * 640 + 32] : pixels[32 * 640 + t];
+        seen.insert(c.alongV ? (p >> 8) & 0xFF : (p >> 16) & 0xFF);
+    }
+    const std::set<uint32_t> acrossTheEdge{0, 255}, throughTheMiddle{0, 85, 170, 255};
+    EXPECT_EQ(seen, c.wraps ? acrossTheEdge : throughTheMiddle) << c.name;
+    d->SetRenderState(D3DRENDERSTATE_WRAP0, 0);
+    d->SetRenderState(D3DRENDERSTATE_WRAP1, 0);
+    d->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, WrapTest,
+    testing::Values(WrapCase{"U", D3DWRAP_U, 0, 0, false, true}, WrapCase{"V", D3DWRAP_V, 0, 0, true, true},
+                    WrapCase{"None", 0, 0, 0, false, false},
+                    WrapCase{"VOnlyLeavesU", D3DWRAP_V, 0, 0, false, false},
+                    WrapCase{"SecondSet", 0, D3DWRAP_U, 1, false, true},
+                    WrapCase{"OtherSetsFlag", D3DWRAP_U | D3DWRAP_V, 0, 1, false, false}),
+    [](const testing::TestParamInfo<WrapCase>& info) { return std::string(info.param.name); });
 
 struct StageCase {
     const char* name;

@@ -165,7 +165,7 @@ TEST(Devices, SoftwareAndDefaultDevicesAreFoundAndIdentified)
 
 namespace {
 
-TEST(States, TheOlderFilterAndAddressStatesActOnStageZero)
+TEST(States, TheOlderTextureStatesAreStageZerosStates)
 {
     Rig rig(640, 480, 16);
     IDirect3DDevice3* d = rig.device;
@@ -176,24 +176,85 @@ TEST(States, TheOlderFilterAndAddressStatesActOnStageZero)
         DWORD expected;
     };
     for (const Case& c : {Case{D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR, D3DTSS_MAGFILTER, D3DTFG_LINEAR},
-                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MINFILTER, D3DTFN_POINT},
-                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MIPFILTER, D3DTFP_LINEAR},
-                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MINFILTER, D3DTFN_LINEAR},
-                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MIPFILTER, D3DTFP_POINT},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MINFILTER, D3DTFN_LINEAR},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_MIPLINEAR, D3DTSS_MIPFILTER, D3DTFP_POINT},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MINFILTER, D3DTFN_POINT},
+                          Case{D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEARMIPNEAREST, D3DTSS_MIPFILTER, D3DTFP_LINEAR},
                           Case{D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP},
-                          Case{D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP}}) {
+                          Case{D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_CLAMP, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
+                          Case{D3DRENDERSTATE_ANISOTROPY, 4, D3DTSS_MAXANISOTROPY, 4},
+                          Case{D3DRENDERSTATE_MIPMAPLODBIAS, static_cast<DWORD>(-1), D3DTSS_MIPMAPLODBIAS,
+                               static_cast<DWORD>(-1)}}) {
         ASSERT_EQ(d->SetRenderState(c.state, c.value), D3D_OK);
         DWORD value = 0;
         ASSERT_EQ(d->GetTextureStageState(0, c.stageState, &value), D3D_OK);
         EXPECT_EQ(value, c.expected) << "render state " << c.state << " = " << c.value;
+        ASSERT_EQ(d->GetRenderState(c.state, &value), D3D_OK);
+        EXPECT_EQ(value, c.value) << "render state " << c.state << " read back";
     }
-    // Cylindrical wrapping is accepted (and logged) though not drawn.
-    EXPECT_EQ(d->SetRenderState(D3DRENDERSTATE_WRAP0, D3DWRAP_U | D3DWRAP_V), D3D_OK);
+    // The older wrapping flags are coordinate set 0's.
+    EXPECT_EQ(d->SetRenderState(D3DRENDERSTATE_WRAPV, TRUE), D3D_OK);
     DWORD wrap = 0;
     EXPECT_EQ(d->GetRenderState(D3DRENDERSTATE_WRAP0, &wrap), D3D_OK);
-    EXPECT_EQ(wrap, 3u);
+    EXPECT_EQ(wrap, D3DWRAP_V);
+    EXPECT_EQ(d->SetRenderState(D3DRENDERSTATE_WRAP0, D3DWRAP_U), D3D_OK);
+    EXPECT_EQ(d->GetRenderState(D3DRENDERSTATE_WRAPU, &wrap), D3D_OK);
+    EXPECT_EQ(wrap, 1u);
+    EXPECT_EQ(d->GetRenderState(D3DRENDERSTATE_WRAPV, &wrap), D3D_OK);
+    EXPECT_EQ(wrap, 0u);
     EXPECT_EQ(d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRENDERSTATE_COUNT), 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(d->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE), DDERR_INVALIDPARAMS);
+}
+
+// The polygon test sets its filters and addressing through the older states at every run, while
+// the material passes between runs set stage 0 directly: every run's values must reach stage 0
+// and the pictures drawn with it.
+TEST(States, ThePolygonTestsStatesTakeEffectOnEveryRun)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    const DDPIXELFORMAT format{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0}};
+    IDirectDrawSurface4* texture = rig.makeTexture(format, 2, {0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000});
+    ASSERT_EQ(d->SetTexture(0, Rig::textureOf(texture)), D3D_OK);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(d->SetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP), D3D_OK);
+        ASSERT_EQ(d->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR), D3D_OK);
+        ASSERT_EQ(d->SetRenderState(D3DRENDERSTATE_TEXTUREMIN, D3DFILTER_LINEAR), D3D_OK);
+        const std::pair<D3DTEXTURESTAGESTATETYPE, DWORD> expected[] = {{D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+                                                                       {D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+                                                                       {D3DTSS_MAGFILTER, D3DTFG_LINEAR},
+                                                                       {D3DTSS_MINFILTER, D3DTFN_LINEAR},
+                                                                       {D3DTSS_MIPFILTER, D3DTFP_NONE}};
+        for (auto [state, value] : expected) {
+            DWORD current = 0;
+            d->GetTextureStageState(0, state, &current);
+            EXPECT_EQ(current, value) << "run " << run << ", stage state " << state;
+        }
+        DWORD value = 0;
+        d->GetRenderState(D3DRENDERSTATE_TEXTUREMAG, &value);
+        EXPECT_EQ(value, D3DFILTER_LINEAR) << "run " << run;
+        d->GetRenderState(D3DRENDERSTATE_TEXTUREADDRESS, &value);
+        EXPECT_EQ(value, D3DTADDRESS_WRAP) << "run " << run;
+
+        // Magnified 2x2 checker: bilinear filtering leaves grey between the texels' centres.
+        ASSERT_EQ(rig.clear(0), D3D_OK);
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        rig.drawQuad(0, 0, 64, 64, 0xFFFFFFFF);
+        ASSERT_EQ(d->EndScene(), D3D_OK);
+        const uint32_t middle = rig.readBack()[32 * 640 + 32] & 0xFF;
+        EXPECT_GT(middle, 0x30u) << "run " << run;
+        EXPECT_LT(middle, 0xD0u) << "run " << run;
+
+        // A material pass in between: point sampling, clamped, a separate u address.
+        d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_POINT);
+        d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_POINT);
+        d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP);
+        d->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_MIRROR);
+    }
+    d->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 }  // namespace

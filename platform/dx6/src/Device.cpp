@@ -93,13 +93,6 @@ GLenum minification(DWORD min, DWORD mip)
     return linear ? GL_LINEAR : GL_NEAREST;
 }
 
-float asFloat(DWORD bits)
-{
-    float value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 void colourOf(D3DCOLOR colour, float out[4])
 {
     out[0] = static_cast<float>((colour >> 16) & 0xFF) / 255.0f;
@@ -111,19 +104,6 @@ void colourOf(D3DCOLOR colour, float out[4])
 bool textureSetsOk(DWORD fvf)
 {
     return ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) <= kMaxTextureSets;
-}
-
-// Cylindrical wrapping cannot be drawn on GL without fixing coordinates per primitive; the
-// programs that ask for it move coordinates so little that it makes no visible difference.
-// Logged once per state, as it is set every frame.
-void logWrapping(D3DRENDERSTATETYPE state, DWORD value)
-{
-    static bool logged[D3DRENDERSTATE_COUNT] = {};
-    if (!value || logged[state])
-        return;
-    logged[state] = true;
-    Sys->verbose("dx6: render state %u (wrapping) = %u accepted; cylindrical wrapping is not drawn\n",
-                 static_cast<unsigned>(state), static_cast<unsigned>(value));
 }
 
 }  // namespace
@@ -174,23 +154,18 @@ Device::~Device()
 void Device::setDefaultStates()
 {
     DWORD* r = m_renderStates;
-    r[D3DRENDERSTATE_TEXTUREADDRESS] = D3DTADDRESS_WRAP;
     r[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
     r[D3DRENDERSTATE_ZENABLE] = m_target->zBuffer() ? D3DZB_TRUE : D3DZB_FALSE;
     r[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
     r[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
     r[D3DRENDERSTATE_ZWRITEENABLE] = 1;
     r[D3DRENDERSTATE_LASTPIXEL] = 1;
-    r[D3DRENDERSTATE_TEXTUREMAG] = D3DFILTER_NEAREST;
-    r[D3DRENDERSTATE_TEXTUREMIN] = D3DFILTER_NEAREST;
     r[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
     r[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
     r[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
     r[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
     r[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
     r[D3DRENDERSTATE_SUBPIXEL] = 1;
-    r[D3DRENDERSTATE_TEXTUREADDRESSU] = D3DTADDRESS_WRAP;
-    r[D3DRENDERSTATE_TEXTUREADDRESSV] = D3DTADDRESS_WRAP;
     r[D3DRENDERSTATE_TEXTUREFACTOR] = 0xFFFFFFFF;
     for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
         DWORD* s = m_stages[stage];
@@ -248,62 +223,136 @@ HRESULT Device::EndScene()
     return D3D_OK;
 }
 
+namespace {
+
+// The older interface's filter values as (minification, mip) filters of a stage.
+constexpr DWORD kLegacyMinFilters[][2] = {
+    {D3DTFN_POINT, D3DTFP_NONE},    // (none)
+    {D3DTFN_POINT, D3DTFP_NONE},    // NEAREST
+    {D3DTFN_LINEAR, D3DTFP_NONE},   // LINEAR
+    {D3DTFN_POINT, D3DTFP_POINT},   // MIPNEAREST: point within the nearest level
+    {D3DTFN_LINEAR, D3DTFP_POINT},  // MIPLINEAR: bilinear within the nearest level
+    {D3DTFN_POINT, D3DTFP_LINEAR},  // LINEARMIPNEAREST: point within two levels, blended
+    {D3DTFN_LINEAR, D3DTFP_LINEAR}, // LINEARMIPLINEAR
+};
+
+bool isSamplerState(D3DTEXTURESTAGESTATETYPE state)
+{
+    switch (state) {
+    case D3DTSS_ADDRESSU:
+    case D3DTSS_ADDRESSV:
+    case D3DTSS_BORDERCOLOR:
+    case D3DTSS_MAGFILTER:
+    case D3DTSS_MINFILTER:
+    case D3DTSS_MIPFILTER:
+    case D3DTSS_MIPMAPLODBIAS:
+    case D3DTSS_MAXMIPLEVEL:
+    case D3DTSS_MAXANISOTROPY:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isWrapState(D3DRENDERSTATETYPE state)
+{
+    return state >= D3DRENDERSTATE_WRAP0 && state <= D3DRENDERSTATE_WRAP7;
+}
+
+}  // namespace
+
+// The older interface's texture states act on stage 0: they are written to and read from its
+// stage states, never from a copy of their own, so that a stage state set since shows through.
+bool Device::writesStageZero(D3DRENDERSTATETYPE state, DWORD value)
+{
+    switch (state) {
+    case D3DRENDERSTATE_TEXTUREMAG:
+        SetTextureStageState(0, D3DTSS_MAGFILTER, value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR);
+        return true;
+    case D3DRENDERSTATE_TEXTUREMIN: {
+        const DWORD* filters = kLegacyMinFilters[value <= D3DFILTER_LINEARMIPLINEAR ? value : D3DFILTER_NEAREST];
+        SetTextureStageState(0, D3DTSS_MINFILTER, filters[0]);
+        SetTextureStageState(0, D3DTSS_MIPFILTER, filters[1]);
+        return true;
+    }
+    case D3DRENDERSTATE_TEXTUREADDRESS:
+        SetTextureStageState(0, D3DTSS_ADDRESS, value);
+        return true;
+    case D3DRENDERSTATE_TEXTUREADDRESSU:
+        SetTextureStageState(0, D3DTSS_ADDRESSU, value);
+        return true;
+    case D3DRENDERSTATE_TEXTUREADDRESSV:
+        SetTextureStageState(0, D3DTSS_ADDRESSV, value);
+        return true;
+    case D3DRENDERSTATE_MIPMAPLODBIAS:
+        SetTextureStageState(0, D3DTSS_MIPMAPLODBIAS, value);
+        return true;
+    case D3DRENDERSTATE_ANISOTROPY:
+        SetTextureStageState(0, D3DTSS_MAXANISOTROPY, value);
+        return true;
+    // The older wrapping flags are coordinate set 0's.
+    case D3DRENDERSTATE_WRAPU:
+    case D3DRENDERSTATE_WRAPV: {
+        const DWORD bit = state == D3DRENDERSTATE_WRAPU ? D3DWRAP_U : D3DWRAP_V;
+        const DWORD wrap0 = m_renderStates[D3DRENDERSTATE_WRAP0];
+        SetRenderState(D3DRENDERSTATE_WRAP0, value ? wrap0 | bit : wrap0 & ~bit);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+DWORD Device::readStageZero(D3DRENDERSTATETYPE state) const
+{
+    const DWORD* stage0 = m_stages[0];
+    switch (state) {
+    case D3DRENDERSTATE_TEXTUREMAG:
+        return stage0[D3DTSS_MAGFILTER] == D3DTFG_POINT ? D3DFILTER_NEAREST : D3DFILTER_LINEAR;
+    case D3DRENDERSTATE_TEXTUREMIN: {
+        const DWORD min = stage0[D3DTSS_MINFILTER] == D3DTFN_POINT ? D3DTFN_POINT : D3DTFN_LINEAR;
+        for (DWORD value = D3DFILTER_NEAREST; value <= D3DFILTER_LINEARMIPLINEAR; ++value)
+            if (kLegacyMinFilters[value][0] == min && kLegacyMinFilters[value][1] == stage0[D3DTSS_MIPFILTER])
+                return value;
+        return D3DFILTER_NEAREST;
+    }
+    case D3DRENDERSTATE_TEXTUREADDRESS:
+    case D3DRENDERSTATE_TEXTUREADDRESSU:
+        return stage0[D3DTSS_ADDRESSU];
+    case D3DRENDERSTATE_TEXTUREADDRESSV:
+        return stage0[D3DTSS_ADDRESSV];
+    case D3DRENDERSTATE_MIPMAPLODBIAS:
+        return stage0[D3DTSS_MIPMAPLODBIAS];
+    case D3DRENDERSTATE_ANISOTROPY:
+        return stage0[D3DTSS_MAXANISOTROPY];
+    case D3DRENDERSTATE_WRAPU:
+        return (m_renderStates[D3DRENDERSTATE_WRAP0] & D3DWRAP_U) != 0;
+    case D3DRENDERSTATE_WRAPV:
+        return (m_renderStates[D3DRENDERSTATE_WRAP0] & D3DWRAP_V) != 0;
+    default:
+        return m_renderStates[state];
+    }
+}
+
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
     if (state >= D3DRENDERSTATE_COUNT)
         return DDERR_INVALIDPARAMS;
-    if (m_renderStates[state] == value)
+    if (writesStageZero(state, value) || m_renderStates[state] == value)
         return D3D_OK;
     m_renderStates[state] = value;
-    DWORD* stage0 = m_stages[0];
     switch (state) {
     case D3DRENDERSTATE_TEXTUREFACTOR:
     case D3DRENDERSTATE_FOGCOLOR:
     case D3DRENDERSTATE_ALPHAREF:
         ++m_uniformSerial;
-        return D3D_OK;
-    // The states of the older interface act on stage 0.
-    case D3DRENDERSTATE_TEXTUREMAG:
-        stage0[D3DTSS_MAGFILTER] = value == D3DFILTER_NEAREST ? D3DTFG_POINT : D3DTFG_LINEAR;
         break;
-    case D3DRENDERSTATE_TEXTUREMIN: {
-        static const DWORD minFilters[] = {D3DTFN_POINT, D3DTFN_POINT, D3DTFN_LINEAR, D3DTFN_POINT,
-                                           D3DTFN_POINT, D3DTFN_LINEAR, D3DTFN_LINEAR};
-        static const DWORD mipFilters[] = {D3DTFP_NONE, D3DTFP_NONE, D3DTFP_NONE, D3DTFP_POINT,
-                                           D3DTFP_LINEAR, D3DTFP_POINT, D3DTFP_LINEAR};
-        const DWORD v = value <= D3DFILTER_LINEARMIPLINEAR ? value : D3DFILTER_NEAREST;
-        stage0[D3DTSS_MINFILTER] = minFilters[v];
-        stage0[D3DTSS_MIPFILTER] = mipFilters[v];
-        break;
-    }
-    case D3DRENDERSTATE_TEXTUREADDRESS:
-        stage0[D3DTSS_ADDRESS] = stage0[D3DTSS_ADDRESSU] = stage0[D3DTSS_ADDRESSV] = value;
-        break;
-    case D3DRENDERSTATE_TEXTUREADDRESSU:
-        stage0[D3DTSS_ADDRESSU] = value;
-        break;
-    case D3DRENDERSTATE_TEXTUREADDRESSV:
-        stage0[D3DTSS_ADDRESSV] = value;
-        break;
-    case D3DRENDERSTATE_MIPMAPLODBIAS:
-        stage0[D3DTSS_MIPMAPLODBIAS] = value;
-        break;
-    case D3DRENDERSTATE_ANISOTROPY:
-        stage0[D3DTSS_MAXANISOTROPY] = value;
-        break;
-    case D3DRENDERSTATE_WRAPU:
-    case D3DRENDERSTATE_WRAPV:
-        logWrapping(state, value);
-        return D3D_OK;
     default:
-        if (state >= D3DRENDERSTATE_WRAP0 && state <= D3DRENDERSTATE_WRAP7) {
-            logWrapping(state, value);
-            return D3D_OK;
-        }
-        m_programDirty = m_fixedDirty = true;
-        return D3D_OK;
+        m_programDirty = true;
+        if (!isWrapState(state))
+            m_fixedDirty = true;
+        break;
     }
-    m_samplersDirty = true;
     return D3D_OK;
 }
 
@@ -311,7 +360,7 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
     if (state >= D3DRENDERSTATE_COUNT || !value)
         return DDERR_INVALIDPARAMS;
-    *value = m_renderStates[state];
+    *value = readStageZero(state);
     return D3D_OK;
 }
 
@@ -320,7 +369,15 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
     if (stage >= D3DMAXSTAGES || state >= D3DTSS_COUNT || state == 0)
         return DDERR_INVALIDPARAMS;
     DWORD* s = m_stages[stage];
-    if (s[state] == value && state != D3DTSS_ADDRESS)
+    if (state == D3DTSS_ADDRESS) {
+        // Both directions at once: unchanged when both already hold the value.
+        if (s[D3DTSS_ADDRESSU] == value && s[D3DTSS_ADDRESSV] == value)
+            return D3D_OK;
+        s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = value;
+        m_staleSamplers |= 1u << stage;
+        return D3D_OK;
+    }
+    if (s[state] == value)
         return D3D_OK;
     s[state] = value;
     switch (state) {
@@ -333,12 +390,9 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
     case D3DTSS_TEXCOORDINDEX:
         m_programDirty = true;
         break;
-    case D3DTSS_ADDRESS:
-        s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = value;
-        m_samplersDirty = true;
-        break;
     default:
-        m_samplersDirty = true;
+        if (isSamplerState(state))
+            m_staleSamplers |= 1u << stage;
         break;
     }
     return D3D_OK;
@@ -348,7 +402,7 @@ HRESULT Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
 {
     if (stage >= D3DMAXSTAGES || state >= D3DTSS_COUNT || !value)
         return DDERR_INVALIDPARAMS;
-    *value = m_stages[stage][state];
+    *value = m_stages[stage][state == D3DTSS_ADDRESS ? D3DTSS_ADDRESSU : state];
     return D3D_OK;
 }
 
@@ -361,12 +415,14 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture)
         return DDERR_INVALIDPARAMS;
     if (surface == m_textures[stage])
         return D3D_OK;
+    // Only whether a stage has a texture reaches the program; samplers do not depend on it.
+    if (!surface != !m_textures[stage])
+        m_programDirty = true;
     if (surface)
         surface->AddRef();
     if (m_textures[stage])
         m_textures[stage]->Release();
     m_textures[stage] = surface;
-    m_programDirty = m_samplersDirty = true;
     return D3D_OK;
 }
 
@@ -418,7 +474,7 @@ HRESULT Device::SetRenderTarget(IDirectDrawSurface4* target, DWORD)
     surface->AddRef();
     m_target->Release();
     m_target = surface;
-    m_framebufferDirty = m_fixedDirty = true;
+    m_framebufferDirty = m_fixedDirty = m_programDirty = true;
     return D3D_OK;
 }
 
@@ -536,7 +592,12 @@ void Device::setScissor(GLint x, GLint y, GLsizei width, GLsizei height)
     glScissor(x, y, width, height);
 }
 
-ProgramKey Device::programKey(DWORD fvf) const
+bool Device::targetHas565() const
+{
+    return m_target->format() && m_target->format()->targetFormat == GL_RGB565;
+}
+
+ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type) const
 {
     ProgramKey key;
     for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
@@ -550,10 +611,19 @@ ProgramKey Device::programKey(DWORD fvf) const
                                (s[D3DTSS_ALPHAARG2] & 0xFF) << 16;
     }
     const DWORD* r = m_renderStates;
-    key.flags = ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) |
-                (r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? 0x10u : 0u) |
-                (r[D3DRENDERSTATE_SPECULARENABLE] ? 0x20u : 0u) | (r[D3DRENDERSTATE_FOGENABLE] ? 0x40u : 0u) |
+    const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    key.flags = sets | (r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? ProgramKey::kFlat : 0u) |
+                (r[D3DRENDERSTATE_SPECULARENABLE] ? ProgramKey::kSpecular : 0u) |
+                (r[D3DRENDERSTATE_FOGENABLE] ? ProgramKey::kFog : 0u) |
+                (r[D3DRENDERSTATE_DITHERENABLE] && targetHas565() ? ProgramKey::kDither565 : 0u) |
                 (r[D3DRENDERSTATE_ALPHATESTENABLE] ? (r[D3DRENDERSTATE_ALPHAFUNC] & 0xF) << 8 : 0u);
+    // Wrapping joins a primitive's corners; points have none to join.
+    if (type != D3DPT_POINTLIST) {
+        for (unsigned set = 0; set < sets; ++set)
+            key.wrap |= (r[D3DRENDERSTATE_WRAP0 + set] & (D3DWRAP_U | D3DWRAP_V)) << (2 * set);
+        if (key.wrap && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP))
+            key.flags |= ProgramKey::kLines;
+    }
     return key;
 }
 
@@ -612,10 +682,8 @@ void Device::applyFixedFunction()
     }
     const DWORD fill = r[D3DRENDERSTATE_FILLMODE];
     glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-    if (r[D3DRENDERSTATE_DITHERENABLE])
-        glEnable(GL_DITHER);
-    else
-        glDisable(GL_DITHER);
+    // Dithering is the programs' (GL's own may be ignored, as the software rasteriser does).
+    glDisable(GL_DITHER);
     // Flat shading takes the first vertex's colours; any other convention costs the software
     // rasteriser its fast vertex path, so it is asked for only when it matters.
     glProvokingVertex(r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? GL_FIRST_VERTEX_CONVENTION
@@ -627,7 +695,10 @@ void Device::applyFixedFunction()
 void Device::applySamplers()
 {
     const float maxAnisotropy = m_gl->probe().maxAnisotropy;
-    for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
+    // Only the stages the program samples; the others keep their mark until they are enabled.
+    for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+        if (!(m_staleSamplers & (1u << stage)))
+            continue;
         const DWORD* s = m_stages[stage];
         const GLuint sampler = m_samplers[stage];
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s[D3DTSS_MAGFILTER] == D3DTFG_POINT ? GL_NEAREST : GL_LINEAR);
@@ -638,7 +709,9 @@ void Device::applySamplers()
         float border[4];
         colourOf(s[D3DTSS_BORDERCOLOR], border);
         glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, asFloat(s[D3DTSS_MIPMAPLODBIAS]));
+        // A signed whole number of levels, as the drivers write it (the float converted to an integer).
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS,
+                            static_cast<float>(static_cast<int32_t>(s[D3DTSS_MIPMAPLODBIAS])));
         glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(s[D3DTSS_MAXMIPLEVEL]));
         if (maxAnisotropy > 0.0f) {
             const bool anisotropic = s[D3DTSS_MAGFILTER] == D3DTFG_ANISOTROPIC || s[D3DTSS_MINFILTER] == D3DTFN_ANISOTROPIC;
@@ -646,31 +719,57 @@ void Device::applySamplers()
                                              : 1.0f;
             glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, amount);
         }
-        glBindSampler(stage, sampler);
+        m_staleSamplers &= ~(1u << stage);
     }
-    m_samplersDirty = false;
 }
 
-void Device::applyState(DWORD fvf)
+void Device::bindTextures()
+{
+    // Textures: loaded again when their memory changed, bound where the binding moved. Loading
+    // one may evict another (a texture budget) and GL may hand a freed name out again, so after
+    // any load every stage is bound once more.
+    for (int pass = 0; pass < 2; ++pass) {
+        const unsigned before = m_gl->epoch();
+        for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
+            if (!m_textures[stage])
+                continue;
+            const GLuint texture = m_textures[stage]->bindableTexture();
+            if (texture != m_boundTextures[stage] || m_gl->epoch() != before) {
+                glActiveTexture(GL_TEXTURE0 + stage);
+                glBindTexture(GL_TEXTURE_2D, texture);
+                m_boundTextures[stage] = texture;
+            }
+        }
+        if (m_gl->epoch() == before)
+            break;
+        for (GLuint& texture : m_boundTextures)
+            texture = ~0u;
+    }
+}
+
+void Device::applyState(DWORD fvf, D3DPRIMITIVETYPE type)
 {
     if (m_gl->epoch() != m_epoch) {
-        m_programDirty = m_samplersDirty = m_fixedDirty = m_framebufferDirty = true;
-        m_boundBuffer = ~0u;
+        m_programDirty = m_fixedDirty = m_framebufferDirty = true;
+        m_layoutBuffer = ~0u;
         m_layoutFvf = ~0u;
         m_program = nullptr;
         for (GLuint& texture : m_boundTextures)
             texture = ~0u;
+        for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage)
+            glBindSampler(stage, m_samplers[stage]);
     }
     if (m_framebufferDirty)
         applyFramebuffer();
     if (m_fixedDirty)
         applyFixedFunction();
-    if (m_programDirty || fvf != m_programFvf || !m_program) {
-        Program* program = m_programs.get(programKey(fvf));
+    if (m_programDirty || fvf != m_programFvf || type != m_programPrimitive || !m_program) {
+        Program* program = m_programs.get(programKey(fvf, type));
         if (program != m_program || !m_program)
             glUseProgram(program ? program->id : 0);
         m_program = program;
         m_programFvf = fvf;
+        m_programPrimitive = type;
         m_programDirty = false;
     }
     if (m_program && m_program->serial != m_uniformSerial) {
@@ -685,32 +784,13 @@ void Device::applyState(DWORD fvf)
         glUniform1f(m_program->alphaRef, static_cast<float>(m_renderStates[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f);
         m_program->serial = m_uniformSerial;
     }
-    if (m_samplersDirty)
+    if (m_staleSamplers)
         applySamplers();
-    // Textures: loaded again when their memory changed, bound where the binding moved. Loading
-    // one may evict another (a texture budget) and GL may hand a freed name out again, so after
-    // any load every stage is bound once more.
-    for (int pass = 0; pass < 2; ++pass) {
-        const unsigned before = m_gl->epoch();
-        for (DWORD stage = 0; stage < D3DMAXSTAGES && m_stages[stage][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++stage) {
-            if (!m_textures[stage])
-                continue;
-            glActiveTexture(GL_TEXTURE0 + stage);
-            const GLuint texture = m_textures[stage]->bindableTexture();
-            if (texture != m_boundTextures[stage] || m_gl->epoch() != before) {
-                glBindTexture(GL_TEXTURE_2D, texture);
-                m_boundTextures[stage] = texture;
-            }
-        }
-        if (m_gl->epoch() == before)
-            break;
-        for (GLuint& texture : m_boundTextures)
-            texture = ~0u;
-    }
+    bindTextures();
     m_epoch = m_gl->epoch();
 }
 
-HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf, DWORD vertexCount)
+HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf)
 {
     if (!m_inScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
@@ -720,108 +800,123 @@ HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf, DWORD vertexCount)
         return D3DERR_INVALIDPRIMITIVETYPE;
     if (!vertexSize(fvf))
         return D3DERR_INVALIDVERTEXTYPE;
-    (void)vertexCount;
     return D3D_OK;
 }
 
-HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
-                     size_t vertexBytes, DWORD vertexCount, const WORD* indices, DWORD indexCount)
+bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range)
 {
-    m_gl->makeCurrent();
-    applyState(fvf);
+    const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
+    glBindVertexArray(m_vertexArray);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    if (bytes > m_indexCapacity) {
+        m_indexCapacity = std::max(bytes, 2 * m_indexCapacity);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr, GL_STREAM_DRAW);
+    }
+    auto* target = static_cast<WORD*>(glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
+    if (!target)
+        return false;
+    WORD lowest = 0xFFFF, highest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        const WORD index = indices[i];
+        target[i] = index;
+        lowest = std::min(lowest, index);
+        highest = std::max(highest, index);
+    }
+    glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    range = {lowest, highest};
+    return highest < vertexCount;
+}
+
+void Device::applyLayout(DWORD fvf, GLuint buffer)
+{
+    if (buffer == m_layoutBuffer && fvf == m_layoutFvf)
+        return;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizei stride = static_cast<GLsizei>(vertexSize(fvf));
+    uintptr_t offset = 0;
+    auto pointer = [&offset]() { return reinterpret_cast<const void*>(offset); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, pointer());
+    offset += 16;
+    if (fvf & D3DFVF_DIFFUSE) {
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
+        offset += 4;
+    } else {
+        glDisableVertexAttribArray(1);
+        glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    if (fvf & D3DFVF_SPECULAR) {
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
+        offset += 4;
+    } else {
+        glDisableVertexAttribArray(2);
+        glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    for (unsigned set = 0; set < kMaxTextureSets; ++set) {
+        if (set < sets) {
+            glEnableVertexAttribArray(3 + set);
+            glVertexAttribPointer(3 + set, 2, GL_FLOAT, GL_FALSE, stride, pointer());
+            offset += 8;
+        } else {
+            glDisableVertexAttribArray(3 + set);
+        }
+    }
+    m_layoutBuffer = buffer;
+    m_layoutFvf = fvf;
+}
+
+HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
+                     size_t vertexBytes, DWORD vertexCount, DWORD indexCount)
+{
+    applyState(fvf, type);
     if (!m_program)
         return DDERR_GENERIC;
     glBindVertexArray(m_vertexArray);
     if (!buffer) {
-        if (m_boundBuffer != m_streamBuffer)
-            m_layoutFvf = ~0u;
-        glBindBuffer(GL_ARRAY_BUFFER, m_streamBuffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STREAM_DRAW);
+        // The stream buffer keeps its name when given new storage: the layout stays valid.
         buffer = m_streamBuffer;
-        m_boundBuffer = buffer;
-    } else if (buffer != m_boundBuffer) {
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        m_boundBuffer = buffer;
-        m_layoutFvf = ~0u;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertexBytes), vertices, GL_STREAM_DRAW);
     }
-    if (fvf != m_layoutFvf) {
-        const GLsizei stride = static_cast<GLsizei>(vertexSize(fvf));
-        uintptr_t offset = 0;
-        auto pointer = [&offset]() { return reinterpret_cast<const void*>(offset); };
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, pointer());
-        offset += 16;
-        if (fvf & D3DFVF_DIFFUSE) {
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
-            offset += 4;
-        } else {
-            glDisableVertexAttribArray(1);
-            glVertexAttrib4f(1, 1.0f, 1.0f, 1.0f, 1.0f);
-        }
-        if (fvf & D3DFVF_SPECULAR) {
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, pointer());
-            offset += 4;
-        } else {
-            glDisableVertexAttribArray(2);
-            glVertexAttrib4f(2, 0.0f, 0.0f, 0.0f, 1.0f);
-        }
-        const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-        for (unsigned set = 0; set < kMaxTextureSets; ++set) {
-            if (set < sets) {
-                glEnableVertexAttribArray(3 + set);
-                glVertexAttribPointer(3 + set, 2, GL_FLOAT, GL_FALSE, stride, pointer());
-                offset += 8;
-            } else {
-                glDisableVertexAttribArray(3 + set);
-            }
-        }
-        m_layoutFvf = fvf;
-    }
+    applyLayout(fvf, buffer);
     const GLenum mode = primitiveMode(type);
-    if (indices) {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indexCount * sizeof(WORD)), indices,
-                     GL_STREAM_DRAW);
+    if (indexCount)
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr, first);
-    } else {
+    else
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
-    }
     return D3D_OK;
 }
 
-namespace {
-bool indicesWithin(const WORD* indices, DWORD count, DWORD vertexCount)
-{
-    WORD largest = 0;
-    for (DWORD i = 0; i < count; ++i)
-        largest = std::max(largest, indices[i]);
-    return largest < vertexCount;
-}
-}  // namespace
-
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount, DWORD)
 {
-    if (const HRESULT status = checkDraw(type, fvf, vertexCount); FAILED(status))
+    if (const HRESULT status = checkDraw(type, fvf); FAILED(status))
         return status;
     if (!vertexCount)
         return D3D_OK;
     if (!vertices)
         return DDERR_INVALIDPARAMS;
-    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, nullptr, 0);
+    m_gl->makeCurrent();
+    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount,
                                      WORD* indices, DWORD indexCount, DWORD)
 {
-    if (const HRESULT status = checkDraw(type, fvf, vertexCount); FAILED(status))
+    if (const HRESULT status = checkDraw(type, fvf); FAILED(status))
         return status;
     if (!indexCount)
         return D3D_OK;
-    if (!vertices || !indices || !indicesWithin(indices, indexCount, vertexCount))
+    if (!vertices || !indices)
         return DDERR_INVALIDPARAMS;
-    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, indices,
+    m_gl->makeCurrent();
+    IndexRange range;
+    if (!takeIndices(indices, indexCount, vertexCount, range))
+        return DDERR_INVALIDPARAMS;
+    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount,
                 indexCount);
 }
 
@@ -832,7 +927,7 @@ HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* bu
     if (!vb)
         return DDERR_INVALIDPARAMS;
     const D3DVERTEXBUFFERDESC& d = vb->description();
-    if (const HRESULT status = checkDraw(type, d.dwFVF, vertexCount); FAILED(status))
+    if (const HRESULT status = checkDraw(type, d.dwFVF); FAILED(status))
         return status;
     if (vb->locked())
         return DDERR_SURFACEBUSY;
@@ -841,9 +936,8 @@ HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* bu
     if (!vertexCount)
         return D3D_OK;
     m_gl->makeCurrent();
-    const GLuint id = vb->glBuffer();
-    m_boundBuffer = ~0u;
-    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, nullptr, 0);
+    const GLuint id = vb->glBuffer(startVertex, vertexCount);
+    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, 0);
 }
 
 HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, WORD* indices,
@@ -853,18 +947,21 @@ HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuf
     if (!vb)
         return DDERR_INVALIDPARAMS;
     const D3DVERTEXBUFFERDESC& d = vb->description();
-    if (const HRESULT status = checkDraw(type, d.dwFVF, d.dwNumVertices); FAILED(status))
+    if (const HRESULT status = checkDraw(type, d.dwFVF); FAILED(status))
         return status;
     if (vb->locked())
         return DDERR_SURFACEBUSY;
     if (!indexCount)
         return D3D_OK;
-    if (!indices || !indicesWithin(indices, indexCount, d.dwNumVertices))
+    if (!indices)
         return DDERR_INVALIDPARAMS;
     m_gl->makeCurrent();
-    const GLuint id = vb->glBuffer();
-    m_boundBuffer = ~0u;
-    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indices, indexCount);
+    IndexRange range;
+    if (!takeIndices(indices, indexCount, d.dwNumVertices, range))
+        return DDERR_INVALIDPARAMS;
+    // Only the vertices the indices reach need to be in GL.
+    const GLuint id = vb->glBuffer(range.lowest, static_cast<DWORD>(range.highest - range.lowest) + 1);
+    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indexCount);
 }
 
 }  // namespace dx6

@@ -407,7 +407,9 @@ HRESULT Viewport::Clear2(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colo
 VertexBuffer::VertexBuffer(std::shared_ptr<Display> display, const D3DVERTEXBUFFERDESC& description)
     : m_display(std::move(display)),
       m_description(description),
-      m_memory(static_cast<size_t>(description.dwNumVertices) * vertexSize(description.dwFVF))
+      m_vertexSize(vertexSize(description.dwFVF)),
+      m_memory(static_cast<size_t>(description.dwNumVertices) * m_vertexSize),
+      m_staleBlocks((description.dwNumVertices / kBlockVertices + 64) / 64, ~uint64_t{0})
 {
 }
 
@@ -435,7 +437,7 @@ HRESULT VertexBuffer::Lock(DWORD flags, void** memory, DWORD* size)
         return DDERR_SURFACEBUSY;
     m_locked = true;
     if (!(flags & DDLOCK_READONLY))
-        m_changed = true;
+        std::fill(m_staleBlocks.begin(), m_staleBlocks.end(), ~uint64_t{0});
     *memory = m_memory.data();
     if (size)
         *size = static_cast<DWORD>(m_memory.size());
@@ -458,14 +460,35 @@ HRESULT VertexBuffer::GetVertexBufferDesc(D3DVERTEXBUFFERDESC* description)
     return D3D_OK;
 }
 
-GLuint VertexBuffer::glBuffer()
+GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
 {
-    if (!m_buffer)
+    if (!m_buffer) {
         glGenBuffers(1, &m_buffer);
-    if (m_changed) {
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_memory.size()), m_memory.data(), GL_DYNAMIC_DRAW);
-        m_changed = false;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_memory.size()), nullptr, GL_DYNAMIC_DRAW);
+    }
+    if (!count)
+        return m_buffer;
+    auto stale = [this](size_t block) { return (m_staleBlocks[block / 64] >> (block % 64)) & 1; };
+    const size_t lastBlock = (static_cast<size_t>(first) + count - 1) / kBlockVertices;
+    bool bound = false;
+    for (size_t block = first / kBlockVertices; block <= lastBlock;) {
+        if (!stale(block)) {
+            ++block;
+            continue;
+        }
+        // A run of stale blocks goes up in one call.
+        const size_t start = block;
+        for (; block <= lastBlock && stale(block); ++block)
+            m_staleBlocks[block / 64] &= ~(uint64_t{1} << (block % 64));
+        const size_t from = start * kBlockVertices * m_vertexSize;
+        const size_t to = std::min(block * kBlockVertices * m_vertexSize, m_memory.size());
+        if (!bound) {
+            glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+            bound = true;
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
+                        m_memory.data() + from);
     }
     return m_buffer;
 }

@@ -5,13 +5,14 @@
 namespace dx6 {
 namespace {
 
-// Memory is little-endian ARGB words (or RGB565 words), so the GL forms read them as BGRA.
+// Memory is little-endian ARGB words (or RGB565 words), so the GL forms read them as BGRA. Formats
+// without alpha render into storage without alpha, where GL reads the destination alpha as 1.
 const PixelFormatInfo kFormats[] = {
     {16, 0, 0xF800, 0x07E0, 0x001F, GL_RGB8, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
     {16, 0x8000, 0x7C00, 0x03E0, 0x001F, GL_RGB5_A1, GL_RGB5_A1, GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV},
     {16, 0xF000, 0x0F00, 0x00F0, 0x000F, GL_RGBA4, GL_RGBA4, GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV},
     {24, 0, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGB8, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE},
-    {32, 0, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGB8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE},
+    {32, 0, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGB8, GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE},
     {32, 0xFF000000, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGBA8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE},
 };
 

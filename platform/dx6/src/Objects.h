@@ -8,6 +8,7 @@
 
 #include "dx6/Direct3D.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace dx6 {
@@ -101,17 +102,21 @@ public:
     static VertexBuffer* from(IDirect3DVertexBuffer* buffer) { return static_cast<VertexBuffer*>(buffer); }
     const D3DVERTEXBUFFERDESC& description() const { return m_description; }
     bool locked() const { return m_locked; }
-    // The GL buffer holding the vertices, loaded again after every write lock.
-    GLuint glBuffer();
+    // The GL buffer holding vertices [first, first + count) as last written. A write lock does not
+    // say what it wrote, so what a draw reads is loaded when a draw first reads it after the lock.
+    GLuint glBuffer(DWORD first, DWORD count);
 
 private:
     ~VertexBuffer();
     friend class RefCounted;
+    static constexpr DWORD kBlockVertices = 16;  // unit of what is loaded again
+
     std::shared_ptr<Display> m_display;
     D3DVERTEXBUFFERDESC m_description;
+    DWORD m_vertexSize;
     std::vector<unsigned char> m_memory;
     GLuint m_buffer = 0;
-    bool m_changed = true;
+    std::vector<uint64_t> m_staleBlocks;  // one bit per block written since GL last loaded it
     bool m_locked = false;
 };
 
@@ -158,17 +163,28 @@ public:
 private:
     ~Device();
     friend class RefCounted;
+    // Index ranges are checked once, as the indices are copied into GL: a draw itself reads no
+    // index on the CPU.
+    struct IndexRange {
+        WORD lowest, highest;
+    };
     void setDefaultStates();
-    HRESULT checkDraw(D3DPRIMITIVETYPE type, DWORD fvf, DWORD vertexCount);
+    HRESULT checkDraw(D3DPRIMITIVETYPE type, DWORD fvf);
+    bool takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range);
     HRESULT draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
-                 size_t vertexBytes, DWORD vertexCount, const WORD* indices, DWORD indexCount);
-    void applyState(DWORD fvf);
+                 size_t vertexBytes, DWORD vertexCount, DWORD indexCount);
+    void applyState(DWORD fvf, D3DPRIMITIVETYPE type);
+    void applyLayout(DWORD fvf, GLuint buffer);
     void applyFramebuffer();
     void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);
     void applySamplers();
     void applyFixedFunction();
-    ProgramKey programKey(DWORD fvf) const;
+    void bindTextures();
+    ProgramKey programKey(DWORD fvf, D3DPRIMITIVETYPE type) const;
     bool stageTextured(DWORD stage) const;
+    bool writesStageZero(D3DRENDERSTATETYPE state, DWORD value);
+    DWORD readStageZero(D3DRENDERSTATETYPE state) const;
+    bool targetHas565() const;
 
     std::shared_ptr<Display> m_display;
     GLContext* m_gl;
@@ -185,14 +201,17 @@ private:
 
     // What GL was last given; the dirty flags say what must be given again.
     unsigned m_epoch = ~0u;
-    bool m_programDirty = true, m_samplersDirty = true, m_fixedDirty = true, m_framebufferDirty = true;
+    bool m_programDirty = true, m_fixedDirty = true, m_framebufferDirty = true;
+    unsigned m_staleSamplers = ~0u;  // one bit per stage
     Programs m_programs;
     Program* m_program = nullptr;
     DWORD m_programFvf = ~0u;
+    D3DPRIMITIVETYPE m_programPrimitive = D3DPT_POINTLIST;
     unsigned m_uniformSerial = 1;
     GLuint m_samplers[D3DMAXSTAGES] = {};
     GLuint m_vertexArray = 0, m_streamBuffer = 0, m_indexBuffer = 0;
-    GLuint m_boundBuffer = ~0u;
+    size_t m_indexCapacity = 0;  // bytes
+    GLuint m_layoutBuffer = ~0u;  // the buffer and format the vertex array reads
     DWORD m_layoutFvf = ~0u;
     GLuint m_boundTextures[D3DMAXSTAGES] = {};
 };

@@ -9,12 +9,12 @@ namespace dx6 {
 
 bool ProgramKey::operator==(const ProgramKey& other) const
 {
-    return flags == other.flags && std::memcmp(stages, other.stages, sizeof(stages)) == 0;
+    return flags == other.flags && wrap == other.wrap && std::memcmp(stages, other.stages, sizeof(stages)) == 0;
 }
 
 size_t ProgramKeyHash::operator()(const ProgramKey& key) const
 {
-    size_t hash = key.flags * 0x9E3779B97F4A7C15ull;
+    size_t hash = (key.flags ^ static_cast<size_t>(key.wrap) << 32) * 0x9E3779B97F4A7C15ull;
     for (const auto& stage : key.stages)
         for (uint32_t word : stage)
             hash = (hash ^ word) * 0x100000001B3ull;
@@ -85,13 +85,14 @@ struct Usage {
     unsigned sets = 0;      // coordinate sets in the vertex
     unsigned setMask = 0;   // coordinate sets a stage samples with
     bool specular = false;
+    uint32_t wrap = 0;      // wrapping flags of the sampled sets
 };
 
 Usage usage(const ProgramKey& key)
 {
     Usage u;
     u.sets = key.flags & 0xF;
-    u.specular = (key.flags & 0x60) != 0;
+    u.specular = (key.flags & (ProgramKey::kSpecular | ProgramKey::kFog)) != 0;
     auto readsSpecular = [](uint32_t word) {
         return (((word >> 8) & D3DTA_SELECTMASK) == D3DTA_SPECULAR) || (((word >> 16) & D3DTA_SELECTMASK) == D3DTA_SPECULAR);
     };
@@ -106,54 +107,87 @@ Usage usage(const ProgramKey& key)
         }
         u.specular = u.specular || readsSpecular(stage[0]) || readsSpecular(stage[1]);
     }
+    for (unsigned set = 0; set < u.sets; ++set)
+        if (u.setMask & (1u << set))
+            u.wrap |= key.wrap & (3u << (2 * set));
     return u;
+}
+
+// The block of values passed from vertex to fragment, as `head` (in or out) declares it.
+std::string varyingBlock(const ProgramKey& key, const Usage& used, const char* head)
+{
+    const std::string interpolation = (key.flags & ProgramKey::kFlat) ? "flat " : "";
+    std::string s = std::string(head) + " Varyings {\n    " + interpolation + "vec4 diffuse;\n";
+    if (used.specular)
+        s += "    " + interpolation + "vec4 specular;\n";
+    for (unsigned i = 0; i < used.sets; ++i)
+        if (used.setMask & (1u << i))
+            s += "    vec2 tex" + std::to_string(i) + ";\n";
+    return s + "}";
 }
 
 std::string vertexSource(const ProgramKey& key, bool zeroToOneDepth)
 {
-    const uint32_t flags = key.flags;
     const Usage used = usage(key);
-    const unsigned sets = used.sets;
-    const char* interpolation = (flags & 0x10) ? "flat " : "";
     std::string s = "#version 330 core\n"
                     "layout(location = 0) in vec4 aPosition;\n"
                     "layout(location = 1) in vec4 aDiffuse;\n"
                     "layout(location = 2) in vec4 aSpecular;\n";
-    for (unsigned i = 0; i < sets; ++i)
+    for (unsigned i = 0; i < used.sets; ++i)
         s += "layout(location = " + std::to_string(3 + i) + ") in vec2 aTex" + std::to_string(i) + ";\n";
-    s += std::string(interpolation) + "out vec4 vDiffuse;\n";
-    if (used.specular)
-        s += std::string(interpolation) + "out vec4 vSpecular;\n";
-    for (unsigned i = 0; i < sets; ++i)
-        if (used.setMask & (1u << i))
-            s += "out vec2 vTex" + std::to_string(i) + ";\n";
+    s += varyingBlock(key, used, "out") + " v;\n";
     s += "uniform vec4 uScale;\n"
          "void main() {\n"
          "    float w = 1.0 / max(aPosition.w, 1e-30);\n";
     s += zeroToOneDepth ? "    float z = aPosition.z;\n" : "    float z = aPosition.z * 2.0 - 1.0;\n";
     s += "    gl_Position = vec4((aPosition.x * uScale.x + uScale.z) * w, (aPosition.y * uScale.y + uScale.w) * w,"
          " z * w, w);\n"
-         "    vDiffuse = aDiffuse;\n";
+         "    v.diffuse = aDiffuse;\n";
     if (used.specular)
-        s += "    vSpecular = aSpecular;\n";
-    for (unsigned i = 0; i < sets; ++i)
+        s += "    v.specular = aSpecular;\n";
+    for (unsigned i = 0; i < used.sets; ++i)
         if (used.setMask & (1u << i))
-            s += "    vTex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
+            s += "    v.tex" + std::to_string(i) + " = aTex" + std::to_string(i) + ";\n";
     return s + "}\n";
+}
+
+// Cylindrical wrapping: each wrapped coordinate of a corner is moved by whole turns to lie within
+// half a turn of the first corner's, so that the primitive spans the shorter way around 0/1.
+std::string geometrySource(const ProgramKey& key)
+{
+    const Usage used = usage(key);
+    const bool lines = (key.flags & ProgramKey::kLines) != 0;
+    const std::string corners = lines ? "2" : "3";
+    std::string s = "#version 330 core\n";
+    s += lines ? "layout(lines) in;\nlayout(line_strip, max_vertices = 2) out;\n"
+               : "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n";
+    s += varyingBlock(key, used, "in") + " corner[];\n";
+    s += varyingBlock(key, used, "out") + " v;\n";
+    s += "void main() {\n"
+         "    for (int i = 0; i < " + corners + "; ++i) {\n"
+         "        gl_Position = gl_in[i].gl_Position;\n"
+         "        v.diffuse = corner[i].diffuse;\n";
+    if (used.specular)
+        s += "        v.specular = corner[i].specular;\n";
+    for (unsigned set = 0; set < used.sets; ++set) {
+        if (!(used.setMask & (1u << set)))
+            continue;
+        const std::string t = "tex" + std::to_string(set);
+        const uint32_t flags = (used.wrap >> (2 * set)) & 3;
+        s += "        v." + t + " = corner[i]." + t;
+        if (flags)
+            s += std::string(" - vec2(") + ((flags & D3DWRAP_U) ? "1.0" : "0.0") + ", " +
+                 ((flags & D3DWRAP_V) ? "1.0" : "0.0") + ") * round(corner[i]." + t + " - corner[0]." + t + ")";
+        s += ";\n";
+    }
+    return s + "        EmitVertex();\n    }\n    EndPrimitive();\n}\n";
 }
 
 std::string fragmentSource(const ProgramKey& key)
 {
     const Usage used = usage(key);
-    const unsigned sets = used.sets;
-    const char* interpolation = (key.flags & 0x10) ? "flat " : "";
     std::string s = "#version 330 core\n";
-    s += std::string(interpolation) + "in vec4 vDiffuse;\n";
-    if (used.specular)
-        s += std::string(interpolation) + "in vec4 vSpecular;\n";
-    for (unsigned i = 0; i < sets; ++i)
-        if (used.setMask & (1u << i))
-            s += "in vec2 vTex" + std::to_string(i) + ";\n";
+    s += varyingBlock(key, used, "in") + " v;\n";
     std::string body;
     for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
         const uint32_t colour = key.stages[stage][0], alpha = key.stages[stage][1];
@@ -165,7 +199,7 @@ std::string fragmentSource(const ProgramKey& key)
             s += "uniform sampler2D uTexture" + n + ";\n";
             const unsigned set = (colour >> 25) & 7;
             body += "    vec4 t" + n + " = texture(uTexture" + n + ", " +
-                    (set < sets ? "vTex" + std::to_string(set) : std::string("vec2(0.0)")) + ");\n";
+                    (set < used.sets ? "v.tex" + std::to_string(set) : std::string("vec2(0.0)")) + ");\n";
         } else {
             body += "    vec4 t" + n + " = vec4(1.0);\n";
         }
@@ -184,20 +218,28 @@ std::string fragmentSource(const ProgramKey& key)
     s += "uniform vec4 uFactor;\n"
          "uniform vec4 uFogColour;\n"
          "uniform float uAlphaRef;\n"
-         "out vec4 fragColour;\n"
-         "void main() {\n"
-         "    vec4 diffuse = vDiffuse;\n"
+         "out vec4 fragColour;\n";
+    if (key.flags & ProgramKey::kDither565)
+        s += "const float kBayer[16] = float[16](0.0, 8.0, 2.0, 10.0, 12.0, 4.0, 14.0, 6.0,\n"
+             "                                   3.0, 11.0, 1.0, 9.0, 15.0, 7.0, 13.0, 5.0);\n";
+    s += "void main() {\n"
+         "    vec4 diffuse = v.diffuse;\n"
          "    vec4 current = diffuse;\n";
-    s += used.specular ? "    vec4 specular = vSpecular;\n" : "";
+    s += used.specular ? "    vec4 specular = v.specular;\n" : "";
     s += body;
-    if (key.flags & 0x20)
+    if (key.flags & ProgramKey::kSpecular)
         s += "    current.rgb = min(current.rgb + specular.rgb, vec3(1.0));\n";
-    if (key.flags & 0x40)
+    if (key.flags & ProgramKey::kFog)
         s += "    current.rgb = mix(uFogColour.rgb, current.rgb, specular.a);\n";
     if (const uint32_t function = (key.flags >> 8) & 0xF) {
         s += "    float a = current.a, r = uAlphaRef;\n";
         s += std::string("    if (!(") + comparison(function) + ")) discard;\n";
     }
+    // The target rounds to 31 or 63 steps: a threshold of the 4x4 ordered matrix in place of the
+    // rounding's one half keeps exact colours exact and spreads the others over neighbours.
+    if (key.flags & ProgramKey::kDither565)
+        s += "    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;\n"
+             "    current.rgb += ((kBayer[cell.y * 4 + cell.x] + 0.5) / 16.0 - 0.5) / vec3(31.0, 63.0, 31.0);\n";
     return s + "    fragColour = current;\n}\n";
 }
 
@@ -232,12 +274,15 @@ Program* Programs::get(const ProgramKey& key)
     if (auto it = m_programs.find(key); it != m_programs.end())
         return it->second.id ? &it->second : nullptr;
     Program program;
-    const GLuint vertex = compile(GL_VERTEX_SHADER, vertexSource(key, m_zeroToOneDepth));
-    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragmentSource(key));
-    if (vertex && fragment) {
+    const bool wraps = usage(key).wrap != 0;  // only then a geometry stage
+    GLuint shaders[3] = {compile(GL_VERTEX_SHADER, vertexSource(key, m_zeroToOneDepth)),
+                         compile(GL_FRAGMENT_SHADER, fragmentSource(key)),
+                         wraps ? compile(GL_GEOMETRY_SHADER, geometrySource(key)) : GLuint{0}};
+    if (shaders[0] && shaders[1] && (shaders[2] || !wraps)) {
         program.id = glCreateProgram();
-        glAttachShader(program.id, vertex);
-        glAttachShader(program.id, fragment);
+        for (GLuint shader : shaders)
+            if (shader)
+                glAttachShader(program.id, shader);
         glLinkProgram(program.id);
         GLint ok = 0;
         glGetProgramiv(program.id, GL_LINK_STATUS, &ok);
@@ -246,8 +291,8 @@ Program* Programs::get(const ProgramKey& key)
             program.id = 0;
         }
     }
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
+    for (GLuint shader : shaders)
+        glDeleteShader(shader);
     if (program.id) {
         glUseProgram(program.id);
         for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {

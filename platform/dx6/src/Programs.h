@@ -1,7 +1,8 @@
 #pragma once
 // GL programs generated for each combination of texture-stage states, vertex format and the
-// render states that reach the fragment (specular, fog, alpha test, flat shading). Each
-// combination compiles once into straight-line code: no branching on state per fragment.
+// render states that reach the fragment (specular, fog, alpha test, flat shading, dithering) or
+// the primitive (texture wrapping, in a geometry stage). Each combination compiles once into
+// straight-line code: no branching on state per fragment.
 
 #include "dx6/Direct3D.h"
 
@@ -16,8 +17,13 @@ struct ProgramKey {
     // Per enabled stage: colour op | arg1 << 8 | arg2 << 16 | textured << 24 | coordinate set << 25,
     // then alpha op | arg1 << 8 | arg2 << 16. Stages from the first disabled one on are zero.
     uint32_t stages[D3DMAXSTAGES][2] = {};
-    // texture coordinate sets | flat << 4 | specular << 5 | fog << 6 | alpha test function << 8
+    // texture coordinate sets (bits 0-3) | the bits below | alpha test function << 8
     uint32_t flags = 0;
+    static constexpr uint32_t kFlat = 0x10, kSpecular = 0x20, kFog = 0x40;
+    static constexpr uint32_t kDither565 = 0x80;  // ordered dither before the target's 5-6-5 quantisation
+    static constexpr uint32_t kLines = 0x1000;    // wrapped coordinates join two corners, not three
+    // Cylindrical wrapping: coordinate set n's u and v at bits 2n and 2n + 1 (the WRAPn flags).
+    uint32_t wrap = 0;
 
     bool operator==(const ProgramKey& other) const;
 };
