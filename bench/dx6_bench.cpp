@@ -329,6 +329,54 @@ void polygonRate(benchmark::State& state, const Grid& grid)
         benchmark::Counter(static_cast<double>(grid.triangles()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+bool ready(benchmark::State& state, LayerDevice& layer)
+{
+    if (!layer.device)
+        state.SkipWithError("no device");
+    return layer.device != nullptr;
+}
+
+bool ready(benchmark::State& state, RawContext& raw)
+{
+    const bool made = raw.make();
+    if (!made)
+        state.SkipWithError("no GL context");
+    return made;
+}
+
+// Timed frames: cleared, drawn, and waited for as the timed frame does.
+template <class Draw>
+void layerFrames(benchmark::State& state, LayerDevice& layer, Draw draw)
+{
+    for (auto _ : state) {
+        layer.clear();
+        layer.device->BeginScene();
+        draw();
+        layer.device->EndScene();
+        layer.finish();
+    }
+}
+
+template <class Draw>
+void rawFrames(benchmark::State& state, Draw draw)
+{
+    for (auto _ : state) {
+        RawContext::clear();
+        draw();
+        glFinish();
+    }
+}
+
+// The polygon test refills the strip's indices before each strip: pairs (j, j + length).
+template <class Index>
+void fillStrip(std::vector<Index>& indices, unsigned length)
+{
+    for (unsigned j = 0; j < length; ++j) {
+        indices[2 * j] = static_cast<Index>(j);
+        indices[2 * j + 1] = static_cast<Index>(j + length);
+    }
+}
+
 // The polygon test's stage and render states: texture modulated by the vertex colour, bilinear.
 void polygonStates(LayerDevice& layer)
 {
@@ -344,24 +392,18 @@ void polygonStates(LayerDevice& layer)
 void BM_LayerPolygonGrid(benchmark::State& state)
 {
     LayerDevice layer;
-    if (!layer.device) {
-        state.SkipWithError("no device");
+    if (!ready(state, layer))
         return;
-    }
     polygonStates(layer);
     const Grid grid;
     std::vector<TLVertex> vertices = grid.list();
-    for (auto _ : state) {
-        layer.clear();
-        layer.device->BeginScene();
+    layerFrames(state, layer, [&] {
         for (size_t done = 0; done < vertices.size(); done += kBatch) {
             const DWORD n = static_cast<DWORD>(std::min<size_t>(kBatch, vertices.size() - done));
             layer.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &vertices[done], n,
                                         D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
         }
-        layer.device->EndScene();
-        layer.finish();
-    }
+    });
     polygonRate(state, grid);
 }
 BENCHMARK(BM_LayerPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -369,23 +411,19 @@ BENCHMARK(BM_LayerPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_RawGLPolygonGrid(benchmark::State& state)
 {
     RawContext raw;
-    if (!raw.make()) {
-        state.SkipWithError("no GL context");
+    if (!ready(state, raw))
         return;
-    }
     glBindTexture(GL_TEXTURE_2D, raw.addTexture(texels(0)));
     const Grid grid;
     std::vector<TLVertex> vertices = grid.list();
-    for (auto _ : state) {
-        RawContext::clear();
+    rawFrames(state, [&] {
         for (size_t done = 0; done < vertices.size(); done += kBatch) {
             const size_t n = std::min<size_t>(kBatch, vertices.size() - done);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(TLVertex)), &vertices[done],
                          GL_STREAM_DRAW);
             glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
         }
-        glFinish();
-    }
+    });
     polygonRate(state, grid);
 }
 BENCHMARK(BM_RawGLPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -394,29 +432,20 @@ BENCHMARK(BM_RawGLPolygonGrid)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_LayerPolygonStrips(benchmark::State& state)
 {
     LayerDevice layer;
-    if (!layer.device) {
-        state.SkipWithError("no device");
+    if (!ready(state, layer))
         return;
-    }
     polygonStates(layer);
     const Grid grid;
     std::vector<TLVertex> lattice = grid.lattice();
     const unsigned length = grid.stripLength();
     std::vector<WORD> indices(2 * length);
-    for (auto _ : state) {
-        layer.clear();
-        layer.device->BeginScene();
+    layerFrames(state, layer, [&] {
         for (unsigned s = 0; s < grid.rows; ++s) {
-            for (unsigned j = 0; j < length; ++j) {
-                indices[2 * j] = static_cast<WORD>(j);
-                indices[2 * j + 1] = static_cast<WORD>(j + length);
-            }
+            fillStrip(indices, length);
             layer.device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, &lattice[s * length], 2 * length,
                                                indices.data(), 2 * length, D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS);
         }
-        layer.device->EndScene();
-        layer.finish();
-    }
+    });
     polygonRate(state, grid);
 }
 BENCHMARK(BM_LayerPolygonStrips)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -424,30 +453,23 @@ BENCHMARK(BM_LayerPolygonStrips)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_RawGLPolygonStrips(benchmark::State& state)
 {
     RawContext raw;
-    if (!raw.make()) {
-        state.SkipWithError("no GL context");
+    if (!ready(state, raw))
         return;
-    }
     glBindTexture(GL_TEXTURE_2D, raw.addTexture(texels(0)));
     const Grid grid;
     std::vector<TLVertex> lattice = grid.lattice();
     const unsigned length = grid.stripLength();
     std::vector<uint16_t> indices(2 * length);
-    for (auto _ : state) {
-        RawContext::clear();
+    rawFrames(state, [&] {
         for (unsigned s = 0; s < grid.rows; ++s) {
-            for (unsigned j = 0; j < length; ++j) {
-                indices[2 * j] = static_cast<uint16_t>(j);
-                indices[2 * j + 1] = static_cast<uint16_t>(j + length);
-            }
+            fillStrip(indices, length);
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(2 * length * sizeof(TLVertex)),
                          &lattice[s * length], GL_STREAM_DRAW);
             glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                          GL_STREAM_DRAW);
             glDrawElements(GL_TRIANGLE_STRIP, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_SHORT, nullptr);
         }
-        glFinish();
-    }
+    });
     polygonRate(state, grid);
 }
 BENCHMARK(BM_RawGLPolygonStrips)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -492,10 +514,8 @@ void materialRate(benchmark::State& state)
 void BM_LayerManyMaterials(benchmark::State& state)
 {
     LayerDevice layer;
-    if (!layer.device) {
-        state.SkipWithError("no device");
+    if (!ready(state, layer))
         return;
-    }
     IDirect3DDevice3* device = layer.device;
     const unsigned quads = kMaterialColumns * kMaterialRows;
     std::vector<IDirect3DTexture2*> textures;
@@ -506,10 +526,8 @@ void BM_LayerManyMaterials(benchmark::State& state)
     D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX, kBufferVertices};
     IDirect3DVertexBuffer* buffer = nullptr;
     layer.d3d->CreateVertexBuffer(&description, &buffer, D3DDP_DONOTCLIPINFO, nullptr);
-    for (auto _ : state) {
-        layer.clear();
-        device->BeginScene();
-        // Each material is a run of its own: its vertices appended to the buffer, then drawn.
+    // Each material is a run of its own: its vertices appended to the buffer, then drawn.
+    layerFrames(state, layer, [&] {
         for (unsigned q = 0; q < quads; ++q) {
             void* memory = nullptr;
             buffer->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr);
@@ -519,9 +537,7 @@ void BM_LayerManyMaterials(benchmark::State& state)
             device->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, buffer, &indices[6 * q], 6,
                                            D3DDP_DONOTCLIP | D3DDP_DONOTUPDATEEXTENTS | D3DDP_DONOTLIGHT);
         }
-        device->EndScene();
-        layer.finish();
-    }
+    });
     materialRate(state);
     buffer->Release();
 }
@@ -530,18 +546,15 @@ BENCHMARK(BM_LayerManyMaterials)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_RawGLManyMaterials(benchmark::State& state)
 {
     RawContext raw;
-    if (!raw.make()) {
-        state.SkipWithError("no GL context");
+    if (!ready(state, raw))
         return;
-    }
     const unsigned quads = kMaterialColumns * kMaterialRows;
     std::vector<GLuint> textures;
     for (unsigned q = 0; q < quads; ++q)
         textures.push_back(raw.addTexture(texels(q)));
     const std::vector<TLVertex> vertices = materialQuads();
     const std::vector<uint16_t> indices = quadIndices(quads);
-    for (auto _ : state) {
-        RawContext::clear();
+    rawFrames(state, [&] {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(TLVertex)), vertices.data(),
                      GL_STREAM_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
@@ -550,8 +563,7 @@ void BM_RawGLManyMaterials(benchmark::State& state)
             glBindTexture(GL_TEXTURE_2D, textures[q]);
             glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, reinterpret_cast<void*>(uintptr_t{12} * q));
         }
-        glFinish();
-    }
+    });
     materialRate(state);
 }
 BENCHMARK(BM_RawGLManyMaterials)->UseRealTime()->Unit(benchmark::kMillisecond);
