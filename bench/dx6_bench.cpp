@@ -186,7 +186,7 @@ struct LayerDevice {
         td.ddsCaps.dwCaps = DDSCAPS_TEXTURE;
         td.ddsCaps.dwCaps2 = DDSCAPS2_TEXTUREMANAGE;
         td.ddpfPixelFormat =
-            DDPIXELFORMAT{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0}};
+            DDPIXELFORMAT{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, 0};
         IDirectDrawSurface4* map = nullptr;
         dd->CreateSurface(&td, &map, nullptr);
         DDSURFACEDESC2 locked{};

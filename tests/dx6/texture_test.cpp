@@ -110,7 +110,7 @@ TEST(Textures, MipLevelsChainAndMinificationPicksTheSmallerLevel)
 TEST(Textures, MipLodBiasMovesTheChosenLevelByWholeLevels)
 {
     Rig rig(640, 480, 32);
-    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
+    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, 0};
     IDirectDrawSurface4* top = rig.makeTexture(xrgb, 8, std::vector<uint32_t>(64, 0xFF0000), 3);
     const uint32_t levelColours[] = {0xFF0000, 0x00FF00, 0x0000FF};
     IDirectDrawSurface4* level = top;
@@ -159,7 +159,7 @@ TEST_P(WrapTest, TakesTheShorterWayAroundTheEdge)
 {
     const WrapCase c = GetParam();
     Rig rig(640, 480, 32);
-    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, {0}};
+    const DDPIXELFORMAT xrgb{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, 0};
     // 4x4: red grows with the column, green with the row (0, 85, 170, 255).
     std::vector<uint32_t> texels;
     for (uint32_t y = 0; y < 4; ++y)

@@ -213,7 +213,7 @@ TEST(States, ThePolygonTestsStatesTakeEffectOnEveryRun)
 {
     Rig rig(640, 480, 32);
     IDirect3DDevice3* d = rig.device;
-    const DDPIXELFORMAT format{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0}};
+    const DDPIXELFORMAT format{sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, 0};
     IDirectDrawSurface4* texture = rig.makeTexture(format, 2, {0x000000, 0xFFFFFF, 0xFFFFFF, 0x000000});
     ASSERT_EQ(d->SetTexture(0, Rig::textureOf(texture)), D3D_OK);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
