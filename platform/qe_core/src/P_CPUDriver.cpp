@@ -3,7 +3,6 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_PipelineContainer.h"
 
-
 P_CPUDriver* P_CPUDriver::m_activeDriver = nullptr;
 bool P_CPUDriver::forceMultiPass = false;
 
@@ -45,6 +44,8 @@ void P_CPUDriver::initialize()
 
 void P_CPUDriver::deinitialize()
 {
+    // The pipelines' code lives in the plug-in: they go while the plug-in's driver is whole.
+    m_pipelines.reset();
     if (!m_initialized)
         return;
     m_viewPlaneNormal.setSize(0);
@@ -52,6 +53,13 @@ void P_CPUDriver::deinitialize()
     m_objectPlaneNormal.setSize(0);
     m_objectPlaneD.setSize(0);
     m_initialized = false;
+}
+
+P_PipelineContainer* P_CPUDriver::getPipelineContainer()
+{
+    if (!m_pipelines)
+        m_pipelines.reset(createPipelineContainer());
+    return m_pipelines.get();
 }
 
 bool P_CPUDriver::usesSinglePass(const P_PipelineContainer& container, int vertices) const

@@ -137,21 +137,22 @@ void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
     }
 }
 
-P_CPUDriver& requireGeometryDriver()
+// The active geometry driver's pipelines, made once per plug-in.
+P_PipelineContainer& requirePipelines()
 {
-    if (!P_CPUDriver::m_activeDriver) {
+    P_CPUDriver* geometry = P_CPUDriver::m_activeDriver;
+    if (!geometry)
         R_raise("P_Scene::render: meshes need a geometry driver (P_Device::initMatchingCPUDriver)");
-    }
-    return *P_CPUDriver::m_activeDriver;
+    P_PipelineContainer* pipelines = geometry->getPipelineContainer();
+    if (!pipelines || !pipelines->getMultiPassPipeline())
+        R_raise("P_Scene::render: the geometry driver \"%s\" has no pipelines", geometry->getName());
+    return *pipelines;
 }
 
-// The meshes through the active geometry driver's pipelines, which live for this render only:
-// they must not outlive the geometry plug-in.
-void drawMeshes(P_Driver& driver, P_ExecuteBuffer& buffer, P_Camera& camera, const MeshObjects& objects)
+void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffer& buffer, P_Camera& camera,
+                const MeshObjects& objects)
 {
-    P_CPUDriver& geometry = requireGeometryDriver();
-    const std::unique_ptr<P_PipelineContainer> pipelines(geometry.createPipelineContainer());
-    P_MeshRenderer renderer(geometry, *pipelines, &driver);
+    P_MeshRenderer renderer(*P_CPUDriver::m_activeDriver, pipelines, &driver);
     P_Camera::Planes planes;
     const int planeCount = camera.getSystemClippingPlanes(planes);
     renderer.setView(camera.getObjectToWorldMatrix(), camera.getProjection(driver.getWidth(), driver.getHeight()),
@@ -283,13 +284,13 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
                      [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
     if (objects.empty() && meshObjects.meshes.empty())
         return;
-    if (!meshObjects.meshes.empty())
-        requireGeometryDriver();  // before the scene is begun
+    // Before the scene is begun.
+    P_PipelineContainer* pipelines = meshObjects.meshes.empty() ? nullptr : &requirePipelines();
     RenderBuffer renderBuffer(*driver);
     P_ExecuteBuffer& buffer = renderBuffer.get();
     driver->DRV_beginScene();
-    if (!meshObjects.meshes.empty())
-        drawMeshes(*driver, buffer, *camera, meshObjects);
+    if (pipelines)
+        drawMeshes(*driver, *pipelines, buffer, *camera, meshObjects);
     for (const ScreenObject& object : objects) {
         P_Sprite* sprite = object.sprite;
         if (auto* text = dynamic_cast<P_Text*>(sprite)) {

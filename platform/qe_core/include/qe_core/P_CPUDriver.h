@@ -16,6 +16,7 @@
 // spot light whose object preparation answers 0 does not reach the object.
 
 #include "qe_core/P_MaterialInfo.h"
+#include "qe_core/P_PipelineContainer.h"
 
 #include "yr_core/M_Array.h"
 #include "yr_core/M_Matrix.h"
@@ -23,12 +24,12 @@
 #include "yr_core/R_CPUDriver.h"
 #include "yr_core/R_DLList.h"
 
+#include <memory>
 #include <string>
 
 class P_DirectionalLight;
 class P_FastSpotLight;
 class P_Material;
-class P_PipelineContainer;
 class P_PointLight;
 class P_SpotLight;
 class P_VirtualObject;
@@ -125,8 +126,12 @@ public:
     // Prepares the driver for use (the engine's scratch state); called by a plug-in's
     // constructor. Idempotent.
     void initialize();
-    // Frees what initialize made; called by a plug-in's destructor. Idempotent.
+    // Frees what initialize made and the pipelines; called by a plug-in's destructor. Idempotent.
     void deinitialize();
+
+    // The plug-in's pipelines, made on first use and kept until deinitialize, so that their
+    // stores keep their size from frame to frame. Null when the plug-in makes none.
+    P_PipelineContainer* getPipelineContainer();
 
     // The constant colour of a render pass: the variable's terms over the material's solid
     // colours, white and black (the vertex sources count as 0). Red, green, blue and alpha.
@@ -189,6 +194,7 @@ private:
     float m_zg = 1.0f;
     float m_zh = 0.0f;
     bool m_initialized = false;
+    std::unique_ptr<P_PipelineContainer> m_pipelines;
 };
 
 static_assert(sizeof(P_CPUDriver::DirectionalLightData) == 13 * 4);
