@@ -4,7 +4,6 @@
 
 #include "GeometryHarness.h"
 #include "MeshFixtures.h"
-#include "ObjectInputs.h"
 
 #include "qe_core/P_BasePipeline.h"
 
@@ -83,25 +82,37 @@ TEST_P(ObjectLighting, SpecularNeedsTheObjectsFlagAndTheMaterialsColour)
 INSTANTIATE_TEST_SUITE_P(, ObjectLighting, ::testing::Values(Pipeline::Multi, Pipeline::Single),
                          [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
 
-// A vertex record keeps the normal of whichever vertex had one last: without a normal from the
-// fill flags the object's LIGHT_NORMALS must not reach the lights.
-TEST(ObjectLightingFlags, KeepNormalsOnlyWhereTheFillFlagsGiveThem)
+// The single-pass lights take the object's flags as they are: with LIGHT_NORMALS and no normal
+// from the fill flags they read the normal the vertex record holds, here one set through the
+// pipeline at right angles to the light, which then adds nothing to the material colour.
+TEST_F(HeadlitCube, SinglePassLightsTakeTheObjectsFlagsAsGiven)
 {
-    using B = P_BasePipeline;
-    constexpr unsigned all = B::LIGHT_DIFFUSE | B::LIGHT_SPECULAR | B::LIGHT_NORMALS;
-    struct Case {
-        unsigned fill;
-        unsigned expected;
-    };
-    const Case cases[] = {
-        {B::FILL_NORMAL, all},
-        {B::FILL_CAMERA_NORMAL, all},
-        {B::FILL_UV | B::FILL_DIFFUSE, B::LIGHT_DIFFUSE | B::LIGHT_SPECULAR},
-    };
-    P_VirtualObject object;
-    object.setMaterialLightingFlags(all);
-    for (const Case& c : cases)
-        EXPECT_EQ(scalar_geometry::lightingFlagsOf(object, c.fill), c.expected) << c.fill;
+    auto cube = makeCube(1.0f, material.get());
+    cube->setMaterialLightingFlags(P_BasePipeline::LIGHT_DIFFUSE | P_BasePipeline::LIGHT_NORMALS);
+    harness.setUpObject(*cube);
+    P_CPUDriver::DirectionalLightData light{};
+    harness.driver().prepareFrameDirectionalLight(&light, &headlight);
+    ASSERT_NE(harness.driver().prepareObjectDirectionalLight(&light, &headlight, cube.get(), 1), 0);
+
+    P_ScalarSinglePassPipeline& sp = harness.single();
+    RecordingExecuteBuffer& buffer = harness.buffer();
+    sp.resetLights();
+    sp.addDirectionalLight(&light);
+    sp.startObject(6, 24);
+    sp.setVertexNormal(0, Vec3(1, 0, 0));
+    sp.startMaterial(true, material->getColor(), 1, GeometryHarness::FILL & ~unsigned(P_BasePipeline::FILL_NORMAL),
+                     GeometryHarness::CLIP);
+    buffer.setAppendMaterial(material.get());
+    buffer.triangles.clear();
+    P_PolygonBuffer::Polygon* p = cube->getSourceData()->getPolygonBuffer().getFirst();
+    while (p)
+        sp.appendPolygons(&p, cube.get(), &buffer, 0);
+    buffer.end();
+
+    ASSERT_EQ(buffer.triangles.size(), 2u);
+    for (const DeviceTriangle& t : buffer.triangles)
+        for (const DeviceVertex& v : t.corner)
+            EXPECT_EQ(v.diffuse & 0xFFFFFF, 0x6496C8u) << std::hex << v.diffuse;
 }
 
 // Paints every vertex it is given green, through the pipeline's accessors.

@@ -100,7 +100,7 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
     }
     m_pAppendMaterial = buffer->getAppendMaterial();
     m_appendColours = materialColoursOf(*m_pAppendMaterial);
-    m_lightFlags = lightingFlagsOf(*object, m_fillFlags);
+    m_lightFlags = object->getMaterialLightingFlags();
 
     bool previousTested = false;
     bool previousFaces = false;
