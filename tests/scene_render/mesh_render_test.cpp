@@ -323,6 +323,66 @@ TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
     EXPECT_GT(s.checker->getUseCount(), 0u);
 }
 
+// A cube whose faces use two, then three materials of 1, 2 and 3 render passes, a material of
+// more passes drawn after one of fewer: each material's faces are drawn with its own passes, so
+// both pipelines give one picture.
+TEST_F(MeshRender, ObjectsOfSeveralMaterialsLookAlikeThroughBothPipelines)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    auto one = makeSolidLayers(2, G_Color(90, 30, 10, 255));
+    auto two = makeSolidLayers(5, G_Color(10, 40, 20, 255));
+    auto three = makeSolidLayers(8, G_Color(20, 10, 30, 255));
+    auto cube = makeCube(CUBE_HALF, one.get());
+    // Turned to show its faces -x, -y and -z alike.
+    M_Matrix3Template<float> orientation;
+    orientation.setAxisRotation(Vec3(1.0f, -1.0f, 0.0f), 0.9553f);
+    cube->setOrientation(orientation);
+    cube->setPosition(0.0f, 0.0f, 4.0f);
+    P_Scene scene;
+    scene.setClearingColor(G_FColor(CLEAR.r, CLEAR.g, CLEAR.b, 255));
+    P_Camera camera;
+    cube->addTo(&scene);
+    camera.addTo(&scene);
+    // Materials of the faces -x, +x, -y, +y, -z, +z.
+    const std::vector<P_Material*> cases[] = {
+        {one.get(), two.get(), two.get(), one.get(), one.get(), two.get()},
+        {one.get(), two.get(), two.get(), three.get(), three.get(), one.get()},
+    };
+    int materials = 2;
+    for (const std::vector<P_Material*>& faces : cases) {
+        SCOPED_TRACE(testing::Message() << materials << " materials");
+        paintPolygons(*cube, faces);
+        P_CPUDriver::forceMultiPass = true;
+        scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1);
+        d->swapScreen();
+        G_Image multi(WIDTH, HEIGHT), single(WIDTH, HEIGHT);
+        RECT all{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
+        d->getScreenShot(&multi, all);
+        P_CPUDriver::forceMultiPass = false;
+        scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1);
+        d->swapScreen();
+        d->getScreenShot(&single, all);
+        const std::string name = "materials_" + std::to_string(materials);
+        savePPM(multi, name + "_multipass");
+        savePPM(single, name + "_singlepass");
+
+        EXPECT_EQ(one->getMaterialInfo().passCount, 1);
+        EXPECT_EQ(two->getMaterialInfo().passCount, 2);
+        EXPECT_EQ(three->getMaterialInfo().passCount, materials == 3 ? 3 : 0);  // validated once drawn
+        // Three faces in view, each its material's colour summed over its layers.
+        unsigned cubePixels = 0;
+        for (unsigned i = 0; i < WIDTH * HEIGHT; ++i)
+            cubePixels += multi.getPixels()[i] == CLEAR ? 0 : 1;
+        EXPECT_GT(cubePixels, WIDTH * HEIGHT / 20);
+        EXPECT_EQ(countDiffering(multi, single, 2), 0u);
+        ++materials;
+    }
+    cube->remove();
+    camera.remove();
+}
+
 // A copied object's vertex buffer carries the stamps the original's draws left, above what a
 // buffer never drawn would be given: drawn in the original's place it must look the same.
 TEST_F(MeshRender, ACopiedObjectDrawsLikeItsOriginal)

@@ -1,5 +1,7 @@
 #include "MeshFixtures.h"
 
+#include "qe_core/P_Material.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -104,4 +106,22 @@ std::unique_ptr<P_Mesh> makeGrid(float half, int cells, P_Material* material)
         }
     finish(*mesh);
     return mesh;
+}
+
+std::unique_ptr<P_Material> makeSolidLayers(int layers, const G_Color& colour)
+{
+    auto material = std::make_unique<P_Material>();
+    material->init(0, 0, layers);
+    for (int k = 0; k < layers; ++k) {
+        material->addSolidLayer(k, k == 0 ? P_Material::BLEND_COPY : P_Material::BLEND_ADD);
+        material->setSolid(k, colour);
+    }
+    return material;
+}
+
+void paintPolygons(P_Mesh& mesh, const std::vector<P_Material*>& materials)
+{
+    size_t k = 0;
+    for (P_PolygonBuffer::Polygon* p = mesh.getSourceData()->getPolygonBuffer().getFirst(); p; p = p->next)
+        p->material = materials[k++ % materials.size()];
 }

@@ -11,16 +11,15 @@ P_FogObject::~P_FogObject() = default;
 P_AlphaObject::~P_AlphaObject() = default;
 P_MaterialSwitchObject::~P_MaterialSwitchObject() = default;
 
-P_MaterialSwitchGuard::P_MaterialSwitchGuard(P_Material& material, bool apply) : m_material(material), m_apply(apply)
+P_MaterialSwitchGuard::P_MaterialSwitchGuard(P_Material& material) : m_material(material)
 {
-    if (m_apply)
-        if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
-            before->apply(&material);
+    if (P_MaterialSwitchObject* before = material.getMaterialSwitchObjectBefore())
+        before->apply(&material);
 }
 
 P_MaterialSwitchGuard::~P_MaterialSwitchGuard()
 {
-    P_MaterialSwitchObject* after = m_apply ? m_material.getMaterialSwitchObjectAfter() : nullptr;
+    P_MaterialSwitchObject* after = m_material.getMaterialSwitchObjectAfter();
     if (!after)
         return;
     try {

@@ -1,5 +1,6 @@
 #include "qe_core/P_ExecuteBuffer.h"
 
+#include "qe_core/P_ActionObject.h"
 #include "qe_core/P_Material.h"
 
 #include "yr_core/R_Exception.h"
@@ -141,6 +142,7 @@ void P_ExecuteBuffer::end()
         for (int pass = 0; pass < std::min(passes, MAX_BUFFERS); ++pass) {
             DRV_setPass(m_material, pass);
             DRV_changeMaterial(m_material, pass);
+            const P_MaterialSwitchGuard switches(*m_material);
             DRV_drawIndexed(0, count, pass);
             ++m_draws;
         }

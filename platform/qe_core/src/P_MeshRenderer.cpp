@@ -1,6 +1,5 @@
 #include "qe_core/P_MeshRenderer.h"
 
-#include "qe_core/P_ActionObject.h"
 #include "qe_core/P_DirectionalLight.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_ExecuteBuffer.h"
@@ -240,11 +239,17 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     if (!source || source->getPolygonCount() == 0)
         return;
     setUpObject(object);
+    // The driver takes the planes one after another; the arrays are laid out for the math driver.
+    const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
+    Vec3 normals[P_Camera::MAX_CLIPPING_PLANES];
+    float d[P_Camera::MAX_CLIPPING_PLANES];
+    for (int j = 0; j < planeCount; ++j) {
+        normals[j] = m_driver.getViewPlaneNormal().get(j);
+        d[j] = m_driver.getViewPlaneD().get(j);
+    }
     unsigned outcode = 0;
     if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
-                                   m_driver.getObjectToViewMatrix(),
-                                   reinterpret_cast<const Vec3*>(m_driver.getViewPlaneNormal().getMemory()),
-                                   m_driver.getViewPlaneD().getMemory(), m_driver.getViewPlaneNormal().getCurrentSize()))
+                                   m_driver.getObjectToViewMatrix(), normals, d, planeCount))
         return;
     object.executeVisible();
     // The single-pass pipeline numbers an object's device vertices in one slot.
@@ -322,13 +327,10 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     const bool lit = isLit(material);
     const unsigned fill = fillFlagsOf(material), clip = clipFlagsOf(material);
     const int stages = stagesOf(material);
-    unsigned lighting = object.getMaterialLightingFlags();
-    if (!(fill & P_BasePipeline::FILL_NORMAL))
-        lighting &= ~unsigned(P_BasePipeline::LIGHT_NORMALS);
+    const unsigned lighting = object.getMaterialLightingFlags();
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
 
     mp.startMaterial(lit, material.getColor(), stages, fill, clip);
-    const P_MaterialSwitchGuard switches(material, m_materialDriver != nullptr);
     std::vector<int> corners;
     std::vector<std::vector<int>> lists, drawn;
     while (p && p->material == &material) {
@@ -407,11 +409,13 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
         if (l.reaches)
             withKind(l, [&sp](const auto& kind, auto& record, auto*) { (sp.*kind.add)(&record); });
     const unsigned lighting = object.getMaterialLightingFlags();
-    sp.startObject(source.getPolygonCount(), source.getVertexCount());
-    bool appended = false;
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
     while (P_Material* material = nextDrawnRun(p)) {
-        // In add order, once per material.
+        // A run of its own per material, which the pipeline starts as an object: the run's
+        // device vertices carry this material's passes and colours, also those of vertices
+        // that another material's polygons share.
+        sp.startObject(source.getPolygonCount(), source.getVertexCount());
+        // In add order.
         for (Light& l : m_lights)
             if (l.reaches)
                 withKind(l, [&](const auto& kind, auto& record, auto*) {
@@ -422,11 +426,8 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
         buffer.setAppendMaterial(material);
         while (p && p->material == material)
             sp.appendPolygons(&p, &object, &buffer, cullMode);
-        appended = true;
+        sp.processPolygonClip(&object, &buffer, cullMode);
+        buffer.end();
+        P_StaticBuffers::reset();
     }
-    if (!appended)
-        return;
-    sp.processPolygonClip(&object, &buffer, cullMode);
-    buffer.end();
-    P_StaticBuffers::reset();
 }

@@ -215,7 +215,6 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     if (P_ActionObject* hook = material.getVertexFogObject())
         hook->execute(0, count, corners);
 
-    const P_MaterialSwitchGuard switches(material);
     float** streams = nullptr;
     int sets = 0;
     buffer.begin(&material, count, streams, sets);

@@ -49,19 +49,17 @@ public:
     virtual void apply(P_Material* material) = 0;
 };
 
-// Brackets the use of a material by its switch objects: the one before when the guard is made,
+// Brackets a draw of a material by its switch objects: the one before when the guard is made,
 // the one after when it goes, on every way out. The switch after runs from a destructor,
 // possibly while another failure is on its way, so its own failure is logged and goes no
 // further.
 class P_MaterialSwitchGuard {
 public:
-    // With `apply` false the guard runs neither switch.
-    explicit P_MaterialSwitchGuard(P_Material& material, bool apply = true);
+    explicit P_MaterialSwitchGuard(P_Material& material);
     ~P_MaterialSwitchGuard();
     P_MaterialSwitchGuard(const P_MaterialSwitchGuard&) = delete;
     P_MaterialSwitchGuard& operator=(const P_MaterialSwitchGuard&) = delete;
 
 private:
     P_Material& m_material;
-    bool m_apply;
 };

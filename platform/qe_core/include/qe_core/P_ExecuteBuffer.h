@@ -69,7 +69,9 @@ public:
     // A polygon with a corner the run has not written (or one given outside a run) is not
     // drawn; the run's end logs how many were refused.
     void appendPolygon(const int* corners, unsigned flags);
-    // Unlocks, packs and draws every pass of the run; nothing for an empty run.
+    // Unlocks, packs and draws every pass of the run; nothing for an empty run. The material's
+    // switch objects bracket each pass's draw: "before" after the pass's device set-up, so
+    // that the states it sets hold for the draw, "after" right after the draw.
     void end();
     P_Material* getAppendMaterial() const { return m_material; }
     // The material whose polygons the single-pass pipelines append next.

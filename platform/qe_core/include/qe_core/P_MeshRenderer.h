@@ -10,6 +10,9 @@
 // and there are at most 16 clipping planes; otherwise through the multi-pass pipeline. Tests force either pipeline with
 // forceMultiPass or by calling drawMultiPass / drawSinglePass directly.
 //
+// Each material run of an object is an execute-buffer run of its own on either pipeline, drawn
+// with that material's passes; the single-pass pipeline starts each run as an object.
+//
 // Multi-pass stamps come from the vertex buffer (P_VertexBuffer::nextBatchStamps), so a stamp
 // never repeats within a run and a copied buffer trusts no stamp of its original. Pipeline
 // indices of an object stay below 65536: a batch that could pass it starts the object over.
@@ -47,8 +50,7 @@ public:
     };
 
     // materialDriver: when given, materials not validated for it are validated before they are
-    // drawn and their switch objects are applied around each run (a scene render); without it
-    // the materials' infos are used as they stand.
+    // drawn (a scene render); without it the materials' infos are used as they stand.
     P_MeshRenderer(P_CPUDriver& driver, P_PipelineContainer& container, P_Driver* materialDriver = nullptr);
     P_MeshRenderer(const P_MeshRenderer&) = delete;
     P_MeshRenderer& operator=(const P_MeshRenderer&) = delete;
