@@ -138,6 +138,11 @@ void GeometryHarness::setUpObject(P_Mesh& mesh)
     m_renderer->setUpObject(mesh);
 }
 
+void GeometryHarness::draw(P_Mesh& mesh)
+{
+    m_renderer->draw(mesh, m_buffer);
+}
+
 void GeometryHarness::drawMultiPass(P_Mesh& mesh, P_Material&)
 {
     m_renderer->drawMultiPass(mesh, m_buffer);

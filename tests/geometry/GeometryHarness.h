@@ -75,6 +75,9 @@ public:
 
     // Per-object values of the driver for an object placed by its object-to-world matrix.
     void setUpObject(P_Mesh& mesh);
+    // The object as the engine draws it: nothing when its bounding box lies wholly outside the
+    // view volume, else through the pipeline the routing picks.
+    void draw(P_Mesh& mesh);
     // The whole object through one pipeline; the triangles land in buffer().triangles.
     void drawMultiPass(P_Mesh& mesh, P_Material& material);
     void drawSinglePass(P_Mesh& mesh, P_Material& material, unsigned cullMode = 0);

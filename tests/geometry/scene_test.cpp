@@ -6,6 +6,9 @@
 #include "GeometryHarness.h"
 #include "MeshFixtures.h"
 
+#include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_System.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -184,6 +187,63 @@ TEST(SceneComparison, MultiPassAndSinglePassGiveOnePicture)
     const ScreenImage multi = picture(render(scene, Pipeline::Multi), "geometry_scene_multipass_2.ppm");
     const ScreenImage single = picture(render(scene, Pipeline::Single), "geometry_scene_singlepass_2.ppm");
     EXPECT_LT(multi.countDifferences(single, 1.0f, 1e-6f), 640 * 480 / 1000);
+}
+
+// Counts the bounding tests it passes.
+class CountedMesh : public P_Mesh {
+public:
+    explicit CountedMesh(const P_Mesh& mesh) : P_Mesh(mesh) {}
+    int executeVisible() override
+    {
+        ++visible;
+        return P_Mesh::executeVisible();
+    }
+    int visible = 0;
+};
+
+// The planes lie in arrays laid out for the active math driver: with one that groups four
+// vectors the bounding test must still read plane j as plane j.
+TEST(SceneBoundingBox, KeepsWhatIsInViewUnderAFourWideMathDriver)
+{
+    setenv("YR_CPU_VENDOR", "1", 1);
+    setenv("YR_CPU_CAPS", "0x47", 1);  // the SSE plug-in's processor check passes on any machine
+    ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_sse.so"));
+    R_CPUDriver* previous = Sys->getActiveCPUDriver();
+    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+        if (d->getStructureGranularity() == 4)
+            Sys->setActiveCPUDriver(d);
+    {
+        GeometryHarness harness;
+        View view;
+        view.cameraToWorld = Matrix::identity();  // at the origin, looking along +z
+        harness.setView(view);
+        ASSERT_EQ(harness.driver().getViewPlaneNormal().getGranularity(), 4);
+        auto material = makeLitMaterial(G_FColor(100, 150, 200, 255));
+        struct Case {
+            const char* where;
+            Vec3 position;
+            bool inView;
+        };
+        const Case cases[] = {
+            {"ahead", {0, 0, 10}, true},
+            {"ahead, above the centre", {0, 2, 10}, true},
+            {"ahead, below the centre", {0, -2, 10}, true},
+            {"ahead, across the left edge", {-6.4f, 0, 10}, true},
+            {"beyond the left edge", {-9, 0, 10}, false},
+            {"beyond the bottom edge", {0, -7, 10}, false},
+            {"behind", {0, 0, -10}, false},
+            {"past the far plane", {0, 0, 210}, false},
+        };
+        for (const Case& c : cases) {
+            CountedMesh cube(*makeCube(1.0f, material.get()));
+            cube.setPosition(c.position);
+            harness.buffer().triangles.clear();
+            harness.draw(cube);
+            EXPECT_EQ(cube.visible, c.inView ? 1 : 0) << c.where;
+            EXPECT_EQ(!harness.buffer().triangles.empty(), c.inView) << c.where;
+        }
+    }
+    Sys->setActiveCPUDriver(previous);
 }
 
 }

@@ -74,8 +74,8 @@ public:
     void sortByMaterial();
 
     // How the lights reach the object's vertices: the light flags of P_BasePipeline
-    // (LIGHT_DIFFUSE, LIGHT_SPECULAR, LIGHT_NORMALS). Diffuse light on the vertex normals by
-    // default; a pipeline drops LIGHT_NORMALS for a material whose vertices get no normals.
+    // (LIGHT_DIFFUSE, LIGHT_SPECULAR, LIGHT_NORMALS), handed to the lights as they are. Diffuse
+    // light on the vertex normals by default.
     void setMaterialLightingFlags(uint32_t flags) { m_materialLightingFlags = flags; }
     uint32_t getMaterialLightingFlags() const { return m_materialLightingFlags; }
     // Per-vertex effects of a single-pass pipeline: while enabled, the pipeline calls
