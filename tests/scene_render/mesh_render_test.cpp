@@ -2,6 +2,7 @@
 // with each pipeline forced in turn: a lit, textured, rotating cube of two materials over a
 // ground plane that runs from behind the eye to far ahead, and a plane above the eye that faces
 // away from it.
+#include "LitScene.h"
 #include "MeshFixtures.h"
 #include "TestLog.h"
 
@@ -35,94 +36,11 @@ namespace {
 using Vec3 = M_Vector3Template<float>;
 
 constexpr unsigned WIDTH = 640, HEIGHT = 480;
-constexpr float CUBE_HALF = 0.75f;
+constexpr float CUBE_HALF = LitScene::CUBE_HALF;
 const G_Color CLEAR(0, 0, 96, 255);
 
-constexpr uint8_t CHECKER_DARK = 192;
-
-std::unique_ptr<P_Material> makeMaterial(const G_FColor& colour, P_Map* texture = nullptr)
-{
-    // The vertex colour (the lit material colour), multiplied with the texture when there is one.
-    auto material = std::make_unique<P_Material>();
-    if (texture) {
-        material->init(1, 1, 0);
-        material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_POINT, P_Map::BITS_32, 0);
-        material->setTexture(0, texture);
-        material->addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
-    } else {
-        material->init(0, 0, 0);
-        material->addShadingLayer(P_Material::SHADING_DIFFUSE, 0);
-    }
-    material->setColor(colour);
-    return material;
-}
-
-// 16 x 16 texels: a 4 x 4 checker of white and light grey.
-std::unique_ptr<P_Map> makeChecker()
-{
-    G_Image image(16, 16);
-    for (unsigned y = 0; y < 16; ++y)
-        for (unsigned x = 0; x < 16; ++x) {
-            const uint8_t v = ((x / 4 + y / 4) % 2) ? CHECKER_DARK : 255;
-            image.pixel(x, y) = G_Color(v, v, v);
-        }
-    auto map = std::make_unique<P_Map>(&image);
-    map->setBitsPerTexel(P_Map::BITS_32);
-    return map;
-}
-
-struct TestScene {
-    std::unique_ptr<P_Map> checker = makeChecker();
-    std::unique_ptr<P_Material> red = makeMaterial(G_FColor(150, 30, 30, 255), checker.get());
-    std::unique_ptr<P_Material> pink = makeMaterial(G_FColor(160, 20, 60, 255), checker.get());
-    std::unique_ptr<P_Material> green = makeMaterial(G_FColor(30, 120, 30, 255));
-    std::unique_ptr<P_Mesh> cube = makeCube(CUBE_HALF, red.get());
-    // Below the eye, from 40 behind it to 40 ahead: it crosses the near plane.
-    std::unique_ptr<P_Mesh> ground = makeGrid(40.0f, 40, green.get());
-    // Above the eye and facing up: seen from below, every polygon is a back face.
-    std::unique_ptr<P_Mesh> ceiling = makeGrid(40.0f, 8, green.get());
-    P_DirectionalLight sun{255, 255, 255, 0.3f};
-    P_PointLight lamp{100, 100, 80, 0.5f};
-    P_Scene scene;
-    P_Camera camera;
-
-    TestScene()
-    {
-        scene.setClearingColor(G_FColor(CLEAR.r, CLEAR.g, CLEAR.b, 255));
-        camera.setFrontPlane(0.5f);
-        camera.setBackPlane(100.0f);
-        // Faces of two materials in turn: six material runs, which the single-pass pipeline
-        // numbers as one object and the multi-pass pipeline draws as runs of their own.
-        bool second = false;
-        for (P_PolygonBuffer::Polygon* p = cube->getSourceData()->getPolygonBuffer().getFirst(); p; p = p->next) {
-            if (second)
-                p->material = pink.get();
-            second = !second;
-        }
-        cube->setPosition(0.0f, 0.0f, 4.5f);
-        ground->setPosition(0.0f, -1.2f, 0.0f);
-        ceiling->setPosition(0.0f, 1.6f, 0.0f);
-        sun.setDirection({-0.3f, -1.0f, 0.5f});
-        lamp.setPosition(2.0f, 2.0f, 1.0f);
-        lamp.setHotspotRange(3.0f);
-        lamp.setFalloffRange(12.0f);
-        for (P_BaseObject* object : std::initializer_list<P_BaseObject*>{cube.get(), ground.get(), ceiling.get(), &sun,
-                                                                        &lamp, &camera})
-            object->addTo(&scene);
-    }
-    ~TestScene()
-    {
-        for (P_BaseObject* object : std::initializer_list<P_BaseObject*>{cube.get(), ground.get(), ceiling.get(), &sun,
-                                                                        &lamp, &camera})
-            object->remove();
-    }
-
-    void turnCube(float angle)
-    {
-        M_Matrix3Template<float> orientation;
-        orientation.setAxisRotation(Vec3(0.3f, 1.0f, 0.2f), angle);
-        cube->setOrientation(orientation);
-    }
+struct TestScene : LitScene {
+    TestScene() : LitScene(CLEAR) {}
 
     // The cube's outline on the screen: the convex hull of its projected corners.
     std::vector<Vec3> cubeOutline()
