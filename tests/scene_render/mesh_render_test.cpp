@@ -441,7 +441,8 @@ TEST_F(MeshRender, AFailingSwitchAfterAMaterialIsLoggedAndGoesNoFurther)
             EXPECT_NO_THROW(s.scene.render(&s.camera, P_Scene::CLEAR_ALL, 1, 1));
         }
         sprite.remove();
-        EXPECT_EQ(before.runs, 5);  // the multi-pass cube's three red runs, the sprite in both frames
+        // A run per red draw: the cube's one red face in view on each pipeline, the sprite in both frames.
+        EXPECT_EQ(before.runs, 4);
         EXPECT_EQ(after.runs, before.runs);
         EXPECT_NE(log.text().find(fault.logged), std::string::npos) << log.text();
     }
