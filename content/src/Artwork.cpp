@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -350,4 +351,114 @@ FontSheet drawTitleFont()
         }
     }
     return sheet;
+}
+
+G_Image drawAboutPicture()
+{
+    constexpr int W = 240, H = 160;
+    QImage image = canvas(W, H);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    drawBackdrop(p, W, H, QPointF(W * 0.5, H * 0.4));
+    drawCrystal(p, QPointF(W * 0.5, H * 0.38), 40, 255);
+    drawWordmark(p, QPointF(30, H - 22), 28);
+    p.end();
+    G_Image picture = toImage(image);
+    for (unsigned y = 0; y < picture.getHeight(); ++y)
+        for (unsigned x = 0; x < picture.getWidth(); ++x)
+            picture.pixel(x, y).a = 255;
+    return picture;
+}
+
+namespace {
+
+// A tool-bar or group icon: a rounded tile in the accent colour with a white glyph.
+QImage tile(int size, const QColor& accent, const std::function<void(QPainter&, qreal)>& glyph)
+{
+    QImage image = canvas(size, size);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    QLinearGradient g(0, 0, 0, size);
+    g.setColorAt(0, accent.lighter(140));
+    g.setColorAt(1, accent);
+    p.setBrush(g);
+    p.setPen(QPen(accent.darker(150), 1));
+    p.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), size * 0.18, size * 0.18);
+    p.setPen(QPen(Qt::white, std::max<qreal>(1.5, size / 10.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    glyph(p, size);
+    return image;
+}
+
+void pageGlyph(QPainter& p, qreal s)
+{
+    p.drawPolygon(QPolygonF({QPointF(s * 0.3, s * 0.2), QPointF(s * 0.58, s * 0.2), QPointF(s * 0.72, s * 0.34),
+                             QPointF(s * 0.72, s * 0.8), QPointF(s * 0.3, s * 0.8)}));
+}
+
+}  // namespace
+
+std::vector<UiPicture> drawUiPictures()
+{
+    const QColor blue(40, 100, 190), green(40, 140, 80), orange(200, 120, 30), purple(110, 70, 170), grey(90, 100, 115);
+    std::vector<UiPicture> pictures;
+
+    QImage icon = canvas(32, 32);
+    {
+        QPainter p(&icon);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        drawCrystal(p, QPointF(16, 16), 14, 255);
+    }
+    pictures.push_back({"icon128", icon});
+
+    pictures.push_back({"toolbar_new", tile(16, blue, pageGlyph)});
+    pictures.push_back({"toolbar_open", tile(16, orange, [](QPainter& p, qreal s) {
+                            p.drawPolyline(QPolygonF({QPointF(s * 0.2, s * 0.75), QPointF(s * 0.2, s * 0.3),
+                                                      QPointF(s * 0.45, s * 0.3), QPointF(s * 0.5, s * 0.4),
+                                                      QPointF(s * 0.8, s * 0.4), QPointF(s * 0.8, s * 0.75),
+                                                      QPointF(s * 0.2, s * 0.75)}));
+                        })});
+    pictures.push_back({"toolbar_save", tile(16, grey, [](QPainter& p, qreal s) {
+                            p.drawRect(QRectF(s * 0.25, s * 0.25, s * 0.5, s * 0.5));
+                            p.drawLine(QPointF(s * 0.35, s * 0.25), QPointF(s * 0.35, s * 0.42));
+                            p.drawLine(QPointF(s * 0.35, s * 0.42), QPointF(s * 0.62, s * 0.42));
+                        })});
+    pictures.push_back({"toolbar_benchmark", tile(16, green, [](QPainter& p, qreal s) {
+                            p.drawPolygon(QPolygonF({QPointF(s * 0.35, s * 0.25), QPointF(s * 0.75, s * 0.5),
+                                                     QPointF(s * 0.35, s * 0.75)}));
+                        })});
+    pictures.push_back({"toolbar_tallyview", tile(16, purple, [](QPainter& p, qreal s) {
+                            for (int i = 0; i < 3; ++i)
+                                p.drawLine(QPointF(s * (0.3 + 0.2 * i), s * 0.78),
+                                           QPointF(s * (0.3 + 0.2 * i), s * (0.6 - 0.15 * i)));
+                        })});
+    pictures.push_back({"toolbar_about", tile(16, blue, [](QPainter& p, qreal s) {
+                            p.drawLine(QPointF(s * 0.5, s * 0.45), QPointF(s * 0.5, s * 0.75));
+                            p.drawPoint(QPointF(s * 0.5, s * 0.28));
+                        })});
+
+    // Bitmap 102: the light bulb of the tip of the day.
+    QImage bulb = canvas(40, 40);
+    {
+        QPainter p(&bulb);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QRadialGradient glass(QPointF(20, 16), 14);
+        glass.setColorAt(0, QColor(255, 250, 190));
+        glass.setColorAt(1, QColor(240, 200, 40));
+        p.setBrush(glass);
+        p.setPen(QPen(QColor(150, 110, 10), 1.2));
+        p.drawEllipse(QPointF(20, 16), 11, 11);
+        p.setBrush(QColor(150, 150, 160));
+        p.drawRect(QRectF(15, 27, 10, 7));
+    }
+    pictures.push_back({"bitmap102", bulb});
+
+    const struct {
+        const char* name;
+        QColor accent;
+    } groups[] = {{"group_description", blue}, {"group_tests", green}, {"group_options", orange},
+                  {"group_display", purple},   {"group_run", grey}};
+    for (const auto& group : groups)
+        pictures.push_back({group.name, tile(24, group.accent, pageGlyph)});
+    return pictures;
 }

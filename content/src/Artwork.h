@@ -4,6 +4,8 @@
 
 #include <px_core/G_Image.h>
 
+#include <QImage>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -34,3 +36,14 @@ FontSheet drawTitleFont();
 
 constexpr unsigned FONT_CELL = 32;
 constexpr unsigned FONT_GRID = 16;
+
+// The about box's picture (240 x 160): the crystal and the wordmark on the backdrop.
+G_Image drawAboutPicture();
+
+// The pictures of the program's windows, by resource name ("icon128", "toolbar_new", ...),
+// written as PNG into the program's built-in resources.
+struct UiPicture {
+    std::string name;
+    QImage image;
+};
+std::vector<UiPicture> drawUiPictures();

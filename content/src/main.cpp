@@ -1,6 +1,6 @@
 // The content generator: writes the program's data set into the program folder and packs the
 // archived part into quarzel.qza. Usage:
-//   quarzel_content <program folder> [<CRC header to write>]
+//   quarzel_content <program folder> [<CRC header to write> [<folder of the window pictures>]]
 // Output depends only on this program and its text files, never on the time or the machine's
 // settings: the archive is compared byte for byte by its CRC-32 at start-up.
 
@@ -83,6 +83,7 @@ std::vector<ArchiveEntry> archivedContent()
     entries.push_back({"data/officina.pcx", writePcx8(font.colour.getWidth(), font.colour.getHeight(), font.alpha, greyRamp)});
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
+    entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});
     return entries;
 }
 
@@ -101,8 +102,8 @@ void writeCrcHeader(const fs::path& path, uint32_t archiveCrc)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3) {
-        std::fprintf(stderr, "usage: %s <program folder> [<CRC header>]\n", argv[0]);
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: %s <program folder> [<CRC header> [<picture folder>]]\n", argv[0]);
         return 2;
     }
     // libzip stamps entries through the local time zone; Qt must not need a display.
@@ -118,7 +119,16 @@ int main(int argc, char** argv)
         writeDataArchive(archive.string(), archivedContent());
         // The help pages are opened by the desktop's browser, so they stay plain files.
         writeFile(dist / "help" / "quarzel.htm", readSourceFile("quarzel.htm"));
-        if (argc == 3) {
+        if (argc == 4) {
+            // Built into the program as resources, so they are PNG files of their own.
+            for (const UiPicture& picture : drawUiPictures()) {
+                const fs::path path = fs::path(argv[3]) / (picture.name + ".png");
+                fs::create_directories(path.parent_path());
+                if (!picture.image.save(QString::fromStdString(path.string()), "PNG"))
+                    throw std::runtime_error("cannot write " + path.string());
+            }
+        }
+        if (argc >= 3) {
             const std::vector<uint8_t> bytes = fileBytes(archive);
             writeCrcHeader(argv[2], R_crc32(bytes.data(), bytes.size()));
         }

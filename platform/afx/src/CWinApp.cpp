@@ -42,7 +42,8 @@ int CWinApp::Run()
     while (!m_quitPosted) {
         // Every waiting event first (posted ones included); an event ends the idle streak.
         QCoreApplication::sendPostedEvents();
-        if (dispatcher->processEvents(QEventLoop::AllEvents)) {
+        const bool pumped = m_eventPump && m_eventPump();
+        if (dispatcher->processEvents(QEventLoop::AllEvents) || pumped) {
             idleCount = 0;
             continue;
         }

@@ -30,7 +30,8 @@ int AfxShowMessageBox(const void* owner, const char* text, const char* caption, 
         return g_service->show(owner ? owner : g_owner, text ? text : "", caption ? caption : "", style);
     // No one to ask: keep the text and take the default button.
     Sys->verbose("MESSAGE [%s]: %s\n", caption ? caption : "", text ? text : "");
-    return (style & 0xF) == MB_YESNO ? IDYES : IDOK;
+    const UINT buttons = style & 0xF;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
 }
 
 int AfxMessageBox(const char* text, UINT style)

@@ -31,7 +31,7 @@ bool hasDisplay()
     return (x11 && *x11) || (wayland && *wayland);
 }
 
-Window::Window(const char* title, int width, int height)
+Window::Window(const char* title, int width, int height, bool visible)
 {
     if (!hasDisplay() || !initVideo())
         return;
@@ -42,7 +42,7 @@ Window::Window(const char* title, int width, int height)
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     m_window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                                SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN);
+                                SDL_WINDOW_OPENGL | (visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN));
     if (!m_window)
         Sys->verbose("dx6: no window: %s\n", SDL_GetError());
 }
@@ -100,6 +100,44 @@ Window::Event Window::poll()
         }
     }
     return None;
+}
+
+void Window::show()
+{
+    if (m_window)
+        SDL_ShowWindow(static_cast<SDL_Window*>(m_window));
+}
+
+void Window::hide()
+{
+    if (m_window)
+        SDL_HideWindow(static_cast<SDL_Window*>(m_window));
+}
+
+void Window::raiseWithFocus()
+{
+    if (!m_window)
+        return;
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    // Without a window manager nobody gives a raised window the focus: ask X directly.
+    SDL_SetWindowInputFocus(window);
+}
+
+bool Window::hasInputFocus() const
+{
+    return m_window && (SDL_GetWindowFlags(static_cast<SDL_Window*>(m_window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+bool Window::isKeyDown(int sdlKeyCode)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+        return false;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    const SDL_Scancode code = SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(sdlKeyCode));
+    return keys && code > 0 && code < count && keys[code] != 0;
 }
 
 }  // namespace dx6

@@ -8,6 +8,7 @@
 #include "afx/AfxTypes.h"
 #include "afx/CArchive.h"
 
+#include <functional>
 #include <string>
 
 class R_Exception;
@@ -51,11 +52,17 @@ public:
     const std::string& GetPathName() const { return m_path; }
     void SetTitle(const char* title) { m_title = title ? title : ""; }
     const std::string& GetTitle() const { return m_title; }
-    // Views arrive with the visual half; until then there is nothing to update.
-    void UpdateAllViews() {}
+    // Reruns the views' update; the visual half installs it when it gives the document views.
+    void UpdateAllViews()
+    {
+        if (m_viewUpdate)
+            m_viewUpdate();
+    }
+    void setViewUpdate(std::function<void()> update) { m_viewUpdate = std::move(update); }
 
 private:
     std::string m_path;
     std::string m_title;
     bool m_modified = false;
+    std::function<void()> m_viewUpdate;
 };

@@ -9,6 +9,7 @@
 #include "afx/AfxTypes.h"
 #include "afx/ProfileStore.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,11 @@ public:
     // Ends the message loop once the current event or idle call returns.
     void PostQuitMessage(int exitCode);
     bool isQuitPosted() const { return m_quitPosted; }
+    // An event source beside Qt's (the display window), polled once per pass of Run before
+    // Qt's events; it answers true when it handled an event. None: Qt's events only.
+    void setEventPump(std::function<bool()> pump) { m_eventPump = std::move(pump); }
+    // Help for the current context; the base has none.
+    virtual void WinHelp() {}
 
     const char* GetAppName() const { return m_appName.c_str(); }
     void SetAppName(const char* name) { m_appName = name ? name : ""; }
@@ -55,6 +61,7 @@ private:
     std::unique_ptr<ProfileStore> m_profile;
     bool m_quitPosted = false;
     int m_exitCode = 0;
+    std::function<bool()> m_eventPump;
 };
 
 // The application object; none while none exists.

@@ -9,7 +9,8 @@ public:
     enum Event { None, Quit, Escape, FocusLost, FocusGained };
 
     // Throws nothing; a window that could not be made reports isOpen() false (no display).
-    Window(const char* title, int width, int height);
+    // A hidden window stays off the screen until show().
+    Window(const char* title, int width, int height, bool visible = true);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -21,6 +22,14 @@ public:
     void setFullscreen(bool on);
     // The next pending event of interest, None when there is none.
     Event poll();
+
+    void show();
+    void hide();
+    // On top and with the keyboard focus, also where no window manager hands focus out.
+    void raiseWithFocus();
+    bool hasInputFocus() const;
+    // The key's state as of the last poll; keys by their SDL key code (SDLK_*).
+    static bool isKeyDown(int sdlKeyCode);
 
 private:
     void* m_window = nullptr;

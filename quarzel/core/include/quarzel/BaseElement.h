@@ -71,6 +71,10 @@ public:
     // The title timer: reset when the element's title screen has been shown.
     R_Timer& getTimer() { return m_timer; }
 
+    // ---- Screens of a run (ElementScreens.cpp). ----
+    // The frame on screen into a new "shot%04i.bmp" of the temporary folder (24-bit BMP).
+    static void saveScreenshot();
+
     // ---- Run parameters: set by whoever starts a run, read by every element. ----
     static void setDevice(P_Device* device);
     static P_Device* getDevice();

@@ -1,0 +1,19 @@
+#pragma once
+// A modal dialog: DoModal shows it and answers the id that ended it (EndDialog); OnInitDialog
+// runs once before it appears. Closing the window (Esc, the title bar) ends it with IDCANCEL.
+
+#include "afx/AfxTypes.h"
+
+#include <QDialog>
+
+class CDialog : public QDialog {
+public:
+    explicit CDialog(QWidget* parent = nullptr);
+
+    int DoModal();
+    void EndDialog(int result) { done(result); }
+    virtual BOOL OnInitDialog() { return TRUE; }
+
+protected:
+    void reject() override;
+};

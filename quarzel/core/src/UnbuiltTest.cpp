@@ -1,0 +1,24 @@
+#include "quarzel/UnbuiltTest.h"
+
+#include "quarzel/Allocation.h"
+#include "yr_core/R_Exception.h"
+
+UnbuiltTest::UnbuiltTest(const CatalogueRow& row) : m_name(catalogueDisplayName(row)), m_code(row.code) {}
+
+void UnbuiltTest::init()
+{
+    R_Exception e;
+    e.setError("No test is built in for %s", m_code.c_str());
+    R_throw(e);
+}
+
+void installUnbuiltTestFactories()
+{
+    const ElementFactory unbuilt = [](const CatalogueRow& row) -> BaseElement* { return newOrThrow<UnbuiltTest>(row); };
+    for (unsigned c = 0; c < kTestClassCount; ++c) {
+        const TestClass testClass = static_cast<TestClass>(c);
+        const ElementFactory before = setElementFactory(testClass, unbuilt);
+        if (before)
+            setElementFactory(testClass, before);
+    }
+}

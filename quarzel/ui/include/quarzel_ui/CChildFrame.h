@@ -1,0 +1,12 @@
+#pragma once
+// The project window's frame: an MDI child of the form's size that cannot be resized,
+// minimised or maximised.
+
+#include <QMdiSubWindow>
+
+class CFormView;
+
+class CChildFrame : public QMdiSubWindow {
+public:
+    explicit CChildFrame(CFormView* view);
+};

@@ -1,0 +1,240 @@
+#include "quarzel_ui/CQuarzelView.h"
+
+#include "quarzel_ui/ViewSummary.h"
+
+#include "afx/MessageBox.h"
+#include "afx_widgets/CMDIFrameWnd.h"
+#include "quarzel/QuarzelApp.h"
+#include "quarzel/QuarzelDoc.h"
+#include "quarzel/RunControl.h"
+#include "quarzel_windows/CDemoResolution.h"
+#include "projectfile/Struct_SystemInfo.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+constexpr unsigned kNoTestSelected = 61572;
+constexpr unsigned kLowMemoryQuestion = 61589;
+constexpr unsigned kDemoNeedsBuffering = 61597;
+constexpr double kComfortableMegabytes = 64.0;
+
+constexpr int kBenchmark = 1059;
+constexpr int kDemo = 1106;
+constexpr int kBatch = 32806;
+constexpr int kTallyview = 1010;
+constexpr int kSystemInfo = 1107;
+constexpr int kHelp = 1013;
+constexpr UINT kMenuBenchmark = 32792;
+constexpr UINT kMenuDemo = 32787;
+
+}  // namespace
+
+CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormView(document), m_frame(frame)
+{
+    setObjectName("CQuarzelView");
+    QFont arial("Arial");
+    arial.setPixelSize(11);
+    setFont(arial);
+    auto* grid = new QGridLayout(this);
+
+    const auto addGroup = [&](int row, int column, const char* caption, const char* icon) {
+        auto* box = new QGroupBox(caption, this);
+        auto* layout = new QGridLayout(box);
+        auto* picture = new QLabel(box);
+        picture->setPixmap(QPixmap(icon));
+        layout->addWidget(picture, 0, 0, 4, 1, Qt::AlignTop);
+        grid->addWidget(box, row, column);
+        return layout;
+    };
+    const auto addLine = [&](QGridLayout* layout, int row, const char* caption, int id) {
+        if (caption)
+            layout->addWidget(new QLabel(caption, this), row, 1);
+        auto* value = new QLabel(this);
+        value->setObjectName(QString("static%1").arg(id));
+        m_labels[id] = value;
+        layout->addWidget(value, row, caption ? 2 : 1, 1, caption ? 1 : 2);
+    };
+    const auto addButton = [&](QGridLayout* layout, int row, int column, const char* caption, int id) {
+        auto* button = new QPushButton(caption, this);
+        button->setObjectName(QString("button%1").arg(id));
+        m_buttons[id] = button;
+        layout->addWidget(button, row, column);
+        return button;
+    };
+
+    QGridLayout* description = addGroup(0, 0, "1. Project Description", ":/quarzel/group_description.png");
+    addLine(description, 0, nullptr, 1065);
+    m_labels[1065]->setWordWrap(true);
+    addButton(description, 1, 2, "Ed&it...", 1011);
+
+    QGridLayout* tests = addGroup(0, 1, "2. Selected Tests", ":/quarzel/group_tests.png");
+    const struct {
+        const char* caption;
+        int id;
+    } testLines[] = {{"Game 1 - Race:", 1057},          {"Game 2 - First Person:", 1058},
+                     {"Synthetic CPU 3D Speed:", 1061}, {"Fill Rate:", 1056},
+                     {"Texture Rendering Speed:", 1060}, {"Bump Mapping:", 1066},
+                     {"Texture Filtering Speed:", 1062}, {"n Pixel Polygons:", 1055},
+                     {"Image Quality:", 1063}};
+    int row = 0;
+    for (const auto& line : testLines)
+        addLine(tests, row++, line.caption, line.id);
+    addButton(tests, row, 2, "&Change...", 1007);
+
+    QGridLayout* options = addGroup(1, 0, "3. Testing Options", ":/quarzel/group_options.png");
+    addLine(options, 0, "Looping:", 1023);
+    addLine(options, 1, "Repeat:", 1024);
+    addLine(options, 2, "Titles:", 1027);
+    addLine(options, 3, "Sounds:", 1025);
+    addButton(options, 4, 2, "Ch&ange...", 1009);
+
+    QGridLayout* display = addGroup(1, 1, "4. Display and CPU Settings", ":/quarzel/group_display.png");
+    addLine(display, 0, nullptr, 1020);
+    addLine(display, 1, nullptr, 1021);
+    auto* zLine = new QHBoxLayout;
+    for (int id : {1026, 1022}) {
+        auto* value = new QLabel(this);
+        value->setObjectName(QString("static%1").arg(id));
+        m_labels[id] = value;
+        zLine->addWidget(value);
+        if (id == 1026)
+            zLine->addWidget(new QLabel("Z-Buffer,", this));
+    }
+    zLine->addStretch();
+    display->addLayout(zLine, 2, 1, 1, 2);
+    addLine(display, 3, "Using", 1028);
+    addButton(display, 4, 2, "Cha&nge...", 1008);
+
+    QGridLayout* run = addGroup(2, 0, "5. Run", ":/quarzel/group_run.png");
+    addButton(run, 0, 1, "&Benchmark", kBenchmark)->setDefault(true);
+    addButton(run, 0, 2, "&Demo Mode", kDemo);
+    addButton(run, 0, 3, "Ba&tch Run", kBatch);
+    addButton(run, 1, 1, "Tallyvie&w", kTallyview);
+    addButton(run, 1, 2, "&System Info", kSystemInfo);
+    addButton(run, 1, 3, "Hel&p...", kHelp);
+
+    connect(m_buttons[kBenchmark], &QPushButton::clicked, this, [this] { OnBenchmark(); });
+    connect(m_buttons[kDemo], &QPushButton::clicked, this, [this] { OnDemo(); });
+    connect(m_buttons[kTallyview], &QPushButton::clicked, this, [] { quarzelApp()->startTallyview(nullptr); });
+    connect(m_buttons[kHelp], &QPushButton::clicked, this, [] { quarzelApp()->WinHelp(); });
+    // The project's own dialogs, the batch wizard and the system information come with the
+    // dialogs of the project; the demo with the demo.
+    for (int id : {1011, 1007, 1009, 1008, kBatch, kSystemInfo})
+        m_buttons[id]->setEnabled(false);
+    m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
+    m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));
+
+    if (m_frame) {
+        m_frame->onCommand(kMenuBenchmark, [this] { OnBenchmark(); });
+        m_frame->onUpdate(kMenuBenchmark, [this] { return isIdle(); });
+        if (document.demoElement) {
+            m_frame->onCommand(kMenuDemo, [this] { OnDemo(); });
+            m_frame->onUpdate(kMenuDemo, [this] { return isIdle(); });
+        }
+    }
+}
+
+CQuarzelView::~CQuarzelView()
+{
+    if (m_frame) {
+        m_frame->onCommand(kMenuBenchmark, nullptr);
+        m_frame->onCommand(kMenuDemo, nullptr);
+    }
+}
+
+CQuarzelDoc& CQuarzelView::document() const
+{
+    return static_cast<CQuarzelDoc&>(GetDocument());
+}
+
+QLabel* CQuarzelView::summaryLabel(int id) const
+{
+    const auto found = m_labels.find(id);
+    return found == m_labels.end() ? nullptr : found->second;
+}
+
+QPushButton* CQuarzelView::button(int id) const
+{
+    const auto found = m_buttons.find(id);
+    return found == m_buttons.end() ? nullptr : found->second;
+}
+
+bool CQuarzelView::isIdle() const
+{
+    return quarzelApp() && quarzelApp()->runState == CQuarzelApp::Idle;
+}
+
+void CQuarzelView::OnUpdate()
+{
+    const ViewSummary summary = summarizeProject(document(), *quarzelApp());
+    const auto set = [this](int id, const std::string& text) { m_labels[id]->setText(QString::fromStdString(text)); };
+    set(1065, summary.projectName);
+    set(1022, summary.frameBuffer);
+    set(1026, summary.zBuffer);
+    if (!summary.platform.empty())
+        set(1020, summary.platform);
+    set(1021, summary.mode);
+    set(1028, summary.optimization);
+    set(1023, summary.looping);
+    set(1027, summary.titles);
+    set(1025, summary.sounds);
+    set(1024, summary.repeat);
+    set(1057, summary.game1);
+    set(1058, summary.game2);
+    set(1061, summary.cpu);
+    set(1062, summary.filtering);
+    set(1055, summary.polygons);
+    set(1056, summary.fillRate);
+    set(1066, summary.bumpMapping);
+    set(1060, summary.textures);
+    set(1063, summary.quality);
+}
+
+void CQuarzelView::OnBenchmark()
+{
+    CQuarzelApp& app = *quarzelApp();
+    if (app.runState != CQuarzelApp::Idle)
+        return;
+    if (!app.nextSelectedElement(nullptr)) {
+        AfxMessageBox(CQuarzelApp::loadString(kNoTestSelected), MB_ICONINFORMATION);
+        return;
+    }
+    if (app.systemInfo && std::ceil(shownAmount(app.systemInfo->totalMemory)) < kComfortableMegabytes &&
+        AfxMessageBox(CQuarzelApp::loadString(kLowMemoryQuestion), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        return;
+    startRun(app, CQuarzelApp::Benchmark);
+}
+
+void CQuarzelView::OnDemo()
+{
+    CQuarzelApp& app = *quarzelApp();
+    if (app.runState != CQuarzelApp::Idle || !document().demoElement)
+        return;
+    Struct_Template& settings = document().project->templateFile.settings;
+    if (settings.frameBuffers == 1) {
+        AfxMessageBox(CQuarzelApp::loadString(kDemoNeedsBuffering), MB_ICONINFORMATION);
+        return;
+    }
+    const unsigned width = settings.width, height = settings.height;
+    if (width > 640 || height > 480) {
+        CDemoResolution advice(this);
+        const int choice = advice.DoModal();
+        if (choice == IDOK) {
+            // The run starts at 640x480; the project keeps its own mode.
+            settings.width = 640;
+            settings.height = 480;
+        } else if (choice != CDemoResolution::kUseSelected) {
+            return;
+        }
+    }
+    startRun(app, CQuarzelApp::Demo);
+    settings.width = width;
+    settings.height = height;
+}
