@@ -7,16 +7,8 @@
 
 #include "afx/QuitSignals.h"
 #include "afx_widgets/QtMessageBoxService.h"
-#include "afx_widgets/CDocTemplate.h"
-#include "quarzel/QuarzelDoc.h"
 #include "quarzel/UnbuiltTest.h"
-#include "quarzel_ui/CAboutDlg.h"
-#include "quarzel_ui/CChildFrame.h"
-#include "quarzel_ui/CQuarzelView.h"
-#include "quarzel_ui/OpeningScreen.h"
-#include "quarzel_ui/OverallScore.h"
-#include "quarzel_windows/CMainFrame.h"
-#include "quarzel_windows/CQuarzelProgram.h"
+#include "quarzel_ui/ProgramWindows.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -42,25 +34,7 @@ int main(int argc, char** argv)
         projectFile = std::filesystem::absolute(arguments.at(1).toStdString()).string();
 
     CQuarzelProgram* program = nullptr;
-    ProgramUi ui;
-    ui.newView = [&program](CDocument& document) -> CFormView* {
-        return new CQuarzelView(static_cast<CQuarzelDoc&>(document), program->mainFrame());
-    };
-    ui.newChildFrame = [](CFormView* view) -> QMdiSubWindow* { return new CChildFrame(view); };
-    ui.openingScreen = [&program] {
-        OpeningScreen screen(*program, !program->docTemplate()->recentFiles().entries().empty());
-        return screen.DoModal();
-    };
-    ui.aboutBox = [&program] {
-        CAboutDlg about(program->mainFrame());
-        about.DoModal();
-    };
-    ui.overallScore = [&program](CQuarzelDoc& document) {
-        OverallScore score(document, [&program, &document] { program->docTemplate()->DoSave(document, true); });
-        score.DoModal();
-    };
-
-    CQuarzelProgram app(ui);
+    CQuarzelProgram app(programWindows(program));
     program = &app;
     app.archiveCrc = QZ_ARCHIVE_CRC;
     app.setCommandLineFile(projectFile);

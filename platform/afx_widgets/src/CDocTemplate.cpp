@@ -36,14 +36,16 @@ CDocument* CDocTemplate::adopt(std::unique_ptr<CDocument> document)
     m_document = std::move(document);
     if (m_frame && m_classes.newView && m_classes.newFrame) {
         m_view = m_classes.newView(*m_document);
-        m_window = m_classes.newFrame(m_view);
-        m_frame->mdiArea()->addSubWindow(m_window);
-        m_window->show();
         m_document->setViewUpdate([this] {
             if (m_view)
                 m_view->OnUpdate();
         });
+        // Filled before the frame takes its size from the view.
         m_view->OnUpdate();
+        m_window = m_classes.newFrame(m_view);
+        m_frame->mdiArea()->addSubWindow(m_window);
+        refreshTitle();
+        m_window->show();
     }
     if (m_changed)
         m_changed();
@@ -122,6 +124,7 @@ BOOL CDocTemplate::DoSave(CDocument& document, bool saveAs)
         return FALSE;
     m_recent.add(document.GetPathName());
     m_recent.write();
+    refreshTitle();
     if (m_changed)
         m_changed();
     return TRUE;
@@ -135,4 +138,10 @@ std::string CDocTemplate::promptOpenName()
     request.filter = filter();
     request.defaultExtension = m_extension;
     return AfxPromptFileName(m_frame, request);
+}
+
+void CDocTemplate::refreshTitle()
+{
+    if (m_window && m_document)
+        m_window->setWindowTitle(QString::fromStdString(m_document->GetTitle()));
 }

@@ -44,13 +44,16 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     setFont(arial);
     auto* grid = new QGridLayout(this);
 
-    const auto addGroup = [&](int row, int column, const char* caption, const char* icon) {
+    grid->setSpacing(6);
+    const auto addGroup = [&](int row, int column, int rows, const char* caption, const char* icon) {
         auto* box = new QGroupBox(caption, this);
         auto* layout = new QGridLayout(box);
+        layout->setVerticalSpacing(2);
+        layout->setContentsMargins(6, 4, 6, 4);
         auto* picture = new QLabel(box);
         picture->setPixmap(QPixmap(icon));
         layout->addWidget(picture, 0, 0, 4, 1, Qt::AlignTop);
-        grid->addWidget(box, row, column);
+        grid->addWidget(box, row, column, rows, 1);
         return layout;
     };
     const auto addLine = [&](QGridLayout* layout, int row, const char* caption, int id) {
@@ -69,12 +72,12 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
         return button;
     };
 
-    QGridLayout* description = addGroup(0, 0, "1. Project Description", ":/quarzel/group_description.png");
+    QGridLayout* description = addGroup(0, 0, 1, "1. Project Description", ":/quarzel/group_description.png");
     addLine(description, 0, nullptr, 1065);
     m_labels[1065]->setWordWrap(true);
     addButton(description, 1, 2, "Ed&it...", 1011);
 
-    QGridLayout* tests = addGroup(0, 1, "2. Selected Tests", ":/quarzel/group_tests.png");
+    QGridLayout* tests = addGroup(0, 1, 2, "2. Selected Tests", ":/quarzel/group_tests.png");
     const struct {
         const char* caption;
         int id;
@@ -88,17 +91,18 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
         addLine(tests, row++, line.caption, line.id);
     addButton(tests, row, 2, "&Change...", 1007);
 
-    QGridLayout* options = addGroup(1, 0, "3. Testing Options", ":/quarzel/group_options.png");
+    QGridLayout* options = addGroup(1, 0, 1, "3. Testing Options", ":/quarzel/group_options.png");
     addLine(options, 0, "Looping:", 1023);
     addLine(options, 1, "Repeat:", 1024);
     addLine(options, 2, "Titles:", 1027);
     addLine(options, 3, "Sounds:", 1025);
     addButton(options, 4, 2, "Ch&ange...", 1009);
 
-    QGridLayout* display = addGroup(1, 1, "4. Display and CPU Settings", ":/quarzel/group_display.png");
+    QGridLayout* display = addGroup(2, 0, 1, "4. Display and CPU Settings", ":/quarzel/group_display.png");
     addLine(display, 0, nullptr, 1020);
     addLine(display, 1, nullptr, 1021);
     auto* zLine = new QHBoxLayout;
+    zLine->setSpacing(4);
     for (int id : {1026, 1022}) {
         auto* value = new QLabel(this);
         value->setObjectName(QString("static%1").arg(id));
@@ -112,13 +116,13 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     addLine(display, 3, "Using", 1028);
     addButton(display, 4, 2, "Cha&nge...", 1008);
 
-    QGridLayout* run = addGroup(2, 0, "5. Run", ":/quarzel/group_run.png");
+    QGridLayout* run = addGroup(2, 1, 1, "5. Run", ":/quarzel/group_run.png");
     addButton(run, 0, 1, "&Benchmark", kBenchmark)->setDefault(true);
-    addButton(run, 0, 2, "&Demo Mode", kDemo);
-    addButton(run, 0, 3, "Ba&tch Run", kBatch);
-    addButton(run, 1, 1, "Tallyvie&w", kTallyview);
+    addButton(run, 1, 1, "&Demo Mode", kDemo);
+    addButton(run, 2, 1, "Ba&tch Run", kBatch);
+    addButton(run, 0, 2, "Tallyvie&w", kTallyview);
     addButton(run, 1, 2, "&System Info", kSystemInfo);
-    addButton(run, 1, 3, "Hel&p...", kHelp);
+    addButton(run, 2, 2, "Hel&p...", kHelp);
 
     connect(m_buttons[kBenchmark], &QPushButton::clicked, this, [this] { OnBenchmark(); });
     connect(m_buttons[kDemo], &QPushButton::clicked, this, [this] { OnDemo(); });

@@ -34,7 +34,7 @@ std::string loadTips()
 OpeningScreen::OpeningScreen(CWinApp& app, bool lastFileKnown) : m_app(app)
 {
     setObjectName("OpeningScreen");
-    setWindowTitle(CQuarzelApp::loadString(kTitle));
+    setWindowTitle(QString("Welcome to %1").arg(CQuarzelApp::loadString(kTitle)));
     m_tips = std::make_unique<TipReader>(loadTips(), m_app.GetProfileInt(kTipSection, kTipEntry, 0));
 
     auto* layout = new QVBoxLayout(this);

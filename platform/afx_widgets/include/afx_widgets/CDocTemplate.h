@@ -47,6 +47,8 @@ public:
     // new one has loaded; none on failure (reported by the document).
     CDocument* openFile(const char* path);
     void closeDocument();
+    // The document window's caption after the document's title changed.
+    void refreshTitle();
 
     // Whether the modified document may be dropped: asks to save it; FALSE when the user
     // cancels or the save failed.

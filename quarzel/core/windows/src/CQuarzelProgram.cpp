@@ -219,15 +219,26 @@ bool CQuarzelProgram::checkPlugins()
 {
     const int archiveHandling = File->getArchiveHandling();
     File->setArchiveHandling(0);
-    const bool qe = pluginsPresent(pluginFolder("qedriver", "QEDRIVERPATH"),
-                                   {"qe_drv_d3d.so", "qe_drv_null.so", "qe_cpu_scalar.so"});
-    const bool yr = pluginsPresent(pluginFolder("yrdriver", "YRDRIVERPATH"), {"yr_math_scalar.so"});
+    const std::string qeFolder = pluginFolder("qedriver", "QEDRIVERPATH");
+    const std::string yrFolder = pluginFolder("yrdriver", "YRDRIVERPATH");
+    const bool qe = pluginsPresent(qeFolder, {"qe_drv_d3d.so", "qe_drv_null.so", "qe_cpu_scalar.so"});
+    const bool yr = pluginsPresent(yrFolder, {"yr_math_scalar.so"});
     File->setArchiveHandling(archiveHandling);
     if (!qe)
         return failStartup(kQeDriversMissing);
     if (!yr)
         return failStartup(kYrDriversMissing);
-    R_CPUDriverLoader::loadAll();
+    // The engine loads the plug-ins of the folder that was checked.
+    try {
+        device = new P_Device(qeFolder);
+    } catch (R_Exception* e) {
+        reportException(e);
+        PostQuitMessage(1);
+        return false;
+    }
+    m_hardware = std::make_unique<DeviceHardware>(*device);
+    setHardwareServices(m_hardware.get());
+    R_CPUDriverLoader::loadFolder(yrFolder);
     if (!device->getFirstDriver())
         return failStartup(kQeDriversMissing);
     if (!hasAccelerator())
@@ -280,15 +291,6 @@ BOOL CQuarzelProgram::InitInstance()
         return FALSE;
     }
 
-    try {
-        device = new P_Device();
-    } catch (R_Exception* e) {
-        reportException(e);
-        PostQuitMessage(1);
-        return FALSE;
-    }
-    m_hardware = std::make_unique<DeviceHardware>(*device);
-    setHardwareServices(m_hardware.get());
     if (!checkPlugins())
         return FALSE;
 
@@ -476,6 +478,7 @@ void CQuarzelProgram::documentChanged()
         {0, "&Help", true},  {ID_HELP_FINDER, "&Help Topics"}, {0, ""}, {ID_APP_ABOUT, "&About Quarzel..."},
     };
     m_mainFrame->setMenus(document ? withProject : withoutProject);
+    m_template->refreshTitle();
     m_mainFrame->setRecentFiles(m_template->recentFiles().entries());
     const std::string title = std::string(loadString(kTitle)) + (document ? " - [" + document->GetTitle() + "]" : "");
     m_mainFrame->setWindowTitle(QString::fromStdString(title));

@@ -1,0 +1,33 @@
+#include "quarzel_ui/ProgramWindows.h"
+
+#include "quarzel_ui/CAboutDlg.h"
+#include "quarzel_ui/CChildFrame.h"
+#include "quarzel_ui/CQuarzelView.h"
+#include "quarzel_ui/OpeningScreen.h"
+#include "quarzel_ui/OverallScore.h"
+
+#include "afx_widgets/CDocTemplate.h"
+#include "quarzel/QuarzelDoc.h"
+#include "quarzel_windows/CMainFrame.h"
+
+ProgramUi programWindows(CQuarzelProgram*& program)
+{
+    ProgramUi ui;
+    ui.newView = [&program](CDocument& document) -> CFormView* {
+        return new CQuarzelView(static_cast<CQuarzelDoc&>(document), program->mainFrame());
+    };
+    ui.newChildFrame = [](CFormView* view) -> QMdiSubWindow* { return new CChildFrame(view); };
+    ui.openingScreen = [&program] {
+        OpeningScreen screen(*program, !program->docTemplate()->recentFiles().entries().empty());
+        return screen.DoModal();
+    };
+    ui.aboutBox = [&program] {
+        CAboutDlg about(program->mainFrame());
+        about.DoModal();
+    };
+    ui.overallScore = [&program](CQuarzelDoc& document) {
+        OverallScore score(document, [&program, &document] { program->docTemplate()->DoSave(document, true); });
+        score.DoModal();
+    };
+    return ui;
+}

@@ -1,0 +1,225 @@
+// The program in this process on the real display: a project made, saved and read back, the
+// main window's picture, and runs in the real display window (a test that is not built, Esc,
+// focus moved to the main window, F12).
+
+#include "ProgramHarness.h"
+
+#include "afx_widgets/CDocTemplate.h"
+#include "projectfile/File_Project.h"
+#include "projectfile/FileArchive.h"
+#include "quarzel/BaseElement.h"
+#include "quarzel/QuarzelDoc.h"
+#include "quarzel/TestCatalogue.h"
+#include "quarzel_ui/CQuarzelView.h"
+#include "quarzel_windows/CMainFrame.h"
+#include "quarzel_windows/DisplayWindow.h"
+#include "px_core/G_Color.h"
+#include "qe_core/P_Driver.h"
+#include "yr_core/R_File.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QSettings>
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ProgramSession : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("DISPLAY"))
+            ProgramHarness::setUpProcess();
+    }
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display";
+    }
+};
+
+// Clears the display window to a grey and presents it, frame after frame, until aborted.
+class PresentingElement : public BaseElement {
+public:
+    void init() override { setLoaded(true); }
+    void release() override { setLoaded(false); }
+    bool step() override
+    {
+        getDriver()->clearScreenBuffers(G_Color(90, 90, 90));
+        ++frames;
+        return false;
+    }
+    void restart() override {}
+    const char* getCode() const override { return "GS1"; }
+    static inline int frames = 0;
+};
+
+SDL_Window* displaySdlWindow(CQuarzelProgram& program)
+{
+    return static_cast<SDL_Window*>(program.display()->window().sdlWindow());
+}
+
+bool displayShown(CQuarzelProgram& program)
+{
+    return (SDL_GetWindowFlags(displaySdlWindow(program)) & SDL_WINDOW_SHOWN) != 0;
+}
+
+bool lastBoxSays(const ProgramHarness& harness, const char* caption, const char* text)
+{
+    return !harness.boxes.shown.empty() && harness.boxes.shown.back().caption == caption &&
+           harness.boxes.shown.back().text == text;
+}
+
+void xdotool(const char* arguments)
+{
+    const std::string command = std::string("xdotool ") + arguments;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+TEST_F(ProgramSession, NewSaveAsExitWritesTheProjectAndThePlacement)
+{
+    const std::string project = ProgramHarness::homeFolder() + "/session.qzp";
+    int status = -1;
+    {
+        ProgramHarness harness;
+        harness.filePrompt.path = project;
+        ASSERT_TRUE(harness.start());
+        CQuarzelProgram& program = harness.program();
+        ASSERT_NE(program.activeDocument(), nullptr);
+        auto* view = static_cast<CQuarzelView*>(program.docTemplate()->view());
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->summaryLabel(1065)->text().toStdString(), "My Project");
+        EXPECT_EQ(view->summaryLabel(1055)->text().toStdString(), "Yes (10 of 10)");
+
+        ASSERT_TRUE(program.mainFrame()->runCommand(ID_FILE_SAVE_AS));
+        harness.passUntil([] { return false; }, 0.3);
+        const QImage shot = program.mainFrame()->grab().toImage();
+        EXPECT_GT(shot.width(), 300);
+        savePicture(shot, "main_window");
+        status = harness.exit();
+    }
+    EXPECT_EQ(status, 0);
+
+    File_Project read;
+    {
+        FileArchive file(project, FileArchive::Mode::Load);
+        ASSERT_TRUE(read.load(file));
+    }
+    EXPECT_EQ(read.project.name, "My Project");
+    EXPECT_EQ(read.templateFile.settings.selectedCount, 26u);
+    QSettings settings("Korvanta Corporation", "Quarzel 99 Vela");
+    EXPECT_TRUE(settings.childGroups().contains("Frame")) << settings.fileName().toStdString();
+    EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), project);
+}
+
+TEST_F(ProgramSession, BenchmarkOfATestThatIsNotBuiltReportsItAndGoesBackToTheDesktop)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    CQuarzelProgram& program = harness.program();
+    static_cast<CQuarzelView*>(program.docTemplate()->view())->OnBenchmark();
+    EXPECT_EQ(program.runState, CQuarzelApp::Benchmark);
+    EXPECT_TRUE(displayShown(program));
+    EXPECT_NE(QGuiApplication::overrideCursor(), nullptr);
+
+    ASSERT_TRUE(harness.passUntil([&] { return program.runState == CQuarzelApp::Idle; }));
+    EXPECT_TRUE(lastBoxSays(harness, "Quarzel Error", "No test is built in for GS1"));
+    EXPECT_FALSE(displayShown(program));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
+}
+
+class ScriptedRun : public ProgramSession {
+protected:
+    void SetUp() override
+    {
+        ProgramSession::SetUp();
+        if (IsSkipped())
+            return;
+        m_before = setElementFactory(TestClass::GameScene1, [](const CatalogueRow&) -> BaseElement* {
+            return new PresentingElement;
+        });
+        harness = std::make_unique<ProgramHarness>();
+        ASSERT_TRUE(harness->start());
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        if (!IsSkipped())
+            setElementFactory(TestClass::GameScene1, m_before);
+    }
+
+    CQuarzelProgram& program() { return harness->program(); }
+    // A benchmark of Game 1 alone, running with its window in front.
+    void startPresenting()
+    {
+        Struct_Template& settings = program().activeDocument()->project->templateFile.settings;
+        settings.selectedCount = 1;
+        settings.selectedTests[0] = 1;
+        settings.width = 640;
+        settings.height = 480;
+        PresentingElement::frames = 0;
+        static_cast<CQuarzelView*>(program().docTemplate()->view())->OnBenchmark();
+        ASSERT_EQ(program().runState, CQuarzelApp::Benchmark);
+        ASSERT_TRUE(harness->passUntil([&] {
+            return PresentingElement::frames > 5 && program().display()->window().hasInputFocus();
+        })) << "the display window did not present with the focus";
+    }
+
+    std::unique_ptr<ProgramHarness> harness;
+
+private:
+    ElementFactory m_before = nullptr;
+};
+
+TEST_F(ScriptedRun, EscapeInTheDisplayWindowAbortsTheBenchmark)
+{
+    startPresenting();
+    xdotool("key Escape");
+    ASSERT_TRUE(harness->passUntil([&] { return program().runState == CQuarzelApp::Idle; }));
+    EXPECT_TRUE(lastBoxSays(*harness, "Quarzel Information", "Benchmark Aborted!"));
+    EXPECT_FALSE(displayShown(program()));
+}
+
+TEST_F(ScriptedRun, FocusMovedToTheMainWindowAbortsTheBenchmark)
+{
+    startPresenting();
+    program().mainFrame()->activateWindow();
+    ASSERT_TRUE(harness->passUntil([&] { return program().runState == CQuarzelApp::Idle; }));
+    EXPECT_TRUE(lastBoxSays(*harness, "Quarzel Information", "Benchmark Aborted!"));
+}
+
+TEST_F(ScriptedRun, F12SavesOneScreenshotPerPressAsA24BitBmp)
+{
+    const std::string shot = File->getTempFolder() + "shot0000.bmp";
+    fs::remove(shot);
+    fs::remove(File->getTempFolder() + "shot0001.bmp");
+    startPresenting();
+    xdotool("keydown F12");
+    ASSERT_TRUE(harness->passUntil([&] { return fs::exists(shot) && fs::file_size(shot) > 0; }));
+    const int framesWithKeyDown = PresentingElement::frames;
+    harness->passUntil([&] { return PresentingElement::frames > framesWithKeyDown + 5; });
+    xdotool("keyup F12");
+    EXPECT_FALSE(fs::exists(File->getTempFolder() + "shot0001.bmp")) << "held down, F12 saves once";
+
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(bytes.size(), 54u + 640u * 3u * 480u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(bytes[28], 24);
+    EXPECT_EQ(bytes[54], 90);  // the cleared grey, bottom row first
+    xdotool("key Escape");
+    harness->passUntil([&] { return program().runState == CQuarzelApp::Idle; });
+}
+
+}  // namespace
