@@ -30,12 +30,6 @@ const std::vector<ToolButton> kToolButtons = {
     {ID_APP_ABOUT, ":/quarzel/toolbar_about.png", "About Quarzel"},
 };
 
-QRect desktopGeometry()
-{
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 640, 480);
-}
-
 }  // namespace
 
 CMainFrame::CMainFrame(CWinApp& app) : m_app(app) {}
@@ -70,7 +64,7 @@ CMainFrame::Placement CMainFrame::readPlacement(CWinApp& app, const QRect& workA
     return placement;
 }
 
-bool CMainFrame::create()
+bool CMainFrame::create(const QRect& desktop)
 {
     QList<QRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -86,7 +80,6 @@ bool CMainFrame::create()
     loadBarState(m_app.GetProfileString("Toolbar", "Toolbar", ""));
     // The bar's caption when it floats.
     bar->setWindowTitle(CQuarzelApp::loadString(kToolbarCaption));
-    const QRect desktop = desktopGeometry();
     if (desktop.width() <= 640 && desktop.height() <= 480) {
         bar->hide();
         statusBar()->hide();

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -368,7 +369,8 @@ BOOL CQuarzelProgram::InitInstance()
 bool CQuarzelProgram::createMainFrame()
 {
     m_mainFrame = std::make_unique<CMainFrame>(*this);
-    if (!m_mainFrame->create())
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!m_mainFrame->create(screen ? screen->geometry() : QRect(0, 0, 640, 480)))
         return false;
     m_template->setMainFrame(m_mainFrame.get());
     m_mainFrame->setWindowTitle(loadString(kTitle));

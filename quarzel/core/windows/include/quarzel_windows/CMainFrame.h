@@ -19,9 +19,9 @@ public:
 
     explicit CMainFrame(CWinApp& app);
 
-    // PreCreateWindow and OnCreate: placement, bars, bar state, caption. False when a bar
-    // could not be made.
-    bool create();
+    // PreCreateWindow and OnCreate: placement, bars, bar state, caption; on a desktop of
+    // 640x480 or less the bars stay hidden. False when a bar could not be made.
+    bool create(const QRect& desktop);
     // Shows the frame the way the placement says.
     void showWithPlacement();
     // OnClose's bookkeeping: placement and bar state into the profile.
