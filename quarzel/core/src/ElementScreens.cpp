@@ -1,13 +1,322 @@
-// The screens a run shows around its elements: the screenshot taken between frames.
+// The screens a run shows around its elements: the title screen with its loading bar or status
+// line, and the screenshot taken between frames.
+//
+// Title positions are pixels of a 640x480 title picture centred on the screen; the text works
+// in a 640x480 space stretched over the screen, so positions are mapped into it and the glyphs
+// scaled back to their pixel size.
 
 #include "quarzel/BaseElement.h"
 
+#include "quarzel/Allocation.h"
 #include "quarzel/QuarzelApp.h"
+#include "quarzel/QuarzelDoc.h"
 
 #include "dx6/Types.h"
+#include "px_core/G_Color.h"
+#include "px_core/G_DisplayDriver.h"
+#include "px_core/G_FColor.h"
 #include "px_core/G_Image.h"
+#include "qe_core/P_Camera.h"
 #include "qe_core/P_Driver.h"
+#include "qe_core/P_Font.h"
+#include "qe_core/P_Scene.h"
+#include "qe_core/P_Text.h"
+#include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kLoadingMessage = 61640;
+constexpr float kTitleX = 220.0f;
+constexpr float kTitleY = 211.0f;
+constexpr float kSettingsY = 247.0f;
+constexpr float kMessageY = 283.0f;
+constexpr float kProgressY = 316.0f;
+constexpr float kBatchY = 355.0f;
+constexpr float kCounterY = 391.0f;
+constexpr float kTimeLeftY = 427.0f;
+constexpr float kBarPixels = 200.0f;
+// The bar text's room: longer bars are cut here whatever the font.
+constexpr int kMaxBarSegments = 250;
+const G_Color kWhite(255, 255, 255, 255);
+
+// The title objects live together: made with the title surface (or for one title screen) and
+// freed together.
+struct TitleObjects {
+    std::unique_ptr<P_Scene> scene;
+    std::unique_ptr<P_Camera> camera;
+    std::unique_ptr<P_Font> font;
+    std::unique_ptr<P_Text> text;
+
+    void make()
+    {
+        scene.reset(newScene());
+        camera.reset(newCamera());
+        camera->setViewport(0.0f, 0.0f, static_cast<float>(BaseElement::getWidth()),
+                            static_cast<float>(BaseElement::getHeight()));
+        camera->addTo(scene.get());
+        font.reset(newOrThrow<P_Font>("data\\officina.tga", "data\\officina.pcx"));
+        font->getMaterial().validate();
+        text.reset(newOrThrow<P_Text>(font.get(), P_Sprite::REFERENCE_TOP_LEFT));
+        text->addTo(scene.get());
+        text->setGlyphScale(640.0f / static_cast<float>(BaseElement::getWidth()),
+                            480.0f / static_cast<float>(BaseElement::getHeight()));
+        text->setColor(kWhite);
+    }
+    ~TitleObjects() { free(); }
+    void free()
+    {
+        if (text)
+            text->remove();
+        if (camera)
+            camera->remove();
+        text.reset();
+        font.reset();
+        camera.reset();
+        scene.reset();
+    }
+
+    // Places the text at a position of the title picture and draws it over the frame.
+    void draw(float x, float y, const char* line)
+    {
+        const float width = static_cast<float>(BaseElement::getWidth());
+        const float height = static_cast<float>(BaseElement::getHeight());
+        const float sx = 640.0f / width, sy = 480.0f / height;
+        text->setPosition(sx * x + (width - 640.0f) * 0.5f * sx, sy * y + (height - 480.0f) * 0.5f * sy, 0.0f);
+        text->printf("%s", line);
+        scene->render(camera.get(), P_Scene::CLEAR_DEPTH, 1, 1);
+    }
+};
+
+struct TitleState {
+    IDirectDrawSurface4* surface = nullptr;
+    bool progressMode = false;
+    TitleObjects objects;
+};
+
+TitleState& titleState()
+{
+    static TitleState state;
+    return state;
+}
+
+G_Color toColor(const G_FColor& colour)
+{
+    const auto channel = [](float v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L)); };
+    return G_Color(channel(colour.r), channel(colour.g), channel(colour.b), channel(colour.a));
+}
+
+// Red, green and blue of a rectangle of the picture set to 0 (alpha kept), clipped to it.
+void blackOut(G_Image& picture, unsigned left, unsigned top, unsigned right, unsigned bottom)
+{
+    for (unsigned y = top; y <= bottom && y < picture.getHeight(); ++y)
+        for (unsigned x = left; x <= right && x < picture.getWidth(); ++x) {
+            G_Color& pixel = picture.pixel(x, y);
+            pixel.r = pixel.g = pixel.b = 0;
+        }
+}
+
+// The picture in the back buffer's format, centred on it; the parts outside the surface are
+// left out. A failure to reach the surface leaves the picture off the screen.
+void copyCentred(G_DisplayDriver& display, IDirectDrawSurface4* back, const G_Image& picture)
+{
+    const unsigned bytes = (display.getBPP(back) + 7) / 8;
+    const unsigned width = picture.getWidth(), height = picture.getHeight();
+    std::vector<uint8_t> converted(size_t{bytes} * width * height);
+    display.convert(converted.data(), back, picture.getPixels(), static_cast<int>(width * 4), 32, width, height);
+    try {
+        const unsigned surfaceWidth = display.getWidth(back), surfaceHeight = display.getHeight(back);
+        const int pitch = display.getModulo(back);
+        auto* memory = static_cast<uint8_t*>(display.lock(back));
+        if (!memory)
+            return;
+        const unsigned toX = surfaceWidth > width ? (surfaceWidth - width) / 2 : 0;
+        const unsigned toY = surfaceHeight > height ? (surfaceHeight - height) / 2 : 0;
+        const unsigned fromX = width > surfaceWidth ? (width - surfaceWidth) / 2 : 0;
+        const unsigned fromY = height > surfaceHeight ? (height - surfaceHeight) / 2 : 0;
+        const unsigned columns = std::min(width, surfaceWidth), rows = std::min(height, surfaceHeight);
+        for (unsigned row = 0; row < rows; ++row)
+            std::memcpy(memory + (toY + row) * static_cast<size_t>(pitch) + size_t{toX} * bytes,
+                        converted.data() + ((fromY + row) * size_t{width} + fromX) * bytes, size_t{columns} * bytes);
+        display.unlock(back);
+    } catch (R_Exception*) {
+    }
+}
+
+bool canDrawTitles()
+{
+    return BaseElement::getDevice() && BaseElement::getDriver() && BaseElement::getD3DDevice() &&
+           BaseElement::getBackBuffer() && BaseElement::getDisplayDriver();
+}
+
+}  // namespace
+
+void BaseElement::showTitleScreen(const char* pictureFile, const char* title, const char* message,
+                                  const G_FColor& colour)
+{
+    if (!canDrawTitles())
+        return;
+    P_Driver* driver = getDriver();
+    driver->clearScreenBuffers(G_Color(0, 0, 0, 255));
+    if (!getTitleScreens())
+        return;
+
+    TitleState& state = titleState();
+    G_Image picture(pictureFile);
+    if (!(state.surface && state.progressMode))
+        blackOut(picture, 220, 316, 419, 331);
+    CQuarzelApp* app = quarzelApp();
+    const bool batch = app && app->runState == CQuarzelApp::BatchRun;
+    if (!batch)
+        blackOut(picture, 50, 348, 209, 369);
+    G_DisplayDriver& display = *getDisplayDriver();
+    IDirectDrawSurface4* back = getBackBuffer();
+    copyCentred(display, back, picture);
+
+    TitleObjects objects;
+    objects.make();
+    objects.draw(kTitleX, kTitleY, title ? title : "");
+    objects.draw(kTitleX, kSettingsY, settingsLabel());
+    CQuarzelDoc* document = getActiveDocument();
+    char counter[64];
+    if (batch && document) {
+        std::snprintf(counter, sizeof counter, "%u of %u", document->runsSaved + 1, document->totalCombinations);
+        objects.draw(kTitleX, kBatchY, counter);
+    }
+    unsigned before = 0, selected = 0;
+    if (app && document) {
+        const Struct_Template& settings = document->project->templateFile.settings;
+        selected = std::min<uint32_t>(settings.selectedCount, Struct_Template::kMaxSelectedTests);
+        for (BaseElement* e = app->nextSelectedElement(nullptr); e && e != this; e = app->nextSelectedElement(e))
+            ++before;
+    }
+    std::snprintf(counter, sizeof counter, "%u of %u", before, selected);
+    objects.draw(kTitleX, kCounterY, counter);
+    objects.draw(kTitleX, kTimeLeftY, remainingTimeLabel());
+
+    if (state.surface && !state.progressMode)
+        display.blit(state.surface, back, 0);
+    objects.text->setColor(message ? toColor(colour) : kWhite);
+    objects.draw(kTitleX, kMessageY, message ? message : CQuarzelApp::loadString(kLoadingMessage));
+    objects.text->setColor(kWhite);
+    if (state.surface && state.progressMode)
+        display.blit(state.surface, back, 0);
+
+    driver->swapScreen();
+    getTimer().reset();
+}
+
+void BaseElement::createTitleSurface(bool progressMode)
+{
+    TitleState& state = titleState();
+    if (state.surface || !getDisplayDriver())
+        return;
+    state.progressMode = progressMode;
+    state.surface = getDisplayDriver()->allocate(getWidth(), getHeight(), 0, "Title screen");
+    state.objects.make();
+}
+
+void BaseElement::releaseTitleSurface()
+{
+    TitleState& state = titleState();
+    state.progressMode = false;
+    if (state.surface && getDisplayDriver())
+        getDisplayDriver()->free(state.surface);
+    state.surface = nullptr;
+    state.objects.free();
+}
+
+void BaseElement::showLoadingProgress(float fraction)
+{
+    TitleState& state = titleState();
+    if (!state.surface || !getTitleScreens() || !getDisplayDriver())
+        return;
+    fraction = std::clamp(fraction, 0.0f, 1.0f);
+    const float sx = 640.0f / static_cast<float>(getWidth());
+    const float segment = state.objects.text->getViewportSize("`").x;
+    // A font without a bar glyph draws no bar; the bar never outgrows its text.
+    const int segments = segment > 0.0f ? std::clamp(static_cast<int>(kBarPixels / segment * sx * fraction), 0, kMaxBarSegments) : 0;
+    getDisplayDriver()->blit(getBackBuffer(), state.surface, 0);
+    state.objects.draw(kTitleX, kProgressY, std::string(static_cast<size_t>(segments), '`').c_str());
+    getDriver()->swapScreen();
+}
+
+void BaseElement::showStatusText(const char* text, const G_FColor& colour)
+{
+    TitleState& state = titleState();
+    if (!state.surface || !getTitleScreens() || !getDisplayDriver())
+        return;
+    getDisplayDriver()->blit(getBackBuffer(), state.surface, 0);
+    state.objects.text->setColor(toColor(colour));
+    state.objects.draw(kTitleX, kMessageY, text ? text : "");
+    state.objects.text->setColor(kWhite);
+    getDriver()->swapScreen();
+}
+
+void BaseElement::waitTitleTime(float seconds)
+{
+    if (!getTitleScreens())
+        return;
+    while (getTimer().getAge() < seconds) {
+    }
+}
+
+const char* BaseElement::settingsLabel()
+{
+    static char label[256];
+    const int buffers = getFrameBufferCount();
+    const char* bufferCode = buffers == 1 ? "SB" : buffers == 2 ? "DB" : buffers == 3 ? "TB" : "";
+    const CQuarzelDoc* document = getActiveDocument();
+    const char* optimization =
+        document ? CQuarzelApp::optimizationName(document->project->templateFile.settings.cpuOptimization) : "";
+    std::snprintf(label, sizeof label, "%ux%ux%u Z%u %s %s", getWidth(), getHeight(), getColorDepth(),
+                  getZBufferFormat() ? getZBufferFormat()->getDepth() : 0u, bufferCode, optimization);
+    return label;
+}
+
+const char* BaseElement::remainingTimeLabel()
+{
+    static char label[256];
+    CQuarzelDoc* document = getActiveDocument();
+    CQuarzelApp* app = quarzelApp();
+    if (!document || !app) {
+        label[0] = '\0';
+        return label;
+    }
+    const Struct_Template& settings = document->project->templateFile.settings;
+    if (settings.benchmarkLooping == 1) {
+        std::snprintf(label, sizeof label, "Looping infinitely");
+        return label;
+    }
+    unsigned runs = 1;
+    if (app->runState == CQuarzelApp::BatchRun)
+        runs = document->totalCombinations - document->runsSaved;
+    float sum = 0.0f;
+    bool reached = false;
+    for (BaseElement* e = app->nextSelectedElement(nullptr); e; e = app->nextSelectedElement(e)) {
+        reached = reached || e == this;
+        float seconds = e->getEstimatedSeconds();
+        if (settings.titleScreensOff == 1)
+            seconds -= 1.0f;
+        const float t = static_cast<float>(settings.repeatCount) * seconds;
+        sum += t * static_cast<float>(reached ? runs : runs - 1);
+    }
+    constexpr float k = 0.016666668f;
+    const double exactMinutes = static_cast<double>(sum) * k;
+    const float minutesTotal = static_cast<float>(exactMinutes);
+    const float hours = std::floor(static_cast<float>(exactMinutes * k));
+    const float minutes = std::ceil(minutesTotal - hours * 60.0f);
+    std::snprintf(label, sizeof label, "%uh %umin", static_cast<unsigned>(hours), static_cast<unsigned>(minutes));
+    return label;
+}
 
 void BaseElement::saveScreenshot()
 {

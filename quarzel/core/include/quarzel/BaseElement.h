@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CQuarzelDoc;
+struct G_FColor;
 class G_DisplayDriver;
 class P_Device;
 class P_Driver;
@@ -72,6 +73,26 @@ public:
     R_Timer& getTimer() { return m_timer; }
 
     // ---- Screens of a run (ElementScreens.cpp). ----
+    // The title screen before the test: the title picture centred on the screen with the
+    // test's title, the run's settings, its place in the run and the time left, and the
+    // loading message (none: "Please wait, loading..." in white). Draws nothing without a
+    // Direct3D run driver; with title screens off it only clears the screen.
+    void showTitleScreen(const char* pictureFile, const char* title, const char* message, const G_FColor& colour);
+    // The title surface keeps the title screen for the progress bar (progressMode true) or the
+    // status line; one exists at a time, a second call keeps the first.
+    static void createTitleSurface(bool progressMode);
+    static void releaseTitleSurface();
+    // The saved title screen with a loading bar of fraction 0 to 1 (200 pixels at 1).
+    static void showLoadingProgress(float fraction);
+    // The saved title screen with one status line.
+    static void showStatusText(const char* text, const G_FColor& colour);
+    // Waits (busy) until the title has been up for that long; at once with title screens off.
+    void waitTitleTime(float seconds);
+    // "800x600x16 Z16 TB Intel(r) processor"; the text lasts until the next call.
+    static const char* settingsLabel();
+    // The estimated time left from this element's start to the end of the run ("0h 2min",
+    // "Looping infinitely"); the text lasts until the next call.
+    const char* remainingTimeLabel();
     // The frame on screen into a new "shot%04i.bmp" of the temporary folder (24-bit BMP).
     static void saveScreenshot();
 

@@ -1,0 +1,130 @@
+// Title screens drawn by the engine into the Direct3D driver's back buffer (no window), and the
+// texts they show.
+
+#include "afx/ProfileStore.h"
+#include "dx6/Types.h"
+#include "px_core/G_FColor.h"
+#include "px_core/G_Image.h"
+#include "qe_core/P_Device.h"
+#include "qe_core/P_Driver.h"
+#include "quarzel/BaseElement.h"
+#include "quarzel/QuarzelApp.h"
+#include "quarzel/QuarzelDoc.h"
+#include "quarzel/UnbuiltTest.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+class TitleScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::current_path(QZ_DIST_DIR);
+        installUnbuiltTestFactories();
+        app = std::make_unique<CQuarzelApp>();
+        app->setProfileStore(std::make_unique<MemoryProfileStore>());
+        document = std::make_unique<CQuarzelDoc>();
+        document->OnNewDocument();
+        app->setActiveDocument(document.get());
+        RunParameters::instance() = RunParameters{};
+        BaseElement::setActiveDocument(document.get());
+    }
+    void TearDown() override
+    {
+        RunParameters::instance() = RunParameters{};
+        app->setActiveDocument(nullptr);
+    }
+
+    Struct_Template& settings() { return document->project->templateFile.settings; }
+
+    std::unique_ptr<CQuarzelApp> app;
+    std::unique_ptr<CQuarzelDoc> document;
+};
+
+TEST_F(TitleScreen, TimeLeftCountsFromThisTestToTheEndOfTheRun)
+{
+    settings().selectedCount = 3;
+    settings().selectedTests[0] = 3;
+    settings().selectedTests[1] = 1;
+    settings().selectedTests[2] = 2;  // 24, 35 and 50 seconds, run in catalogue order
+    EXPECT_STREQ(document->findElementById(1)->remainingTimeLabel(), "0h 2min");
+    EXPECT_STREQ(document->findElementById(3)->remainingTimeLabel(), "0h 1min");
+
+    const struct {
+        float seconds;
+        const char* label;
+    } edges[] = {{120.0f, "0h 2min"}, {3599.5f, "0h 60min"}, {3600.0f, "1h 1min"}};
+    settings().selectedCount = 1;
+    settings().selectedTests[0] = 1;
+    for (const auto& edge : edges) {
+        document->findElementById(1)->setEstimatedSeconds(edge.seconds);
+        EXPECT_STREQ(document->findElementById(1)->remainingTimeLabel(), edge.label) << edge.seconds;
+    }
+    settings().benchmarkLooping = 1;
+    EXPECT_STREQ(document->findElementById(1)->remainingTimeLabel(), "Looping infinitely");
+}
+
+TEST_F(TitleScreen, At800x600ThePictureIsCentredAndTheTitleStartsAt300By271)
+{
+    P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
+    P_Driver* driver = device.getFirstDriver();
+    while (driver && driver->getID() != P_Driver::Direct3DOnboard)
+        driver = device.getNextDriver(driver);
+    ASSERT_NE(driver, nullptr);
+    driver->init();
+    P_ZBufferFormat* z = driver->getCaps()->getZBufferFormats().first()[0];
+    driver->setFullscreenMode(nullptr, 800, 600, 32, 1, 0, z, 0);
+    BaseElement::setDevice(&device);
+    BaseElement::setDriver(driver);
+    BaseElement::setResolution(800, 600);
+    BaseElement::setColorDepth(32);
+    BaseElement::setFrameBufferCount(1);
+    BaseElement::setZBufferFormat(z);
+    settings().cpuOptimization = 3;
+
+    BaseElement& game1 = *document->findElementById(1);
+    EXPECT_STREQ(BaseElement::settingsLabel(), ("800x600x32 Z" + std::to_string(z->getDepth()) + " SB Intel(r) processor").c_str());
+    game1.showTitleScreen("data\\title01.jpg", "Game 1 - Race", nullptr, G_FColor(255, 255, 255, 255));
+    G_Image shot(800, 600);
+    RECT all{0, 0, 800, 600};
+    driver->getScreenShot(&shot, all);
+    driver->deinit();
+
+    const QImage picture(reinterpret_cast<const uchar*>(shot.getPixels()), 800, 600, 800 * 4, QImage::Format_RGB32);
+    std::filesystem::create_directories(std::string(QZ_TEST_OUTPUT) + "/pictures");
+    EXPECT_TRUE(picture.save(QString(QZ_TEST_OUTPUT) + "/pictures/title_screen_800x600.png"));
+
+    const G_Image title("data\\title01.jpg");
+    const auto same = [](const G_Color& a, const G_Color& b) {
+        return std::abs(a.r - b.r) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.b - b.b) <= 2;
+    };
+    EXPECT_TRUE(same(shot.pixel(80 + 5, 60 + 5), title.pixel(5, 5))) << "the picture's corner at (80, 60)";
+    EXPECT_TRUE(same(shot.pixel(80 + 630, 60 + 470), title.pixel(630, 470)));
+    EXPECT_TRUE(same(shot.pixel(79, 300), G_Color(0, 0, 0))) << "black beside the picture";
+    for (unsigned y = 348; y <= 369; y += 7)
+        for (unsigned x = 50; x <= 209; x += 13)
+            ASSERT_TRUE(same(shot.pixel(80 + x, 60 + y), G_Color(0, 0, 0))) << "batch area " << x << "," << y;
+
+    // The title's ink: pixels the text changed in the band of the title line.
+    unsigned left = UINT_MAX, top = UINT_MAX;
+    for (unsigned y = 250; y < 300; ++y)
+        for (unsigned x = 250; x < 700; ++x)
+            if (!same(shot.pixel(x, y), title.pixel(x - 80, y - 60))) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+    EXPECT_GE(left, 300u);
+    EXPECT_LE(left, 304u);
+    EXPECT_GE(top, 271u);
+    EXPECT_LE(top, 281u);
+}
+
+}  // namespace
