@@ -4,6 +4,7 @@
 
 #include "ProgramHarness.h"
 
+#include "afx/ProfileStore.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "projectfile/File_Project.h"
 #include "projectfile/FileArchive.h"
@@ -105,9 +106,12 @@ TEST_F(ProgramSession, NewSaveAsExitWritesTheProjectAndThePlacement)
         const QImage shot = program.mainFrame()->grab().toImage();
         EXPECT_GT(shot.width(), 300);
         savePicture(shot, "main_window");
+        // A run's leftovers in the temporary folder go with the program.
+        std::ofstream(File->getTempFolder() + "LastI.qzp") << "left by Tallyview's start";
         status = harness.exit();
     }
     EXPECT_EQ(status, 0);
+    EXPECT_FALSE(fs::exists(File->getTempFolder() + "LastI.qzp"));
 
     File_Project read;
     {
@@ -119,6 +123,11 @@ TEST_F(ProgramSession, NewSaveAsExitWritesTheProjectAndThePlacement)
     QSettings settings("Korvanta Corporation", "Quarzel 99 Vela");
     EXPECT_TRUE(settings.childGroups().contains("Frame")) << settings.fileName().toStdString();
     EXPECT_EQ(settings.value("Recent File List/File1").toString().toStdString(), project);
+    const std::unique_ptr<ProfileStore> profile = makeSettingsProfileStore("Korvanta Corporation", "Quarzel 99 Vela");
+    EXPECT_EQ(profile->getString("Classes", ".qzt", ""), "Quarzel.Template");
+    EXPECT_EQ(profile->getString("Classes", "Quarzel.Template", ""), "Quarzel Template File");
+    EXPECT_EQ(profile->getString("Classes", "Quarzel.Template\\DefaultIcon", ""), std::string(QZ_DIST_DIR) + "/quarzel,2");
+    EXPECT_TRUE(profile->hasEntry("Classes", "Quarzel.Template\\Shell"));
 }
 
 TEST_F(ProgramSession, BenchmarkOfATestThatIsNotBuiltReportsItAndGoesBackToTheDesktop)

@@ -110,7 +110,7 @@ void SingleInstance::acceptConnections()
             socket->abort();
             continue;
         }
-        QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        const auto handle = [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxRequest)
                     socket->abort();
@@ -120,6 +120,9 @@ void SingleInstance::acceptConnections()
             if (line == "raise" && m_onRaise)
                 m_onRaise();
             socket->disconnectFromServer();
-        });
+        };
+        QObject::connect(socket, &QLocalSocket::readyRead, this, handle);
+        // A request may have come with the connection.
+        handle();
     }
 }
