@@ -2,7 +2,7 @@
 // with private settings, data, cache, runtime folder and home.
 
 #include "projectfile/File_Project.h"
-#include "projectfile/FileArchive.h"
+#include "yr_core/FileArchive.h"
 
 #include <QProcess>
 #include <QRegularExpression>

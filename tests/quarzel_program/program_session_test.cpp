@@ -7,7 +7,7 @@
 #include "afx/ProfileStore.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "projectfile/File_Project.h"
-#include "projectfile/FileArchive.h"
+#include "yr_core/FileArchive.h"
 #include "quarzel/BaseElement.h"
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/TestCatalogue.h"
@@ -154,9 +154,7 @@ protected:
         ProgramSession::SetUp();
         if (IsSkipped())
             return;
-        m_before = setElementFactory(TestClass::GameScene1, [](const CatalogueRow&) -> BaseElement* {
-            return new PresentingElement;
-        });
+        m_before = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new PresentingElement; }, nullptr});
         harness = std::make_unique<ProgramHarness>();
         ASSERT_TRUE(harness->start());
     }
@@ -187,7 +185,7 @@ protected:
     std::unique_ptr<ProgramHarness> harness;
 
 private:
-    ElementFactory m_before = nullptr;
+    ElementFactory m_before;
 };
 
 TEST_F(ScriptedRun, EscapeInTheDisplayWindowAbortsTheBenchmark)

@@ -13,7 +13,7 @@
 
 #include "dx6/Types.h"
 #include "px_core/G_Color.h"
-#include "px_core/G_DisplayDriver.h"
+#include "px_display/G_DisplayDriver.h"
 #include "px_core/G_FColor.h"
 #include "px_core/G_Image.h"
 #include "qe_core/P_Camera.h"
@@ -63,9 +63,9 @@ struct TitleObjects {
         camera->setViewport(0.0f, 0.0f, static_cast<float>(BaseElement::getWidth()),
                             static_cast<float>(BaseElement::getHeight()));
         camera->addTo(scene.get());
-        font.reset(newOrThrow<P_Font>("data\\officina.tga", "data\\officina.pcx"));
+        font.reset(newFont("data\\officina.tga", "data\\officina.pcx"));
         font->getMaterial().validate();
-        text.reset(newOrThrow<P_Text>(font.get(), P_Sprite::REFERENCE_TOP_LEFT));
+        text.reset(newText(font.get()));
         text->addTo(scene.get());
         text->setGlyphScale(640.0f / static_cast<float>(BaseElement::getWidth()),
                             480.0f / static_cast<float>(BaseElement::getHeight()));

@@ -3,7 +3,11 @@
 #include "quarzel/Allocation.h"
 #include "yr_core/R_Exception.h"
 
-UnbuiltTest::UnbuiltTest(const CatalogueRow& row) : m_name(catalogueDisplayName(row)), m_code(row.code) {}
+void UnbuiltTest::takeRow(const CatalogueRow& row)
+{
+    m_name = catalogueDisplayName(row);
+    m_code = row.code;
+}
 
 void UnbuiltTest::init()
 {
@@ -14,11 +18,15 @@ void UnbuiltTest::init()
 
 void installUnbuiltTestFactories()
 {
-    const ElementFactory unbuilt = [](const CatalogueRow& row) -> BaseElement* { return newOrThrow<UnbuiltTest>(row); };
+    ElementFactory unbuilt;
+    unbuilt.create = []() -> BaseElement* { return newOrThrow<UnbuiltTest>(); };
+    unbuilt.applyVariant = [](BaseElement& element, const CatalogueRow& row) {
+        static_cast<UnbuiltTest&>(element).takeRow(row);
+    };
     for (unsigned c = 0; c < kTestClassCount; ++c) {
         const TestClass testClass = static_cast<TestClass>(c);
         const ElementFactory before = setElementFactory(testClass, unbuilt);
-        if (before)
+        if (before.create)
             setElementFactory(testClass, before);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The stand-in of a catalogue test whose class the program does not contain yet: it carries
-// the row's name and code, so the project lists and selects it like any test, and its init
-// fails with "No test is built in for <code>", which a run reports and ends with.
+// The stand-in of a catalogue test whose class the program does not contain yet: it takes the
+// row's name and code as its variant, so the project lists and selects it like any test, and
+// its init fails with "No test is built in for <code>", which a run reports and ends with.
 
 #include "quarzel/BaseElement.h"
 #include "quarzel/TestCatalogue.h"
@@ -10,7 +10,7 @@
 
 class UnbuiltTest final : public BaseElement {
 public:
-    explicit UnbuiltTest(const CatalogueRow& row);
+    void takeRow(const CatalogueRow& row);
 
     void init() override;
     void release() override {}

@@ -373,6 +373,7 @@ bool CQuarzelProgram::createMainFrame()
     if (!m_mainFrame->create(screen ? screen->geometry() : QRect(0, 0, 640, 480)))
         return false;
     m_template->setMainFrame(m_mainFrame.get());
+    setMessageBoxOwner(static_cast<QWidget*>(m_mainFrame.get()));
     m_mainFrame->setWindowTitle(loadString(kTitle));
     SetAppName(loadString(kTitle));
     m_mainFrame->setFileDropHandler([this](const std::string& path) { OpenDocumentFile(path.c_str()); });
@@ -562,6 +563,7 @@ int CQuarzelProgram::ExitInstance()
         m_template->closeDocument();
         setActiveDocument(nullptr);
     }
+    setMessageBoxOwner(nullptr);
     m_mainFrame.reset();
     m_template.reset();
     setRunHost(nullptr);
