@@ -5,10 +5,12 @@ include(GoogleTest)
 
 set(QZ_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 
-# qz_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...])
+# qz_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [DESKTOP])
 # The gl label runs on Mesa's software rasteriser without a display; gui runs Qt offscreen.
+# DESKTOP: the tests drive the shared X desktop (window names, keyboard focus, typed keys), so
+# they run one at a time, beside every other test.
 function(qz_add_gtest name)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|gl|gui|e2e)$")
     message(FATAL_ERROR "qz_add_gtest(${name}): LABEL must be unit, gl, gui or e2e")
   endif()
@@ -23,11 +25,15 @@ function(qz_add_gtest name)
   elseif(ARG_LABEL STREQUAL "gui")
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  set(lock "")
+  if(ARG_DESKTOP)
+    set(lock RESOURCE_LOCK x_desktop)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${QZ_TEST_OUTPUT_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}")
+    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" ${lock})
 endfunction()
 
 # qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS <folder>])
