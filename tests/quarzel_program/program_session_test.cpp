@@ -147,6 +147,18 @@ TEST_F(ProgramSession, BenchmarkOfATestThatIsNotBuiltReportsItAndGoesBackToTheDe
     EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
 }
 
+TEST_F(ProgramSession, AMalformedProjectOnTheCommandLineIsReportedAndEndsStartUp)
+{
+    const std::string project = ProgramHarness::homeFolder() + "/malformed.qzp";
+    std::ofstream(project) << "Quarzel Project File\n\x1A but nothing that follows is a project";
+    ProgramHarness harness(0);
+    harness.program().setCommandLineFile(project);
+    EXPECT_FALSE(harness.start());
+    ASSERT_FALSE(harness.boxes.shown.empty());
+    EXPECT_EQ(harness.boxes.shown.back().text, project + " is not a valid Quarzel file.");
+    EXPECT_EQ(harness.program().activeDocument(), nullptr);
+}
+
 class ScriptedRun : public ProgramSession {
 protected:
     void SetUp() override

@@ -96,6 +96,24 @@ TEST_F(TitleScreen, At800x600ThePictureIsCentredAndTheTitleStartsAt300By271)
     G_Image shot(800, 600);
     RECT all{0, 0, 800, 600};
     driver->getScreenShot(&shot, all);
+
+    // The loading bar over the saved title screen: none below 0, 200 pixels from 1 up.
+    BaseElement::createTitleSurface(true);
+    game1.showTitleScreen("data\\title01.jpg", "Game 1 - Race", nullptr, G_FColor(255, 255, 255, 255));
+    const auto barPixels = [&](float fraction) {
+        BaseElement::showLoadingProgress(fraction);
+        G_Image bar(800, 600);
+        driver->getScreenShot(&bar, all);
+        unsigned lit = 0;
+        // The font draws its bar segments in light blue.
+        for (unsigned x = 300; x < 560; ++x)
+            lit += bar.pixel(x, 60 + 330).b > 180 && bar.pixel(x, 60 + 330).r < 160 ? 1 : 0;
+        return lit;
+    };
+    EXPECT_EQ(barPixels(-0.5f), 0u);
+    EXPECT_NEAR(barPixels(2.0f), 200u, 32u);
+    EXPECT_NEAR(barPixels(0.5f), 100u, 32u);
+    BaseElement::releaseTitleSurface();
     driver->deinit();
 
     const QImage picture(reinterpret_cast<const uchar*>(shot.getPixels()), 800, 600, 800 * 4, QImage::Format_RGB32);
