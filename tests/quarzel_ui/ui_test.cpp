@@ -13,6 +13,11 @@
 #include "quarzel_ui/ViewSummary.h"
 #include "quarzel_windows/CMainFrame.h"
 #include "quarzel_windows/SplashFrames.h"
+#include "quarzel_windows/TitleTextsGdi.h"
+#include "afx_widgets/CDC.h"
+#include "quarzel/BaseElement.h"
+
+#include <QPainter>
 
 #include <QApplication>
 #include <QPushButton>
@@ -222,6 +227,41 @@ TEST_F(UiTest, NoBarsOnASmallDesktopAndADamagedBarStateIsIgnored)
     ASSERT_TRUE(large.create(QRect(0, 0, 1024, 768)));
     EXPECT_FALSE(large.toolBar()->isHidden());
     EXPECT_FALSE(large.statusBar()->isHidden());
+}
+
+TEST_F(UiTest, TitleTextsDrawnInAWindowStartOnePixelAboveTheEngineLines)
+{
+    CQuarzelDoc document;
+    document.OnNewDocument();
+    app->setActiveDocument(&document);
+    BaseElement::setActiveDocument(&document);
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        CDC dc(painter);
+        drawTitleTextsGdi(*document.findElementById(1), dc, 0, 0, "Synthetic CPU 3D Speed");
+    }
+    // Rows with white ink: five lines (no batch counter outside a batch run).
+    std::vector<int> lineTops;
+    bool inLine = false;
+    for (int y = 0; y < picture.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < picture.width() && !ink; ++x)
+            ink = qRed(picture.pixel(x, y)) > 128;
+        if (ink && !inLine)
+            lineTops.push_back(y);
+        inLine = ink;
+    }
+    ASSERT_EQ(lineTops.size(), 5u);
+    EXPECT_GE(lineTops[0], 210);
+    EXPECT_LT(lineTops[0], 220);
+    EXPECT_GE(lineTops[4], 426);
+    for (int x = 0; x < 220; ++x)
+        for (int y = 200; y < 450; ++y)
+            ASSERT_LT(qRed(picture.pixel(x, y)), 128) << "ink left of column 220";
+    BaseElement::setActiveDocument(nullptr);
+    app->setActiveDocument(nullptr);
 }
 
 TEST_F(UiTest, SplashFadesInOverTheBlurringScreenAndLogosStayInsideIt)

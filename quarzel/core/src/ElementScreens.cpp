@@ -173,9 +173,7 @@ void BaseElement::showTitleScreen(const char* pictureFile, const char* title, co
     G_Image picture(pictureFile);
     if (!(state.surface && state.progressMode))
         blackOut(picture, 220, 316, 419, 331);
-    CQuarzelApp* app = quarzelApp();
-    const bool batch = app && app->runState == CQuarzelApp::BatchRun;
-    if (!batch)
+    if (!batchCounterLabel())
         blackOut(picture, 50, 348, 209, 369);
     G_DisplayDriver& display = *getDisplayDriver();
     IDirectDrawSurface4* back = getBackBuffer();
@@ -185,21 +183,9 @@ void BaseElement::showTitleScreen(const char* pictureFile, const char* title, co
     objects.make();
     objects.draw(kTitleX, kTitleY, title ? title : "");
     objects.draw(kTitleX, kSettingsY, settingsLabel());
-    CQuarzelDoc* document = getActiveDocument();
-    char counter[64];
-    if (batch && document) {
-        std::snprintf(counter, sizeof counter, "%u of %u", document->runsSaved + 1, document->totalCombinations);
-        objects.draw(kTitleX, kBatchY, counter);
-    }
-    unsigned before = 0, selected = 0;
-    if (app && document) {
-        const Struct_Template& settings = document->project->templateFile.settings;
-        selected = std::min<uint32_t>(settings.selectedCount, Struct_Template::kMaxSelectedTests);
-        for (BaseElement* e = app->nextSelectedElement(nullptr); e && e != this; e = app->nextSelectedElement(e))
-            ++before;
-    }
-    std::snprintf(counter, sizeof counter, "%u of %u", before, selected);
-    objects.draw(kTitleX, kCounterY, counter);
+    if (const char* batchCounter = batchCounterLabel())
+        objects.draw(kTitleX, kBatchY, batchCounter);
+    objects.draw(kTitleX, kCounterY, testCounterLabel());
     objects.draw(kTitleX, kTimeLeftY, remainingTimeLabel());
 
     if (state.surface && !state.progressMode)
@@ -279,6 +265,33 @@ const char* BaseElement::settingsLabel()
         document ? CQuarzelApp::optimizationName(document->project->templateFile.settings.cpuOptimization) : "";
     std::snprintf(label, sizeof label, "%ux%ux%u Z%u %s %s", getWidth(), getHeight(), getColorDepth(),
                   getZBufferFormat() ? getZBufferFormat()->getDepth() : 0u, bufferCode, optimization);
+    return label;
+}
+
+const char* BaseElement::batchCounterLabel()
+{
+    static char label[64];
+    const CQuarzelApp* app = quarzelApp();
+    const CQuarzelDoc* document = getActiveDocument();
+    if (!app || !document || app->runState != CQuarzelApp::BatchRun)
+        return nullptr;
+    std::snprintf(label, sizeof label, "%u of %u", document->runsSaved + 1, document->totalCombinations);
+    return label;
+}
+
+const char* BaseElement::testCounterLabel()
+{
+    static char label[64];
+    CQuarzelApp* app = quarzelApp();
+    const CQuarzelDoc* document = getActiveDocument();
+    unsigned before = 0, selected = 0;
+    if (app && document) {
+        const Struct_Template& settings = document->project->templateFile.settings;
+        selected = std::min<uint32_t>(settings.selectedCount, Struct_Template::kMaxSelectedTests);
+        for (BaseElement* e = app->nextSelectedElement(nullptr); e && e != this; e = app->nextSelectedElement(e))
+            ++before;
+    }
+    std::snprintf(label, sizeof label, "%u of %u", before, selected);
     return label;
 }
 

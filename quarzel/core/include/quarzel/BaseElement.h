@@ -90,6 +90,12 @@ public:
     void waitTitleTime(float seconds);
     // "800x600x16 Z16 TB Intel(r) processor"; the text lasts until the next call.
     static const char* settingsLabel();
+    // "1 of 12": this combination of a batch run; none outside a batch run. The text lasts
+    // until the next call.
+    static const char* batchCounterLabel();
+    // "0 of 3": the selected tests that run before this one, of all selected. The text lasts
+    // until the next call.
+    const char* testCounterLabel();
     // The estimated time left from this element's start to the end of the run ("0h 2min",
     // "Looping infinitely"); the text lasts until the next call.
     const char* remainingTimeLabel();
