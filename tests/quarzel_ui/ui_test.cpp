@@ -133,6 +133,8 @@ TEST_F(UiTest, OpeningScreenShowsTheNextTipOnTheNextStartAndCancelGivesOk)
     EXPECT_GT(app->GetProfileInt("Tip", "Index", 0), 0u);
     OpeningScreen again(*app, true);
     EXPECT_NE(again.tipText().toStdString(), firstTip);
+    std::filesystem::create_directories(std::string(QZ_TEST_OUTPUT) + "/pictures");
+    again.grab().save(QString(QZ_TEST_OUTPUT) + "/pictures/opening_screen.png");
     EXPECT_TRUE(again.findChild<QPushButton*>("button1062")->isEnabled());
 }
 
@@ -174,6 +176,11 @@ TEST_F(UiTest, AboutBoxNamesTheBuildAndItsPictureStandsStillBeforeItTurns)
     for (int i = 0; i < 30; ++i)
         frames.step(0.1f);
     EXPECT_GT(frames.twistAmount(), 0.0f);
+    const G_Image& turned = frames.frame();
+    std::filesystem::create_directories(std::string(QZ_TEST_OUTPUT) + "/pictures");
+    QImage(reinterpret_cast<const uchar*>(turned.getPixels()), static_cast<int>(turned.getWidth()),
+           static_cast<int>(turned.getHeight()), static_cast<int>(turned.getWidth() * 4), QImage::Format_RGB32)
+        .save(QString(QZ_TEST_OUTPUT) + "/pictures/about_turning.png");
     EXPECT_FALSE(std::equal(original.getPixels(), original.getPixels() + original.getWidth() * original.getHeight(),
                             frames.frame().getPixels(), [](const G_Color& a, const G_Color& b) {
                                 return a.r == b.r && a.g == b.g && a.b == b.b;
