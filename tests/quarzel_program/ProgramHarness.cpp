@@ -43,7 +43,7 @@ int RecordingBoxes::show(const void*, const char* text, const char* caption, UIN
 {
     shown.push_back({caption, text});
     const UINT buttons = style & 0xF;
-    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+    return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? questionAnswer : IDOK;
 }
 
 void ProgramHarness::setUpProcess()

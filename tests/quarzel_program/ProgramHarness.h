@@ -24,6 +24,7 @@ class RecordingBoxes : public MessageBoxService {
 public:
     int show(const void*, const char* text, const char* caption, UINT style) override;
     std::vector<ShownBox> shown;
+    int questionAnswer = IDNO;  // the answer to Yes/No questions
 };
 
 class FixedFilePrompt : public FilePromptService {

@@ -147,6 +147,34 @@ TEST_F(ProgramSession, BenchmarkOfATestThatIsNotBuiltReportsItAndGoesBackToTheDe
     EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
 }
 
+TEST_F(ProgramSession, OneProjectAtATimeAndAChangedOneIsOnlyDroppedWhenTheUserAgrees)
+{
+    const std::string project = ProgramHarness::homeFolder() + "/one.qzp";
+    ProgramHarness harness;
+    harness.filePrompt.path = project;
+    ASSERT_TRUE(harness.start());
+    CQuarzelProgram& program = harness.program();
+    ASSERT_TRUE(program.mainFrame()->runCommand(ID_FILE_SAVE_AS));
+    CQuarzelDoc* open = program.activeDocument();
+
+    // The same file by another spelling is the open project, not loaded again.
+    open->project->project.name = "Changed";
+    open->SetModifiedFlag();
+    const std::string otherSpelling = ProgramHarness::homeFolder() + "/./one.qzp";
+    EXPECT_EQ(program.OpenDocumentFile(otherSpelling.c_str()), open);
+    EXPECT_EQ(open->project->project.name, "Changed");
+
+    harness.boxes.questionAnswer = IDCANCEL;
+    program.OnFileNew();
+    EXPECT_EQ(harness.boxes.shown.back().text, "Save changes to one.qzp?");
+    EXPECT_EQ(program.activeDocument()->project->project.name, "Changed") << "Cancel keeps the changes";
+
+    harness.boxes.questionAnswer = IDNO;
+    program.OnFileNew();
+    EXPECT_EQ(program.activeDocument()->project->project.name, "My Project");
+    EXPECT_EQ(program.activeDocument()->GetTitle(), "Untitled");
+}
+
 TEST_F(ProgramSession, AMalformedProjectOnTheCommandLineIsReportedAndEndsStartUp)
 {
     const std::string project = ProgramHarness::homeFolder() + "/malformed.qzp";
