@@ -11,9 +11,7 @@ void UnbuiltTest::takeRow(const CatalogueRow& row)
 
 void UnbuiltTest::init()
 {
-    R_Exception e;
-    e.setError("No test is built in for %s", m_code.c_str());
-    R_throw(e);
+    R_raise("No test is built in for %s", m_code.c_str());
 }
 
 void installUnbuiltTestFactories()
