@@ -7,6 +7,11 @@
 #include "px_core/G_Image.h"
 #include "qe_core/P_Device.h"
 #include "qe_core/P_Driver.h"
+#include "qe_core/P_Map.h"
+#include "qe_core/P_Material.h"
+#include "yr_core/R_CPUDriver.h"
+#include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_System.h"
 #include "quarzel/BaseElement.h"
 #include "quarzel/QuarzelApp.h"
 #include "quarzel/QuarzelDoc.h"
@@ -143,6 +148,41 @@ TEST_F(TitleScreen, At800x600ThePictureIsCentredAndTheTitleStartsAt300By271)
     EXPECT_LE(left, 304u);
     EXPECT_GE(top, 271u);
     EXPECT_LE(top, 281u);
+}
+
+TEST_F(TitleScreen, PreuploadPutsTheTexturesOfEveryFullyMappedMaterialIntoTheDevice)
+{
+    ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_scalar.so"));
+    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+        if (d->getID() == R_CPUDriver::IntelCeleron)
+            Sys->setActiveCPUDriver(d);
+    P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
+    ASSERT_EQ(device.initMatchingCPUDriver(), 1);
+    P_Driver* driver = device.getFirstDriver();
+    while (driver && driver->getID() != P_Driver::Direct3DOnboard)
+        driver = device.getNextDriver(driver);
+    ASSERT_NE(driver, nullptr);
+    driver->init();
+    driver->setFullscreenMode(nullptr, 640, 480, 32, 2, 0, driver->getCaps()->getZBufferFormats().first()[0], 0);
+    BaseElement::setDevice(&device);
+    BaseElement::setDriver(driver);
+
+    G_Image colour(16, 16), alpha(16, 16);
+    P_Map first(&colour, &alpha), second(&colour, &alpha);
+    P_Material one, two, missing;
+    for (auto [material, map] : {std::pair{&one, &first}, std::pair{&two, &second}, std::pair{&missing, (P_Map*)nullptr}}) {
+        material->init(1, 1, 0);
+        material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_POINT, P_Map::BITS_32, 0);
+        material->setTexture(0, map);
+    }
+    ASSERT_FALSE(first.isInTextureMemory());
+    BaseElement::preuploadTextures();
+    EXPECT_TRUE(first.isInTextureMemory());
+    EXPECT_TRUE(second.isInTextureMemory());
+
+    P_Material::releaseDeviceMaterialInfos();
+    driver->restoreDisplayMode();
+    driver->deinit();
 }
 
 }  // namespace

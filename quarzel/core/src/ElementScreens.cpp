@@ -1,5 +1,5 @@
 // The screens a run shows around its elements: the title screen with its loading bar or status
-// line, and the screenshot taken between frames.
+// line, the screenshot taken between frames, and the texture pre-upload behind the title.
 //
 // Title positions are pixels of a 640x480 title picture centred on the screen; the text works
 // in a 640x480 space stretched over the screen, so positions are mapped into it and the glyphs
@@ -19,10 +19,15 @@
 #include "qe_core/P_Camera.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_Font.h"
+#include "qe_core/P_Map.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_Mesh.h"
 #include "qe_core/P_Scene.h"
 #include "qe_core/P_Text.h"
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
+#include "yr_core/R_System.h"
+#include "yr_core/R_Timer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -341,4 +346,81 @@ void BaseElement::saveScreenshot()
     RECT all{0, 0, static_cast<int32_t>(getWidth()), static_cast<int32_t>(getHeight())};
     driver->getScreenShot(&image, all);
     CQuarzelApp::writeBmp24(image, name.c_str());
+}
+
+namespace {
+
+// A material the pre-upload draws: textured, with every texture there.
+bool fullyMapped(const P_Material& material)
+{
+    if (material.getTextureLayerCount() == 0)
+        return false;
+    for (int layer = 0; layer < material.getTextureLayerCount(); ++layer)
+        if (!material.getTexture(layer))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+void BaseElement::preuploadTextures()
+{
+    P_Driver* driver = getDriver();
+    if (!driver || !P_Map::getFirstMap())
+        return;
+    R_Timer timer;
+    timer.reset();
+    std::unique_ptr<P_Scene> scene;
+    std::unique_ptr<P_Camera> camera;
+    std::unique_ptr<P_Mesh> object;
+    try {
+        scene.reset(newScene());
+        scene->setAmbientLight(G_FColor(128.0f, 255.0f, 96.0f, 255.0f));
+        camera.reset(newCamera());
+        camera->setPosition(0.0f, 0.0f, -2.0f);
+        camera->setViewport(0.0f, 0.0f, 640.0f, 480.0f);
+        camera->setFOV(0.7853982f);
+        camera->setFrontPlane(0.1f);
+        camera->setBackPlane(200.0f);
+        camera->addTo(scene.get());
+
+        std::vector<P_Material*> materials;
+        for (P_Material* m = P_Material::getFirstMaterial(); m; m = P_Material::getNextMaterial(m))
+            if (fullyMapped(*m))
+                materials.push_back(m);
+        P_Driver* initialized = P_Driver::m_initializedDriver ? P_Driver::m_initializedDriver : driver;
+        Sys->verbose("PREUPLOADTEXTURES: Total Texture Memory = %u\n", initialized->DRV_getTotalTextureMemory());
+        Sys->verbose("PREUPLOADTEXTURES: Available Texture Memory = %u\n", initialized->DRV_getAvailableTextureMemory());
+        Sys->verbose("PREUPLOADTEXTURES: Total material count = %u\n", static_cast<unsigned>(materials.size()));
+
+        // One vertex and one triangle with all its corners on it per material: nothing shows,
+        // but drawing it binds the material's textures.
+        object.reset(newOrThrow<P_Mesh>());
+        object->setName("Texture preuploader");
+        P_VertexBuffer& vertices = object->getSourceData()->getVertexBuffer();
+        for (P_Material* material : materials) {
+            const int vertex = object->allocateVertex(1);
+            vertices.getVertexStructure(vertex).position = M_Vector3Template<float>(0.0f, 0.0f, 0.0f);
+            vertices.setMaterial(vertex, material);
+            for (int set = 0; set < material->getCoordinateSetCount(); ++set)
+                vertices.setUV(vertex, set, P_VertexBuffer::UV(0.0f, 0.0f));
+            P_PolygonBuffer::Polygon* polygon = object->allocatePolygon(3, material, 1);
+            polygon->vertices[0] = polygon->vertices[1] = polygon->vertices[2] = vertex;
+        }
+        object->getSourceData()->freeLocalMappings();
+        object->calculateBoundingVolumes();
+        object->addTo(scene.get());
+
+        Sys->verbose("PREUPLOADTEXTURES: Initialization took %f seconds\n", timer.getAge());
+        timer.reset();
+        scene->render(camera.get(), P_Scene::CLEAR_NONE, 1, 1);
+        Sys->verbose("PREUPLOADTEXTURES: Rendering took %f seconds\n", timer.getAge());
+        Sys->verbose("PREUPLOADTEXTURES: Available Texture Memory = %u\n\n",
+                     initialized->DRV_getAvailableTextureMemory());
+    } catch (R_Exception*) {
+    }
+    if (object)
+        object->remove();
+    if (camera)
+        camera->remove();
 }

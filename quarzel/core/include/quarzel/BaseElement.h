@@ -101,6 +101,9 @@ public:
     const char* remainingTimeLabel();
     // The frame on screen into a new "shot%04i.bmp" of the temporary folder (24-bit BMP).
     static void saveScreenshot();
+    // Draws every fully mapped material once, so that the driver has every texture in its
+    // memory before measuring starts. Failures end it early and quietly.
+    static void preuploadTextures();
 
     // ---- Run parameters: set by whoever starts a run, read by every element. ----
     static void setDevice(P_Device* device);
