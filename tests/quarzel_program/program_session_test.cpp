@@ -12,6 +12,7 @@
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/TestCatalogue.h"
 #include "quarzel_ui/CQuarzelView.h"
+#include "quarzel_ui/OverallScore.h"
 #include "quarzel_windows/CMainFrame.h"
 #include "quarzel_windows/DisplayWindow.h"
 #include "px_core/G_Color.h"
@@ -20,7 +21,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -185,6 +189,70 @@ TEST_F(ProgramSession, AMalformedProjectOnTheCommandLineIsReportedAndEndsStartUp
     ASSERT_FALSE(harness.boxes.shown.empty());
     EXPECT_EQ(harness.boxes.shown.back().text, project + " is not a valid Quarzel file.");
     EXPECT_EQ(harness.program().activeDocument(), nullptr);
+}
+
+// Presents a few frames and finishes with its result under its game's code.
+template <int Game>
+class FinishingGame : public BaseElement {
+public:
+    void init() override
+    {
+        setLoaded(true);
+        m_frames = 0;
+    }
+    void release() override { setLoaded(false); }
+    bool step() override
+    {
+        getDriver()->clearScreenBuffers(G_Color(20, 40, 60));
+        if (++m_frames < 3)
+            return false;
+        setResult(Game == 1 ? 40.0f : 60.0f);
+        setDone(true);
+        return true;
+    }
+    void restart() override {}
+    const char* getCode() const override { return Game == 1 ? "GS1" : "GS2"; }
+
+private:
+    int m_frames = 0;
+};
+
+TEST_F(ProgramSession, ABenchmarkWithBothGamesEndsWithTheScoreDialog)
+{
+    const ElementFactory before1 = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new FinishingGame<1>; }, nullptr});
+    const ElementFactory before2 = setElementFactory(TestClass::GameScene2, {[]() -> BaseElement* { return new FinishingGame<2>; }, nullptr});
+    {
+        ProgramHarness harness;
+        ASSERT_TRUE(harness.start());
+        CQuarzelProgram& program = harness.program();
+        Struct_Template& settings = program.activeDocument()->project->templateFile.settings;
+        settings.selectedCount = 2;
+        settings.selectedTests[0] = 2;
+        settings.selectedTests[1] = 1;
+        settings.width = 640;
+        settings.height = 480;
+
+        // The dialog is modal: read it and close it once it is up.
+        std::string overall, cpu;
+        std::function<void()> readScore = [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* score = dynamic_cast<OverallScore*>(window); score && score->isVisible()) {
+                    overall = score->overallText().toStdString();
+                    cpu = score->cpuText().toStdString();
+                    score->findChild<QPushButton*>("button2")->click();
+                    return;
+                }
+            QTimer::singleShot(50, readScore);
+        };
+        QTimer::singleShot(50, readScore);
+        static_cast<CQuarzelView*>(program.docTemplate()->view())->OnBenchmark();
+        ASSERT_TRUE(harness.passUntil([&] { return program.runState == CQuarzelApp::Idle && !overall.empty(); }, 30.0));
+        EXPECT_EQ(overall, "4800") << "100 times the harmonic mean of 40 and 60";
+        EXPECT_EQ(cpu, "N/A");
+        EXPECT_FALSE(displayShown(program));
+    }
+    setElementFactory(TestClass::GameScene1, before1);
+    setElementFactory(TestClass::GameScene2, before2);
 }
 
 class ScriptedRun : public ProgramSession {
