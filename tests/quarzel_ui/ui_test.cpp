@@ -12,6 +12,7 @@
 #include "quarzel_ui/TipReader.h"
 #include "quarzel_ui/ViewSummary.h"
 #include "quarzel_windows/CMainFrame.h"
+#include "quarzel_windows/CSplashWnd.h"
 #include "quarzel_windows/SplashFrames.h"
 #include "quarzel_windows/TitleTextsGdi.h"
 #include "afx_widgets/CDC.h"
@@ -297,6 +298,7 @@ TEST_F(UiTest, SplashFadesInOverTheBlurringScreenAndLogosStayInsideIt)
     // The border row is never drawn; the fade goes on.
     EXPECT_EQ(late.pixel(0, 0).b, screen.pixel(0, 0).b);
     EXPECT_NE(early.pixel(200, 150).r, late.pixel(200, 150).r);
+    EXPECT_EQ(CSplashWnd::positionOn(QRect(0, 0, 1024, 768), QSize(400, 300)), QPoint(312, 234));
     EXPECT_EQ(SplashFrames::logoFile(9), nullptr);
     EXPECT_STREQ(SplashFrames::logoFile(4), "data\\splash\\p3.tga");
 }

@@ -39,7 +39,7 @@ void CSplashWnd::prepareAndShow()
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect desktop = screen ? screen->geometry() : QRect(0, 0, 640, 480);
     const int width = static_cast<int>(m_splash.getWidth()), height = static_cast<int>(m_splash.getHeight());
-    const QPoint position(desktop.width() / 2 - width / 2, desktop.height() / 2 - height / 2);
+    const QPoint position = positionOn(desktop, QSize(width, height));
 
     G_Image background(m_splash.getWidth(), m_splash.getHeight());
     for (unsigned y = 0; y < background.getHeight(); ++y)
@@ -69,6 +69,11 @@ void CSplashWnd::prepareAndShow()
     activateWindow();
     grabKeyboard();
     grabMouse();
+}
+
+QPoint CSplashWnd::positionOn(const QRect& desktop, const QSize& picture)
+{
+    return QPoint(desktop.width() / 2 - picture.width() / 2, desktop.height() / 2 - picture.height() / 2);
 }
 
 void CSplashWnd::drawFrame(float seconds)

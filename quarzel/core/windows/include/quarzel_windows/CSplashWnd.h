@@ -23,6 +23,8 @@ public:
     // Handles waiting events once.
     void pumpMessages();
     bool stopRequested() const { return m_stop; }
+    // The splash's top-left corner: the picture centred on the desktop.
+    static QPoint positionOn(const QRect& desktop, const QSize& picture);
     const SplashFrames& frames() const { return *m_frames; }
 
 protected:
