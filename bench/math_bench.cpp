@@ -1,10 +1,14 @@
 // Array kernels of the math drivers, each plug-in loaded through the runtime's loader and run on
-// the same data in one run: the scalar reference is the yardstick, the SSE driver the figure
-// that counts, the 3DNow! driver (an emulation of the unit in portable C++) for information.
-// After the table the program prints each driver's speed as a multiple of the scalar one.
+// the same data in one run, beside a plain loop of the same arithmetic on plain arrays compiled
+// with -O3 -march=native (math_plain_loops.cpp): the SSE driver has to match that loop, the
+// scalar reference and the 3DNow! driver (an emulation of the unit in portable C++) are there
+// for information. After the table the program prints each driver's speed as a multiple of the
+// scalar one and of the plain loop.
 //
 // The processor override lets every plug-in load here: the SSE kernels run natively on any
 // x86-64 processor, whatever its vendor.
+
+#include "math_plain_loops.h"
 
 #include "yr_core/M_Array.h"
 #include "yr_core/R_CPUDriver.h"
@@ -13,7 +17,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -27,23 +33,45 @@ constexpr int kElements = 64 * 1024;
 using V3 = M_Vector3Template<float>;
 using V4 = M_Vector4Template<float>;
 
-// The data of one run, laid out for the driver that is active while it is built.
+// A vector array as one plain float array per component.
+struct PlainVectors {
+    std::vector<float> x = std::vector<float>(kElements), y = x, z = x, w = x;
+
+    plain::Vec3Arrays three() { return {x.data(), y.data(), z.data()}; }
+    plain::Vec4Arrays four() { return {x.data(), y.data(), z.data(), w.data()}; }
+};
+
+// The plain arrays of one run; the drivers' element kernels use the float arrays too.
+struct PlainData {
+    std::vector<float> a = std::vector<float>(kElements), b = a, out = a;
+    PlainVectors v3a, v3b, v3out, v4, v4out;
+
+    PlainData()
+    {
+        for (int k = 0; k < kElements; ++k) {
+            const float f = float(k % 1000) * 0.01f + 0.5f;
+            a[k] = f;
+            b[k] = 2.0f - f;
+            v3a.x[k] = f, v3a.y[k] = 1.0f - f, v3a.z[k] = 0.25f * f;
+            v3b.x[k] = 0.5f, v3b.y[k] = f, v3b.z[k] = -f;
+            v4.x[k] = f, v4.y[k] = -f, v4.z[k] = 0.5f, v4.w[k] = 1.0f;
+        }
+    }
+};
+
+// The same values laid out for the driver that is active while they are built.
 struct Data {
     M_Vector3Array v3a{kElements}, v3b{kElements}, v3out{kElements};
     M_Vector4Array v4{kElements}, v4out{kElements};
     M_ScalarArray dots{kElements};
-    std::vector<float> a = std::vector<float>(kElements), b = std::vector<float>(kElements),
-                       out = std::vector<float>(kElements);
+    PlainData flat;
 
     Data()
     {
         for (int k = 0; k < kElements; ++k) {
-            const float f = float(k % 1000) * 0.01f + 0.5f;
-            v3a.set(k, V3(f, 1.0f - f, 0.25f * f));
-            v3b.set(k, V3(0.5f, f, -f));
-            v4.set(k, V4(f, -f, 0.5f, 1.0f));
-            a[k] = f;
-            b[k] = 2.0f - f;
+            v3a.set(k, V3(flat.v3a.x[k], flat.v3a.y[k], flat.v3a.z[k]));
+            v3b.set(k, V3(flat.v3b.x[k], flat.v3b.y[k], flat.v3b.z[k]));
+            v4.set(k, V4(flat.v4.x[k], flat.v4.y[k], flat.v4.z[k], flat.v4.w[k]));
         }
     }
 };
@@ -51,21 +79,41 @@ struct Data {
 const R_CPUDriver::M4x3 kTransform(0.8f, 0.6f, 0.0f, -0.6f, 0.8f, 0.0f, 0.0f, 0.0f, 1.0f, 10.0f, -5.0f, 2.0f);
 const R_CPUDriver::M4 kProjection({1.2f, 0, 0, 0}, {0, 1.6f, 0, 0}, {0, 0, 1.001f, 1}, {0, 0, -0.1f, 0});
 
+// The matrix as the plain loops take it: its floats row after row.
+template <class Matrix, size_t N>
+std::array<float, N> flat(const Matrix& m)
+{
+    static_assert(sizeof(Matrix) == N * sizeof(float));
+    std::array<float, N> floats;
+    std::memcpy(floats.data(), &m, sizeof m);
+    return floats;
+}
+const std::array<float, 12> kPlainTransform = flat<R_CPUDriver::M4x3, 12>(kTransform);
+const std::array<float, 16> kPlainProjection = flat<R_CPUDriver::M4, 16>(kProjection);
+
 struct Kernel {
     const char* name;
     std::function<void(const R_CPUDriver&, Data&)> run;
+    std::function<void(PlainData&)> plain;
 };
 
 const std::vector<Kernel>& kernels()
 {
+    // The estimate of normalize_lo_0 has no plain form: its yardstick is the exact loop.
+    const auto plainNormalize = [](PlainData& x) { plain::normalize_0(x.v3out.three(), x.v3a.three(), kElements); };
     static const std::vector<Kernel> list = {
-        {"V3 x M4x3", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v3out, x.v3a, kTransform); }},
-        {"V4 x M4", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v4out, x.v4, kProjection); }},
-        {"normalize_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_0(x.v3out, x.v3a); }},
-        {"normalize_lo_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_lo_0(x.v3out, x.v3a); }},
-        {"dotProduct V3", [](const R_CPUDriver& d, Data& x) { d.dotProduct(x.dots, x.v3a, x.v3b); }},
-        {"add", [](const R_CPUDriver& d, Data& x) { d.add(x.out.data(), x.a.data(), x.b.data(), kElements); }},
-        {"multiply", [](const R_CPUDriver& d, Data& x) { d.multiply(x.out.data(), x.a.data(), x.b.data(), kElements); }},
+        {"V3 x M4x3", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v3out, x.v3a, kTransform); },
+         [](PlainData& x) { plain::transform(x.v3out.three(), x.v3a.three(), kPlainTransform.data(), kElements); }},
+        {"V4 x M4", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v4out, x.v4, kProjection); },
+         [](PlainData& x) { plain::transform(x.v4out.four(), x.v4.four(), kPlainProjection.data(), kElements); }},
+        {"normalize_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_0(x.v3out, x.v3a); }, plainNormalize},
+        {"normalize_lo_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_lo_0(x.v3out, x.v3a); }, plainNormalize},
+        {"dotProduct V3", [](const R_CPUDriver& d, Data& x) { d.dotProduct(x.dots, x.v3a, x.v3b); },
+         [](PlainData& x) { plain::dotProduct(x.out.data(), x.v3a.three(), x.v3b.three(), kElements); }},
+        {"add", [](const R_CPUDriver& d, Data& x) { d.add(x.flat.out.data(), x.flat.a.data(), x.flat.b.data(), kElements); },
+         [](PlainData& x) { plain::add(x.out.data(), x.a.data(), x.b.data(), kElements); }},
+        {"multiply", [](const R_CPUDriver& d, Data& x) { d.multiply(x.flat.out.data(), x.flat.a.data(), x.flat.b.data(), kElements); },
+         [](PlainData& x) { plain::multiply(x.out.data(), x.a.data(), x.b.data(), kElements); }},
     };
     return list;
 }
@@ -93,6 +141,16 @@ void runKernel(benchmark::State& state, const R_CPUDriver* driver, const Kernel*
     Sys->setActiveCPUDriver(previous);
 }
 
+void runPlainLoop(benchmark::State& state, const Kernel* kernel)
+{
+    PlainData data;
+    for (auto _ : state) {
+        kernel->plain(data);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kElements);
+}
+
 // Keeps the time per iteration of every benchmark beside the usual console table: the median
 // when repetitions are asked for, else the single run's.
 class CollectingReporter : public benchmark::ConsoleReporter {
@@ -117,9 +175,36 @@ private:
     std::set<std::string> m_medians;
 };
 
-std::string runName(const Kernel& kernel, const R_CPUDriver& driver)
+constexpr const char* kPlainName = "plain -O3 native";
+
+std::string runName(const Kernel& kernel, const char* runner)
 {
-    return std::string(kernel.name) + "/" + shortName(driver);
+    return std::string(kernel.name) + "/" + runner;
+}
+
+// One line per kernel: each driver's speed as a multiple of the reference run's.
+void printRatios(const CollectingReporter& reporter, const char* title, const char* reference,
+                 const std::vector<const R_CPUDriver*>& drivers)
+{
+    std::printf("\n%s:\n%-20s", title, "kernel");
+    for (const R_CPUDriver* d : drivers)
+        if (std::string(shortName(*d)) != reference)
+            std::printf("%18s", shortName(*d));
+    std::printf("\n");
+    for (const Kernel& kernel : kernels()) {
+        std::printf("%-20s", kernel.name);
+        const auto referenceTime = reporter.seconds.find(runName(kernel, reference));
+        for (const R_CPUDriver* d : drivers) {
+            if (std::string(shortName(*d)) == reference)
+                continue;
+            const auto measured = reporter.seconds.find(runName(kernel, shortName(*d)));
+            if (referenceTime != reporter.seconds.end() && measured != reporter.seconds.end() && measured->second > 0)
+                std::printf("%17.2fx", referenceTime->second / measured->second);
+            else
+                std::printf("%18s", "-");
+        }
+        std::printf("\n");
+    }
 }
 }
 
@@ -142,9 +227,11 @@ int main(int argc, char** argv)
                      R_CPUDriverLoader::defaultFolder().c_str());
         return 1;
     }
-    for (const Kernel& kernel : kernels())
+    for (const Kernel& kernel : kernels()) {
         for (const R_CPUDriver* d : drivers)
-            benchmark::RegisterBenchmark(runName(kernel, *d).c_str(), runKernel, d, &kernel);
+            benchmark::RegisterBenchmark(runName(kernel, shortName(*d)).c_str(), runKernel, d, &kernel);
+        benchmark::RegisterBenchmark(runName(kernel, kPlainName).c_str(), runPlainLoop, &kernel);
+    }
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -152,25 +239,9 @@ int main(int argc, char** argv)
     CollectingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nSpeed as a multiple of the scalar driver (scalar time / driver time):\n%-20s", "kernel");
-    for (const R_CPUDriver* d : drivers)
-        if (d != scalar)
-            std::printf("%18s", shortName(*d));
-    std::printf("\n");
-    for (const Kernel& kernel : kernels()) {
-        std::printf("%-20s", kernel.name);
-        const auto reference = reporter.seconds.find(runName(kernel, *scalar));
-        for (const R_CPUDriver* d : drivers) {
-            if (d == scalar)
-                continue;
-            const auto measured = reporter.seconds.find(runName(kernel, *d));
-            if (reference != reporter.seconds.end() && measured != reporter.seconds.end() && measured->second > 0)
-                std::printf("%17.2fx", reference->second / measured->second);
-            else
-                std::printf("%18s", "-");
-        }
-        std::printf("\n");
-    }
+    printRatios(reporter, "Speed as a multiple of the scalar driver (scalar time / driver time)", shortName(*scalar),
+                drivers);
+    printRatios(reporter, "Speed as a multiple of the plain loop (plain loop time / driver time)", kPlainName, drivers);
     benchmark::Shutdown();
     R_CPUDriverLoader::unloadAll();
     return 0;
