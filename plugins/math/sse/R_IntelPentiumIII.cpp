@@ -86,52 +86,59 @@ void prefetch(const float* p)
     _mm_prefetch(reinterpret_cast<const char*>(p), _MM_HINT_T0);
 }
 
+// A matrix row (or the translation) with each element broadcast to four lanes.
+struct Broadcast {
+    __m128 x, y, z, w;
+
+    explicit Broadcast(const M_Vector3Template<float>& v)
+        : x(_mm_set1_ps(v.x)), y(_mm_set1_ps(v.y)), z(_mm_set1_ps(v.z)), w(_mm_setzero_ps())
+    {
+    }
+    explicit Broadcast(const M_Vector4Template<float>& v)
+        : x(_mm_set1_ps(v.x)), y(_mm_set1_ps(v.y)), z(_mm_set1_ps(v.z)), w(_mm_set1_ps(v.w))
+    {
+    }
+};
+
+// The kernels below are written out component by component: a loop over the components, or
+// an array of results, keeps the broadcast matrix and the results in memory at -O2.
+
 // x' = X m00 + Y m10 + Z m20 + W m30 and so on, summed in the order X, Y, Z, W.
 void transformKernel(float* dst, const float* src, const R_CPUDriver::M4& m, int vectors)
 {
-    using V = M_Vector4Template<float>;
-    __m128 e[4][4];
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            e[r][c] = _mm_set1_ps(m.row[r].*M_VectorComponents<V>::member[c]);
+    const Broadcast r0(m.row[0]), r1(m.row[1]), r2(m.row[2]), r3(m.row[3]);
+    const auto row = [](__m128 x, __m128 y, __m128 z, __m128 w, __m128 a, __m128 b, __m128 c, __m128 d) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c)), _mm_mul_ps(w, d));
+    };
     for (std::ptrdiff_t b = blocksOf(vectors); b > 0; --b, src += 16, dst += 16) {
         const __m128 x = _mm_load_ps(src), y = _mm_load_ps(src + 4), z = _mm_load_ps(src + 8),
                      w = _mm_load_ps(src + 12);
         prefetch(src + 16);
-        __m128 out[4];
-        for (int c = 0; c < 4; ++c)
-            out[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, e[0][c]), _mm_mul_ps(y, e[1][c])), _mm_mul_ps(z, e[2][c])),
-                                _mm_mul_ps(w, e[3][c]));
-        for (int c = 0; c < 4; ++c)
-            _mm_store_ps(dst + 4 * c, out[c]);
+        _mm_store_ps(dst, row(x, y, z, w, r0.x, r1.x, r2.x, r3.x));
+        _mm_store_ps(dst + 4, row(x, y, z, w, r0.y, r1.y, r2.y, r3.y));
+        _mm_store_ps(dst + 8, row(x, y, z, w, r0.z, r1.z, r2.z, r3.z));
+        _mm_store_ps(dst + 12, row(x, y, z, w, r0.w, r1.w, r2.w, r3.w));
     }
 }
 
-// x' = X m00 + Y m10 + Z m20 + t0 and so on. The results go out with streaming stores: a
-// transformed array is consumed later, by then long evicted, so it should not evict the source.
+// x' = X m00 + Y m10 + Z m20 + t0 and so on. Ordinary stores: streaming ones, which bypass the
+// caches, made the kernel over three times slower for arrays that fit in the caches and gained
+// nothing for arrays four times the size of the last-level cache.
 void transformKernel(float* dst, const float* src, const R_CPUDriver::M4x3& m, int vectors)
 {
-    using V = M_Vector3Template<float>;
-    __m128 e[4][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            e[r][c] = _mm_set1_ps(m.row[r].*M_VectorComponents<V>::member[c]);
-    for (int c = 0; c < 3; ++c)
-        e[3][c] = _mm_set1_ps(m.translation.*M_VectorComponents<V>::member[c]);
+    const Broadcast r0(m.row[0]), r1(m.row[1]), r2(m.row[2]), t(m.translation);
+    const auto row = [](__m128 x, __m128 y, __m128 z, __m128 a, __m128 b, __m128 c, __m128 d) {
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, a), _mm_mul_ps(y, b)), _mm_mul_ps(z, c)), d);
+    };
     for (std::ptrdiff_t b = blocksOf(vectors); b > 0; --b, src += 12, dst += 12) {
         const __m128 x = _mm_load_ps(src), y = _mm_load_ps(src + 4), z = _mm_load_ps(src + 8);
         prefetch(src + 12);
         prefetch(src + 16);
         prefetch(src + 20);
-        __m128 out[3];
-        for (int c = 0; c < 3; ++c)
-            out[c] = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, e[0][c]), _mm_mul_ps(y, e[1][c])), _mm_mul_ps(z, e[2][c])),
-                                e[3][c]);
-        for (int c = 0; c < 3; ++c)
-            _mm_stream_ps(dst + 4 * c, out[c]);
+        _mm_store_ps(dst, row(x, y, z, r0.x, r1.x, r2.x, t.x));
+        _mm_store_ps(dst + 4, row(x, y, z, r0.y, r1.y, r2.y, t.y));
+        _mm_store_ps(dst + 8, row(x, y, z, r0.z, r1.z, r2.z, t.z));
     }
-    // Streaming stores are weakly ordered: make them visible before the caller reads.
-    _mm_sfence();
 }
 
 // Each component times factor(s), s = X^2 + Y^2 + Z^2 (X^2 + Y^2 first). A lane whose s is zero
