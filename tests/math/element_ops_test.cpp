@@ -212,9 +212,9 @@ const std::vector<UnaryRow>& unaryRows()
     const Expect reciprocals{{0.0f, 0.0f, 0.0f, 0.5f, -0.25f, 1.0f / 0.1f}, 0};
     const std::vector<float> roots = {0.0f, 4.0f, 2.0f, 1e-6f, -1.0f, 1e30f};
     const Expect squareRoots{{0.0f, 2.0f, std::sqrt(2.0f), std::sqrt(1e-6f), kNaN, std::sqrt(1e30f)}, 0};
-    const std::vector<float> inverseRoots = {0.0f, 4.0f, 0.25f, -1.0f, 2.0f, 1e-30f};
+    const std::vector<float> inverseRoots = {0.0f, -0.0f, 4.0f, 0.25f, -1.0f, 2.0f, 1e-30f};
     const Expect inverseSquareRoots{
-        {kInf, 0.5f, 2.0f, kNaN, float(1.0 / std::sqrt(2.0)), float(1.0 / std::sqrt(double(1e-30f)))}, 0};
+        {kInf, kInf, 0.5f, 2.0f, kNaN, float(1.0 / std::sqrt(2.0)), float(1.0 / std::sqrt(double(1e-30f)))}, 0};
 
 #define UNARY(op) [](const R_CPUDriver& d, float* dst, const float* a, const float*, int n) { d.op(dst, a, n); }
 #define IN_PLACE(op) [](const R_CPUDriver& d, float* p, const float*, const float*, int n) { d.op(p, n); }

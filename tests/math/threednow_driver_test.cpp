@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <climits>
@@ -21,9 +22,11 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kMax = FLT_MAX;  // the unit's stand-in for an infinity
 
-// Relative error bounds: the bare estimates (about 14 and 15 bits) and one refinement step.
-constexpr double kReciprocalEstimate = 0x1p-13;
-constexpr double kRootEstimate = 0x1p-13;  // the 15-bit estimate times x, one more rounding
+// Relative error bounds: the bare estimates (rounded to 14 and 15 significant bits, so within
+// half a unit of the last of them) and one refinement step.
+constexpr double kReciprocalEstimate = 0x1p-14;
+constexpr double kInverseRootEstimate = 0x1p-15;
+constexpr double kRootEstimate = 0x1p-15 + 0x1p-23;  // the estimate times x, one more rounding
 constexpr double kRefined = 0x1p-22;       // within two units in the last place
 
 float intBits(int value)
@@ -32,7 +35,8 @@ float intBits(int value)
 }
 
 const std::vector<float> kReciprocalsOfZerosAndNaN = {kMax, -kMax, kNaN, 0.5f, -0.25f, 10.0f};
-const std::vector<float> kInverseRoots = {kMax, 0.5f, 2.0f, -1.0f, float(1.0 / std::sqrt(2.0)), 1e15f};
+// Both zeros give the positive stand-in for +infinity.
+const std::vector<float> kInverseRoots = {kMax, kMax, 0.5f, 2.0f, -1.0f, float(1.0 / std::sqrt(2.0)), 1e15f};
 // Negative operands are taken by magnitude with the sign carried through the estimate, so the
 // "root" of -1 comes out as -1 x -1.
 const std::vector<float> kRoots = {0.0f, 2.0f, std::sqrt(2.0f), std::sqrt(1e-6f), 1.0f, 1e15f};
@@ -48,8 +52,8 @@ const bool registered = [] {
     setVariantExpectation("sqrt_lo", id, {kRoots, kRootEstimate});
     setVariantExpectation("sqrt_hi", id, {kRoots, kRootEstimate});
     setVariantExpectation("invsqrt", id, {kInverseRoots, kRefined});
-    setVariantExpectation("invsqrt_lo", id, {kInverseRoots, kRootEstimate});
-    setVariantExpectation("invsqrt_hi", id, {kInverseRoots, kRootEstimate});
+    setVariantExpectation("invsqrt_lo", id, {kInverseRoots, kInverseRootEstimate});
+    setVariantExpectation("invsqrt_hi", id, {kInverseRoots, kInverseRootEstimate});
     // Lower bound first, then the upper one.
     setVariantExpectation("clamp with lo above hi", id, {{1.0f, 1.0f, 1.0f}, 0});
     // The unit has no not-a-number: a comparison with one fails and takes the bound or the
@@ -140,7 +144,7 @@ TEST(ThreeDNowDriver, LoAndHiFormsAreTheBareEstimateAndPlainFormsRefineIt)
         {"invsqrt", [&](float* r, const float* s, int k) { d.invsqrt(r, s, k); },
          [&](float* r, const float* s, int k) { d.invsqrt_lo(r, s, k); },
          [&](float* r, const float* s, int k) { d.invsqrt_hi(r, s, k); }, [](double v) { return 1.0 / std::sqrt(v); },
-         0x1p-14},
+         kInverseRootEstimate},
         {"sqrt", [&](float* r, const float* s, int k) { d.sqrt(r, s, k); },
          [&](float* r, const float* s, int k) { d.sqrt_lo(r, s, k); },
          [&](float* r, const float* s, int k) { d.sqrt_hi(r, s, k); }, [](double v) { return std::sqrt(v); },
@@ -161,6 +165,42 @@ TEST(ThreeDNowDriver, LoAndHiFormsAreTheBareEstimateAndPlainFormsRefineIt)
         }
         // The estimate forms must not quietly answer with the refined value.
         EXPECT_GT(estimatesOffTheRefinedValue, n / 2) << f.name;
+    }
+}
+
+TEST(ThreeDNowDriver, EstimatesAreWithinHalfAUnitOfTheirLastBitForEveryMantissa)
+{
+    // The relative error repeats from one binade to the next (two binades for the square root,
+    // whose estimate depends on the exponent's parity), so these cover every mantissa.
+    const R_CPUDriver& d = k6();
+    struct Family {
+        const char* name;
+        std::function<void(float*, const float*, int)> estimate;
+        std::function<double(double)> exact;
+        int binades;
+        double bound;
+    };
+    const Family families[] = {
+        {"reciprocal_lo_0", [&](float* r, const float* s, int k) { d.reciprocal_lo_0(r, s, k); },
+         [](double v) { return 1.0 / v; }, 1, kReciprocalEstimate},
+        {"invsqrt_lo", [&](float* r, const float* s, int k) { d.invsqrt_lo(r, s, k); },
+         [](double v) { return 1.0 / std::sqrt(v); }, 2, kInverseRootEstimate},
+    };
+    constexpr uint32_t kChunk = 1u << 16;
+    std::vector<float> x(kChunk), r(kChunk);
+    for (const Family& f : families) {
+        double worst = 0;
+        for (uint32_t first = std::bit_cast<uint32_t>(1.0f); first < std::bit_cast<uint32_t>(1.0f) + (uint32_t(f.binades) << 23);
+             first += kChunk) {
+            for (uint32_t i = 0; i < kChunk; ++i)
+                x[i] = std::bit_cast<float>(first + i);
+            f.estimate(r.data(), x.data(), int(kChunk));
+            for (uint32_t i = 0; i < kChunk; ++i)
+                worst = std::max(worst, relativeError(r[i], f.exact(x[i])));
+        }
+        EXPECT_LE(worst, f.bound) << f.name;
+        // Rounded, not refined: the worst case comes close to half a unit.
+        EXPECT_GT(worst, f.bound * 0.9) << f.name;
     }
 }
 

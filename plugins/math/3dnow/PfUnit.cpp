@@ -6,11 +6,13 @@
 namespace pf {
 
 namespace {
-// v cut (not rounded) to the given number of significant bits, then brought into the unit's range.
-float truncateToBits(double v, int significantBits)
+// v rounded to the given number of significant bits (half away from zero; a carry out of the
+// mantissa moves into the exponent, as it should), then brought into the unit's range.
+float roundToBits(double v, int significantBits)
 {
     const uint64_t dropped = (uint64_t(1) << (52 - (significantBits - 1))) - 1;
-    return detail::toUnitRange(static_cast<float>(std::bit_cast<double>(std::bit_cast<uint64_t>(v) & ~dropped)));
+    const uint64_t half = (dropped + 1) >> 1;
+    return detail::toUnitRange(static_cast<float>(std::bit_cast<double>((std::bit_cast<uint64_t>(v) + half) & ~dropped)));
 }
 
 float largestWithSignOf(float x)
@@ -24,15 +26,15 @@ float pfrcp(float b)
     b = detail::flushDenormal(b);
     if (b == 0.0f)
         return largestWithSignOf(b);
-    return truncateToBits(1.0 / b, 14);
+    return roundToBits(1.0 / b, 14);
 }
 
 float pfrsqrt(float x)
 {
     x = detail::flushDenormal(x);
     if (x == 0.0f)
-        return largestWithSignOf(x);
-    return std::copysign(truncateToBits(1.0 / std::sqrt(std::fabs(double(x))), 15), x);
+        return FLT_MAX;
+    return std::copysign(roundToBits(1.0 / std::sqrt(std::fabs(double(x))), 15), x);
 }
 
 float pfrcpit1(float b, float x0)

@@ -7,9 +7,10 @@
 //   kept), a denormal operand counts as zero and a result below the smallest normal float becomes
 //   zero. An infinity or not-a-number handed in is outside the unit's number range; its result is
 //   whatever IEEE arithmetic gives, then saturated.
-// - pfrcp and pfrsqrt are estimates: the exact value truncated to 14 and 15 significant bits. The
-//   estimate of zero is the largest finite float with the operand's sign. pfrsqrt works on the
-//   magnitude and gives the result the operand's sign.
+// - pfrcp and pfrsqrt are estimates: the exact value rounded to 14 and 15 significant bits. The
+//   reciprocal of zero is the largest finite float with the operand's sign, the reciprocal square
+//   root of either zero the positive one (as 1 / sqrt(-0) is +infinity elsewhere). pfrsqrt works
+//   on the magnitude and gives the result the operand's sign.
 // - pfrcpit1 / pfrsqit1 / pfrcpit2 are the two halves of the Newton-Raphson step that brings an
 //   estimate to single precision; the residual is formed exactly, as the unit does internally.
 // - pf2id truncates toward zero and saturates at the 32-bit integer range.

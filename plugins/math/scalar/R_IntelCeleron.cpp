@@ -489,10 +489,12 @@ void R_IntelCeleron::sqrt_hi(float* dst, const float* src, int n) const
     sqrt(dst, src, n);
 }
 
+// Adding +0 turns -0 into +0 and changes nothing else, so both zeros give +infinity (1 / sqrt(-0)
+// would be 1 / -0).
 void R_IntelCeleron::invsqrt(float* dst, const float* src, int n) const
 {
     forRounds(getStructureGranularity(), n, 1,
-              [&](std::ptrdiff_t i) { dst[i] = static_cast<float>(1.0 / std::sqrt(double(src[i]))); });
+              [&](std::ptrdiff_t i) { dst[i] = static_cast<float>(1.0 / std::sqrt(double(src[i]) + 0.0)); });
 }
 void R_IntelCeleron::invsqrt(float* p, int n) const
 {

@@ -267,11 +267,12 @@ void R_IntelPentiumIII::sqrt(float* dst, const float* src, int n) const
     unary(dst, src, n, [](__m128 x) { return _mm_sqrt_ps(x); });
 }
 
+// As the reference: + 0 turns -0 into +0, so both zeros give +infinity.
 void R_IntelPentiumIII::invsqrt(float* dst, const float* src, int n) const
 {
-    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d one = _mm_set1_pd(1.0), zero = _mm_setzero_pd();
     unary(dst, src, n, [&](__m128 x) {
-        return inDouble(x, x, x, [&](__m128d v, __m128d, __m128d) { return _mm_div_pd(one, _mm_sqrt_pd(v)); });
+        return inDouble(x, x, x, [&](__m128d v, __m128d, __m128d) { return _mm_div_pd(one, _mm_sqrt_pd(_mm_add_pd(v, zero))); });
     });
 }
 
