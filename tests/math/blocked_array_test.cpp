@@ -128,7 +128,7 @@ TEST_F(BlockedArrayTest, ImpossibleSizesThrowTheAllocationFailure)
             M_Vector4Array array(size);
             ADD_FAILURE() << "size " << size << " accepted";
         } catch (R_MemoryException_Allocation* e) {
-            EXPECT_NE(std::string(e->getErrorMessage()).find("Out of system memory resources"), std::string::npos);
+            EXPECT_STREQ(e->getErrorMessage(), "Out of system memory resources");
         }
     }
     M_ScalarArray kept(3);

@@ -160,3 +160,20 @@ TEST_F(LoaderTest, DefaultFolderFallsBackToTheEnvironment)
     EXPECT_GE(R_CPUDriverLoader::loadAll(), 1);
     EXPECT_EQ(entriesNamed("Intel Celeron"), 1);
 }
+
+TEST_F(LoaderTest, MathInitHoldsThePluginsForItsLifetime)
+{
+    setenv("YRDRIVERPATH", kDriverFolder.c_str(), 1);
+    setProcessor("1", "0x47");
+    const R_BrastelInit runtime;
+    const unsigned before = Sys->getCPUDriverCount();
+    {
+        const M_MathInit math;
+        EXPECT_EQ(R_CPUDriverLoader::getLoadedCount(), 3);
+        EXPECT_EQ(entriesWithID(R_CPUDriver::IntelPentiumIII), 1);
+        Sys->setActiveCPUDriver(Sys->getFirstCPUDriver());
+    }
+    EXPECT_EQ(R_CPUDriverLoader::getLoadedCount(), 0);
+    EXPECT_EQ(Sys->getCPUDriverCount(), before);
+    EXPECT_EQ(Sys->getActiveCPUDriver(), nullptr);
+}

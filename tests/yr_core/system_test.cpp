@@ -1,8 +1,12 @@
+#include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -114,4 +118,32 @@ TEST(System, MachineFiguresArePlausible)
     EXPECT_GT(speed, 1e8);
     EXPECT_LT(speed, 1e11);
     EXPECT_EQ(Sys->getProcessorSpeed(), speed);
+}
+
+// Unlinking a driver that was never linked breaks the driver list's invariant: one of the
+// runtime's assertions.
+TEST(System, AssertionsRaiseAnExceptionWhenAskedElseEndTheProcess)
+{
+    int notADriver = 0;
+    R_CPUDriver* const stranger = reinterpret_cast<R_CPUDriver*>(&notADriver);
+    EXPECT_DEATH(Sys->unlinkCPUDriver(stranger), "Assertion failed: m_state->linked\\(driver\\)");
+
+    const std::string previousLog = Sys->getLogFile();
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "qz_assertion_test.log";
+    std::filesystem::remove(log);
+    Sys->setLogFile(log.c_str());
+    Sys->setAssertionCreatesException(true);
+    std::string message = "(nothing thrown)";
+    try {
+        Sys->unlinkCPUDriver(stranger);
+    } catch (R_Exception* e) {
+        message = e->getErrorMessage();
+    }
+    Sys->setAssertionCreatesException(false);
+    Sys->setLogFile(previousLog.c_str());
+    EXPECT_EQ(message.rfind("Assertion failed: m_state->linked(driver) (R_System.cpp, line ", 0), 0u) << message;
+    std::stringstream logged;
+    logged << std::ifstream(log).rdbuf();
+    EXPECT_EQ(logged.str(), message + "\n");
+    std::filesystem::remove(log);
 }

@@ -23,13 +23,14 @@ Layout activeLayout()
     return {1, 16};
 }
 
-// Floats of `size` elements padded to whole blocks, refused when an int cannot count them.
+// Floats of `size` elements padded to whole blocks. A size an int cannot count is an allocation
+// failure like any other, with its message.
 int paddedFloats(int size, int components, int granularity)
 {
     const int64_t blocks = (int64_t(size) + granularity - 1) / granularity;
     const int64_t floats = blocks * granularity * components;
     if (size < 0 || floats > INT_MAX)
-        R_raise<R_MemoryException_Allocation>("Out of system memory resources (array of %d elements)", size);
+        R_throw(R_MemoryException_Allocation());
     return static_cast<int>(floats);
 }
 

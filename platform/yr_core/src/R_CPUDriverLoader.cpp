@@ -37,3 +37,13 @@ int R_CPUDriverLoader::getLoadedCount()
 {
     return mathPlugins().getLoadedCount();
 }
+
+M_MathInit::M_MathInit()
+{
+    R_CPUDriverLoader::loadAll();
+}
+
+M_MathInit::~M_MathInit()
+{
+    R_CPUDriverLoader::unloadAll();
+}

@@ -1,5 +1,7 @@
 #include "yr_core/R_System.h"
 
+#include "yr_core/R_Exception.h"
+
 #include "R_Processor.h"
 
 #include <algorithm>
@@ -34,6 +36,7 @@ struct R_System::State {
 
     std::vector<R_CPUDriver*> drivers;  // head first
     R_CPUDriver* activeDriver = nullptr;
+    bool linked(const R_CPUDriver* driver) const;
 
     void closeLog()
     {
@@ -82,6 +85,11 @@ R_System& R_System::instance()
 }
 
 R_System::R_System() : m_state(new State) {}
+
+R_BrastelInit::R_BrastelInit()
+{
+    R_System::instance();
+}
 
 R_System::~R_System()
 {
@@ -139,6 +147,18 @@ void R_System::setAssertionCreatesException(bool on)
 bool R_System::getAssertionCreatesException() const
 {
     return m_state->assertionCreatesException;
+}
+
+void R_System::assertionFailed(const char* condition, const char* file, int line)
+{
+    const char* slash = std::strrchr(file, '/');
+    R_Exception failure;
+    failure.setError("Assertion failed: %s (%s, line %d)", condition, slash ? slash + 1 : file, line);
+    verbose("%s\n", failure.getErrorMessage());
+    if (m_state->assertionCreatesException)
+        R_throw(failure);
+    std::fprintf(stderr, "%s\n", failure.getErrorMessage());
+    std::abort();
 }
 
 // Read at each query, so that tests can switch them with setenv. A value that is not a number is
@@ -237,13 +257,20 @@ uint64_t R_System::getAvailablePhysicalMemory() const
     return R_availablePhysicalMemory();
 }
 
+bool R_System::State::linked(const R_CPUDriver* driver) const
+{
+    return std::find(drivers.begin(), drivers.end(), driver) != drivers.end();
+}
+
 void R_System::linkCPUDriver(R_CPUDriver* driver)
 {
+    R_ASSERT(driver && !m_state->linked(driver));
     m_state->drivers.insert(m_state->drivers.begin(), driver);
 }
 
 void R_System::unlinkCPUDriver(R_CPUDriver* driver)
 {
+    R_ASSERT(m_state->linked(driver));
     auto& list = m_state->drivers;
     list.erase(std::remove(list.begin(), list.end(), driver), list.end());
     if (m_state->activeDriver == driver)
@@ -271,6 +298,7 @@ R_CPUDriver* R_System::getNextCPUDriver(const R_CPUDriver* current) const
 
 void R_System::setActiveCPUDriver(R_CPUDriver* driver)
 {
+    R_ASSERT(!driver || m_state->linked(driver));
     m_state->activeDriver = driver;
 }
 

@@ -73,3 +73,15 @@ public:
 
     static int getLoadedCount();
 };
+
+// The math library's initialiser: the program keeps one from before its start-up to after its
+// shut-down (in main, not as a static: it loads shared objects). It loads the math plug-ins of
+// the default folder and, when it goes, detaches and closes every math plug-in, so no driver
+// outlives the program's use of it.
+class M_MathInit {
+public:
+    M_MathInit();
+    ~M_MathInit();
+    M_MathInit(const M_MathInit&) = delete;
+    M_MathInit& operator=(const M_MathInit&) = delete;
+};

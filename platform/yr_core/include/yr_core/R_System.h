@@ -19,8 +19,12 @@ public:
     void ceaseVerbose(int cease);  // non-zero stops logging, 0 resumes
     void setLogFile(const char* path);
     const char* getLogFile() const;
+
+    // Assertions (R_ASSERT): a failed one is logged, then raises an R_Exception carrying its
+    // text when setAssertionCreatesException(true) was called, else ends the process.
     void setAssertionCreatesException(bool on);
     bool getAssertionCreatesException() const;
+    [[noreturn]] void assertionFailed(const char* condition, const char* file, int line);
 
     // Processor. YR_CPU_VENDOR and YR_CPU_CAPS (decimal or 0x hex) override vendor and caps.
     unsigned getProcessorVendor() const;
@@ -67,3 +71,14 @@ private:
 };
 
 extern R_System* const Sys;
+
+// The runtime's initialiser: the program keeps one from before its start-up to after its
+// shut-down. Constructing it brings the runtime up whatever the order of static initialisation.
+class R_BrastelInit {
+public:
+    R_BrastelInit();
+    R_BrastelInit(const R_BrastelInit&) = delete;
+    R_BrastelInit& operator=(const R_BrastelInit&) = delete;
+};
+
+#define R_ASSERT(condition) ((condition) ? void(0) : Sys->assertionFailed(#condition, __FILE__, __LINE__))
