@@ -1,11 +1,14 @@
 // Vertices per second of the scalar multi-pass pipeline's stages over one 100 K-vertex batch:
-// outcodes and transformation, point lighting, conversion into device vertices (colour words
-// included). Each stage runs beside a plain loop doing the same arithmetic on plain arrays,
-// measured in the same run, so that the ratio tells what the store layout and the stage's
-// exact recipe cost; the SIMD plug-ins are compared with these figures.
+// outcodes and transformation, point lighting (attenuation, diffuse and specular), conversion
+// into device vertices (both colour words included). Each stage runs beside a plain loop doing
+// exactly the stage's arithmetic (the plug-in's own single-precision helpers, in its order) on
+// plain arrays, measured in the same run, so that the ratio tells what the store layout and the
+// stage's dispatch cost; the SIMD plug-ins are compared with these figures.
 
+#include "DeviceOutput.h"
 #include "P_CeleronCPUDriver.h"
 #include "P_CeleronMultiPassPipeline.h"
+#include "ScalarMath.h"
 
 #include "qe_core/P_Material.h"
 #include "qe_core/P_PipelineContainer.h"
@@ -60,6 +63,7 @@ struct Fixture {
         for (float* c : {light.color, light.materialColor})
             c[0] = c[1] = c[2] = c[3] = 255.0f;
         light.brightness = 1.0f;
+        light.exponent = 16.0f;
         light.position[2] = 5.0f;
         light.falloffSquared = 1e6f;
         light.hotspotSquared = 100.0f;
@@ -113,8 +117,10 @@ void BM_TransformAndOutcode(benchmark::State& state)
 void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
 {
     Fixture& f = fixture();
-    std::vector<Vec3> view(kVertices);
+    std::vector<Vec3> positions(kVertices), view(kVertices);
     std::vector<unsigned> codes(kVertices);
+    for (int i = 0; i < kVertices; ++i)
+        positions[size_t(i)] = f.vertices[size_t(i)].position;
     const Matrix& m = f.driver->getObjectToViewMatrix();
     Vec3 n[6];
     float d[6];
@@ -123,15 +129,22 @@ void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
         d[j] = f.driver->getObjectPlaneD().get(j);
     }
     for (auto _ : state) {
+        unsigned andCode = 0xFFFFFFFFu, orCode = 0;
         for (int i = 0; i < kVertices; ++i) {
-            const Vec3& p = f.vertices[size_t(i)].position;
+            const Vec3 p = positions[size_t(i)];
             unsigned code = 0;
-            for (int j = 0; j < 6; ++j)
-                if (n[j].x * p.x + n[j].y * p.y + n[j].z * p.z + d[j] >= 0.0f)
+            for (int j = 0; j < 6; ++j) {
+                const float distance = float(double(n[j].x) * p.x + double(n[j].z) * p.z + double(n[j].y) * p.y + double(d[j]));
+                if (scalar_geometry::signClear(distance))
                     code |= 1u << j;
+            }
             codes[size_t(i)] = code;
-            view[size_t(i)] = transformPoint(p, m);
+            andCode &= code;
+            orCode |= code;
+            view[size_t(i)] = scalar_geometry::transformAsPoint(p, m);
         }
+        benchmark::DoNotOptimize(andCode);
+        benchmark::DoNotOptimize(orCode);
         benchmark::DoNotOptimize(codes.data());
         benchmark::DoNotOptimize(view.data());
     }
@@ -151,18 +164,46 @@ void BM_PointLight(benchmark::State& state)
 
 void BM_PointLight_PlainLoop(benchmark::State& state)
 {
+    using namespace scalar_geometry;
     Fixture& f = fixture();
-    std::vector<Vec3> diffuse(kVertices);
-    const Vec3 q(f.light.position[0], f.light.position[1], f.light.position[2]);
+    const P_CPUDriver::PointLightData& light = f.light;
+    std::vector<Vec3> positions(kVertices), normals(kVertices), diffuse(kVertices), specular(kVertices);
+    for (int i = 0; i < kVertices; ++i) {
+        positions[size_t(i)] = f.vertices[size_t(i)].position;
+        normals[size_t(i)] = f.vertices[size_t(i)].normal;
+    }
+    const Vec3 q(light.position[0], light.position[1], light.position[2]);
+    const Vec3 colour(light.color[0], light.color[1], light.color[2]);
+    const Vec3 materialColour(light.materialColor[0], light.materialColor[1], light.materialColor[2]);
+    const Vec3 camera = f.driver->getCameraInObjectSpace().translation;
     for (auto _ : state) {
         for (int i = 0; i < kVertices; ++i) {
-            const Vec3 D = q - f.vertices[size_t(i)].position;
-            const float d2 = Vec3::dot(D, D);
-            const float t = Vec3::dot(D, f.vertices[size_t(i)].normal);
-            if (t > 0.0f && d2 < f.light.falloffSquared)
-                diffuse[size_t(i)] = diffuse[size_t(i)] + Vec3(255, 255, 255) * std::min(1.0f, t / std::sqrt(d2));
+            const Vec3 p = positions[size_t(i)], n = normals[size_t(i)];
+            const Vec3 D = q - p;
+            const float d2 = dot(D, D);
+            if (d2 >= light.falloffSquared)
+                continue;
+            const float a = d2 <= light.hotspotSquared ? 1.0f : 1.0f - (d2 - light.hotspotSquared) * light.falloffReciprocal;
+            const float t = dot(D, n);
+            if (t > 0.0f) {
+                const float k = clamp1(rsqrtLUT(d2) * t * light.brightness * a);
+                Vec3& o = diffuse[size_t(i)];
+                o.x += k * colour.x;
+                o.y += k * colour.y;
+                o.z += k * colour.z;
+            }
+            const Vec3 H = (unitLUT(camera - p) * lengthN(d2) + D) * 0.5f;
+            const float h = dot(H, n);
+            if (h > 0.0f) {
+                const float k = clamp1(specularFactor(h * rsqrtLUT(dot(H, H)), light.exponent, a) * light.brightness);
+                Vec3& o = specular[size_t(i)];
+                o.x += k * materialColour.x;
+                o.y += k * materialColour.y;
+                o.z += k * materialColour.z;
+            }
         }
         benchmark::DoNotOptimize(diffuse.data());
+        benchmark::DoNotOptimize(specular.data());
     }
     perVertex(state);
 }
@@ -181,22 +222,33 @@ void BM_Conversion(benchmark::State& state)
     perVertex(state);
 }
 
+// A colour channel as the device word's byte: held to [0, 255], rounded to nearest.
+uint32_t byteOf(float v)
+{
+    return uint32_t(std::lrint(v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f))) & 0xFF;
+}
+
+uint32_t wordOf(const Vec3& c)
+{
+    return byteOf(c.x) << 16 | byteOf(c.y) << 8 | byteOf(c.z);
+}
+
 void BM_Conversion_PlainLoop(benchmark::State& state)
 {
     Fixture& f = fixture();
+    f.fill();
+    f.mp.rotation();
+    std::vector<Vec3> view(kVertices), diffuse(kVertices, Vec3(20, 20, 20)), specular(kVertices);
+    for (int i = 0; i < kVertices; ++i)
+        view[size_t(i)] = scalar_geometry::transformAsPoint(f.vertices[size_t(i)].position, f.driver->getObjectToViewMatrix());
+    const scalar_geometry::ScreenMapping screen = scalar_geometry::screenMappingOf(*f.driver);
     std::vector<float> device(size_t(kVertices) * 10);
     for (auto _ : state) {
         float* o = device.data();
         for (int i = 0; i < kVertices; ++i, o += 10) {
-            const Vec3& p = f.vertices[size_t(i)].position;
-            const float w = 1.0f / p.z;
-            o[0] = std::clamp(w * p.x + 320.0f, 0.0f, 640.0f);
-            o[1] = std::clamp(240.0f - w * p.y, 0.0f, 480.0f);
-            o[2] = 1.001f - w * 1.001f;
-            o[3] = w;
-            const uint32_t word = 0xFF141414u;
-            std::memcpy(&o[4], &word, 4);
-            std::memcpy(&o[5], &word, 4);
+            screen.project(view[size_t(i)], o);
+            const uint32_t words[2] = {wordOf(diffuse[size_t(i)]), wordOf(specular[size_t(i)])};
+            std::memcpy(&o[4], words, sizeof words);
             o[6] = f.uv[size_t(i)].u;
             o[7] = f.uv[size_t(i)].v;
         }
