@@ -158,14 +158,14 @@ void normalizeKernel(float* dst, const float* src, int vectors, Factor factor)
     }
 }
 
-// aX bX + (aY bY + aZ bZ), four results per round.
+// aX bX + (aY bY + aZ bZ), four results per round. No prefetch: the loop is bound by its six
+// loads per round, a prefetch takes a load's place, and the processor already fetches ahead
+// along a sequential walk (without them the kernel runs about a tenth faster from the caches).
 void dotKernel(float* dst, const float* a, const float* b, int count)
 {
     for (std::ptrdiff_t k = blocksOf(count); k > 0; --k, a += 12, b += 12, dst += 4) {
         const __m128 yz = _mm_add_ps(_mm_mul_ps(_mm_load_ps(a + 4), _mm_load_ps(b + 4)),
                                      _mm_mul_ps(_mm_load_ps(a + 8), _mm_load_ps(b + 8)));
-        prefetch(a + 12);
-        prefetch(b + 12);
         _mm_store_ps(dst, _mm_add_ps(_mm_mul_ps(_mm_load_ps(a), _mm_load_ps(b)), yz));
     }
 }

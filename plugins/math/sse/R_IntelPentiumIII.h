@@ -3,7 +3,7 @@
 //
 // Five vector-array operations run on SSE kernels in single precision throughout (so their
 // last bits may differ from the reference): four-component arrays times a 4x4 matrix,
-// three-component arrays times a 4x3 matrix (streaming stores), normalize_0 and
+// three-component arrays times a 4x3 matrix, normalize_0 and
 // normalize_lo_0 of three-component arrays (the latter on the processor's ~12-bit reciprocal
 // square root estimate, unrefined), and the three-component dot product. The element and unary
 // routines run four lanes per instruction with the reference's exact results, zero and
