@@ -1,9 +1,10 @@
 // Array kernels of the math drivers, each plug-in loaded through the runtime's loader and run on
-// the same data in one run, beside a plain loop of the same arithmetic on plain arrays compiled
-// with -O3 -march=native (math_plain_loops.cpp): the SSE driver has to match that loop, the
-// scalar reference and the 3DNow! driver (an emulation of the unit in portable C++) are there
-// for information. After the table the program prints each driver's speed as a multiple of the
-// scalar one and of the plain loop.
+// the same data in one run, beside plain loops of the same arithmetic on plain arrays
+// (math_plain_loops.h): compiled with -O3 -march=native, the compiler's best, which the SSE
+// driver has to match, and compiled with -O3 for the SSE2 every x86-64 has, the instruction set
+// the SSE plug-in may use. The scalar reference and the 3DNow! driver (an emulation of the unit
+// in portable C++) are there for information. After the table the program prints each driver's
+// speed as a multiple of the scalar one and of each plain loop.
 //
 // The processor override lets every plug-in load here: the SSE kernels run natively on any
 // x86-64 processor, whatever its vendor.
@@ -94,26 +95,26 @@ const std::array<float, 16> kPlainProjection = flat<R_CPUDriver::M4, 16>(kProjec
 struct Kernel {
     const char* name;
     std::function<void(const R_CPUDriver&, Data&)> run;
-    std::function<void(PlainData&)> plain;
+    std::function<void(const plain::Loops&, PlainData&)> plain;
 };
 
 const std::vector<Kernel>& kernels()
 {
     // The estimate of normalize_lo_0 has no plain form: its yardstick is the exact loop.
-    const auto plainNormalize = [](PlainData& x) { plain::normalize_0(x.v3out.three(), x.v3a.three(), kElements); };
+    const auto plainNormalize = [](const plain::Loops& p, PlainData& x) { p.normalize_0(x.v3out.three(), x.v3a.three(), kElements); };
     static const std::vector<Kernel> list = {
         {"V3 x M4x3", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v3out, x.v3a, kTransform); },
-         [](PlainData& x) { plain::transform(x.v3out.three(), x.v3a.three(), kPlainTransform.data(), kElements); }},
+         [](const plain::Loops& p, PlainData& x) { p.transform3(x.v3out.three(), x.v3a.three(), kPlainTransform.data(), kElements); }},
         {"V4 x M4", [](const R_CPUDriver& d, Data& x) { d.multiply(x.v4out, x.v4, kProjection); },
-         [](PlainData& x) { plain::transform(x.v4out.four(), x.v4.four(), kPlainProjection.data(), kElements); }},
+         [](const plain::Loops& p, PlainData& x) { p.transform4(x.v4out.four(), x.v4.four(), kPlainProjection.data(), kElements); }},
         {"normalize_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_0(x.v3out, x.v3a); }, plainNormalize},
         {"normalize_lo_0 V3", [](const R_CPUDriver& d, Data& x) { d.normalize_lo_0(x.v3out, x.v3a); }, plainNormalize},
         {"dotProduct V3", [](const R_CPUDriver& d, Data& x) { d.dotProduct(x.dots, x.v3a, x.v3b); },
-         [](PlainData& x) { plain::dotProduct(x.out.data(), x.v3a.three(), x.v3b.three(), kElements); }},
+         [](const plain::Loops& p, PlainData& x) { p.dotProduct(x.out.data(), x.v3a.three(), x.v3b.three(), kElements); }},
         {"add", [](const R_CPUDriver& d, Data& x) { d.add(x.flat.out.data(), x.flat.a.data(), x.flat.b.data(), kElements); },
-         [](PlainData& x) { plain::add(x.out.data(), x.a.data(), x.b.data(), kElements); }},
+         [](const plain::Loops& p, PlainData& x) { p.add(x.out.data(), x.a.data(), x.b.data(), kElements); }},
         {"multiply", [](const R_CPUDriver& d, Data& x) { d.multiply(x.flat.out.data(), x.flat.a.data(), x.flat.b.data(), kElements); },
-         [](PlainData& x) { plain::multiply(x.out.data(), x.a.data(), x.b.data(), kElements); }},
+         [](const plain::Loops& p, PlainData& x) { p.multiply(x.out.data(), x.a.data(), x.b.data(), kElements); }},
     };
     return list;
 }
@@ -141,11 +142,11 @@ void runKernel(benchmark::State& state, const R_CPUDriver* driver, const Kernel*
     Sys->setActiveCPUDriver(previous);
 }
 
-void runPlainLoop(benchmark::State& state, const Kernel* kernel)
+void runPlainLoop(benchmark::State& state, const Kernel* kernel, const plain::Loops* loops)
 {
     PlainData data;
     for (auto _ : state) {
-        kernel->plain(data);
+        kernel->plain(*loops, data);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kElements);
@@ -175,7 +176,8 @@ private:
     std::set<std::string> m_medians;
 };
 
-constexpr const char* kPlainName = "plain -O3 native";
+constexpr const char* kNativeName = "plain -O3 native";
+constexpr const char* kSSE2Name = "plain -O3 SSE2";
 
 std::string runName(const Kernel& kernel, const char* runner)
 {
@@ -230,7 +232,8 @@ int main(int argc, char** argv)
     for (const Kernel& kernel : kernels()) {
         for (const R_CPUDriver* d : drivers)
             benchmark::RegisterBenchmark(runName(kernel, shortName(*d)).c_str(), runKernel, d, &kernel);
-        benchmark::RegisterBenchmark(runName(kernel, kPlainName).c_str(), runPlainLoop, &kernel);
+        benchmark::RegisterBenchmark(runName(kernel, kNativeName).c_str(), runPlainLoop, &kernel, &plain::native);
+        benchmark::RegisterBenchmark(runName(kernel, kSSE2Name).c_str(), runPlainLoop, &kernel, &plain::sse2);
     }
 
     benchmark::Initialize(&argc, argv);
@@ -241,7 +244,9 @@ int main(int argc, char** argv)
 
     printRatios(reporter, "Speed as a multiple of the scalar driver (scalar time / driver time)", shortName(*scalar),
                 drivers);
-    printRatios(reporter, "Speed as a multiple of the plain loop (plain loop time / driver time)", kPlainName, drivers);
+    printRatios(reporter, "Speed as a multiple of the plain loop for this machine (its time / driver time)",
+                kNativeName, drivers);
+    printRatios(reporter, "Speed as a multiple of the plain loop for SSE2 (its time / driver time)", kSSE2Name, drivers);
     benchmark::Shutdown();
     R_CPUDriverLoader::unloadAll();
     return 0;

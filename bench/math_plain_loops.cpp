@@ -4,6 +4,7 @@
 #include <limits>
 
 // Each loop takes its arrays as restrict pointers, so the compiler needs no overlap checks.
+// QZ_PLAIN_LOOPS names the table this build of the source fills (plain::native or plain::sse2).
 namespace plain {
 namespace {
 void transform3(float* __restrict dx, float* __restrict dy, float* __restrict dz, const float* __restrict x,
@@ -48,7 +49,6 @@ void dot3(float* __restrict dst, const float* __restrict ax, const float* __rest
     for (int i = 0; i < n; ++i)
         dst[i] = ax[i] * bx[i] + (ay[i] * by[i] + az[i] * bz[i]);
 }
-}
 
 void transform(Vec3Arrays dst, Vec3Arrays src, const float* m, int n)
 {
@@ -60,12 +60,12 @@ void transform(Vec4Arrays dst, Vec4Arrays src, const float* m, int n)
     transform4(dst.x, dst.y, dst.z, dst.w, src.x, src.y, src.z, src.w, m, n);
 }
 
-void normalize_0(Vec3Arrays dst, Vec3Arrays src, int n)
+void normalize(Vec3Arrays dst, Vec3Arrays src, int n)
 {
     normalize3(dst.x, dst.y, dst.z, src.x, src.y, src.z, n);
 }
 
-void dotProduct(float* dst, Vec3Arrays a, Vec3Arrays b, int n)
+void dot(float* dst, Vec3Arrays a, Vec3Arrays b, int n)
 {
     dot3(dst, a.x, a.y, a.z, b.x, b.y, b.z, n);
 }
@@ -81,4 +81,7 @@ void multiply(float* __restrict dst, const float* __restrict a, const float* __r
     for (int i = 0; i < n; ++i)
         dst[i] = a[i] * b[i];
 }
+}
+
+const Loops QZ_PLAIN_LOOPS = {transform, transform, normalize, dot, add, multiply};
 }
