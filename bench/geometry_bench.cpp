@@ -10,6 +10,7 @@
 #include "P_CeleronMultiPassPipeline.h"
 #include "ScalarMath.h"
 
+#include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_PipelineContainer.h"
 
@@ -222,15 +223,16 @@ void BM_Conversion(benchmark::State& state)
     perVertex(state);
 }
 
-// A colour channel as the device word's byte: held to [0, 255], rounded to nearest.
-uint32_t byteOf(float v)
+// The device word of a colour variable that sets the colour (held to [0, 255]) and an alpha
+// variable without terms.
+float clamp255(float v)
 {
-    return uint32_t(std::lrint(v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f))) & 0xFF;
+    return v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f);
 }
 
 uint32_t wordOf(const Vec3& c)
 {
-    return byteOf(c.x) << 16 | byteOf(c.y) << 8 | byteOf(c.z);
+    return P_DeviceVertex::colorWord(clamp255(c.x), clamp255(c.y), clamp255(c.z), 0.0f);
 }
 
 void BM_Conversion_PlainLoop(benchmark::State& state)
@@ -247,10 +249,10 @@ void BM_Conversion_PlainLoop(benchmark::State& state)
         float* o = device.data();
         for (int i = 0; i < kVertices; ++i, o += 10) {
             screen.project(view[size_t(i)], o);
-            const uint32_t words[2] = {wordOf(diffuse[size_t(i)]), wordOf(specular[size_t(i)])};
-            std::memcpy(&o[4], words, sizeof words);
-            o[6] = f.uv[size_t(i)].u;
-            o[7] = f.uv[size_t(i)].v;
+            P_DeviceVertex::setColorWord(o, P_DeviceVertex::DIFFUSE, wordOf(diffuse[size_t(i)]));
+            P_DeviceVertex::setColorWord(o, P_DeviceVertex::SPECULAR, wordOf(specular[size_t(i)]));
+            o[P_DeviceVertex::u(0)] = f.uv[size_t(i)].u;
+            o[P_DeviceVertex::v(0)] = f.uv[size_t(i)].v;
         }
         benchmark::DoNotOptimize(device.data());
     }
