@@ -1,0 +1,71 @@
+#pragma once
+// A BSP tree of one caster's polygons in world coordinates, built once. Walked from the light
+// every frame it hands its polygons to a ShadowBSP front to back from the light, which the
+// shadow volumes need: no polygon presented later can be in front of one presented earlier.
+// Nodes whose polygons lie wholly outside the light's view volume present nothing.
+
+#include "IndexPool.h"
+#include "Ngon.h"
+
+#include <memory>
+#include <vector>
+
+class P_BaseObject;
+class P_Mesh;
+class ShadowBSP;
+
+class MeshBSP {
+public:
+    using Vector = M_Vector3Template<float>;
+    using Plane = M_Plane3Template<float>;
+
+    struct Node {
+        Plane plane;
+        int32_t front = -1;
+        int32_t back = -1;
+        std::vector<int32_t> sameFacing;      // in the plane, normals along the plane's
+        std::vector<int32_t> oppositeFacing;  // in the plane, normals against it
+        // Around the vertices of both lists.
+        Vector sphereCentre;
+        float sphereRadius = 0.0f;
+    };
+
+    static constexpr int32_t INITIAL_NODES = 1024;
+    static constexpr int32_t INITIAL_NGONS = 2048;
+
+    // Builds the tree from the mesh and its child objects, in the world as they stand now.
+    // Polygons with a corner or normal that is not finite, or a zero normal, are left out.
+    explicit MeshBSP(P_Mesh& mesh);
+    ~MeshBSP();
+
+    // Presents the polygons of the subtree at node (-1: the whole tree) to target's addPolygon,
+    // front to back from target's light.
+    void feed(ShadowBSP& target, int32_t node = -1) const;
+    // All polygons of the tree, in tree order, as a new mesh without materials.
+    std::unique_ptr<P_Mesh> createMesh() const;
+
+    int32_t getRoot() const { return m_root; }
+    const Node& getNode(int32_t index) const { return m_nodes[index]; }
+    const Ngon& getNgon(int32_t index) const { return m_ngons[index]; }
+
+    // Where an n-gon of a list lies against a plane. None: no vertices to tell.
+    enum class Side { Coplanar, Front, Back, Spanning, None };
+    static Side classify(const Ngon& ngon, const Plane& plane);
+    // |front - back| + 4 x spanning - coplanar over the n-gons of list in pool, 0 where that
+    // is negative.
+    static int scorePlane(const Plane& plane, const std::vector<int32_t>& list, const IndexPool<Ngon>& pool);
+    // The position in list of the n-gon whose plane scores lowest; ties keep the earliest.
+    static size_t choosePlane(const std::vector<int32_t>& list, const IndexPool<Ngon>& pool);
+
+private:
+    void collectPolygons(P_BaseObject& object, std::vector<int32_t>& list);
+    void build(int32_t node, std::vector<int32_t>& list);
+    void placeSphere(Node& node) const;
+    bool isOutsideLight(const Node& node, const ShadowBSP& target) const;
+    void present(const std::vector<int32_t>& list, ShadowBSP& target) const;
+    void appendToMesh(int32_t node, P_Mesh& mesh) const;
+
+    int32_t m_root = -1;
+    IndexPool<Ngon> m_ngons{INITIAL_NGONS};
+    IndexPool<Node> m_nodes{INITIAL_NODES};
+};

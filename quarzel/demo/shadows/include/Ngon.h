@@ -1,0 +1,89 @@
+#pragma once
+// The convex polygon both shadow trees work on: at most 32 vertices, its plane, and one flag per
+// edge telling whether the edge lies on an edge of the polygon it was cut from (a source edge)
+// or was made by a cut. Only source edges cast shadow planes.
+
+#include "qe_core/P_PolygonBuffer.h"
+#include "yr_core/M_Matrix.h"
+#include "yr_core/M_Plane3Template.h"
+
+#include <cstdint>
+
+class P_SourceData;
+
+class Ngon {
+public:
+    using Vector = M_Vector3Template<float>;
+    using Plane = M_Plane3Template<float>;
+
+    static constexpr int MAX_VERTICES = 32;
+    static constexpr uint8_t SOURCE_EDGE = 1;
+    static constexpr uint8_t CUT_EDGE = 0;
+
+    // One edge of a walk: from current to next, with the flag of that edge.
+    struct Edge {
+        Vector current;
+        Vector next;
+        uint8_t flag = CUT_EDGE;
+    };
+
+    Plane plane;
+    Vector vertices[MAX_VERTICES];
+    uint8_t edgeFlags[MAX_VERTICES] = {};  // flag k: the edge from vertex k to vertex k + 1 (the last closes)
+    int32_t vertexCount = 0;
+
+    void reset()
+    {
+        vertexCount = 0;
+        m_edgeCursor = -1;
+    }
+    // Appends a vertex and the flag of the edge leaving it. A 33rd vertex throws R_Exception
+    // "Over 32 vertices in an ngon!".
+    void addVertex(const Vector& v, uint8_t edgeFlag);
+
+    // Signed distance of v from the plane, positive on the normal's side.
+    float distance(const Vector& v) const { return Vector::dot(plane.normal, v) - Vector::dot(plane.normal, plane.point); }
+
+    // Walks the edges (P0, P1), (P1, P2) ... (Pn-1, P0) once each: firstEdge, then nextEdge after
+    // each edge until it answers false. firstEdge is false for fewer than 2 vertices.
+    bool firstEdge(Edge& edge);
+    bool nextEdge(Edge& edge);
+
+    // Takes a polygon of an object's source data into the world through W: every edge a source
+    // edge, the normal turned by W's rotation. False (the n-gon then holds no usable polygon)
+    // when a corner or the normal is not finite or the normal is zero: such a polygon has no
+    // plane to cut or face with. More than 32 corners throws as addVertex does.
+    bool setFromPolygon(const P_SourceData& source, const P_PolygonBuffer::Polygon& polygon,
+                        const M_Matrix4x3Template<float>& W);
+
+    // True when every vertex and the plane are finite and the normal is not zero.
+    bool isUsable() const;
+
+private:
+    int32_t m_edgeCursor = -1;
+};
+
+// Distances within this of a plane count as on it.
+inline constexpr float NGON_TOLERANCE = 0.0001f;
+
+// x rounded to the nearest multiple of NGON_TOLERANCE, in double precision.
+double roundToTolerance(float x);
+
+// The smallest and largest distance of an n-gon's vertices from a plane. The scan stops once
+// the n-gon is known to span the plane (min <= -tolerance and max >= tolerance). Without
+// vertices, or with not-a-number distances only, min stays the largest float and max its
+// negative, which matches no side.
+struct NgonSpan {
+    float min;
+    float max;
+
+    // Distances within the tolerance become 0 (a stopped scan is not changed by this).
+    void snapToPlane();
+};
+NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane);
+
+// Cuts g by a plane: the part on the positive side into a, the rest into b (both take g's
+// plane). Distances are rounded first; a vertex on the plane goes into both parts; the edges
+// made by the cut get flag 0. Either output may end with fewer than 3 vertices. A part that
+// would need a 33rd vertex throws as Ngon::addVertex does.
+void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& plane);

@@ -1,0 +1,245 @@
+#include "MeshBSP.h"
+
+#include "AllocationFailure.h"
+#include "ShadowBSP.h"
+
+#include "qe_core/P_Mesh.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+using Vector = MeshBSP::Vector;
+
+float distanceTo(const M_Plane3Template<float>& plane, const Vector& v)
+{
+    return Vector::dot(plane.normal, v) - Vector::dot(plane.normal, plane.point);
+}
+}
+
+MeshBSP::MeshBSP(P_Mesh& mesh)
+try {
+    std::vector<int32_t> list;
+    collectPolygons(mesh, list);
+    if (list.empty())
+        return;
+    m_root = m_nodes.allocate();
+    build(m_root, list);
+} catch (const std::bad_alloc&) {
+    R_throw(R_MemoryException_Allocation());
+}
+
+MeshBSP::~MeshBSP() = default;
+
+void MeshBSP::collectPolygons(P_BaseObject& object, std::vector<int32_t>& list)
+{
+    auto* geometry = dynamic_cast<P_VirtualObject*>(&object);
+    if (geometry && geometry->getSourceData()) {
+        geometry->calculateNormals();
+        const M_Matrix4x3Template<float>& toWorld = geometry->getObjectToWorldMatrix();
+        P_SourceData& source = *geometry->getSourceData();
+        for (int i = 0; i < source.getLocalPolygonCount(); ++i) {
+            const int32_t g = m_ngons.allocate();
+            if (m_ngons[g].setFromPolygon(source, *source.getLocalPolygon(i), toWorld))
+                list.push_back(g);
+            else
+                m_ngons.release(g);
+        }
+    }
+    for (P_BaseObject* child = object.getFirstObject(); child; child = object.getNextObject(child))
+        collectPolygons(*child, list);
+}
+
+MeshBSP::Side MeshBSP::classify(const Ngon& ngon, const Plane& plane)
+{
+    NgonSpan span = spanOf(ngon, plane);
+    span.snapToPlane();
+    if (span.min == 0 && span.max == 0)
+        return Side::Coplanar;
+    if (span.min >= 0 && span.max > 0)
+        return Side::Front;
+    if (span.min < 0 && span.max <= 0)
+        return Side::Back;
+    if (span.min < 0 && span.max > 0)
+        return Side::Spanning;
+    return Side::None;
+}
+
+int MeshBSP::scorePlane(const Plane& plane, const std::vector<int32_t>& list, const IndexPool<Ngon>& pool)
+{
+    int front = 0, back = 0, spanning = 0, coplanar = 0;
+    for (int32_t g : list)
+        switch (classify(pool[g], plane)) {
+        case Side::Coplanar: ++coplanar; break;
+        case Side::Front: ++front; break;
+        case Side::Back: ++back; break;
+        case Side::Spanning: ++spanning; break;
+        case Side::None: break;
+        }
+    const int score = std::abs(front - back) + 4 * spanning - coplanar;
+    return score < 0 ? 0 : score;
+}
+
+size_t MeshBSP::choosePlane(const std::vector<int32_t>& list, const IndexPool<Ngon>& pool)
+{
+    size_t best = 0;
+    int bestScore = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int score = scorePlane(pool[list[i]].plane, list, pool);
+        if (i == 0 || score < bestScore) {
+            best = i;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+void MeshBSP::build(int32_t node, std::vector<int32_t>& list)
+{
+    const size_t chosen = choosePlane(list, m_ngons);
+    const Plane plane = m_ngons[list[chosen]].plane;
+    m_nodes[node].plane = plane;
+    std::vector<int32_t> frontList, backList;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int32_t g = list[i];
+        // The polygon that gave the plane stays here even when its own corners stray from it
+        // (a warped quad, float error far from the origin): every child list is then shorter
+        // than this one, so the build ends.
+        const Side side = i == chosen ? Side::Coplanar : classify(m_ngons[g], plane);
+        switch (side) {
+        case Side::Coplanar: {
+            const double facing = std::floor(Vector::dot(plane.normal, m_ngons[g].plane.normal) / 0.001 + 0.5) * 0.001;
+            if (facing == 0) {
+                m_ngons.release(g);
+                break;
+            }
+            Ngon& ngon = m_ngons[g];
+            ngon.plane.normal = facing > 0 ? plane.normal : plane.normal * -1.0f;
+            ngon.plane.point = plane.point;
+            (facing > 0 ? m_nodes[node].sameFacing : m_nodes[node].oppositeFacing).push_back(g);
+            break;
+        }
+        case Side::Front: frontList.push_back(g); break;
+        case Side::Back: backList.push_back(g); break;
+        case Side::Spanning: {
+            const int32_t front = m_ngons.allocate();
+            const int32_t back = m_ngons.allocate();
+            splitNgon(m_ngons[front], m_ngons[back], m_ngons[g], plane);
+            m_ngons.release(g);
+            for (auto [part, partList] : {std::pair{front, &frontList}, std::pair{back, &backList}}) {
+                if (m_ngons[part].vertexCount >= 3)
+                    partList->push_back(part);
+                else
+                    m_ngons.release(part);
+            }
+            break;
+        }
+        case Side::None: m_ngons.release(g); break;
+        }
+    }
+    list.clear();
+    list.shrink_to_fit();
+    if (!frontList.empty()) {
+        const int32_t child = m_nodes.allocate();
+        m_nodes[node].front = child;
+        build(child, frontList);
+    }
+    if (!backList.empty()) {
+        const int32_t child = m_nodes.allocate();
+        m_nodes[node].back = child;
+        build(child, backList);
+    }
+    placeSphere(m_nodes[node]);
+}
+
+void MeshBSP::placeSphere(Node& node) const
+{
+    Vector sum;
+    int count = 0;
+    for (const auto* list : {&node.sameFacing, &node.oppositeFacing})
+        for (int32_t g : *list)
+            for (int k = 0; k < m_ngons[g].vertexCount; ++k, ++count)
+                sum = sum + m_ngons[g].vertices[k];
+    node.sphereCentre = count ? sum * (1.0f / static_cast<float>(count)) : Vector();
+    node.sphereRadius = 0.0f;
+    for (const auto* list : {&node.sameFacing, &node.oppositeFacing})
+        for (int32_t g : *list)
+            for (int k = 0; k < m_ngons[g].vertexCount; ++k) {
+                const Vector d = m_ngons[g].vertices[k] - node.sphereCentre;
+                const float radius = M_fastSqrt(Vector::dot(d, d));
+                if (radius > node.sphereRadius)
+                    node.sphereRadius = radius;
+            }
+}
+
+bool MeshBSP::isOutsideLight(const Node& node, const ShadowBSP& target) const
+{
+    const Vector centre = transformPoint(node.sphereCentre, target.getInverseLightMatrix());
+    for (const Plane& plane : target.getClipPlanes())
+        if (distanceTo(plane, centre) + node.sphereRadius < 0)
+            return true;
+    return false;
+}
+
+void MeshBSP::present(const std::vector<int32_t>& list, ShadowBSP& target) const
+{
+    for (int32_t g : list)
+        target.addPolygon(m_ngons[g]);
+}
+
+void MeshBSP::feed(ShadowBSP& target, int32_t node) const
+{
+    if (node == -1)
+        node = m_root;
+    if (node == -1)
+        return;
+    const Node& n = m_nodes[node];
+    Vector towards = n.plane.point - target.getLightPosition();
+    const float length2 = Vector::dot(towards, towards);
+    towards = length2 > 0 ? towards * (1.0f / std::sqrt(length2)) : Vector();
+    const float facing = Vector::dot(towards, n.plane.normal);
+    // The side the light is on comes first; a node seen edge-on shows nothing of its own.
+    const bool lightInFront = !(facing > 0);
+    const int32_t nearChild = lightInFront ? n.front : n.back;
+    const int32_t farChild = lightInFront ? n.back : n.front;
+    if (nearChild != -1)
+        feed(target, nearChild);
+    if (facing != 0 && !isOutsideLight(n, target)) {
+        present(lightInFront ? n.sameFacing : n.oppositeFacing, target);
+        present(lightInFront ? n.oppositeFacing : n.sameFacing, target);
+    }
+    if (farChild != -1)
+        feed(target, farChild);
+}
+
+std::unique_ptr<P_Mesh> MeshBSP::createMesh() const
+{
+    return translateAllocationFailure([&] {
+        auto mesh = std::make_unique<P_Mesh>();
+        if (m_root != -1)
+            appendToMesh(m_root, *mesh);
+        return mesh;
+    });
+}
+
+void MeshBSP::appendToMesh(int32_t node, P_Mesh& mesh) const
+{
+    const Node& n = m_nodes[node];
+    if (n.front != -1)
+        appendToMesh(n.front, mesh);
+    for (const auto* list : {&n.sameFacing, &n.oppositeFacing})
+        for (int32_t g : *list) {
+            const Ngon& ngon = m_ngons[g];
+            const int first = mesh.allocateVertex(ngon.vertexCount);
+            P_VertexBuffer& vertices = mesh.getSourceData()->getVertexBuffer();
+            P_PolygonBuffer::Polygon* polygon = mesh.allocatePolygon(ngon.vertexCount, nullptr, 1);
+            for (int k = 0; k < ngon.vertexCount; ++k) {
+                vertices.getVertexStructure(first + k).position = ngon.vertices[k];
+                polygon->vertices[k] = first + k;
+            }
+            polygon->normal = ngon.plane.normal;
+            polygon->d = -Vector::dot(ngon.plane.normal, ngon.vertices[0]);
+        }
+    if (n.back != -1)
+        appendToMesh(n.back, mesh);
+}
