@@ -7,6 +7,7 @@
 #include "IndexPool.h"
 #include "Ngon.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
     // Presents the polygons of the subtree at node (-1: the whole tree) to target's addPolygon,
     // front to back from target's light.
     void feed(ShadowBSP& target, int32_t node = -1) const;
+    // Calls visit with the n-gons feed would present from light's position and view volume, in
+    // the same order.
+    void visitInFeedOrder(const ShadowBSP& light, const std::function<void(const Ngon&)>& visit, int32_t node = -1) const;
     // All polygons of the tree, in tree order, as a new mesh without materials.
     std::unique_ptr<P_Mesh> createMesh() const;
 
@@ -62,7 +66,6 @@ private:
     void build(int32_t node, std::vector<int32_t>& list);
     void placeSphere(Node& node) const;
     bool isOutsideLight(const Node& node, const ShadowBSP& target) const;
-    void present(const std::vector<int32_t>& list, ShadowBSP& target) const;
     void appendToMesh(int32_t node, P_Mesh& mesh) const;
 
     int32_t m_root = -1;

@@ -78,8 +78,9 @@ private:
     // g beside node's plane: on into the child on that side, or settled there when it has none.
     void pass(int32_t node, int32_t g, bool inFront);
     void settle(int32_t node, int32_t g, bool inFront);
-    // The chain of g's shadow planes, or -1 when g has no source edge; g joins the lit list.
-    int32_t addShadowVolume(int32_t g);
+    // The chain of g's shadow planes, one per source edge, for the leaf of a cell that the
+    // plane cellClosing has wholly in front of it; g joins the lit list.
+    int32_t addShadowVolume(int32_t g, const Plane& cellClosing);
 
     int32_t m_root = -1;
     IndexPool<Ngon> m_ngons{INITIAL_NGONS};

@@ -181,20 +181,19 @@ bool MeshBSP::isOutsideLight(const Node& node, const ShadowBSP& target) const
     return false;
 }
 
-void MeshBSP::present(const std::vector<int32_t>& list, ShadowBSP& target) const
+void MeshBSP::feed(ShadowBSP& target, int32_t node) const
 {
-    for (int32_t g : list)
-        target.addPolygon(m_ngons[g]);
+    visitInFeedOrder(target, [&target](const Ngon& ngon) { target.addPolygon(ngon); }, node);
 }
 
-void MeshBSP::feed(ShadowBSP& target, int32_t node) const
+void MeshBSP::visitInFeedOrder(const ShadowBSP& light, const std::function<void(const Ngon&)>& visit, int32_t node) const
 {
     if (node == -1)
         node = m_root;
     if (node == -1)
         return;
     const Node& n = m_nodes[node];
-    Vector towards = n.plane.point - target.getLightPosition();
+    Vector towards = n.plane.point - light.getLightPosition();
     const float length2 = Vector::dot(towards, towards);
     towards = length2 > 0 ? towards * (1.0f / std::sqrt(length2)) : Vector();
     const float facing = Vector::dot(towards, n.plane.normal);
@@ -203,13 +202,15 @@ void MeshBSP::feed(ShadowBSP& target, int32_t node) const
     const int32_t nearChild = lightInFront ? n.front : n.back;
     const int32_t farChild = lightInFront ? n.back : n.front;
     if (nearChild != -1)
-        feed(target, nearChild);
-    if (facing != 0 && !isOutsideLight(n, target)) {
-        present(lightInFront ? n.sameFacing : n.oppositeFacing, target);
-        present(lightInFront ? n.oppositeFacing : n.sameFacing, target);
+        visitInFeedOrder(light, visit, nearChild);
+    if (facing != 0 && !isOutsideLight(n, light)) {
+        for (int32_t g : lightInFront ? n.sameFacing : n.oppositeFacing)
+            visit(m_ngons[g]);
+        for (int32_t g : lightInFront ? n.oppositeFacing : n.sameFacing)
+            visit(m_ngons[g]);
     }
     if (farChild != -1)
-        feed(target, farChild);
+        visitInFeedOrder(light, visit, farChild);
 }
 
 std::unique_ptr<P_Mesh> MeshBSP::createMesh() const

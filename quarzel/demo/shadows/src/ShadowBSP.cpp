@@ -11,6 +11,9 @@ namespace {
 using Vector = ShadowBSP::Vector;
 using Rotation = M_Matrix3Template<float>;
 
+// Radians: some ten times the float resolution of a unit vector.
+constexpr float MIN_EDGE_ANGLE = 1e-6f;
+
 int32_t s_maxNodeCount = 0;
 int32_t s_maxNgonsInUse = 0;
 Vector s_publishedLightPosition;
@@ -164,7 +167,8 @@ void ShadowBSP::insert(int32_t g)
     if (m_ngons[g].vertexCount < 3)
         return;
     if (m_root == -1)
-        m_root = addShadowVolume(g);
+        // Every fragment lies in front of the light's own plane.
+        m_root = addShadowVolume(g, m_clipPlanes.front());
     else
         filter(m_root, g);
 }
@@ -217,27 +221,39 @@ void ShadowBSP::settle(int32_t node, int32_t g, bool inFront)
     if (inFront) {
         m_shadowed.push_back(g);
     } else {
-        const int32_t chain = addShadowVolume(g);
+        Plane behind = m_nodes[node].plane;
+        behind.normal.negate();
+        const int32_t chain = addShadowVolume(g, behind);
         m_nodes[node].back = chain;
     }
 }
 
-int32_t ShadowBSP::addShadowVolume(int32_t g)
+int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
 {
     Ngon& ngon = m_ngons[g];
+    // The winding as seen from the light, summed over the fan of the whole polygon: a cut can
+    // leave its first three corners in line, and their sign alone would turn the volume inside out.
     const Vector& p0 = ngon.vertices[0];
-    const bool reversed = Vector::dot(ngon.vertices[2] - p0, cross(ngon.vertices[1], p0)) < 0;
+    float winding = 0;
+    for (int k = 1; k + 1 < ngon.vertexCount; ++k)
+        winding += Vector::dot(ngon.vertices[k + 1] - p0, cross(ngon.vertices[k], p0));
+    const bool reversed = winding < 0;
     int32_t first = -1, last = -1;
+    bool sourceEdges = false;
     Ngon::Edge edge;
     for (bool more = ngon.firstEdge(edge); more; more = ngon.nextEdge(edge)) {
         if (edge.flag == Ngon::CUT_EDGE)
             continue;
+        sourceEdges = true;
         const Vector& a = reversed ? edge.current : edge.next;
         const Vector& b = reversed ? edge.next : edge.current;
-        const Vector normal = unitOrZero(cross(unitOrZero(a), unitOrZero(b)));
-        // An edge in line with the light spans no plane.
-        if (!(Vector::dot(normal, normal) > 0.0f))
+        const Vector across = cross(unitOrZero(a), unitOrZero(b));
+        // An edge seen from the light under an angle near the float resolution of its corners
+        // (in line with the light, or shorter than a cut can place its ends) has no reliable
+        // plane; the planes of its neighbours meet next to it.
+        if (!(Vector::dot(across, across) > MIN_EDGE_ANGLE * MIN_EDGE_ANGLE))
             continue;
+        const Vector normal = unitOrZero(across);
         const int32_t node = allocateNode();
         m_nodes[node].plane.normal = normal;
         m_nodes[node].plane.point = Vector();
@@ -246,6 +262,14 @@ int32_t ShadowBSP::addShadowVolume(int32_t g)
         else
             m_nodes[last].front = node;
         last = node;
+    }
+    // Without a source edge the fragment was cut on every side by the planes that bound its
+    // cell: it covers the cell's whole cross-section, and all that comes later in the cell is
+    // behind it. One plane with the whole cell in front of it makes the cell a shadow. (A speck
+    // whose source edges are all too short for a plane casts nothing.)
+    if (!sourceEdges) {
+        first = allocateNode();
+        m_nodes[first].plane = cellClosing;
     }
     m_lit.push_back(g);
     return first;
