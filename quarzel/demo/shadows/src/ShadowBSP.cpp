@@ -11,9 +11,6 @@ namespace {
 using Vector = ShadowBSP::Vector;
 using Rotation = M_Matrix3Template<float>;
 
-// Radians: some ten times the float resolution of a unit vector.
-constexpr float MIN_EDGE_ANGLE = 1e-6f;
-
 int32_t s_maxNodeCount = 0;
 int32_t s_maxNgonsInUse = 0;
 Vector s_publishedLightPosition;
@@ -28,6 +25,21 @@ Vector unitOrZero(const Vector& v)
 {
     const float length2 = Vector::dot(v, v);
     return length2 > 0.0f ? v * (1.0f / std::sqrt(length2)) : Vector();
+}
+
+// The unit normal of the plane through the light (the origin), a and b, as a x b; zero when a
+// and b are in line with the light. Taken in double precision: for the long thin volumes of far
+// small edges the float cross product is off by more than the edge's own angle, and such a
+// plane lets light through a crack or shadows beside its fragment.
+Vector planeThroughLight(const Vector& a, const Vector& b)
+{
+    const double x = double(a.y) * b.z - double(a.z) * b.y;
+    const double y = double(a.z) * b.x - double(a.x) * b.z;
+    const double z = double(a.x) * b.y - double(a.y) * b.x;
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0) || !std::isfinite(length))
+        return Vector();
+    return Vector(float(x / length), float(y / length), float(z / length));
 }
 
 Vector turn(const Vector& v, const ShadowBSP::Matrix& m)
@@ -247,13 +259,10 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
         sourceEdges = true;
         const Vector& a = reversed ? edge.current : edge.next;
         const Vector& b = reversed ? edge.next : edge.current;
-        const Vector across = cross(unitOrZero(a), unitOrZero(b));
-        // An edge seen from the light under an angle near the float resolution of its corners
-        // (in line with the light, or shorter than a cut can place its ends) has no reliable
-        // plane; the planes of its neighbours meet next to it.
-        if (!(Vector::dot(across, across) > MIN_EDGE_ANGLE * MIN_EDGE_ANGLE))
+        const Vector normal = planeThroughLight(a, b);
+        // An edge in line with the light spans no plane.
+        if (Vector::dot(normal, normal) == 0.0f)
             continue;
-        const Vector normal = unitOrZero(across);
         const int32_t node = allocateNode();
         m_nodes[node].plane.normal = normal;
         m_nodes[node].plane.point = Vector();
@@ -265,8 +274,7 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
     }
     // Without a source edge the fragment was cut on every side by the planes that bound its
     // cell: it covers the cell's whole cross-section, and all that comes later in the cell is
-    // behind it. One plane with the whole cell in front of it makes the cell a shadow. (A speck
-    // whose source edges are all too short for a plane casts nothing.)
+    // behind it. One plane with the whole cell in front of it makes the cell a shadow.
     if (!sourceEdges) {
         first = allocateNode();
         m_nodes[first].plane = cellClosing;
