@@ -41,9 +41,6 @@ public:
     // "Over 32 vertices in an ngon!".
     void addVertex(const Vector& v, uint8_t edgeFlag);
 
-    // Signed distance of v from the plane, positive on the normal's side.
-    float distance(const Vector& v) const { return Vector::dot(plane.normal, v) - Vector::dot(plane.normal, plane.point); }
-
     // Walks the edges (P0, P1), (P1, P2) ... (Pn-1, P0) once each: firstEdge, then nextEdge after
     // each edge until it answers false. firstEdge is false for fewer than 2 vertices.
     bool firstEdge(Edge& edge);

@@ -49,7 +49,6 @@ public:
     std::unique_ptr<P_Mesh> buildLitMesh(P_Material* material, const Vector& eye) const;
 
     const Vector& getLightPosition() const { return m_lightPosition; }
-    const Matrix& getLightMatrix() const { return m_light; }
     const Matrix& getInverseLightMatrix() const { return m_inverseLight; }
     // Inside is the positive side; the first passes through the light.
     const std::vector<Plane>& getClipPlanes() const { return m_clipPlanes; }
