@@ -1,0 +1,416 @@
+#include "tv_data/CProject.h"
+
+#include "tv_data/CDatabase.h"
+#include "tv_data/FileNames.h"
+#include "tv_data/MainFormSite.h"
+#include "tv_data/TProjectDrag.h"
+
+#include "yr_core/R_File.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace {
+// The global list and an index of its names without regard to case, so that finding a clash
+// does not walk every project.
+struct ProjectRegistry {
+    std::vector<CProject*> projects;
+    std::unordered_map<std::string, int> names;
+
+    void add(const std::string& key) { ++names[key]; }
+    void remove(const std::string& key)
+    {
+        auto found = names.find(key);
+        if (found != names.end() && --found->second == 0)
+            names.erase(found);
+    }
+    // Projects other than `except` with this name.
+    int count(const std::string& name, const CProject* except) const
+    {
+        const std::string key = LowerCase(name);
+        auto found = names.find(key);
+        int n = found == names.end() ? 0 : found->second;
+        if (except && LowerCase(except->GetName()) == key)
+            --n;
+        return n;
+    }
+};
+
+ProjectRegistry& registry()
+{
+    static ProjectRegistry instance;
+    return instance;
+}
+
+template <class T>
+void removeLast(std::vector<T*>& list, const T* item)
+{
+    auto found = std::find(list.rbegin(), list.rend(), item);
+    if (found != list.rend())
+        list.erase(std::next(found).base());
+}
+}
+
+CProject::CProject(std::unique_ptr<File_Project> file, CDatabase* owner)
+    : database(owner), m_file(std::move(file)), m_values(*TestCatalogue)
+{
+    id = static_cast<int>(m_file->project.databaseId);
+    submitted = (m_file->project.flags & 4) ? 1 : 0;
+    registry().projects.push_back(this);
+    IndexName();
+    MapResultValues();
+    if (database && MainForm()) {
+        node = MainForm()->AddProjectNode(*this, *database);
+        if (hidden)
+            MainForm()->SetNodeStateImage(node, 3);
+    }
+}
+
+CProject::~CProject()
+{
+    TProjectDrag::ProjectDestroyed(this);
+    if (node && MainForm())
+        MainForm()->DeleteNode(node);
+    node = nullptr;
+    if (database)
+        database->RemoveProject(this);
+    if (window) {
+        ChildWindow* form = window;
+        window = nullptr;
+        form->Release();
+    }
+    registry().remove(m_nameKey);
+    removeLast(registry().projects, this);
+}
+
+void CProject::IndexName()
+{
+    const std::string key = LowerCase(GetName());
+    if (!m_nameKey.empty())
+        registry().remove(m_nameKey);
+    m_nameKey = key;
+    registry().add(m_nameKey);
+}
+
+void CProject::ReplaceFile(std::unique_ptr<File_Project> file)
+{
+    m_file = std::move(file);
+    id = static_cast<int>(m_file->project.databaseId);
+    submitted = (m_file->project.flags & 4) ? 1 : 0;
+    IndexName();
+    MapResultValues();
+}
+
+void CProject::UpdateTreeText()
+{
+    if (node && MainForm())
+        MainForm()->SetNodeText(node, GetCaption());
+}
+
+void CProject::SetDatabase(CDatabase* newDatabase)
+{
+    if (newDatabase == database)
+        return;
+    if (MainForm()) {
+        if (newDatabase && node)
+            MainForm()->MoveNode(node, newDatabase->node);
+        else if (newDatabase)
+            node = MainForm()->AddProjectNode(*this, *newDatabase);
+        else if (node) {
+            // A standalone project has no node.
+            MainForm()->DeleteNode(node);
+            node = nullptr;
+        }
+    }
+    database = newDatabase;
+    if (database && window) {
+        ChildWindow* form = window;
+        window = nullptr;
+        form->Release();
+    }
+}
+
+void CProject::FormClosed(ChildWindow* form)
+{
+    if (form == window)
+        window = nullptr;
+}
+
+bool CProject::Show()
+{
+    if (!database) {
+        if (!window)
+            return false;
+        window->ShowWindow();
+        return true;
+    }
+    return database->window && database->window->ShowProject(*this);
+}
+
+bool CProject::IsUnnamed() const
+{
+    return !m_file || m_file->project.name.empty();
+}
+
+std::string CProject::GetName() const
+{
+    return IsUnnamed() ? "Unnamed" : m_file->project.name;
+}
+
+void CProject::SetNameText(const std::string& name)
+{
+    m_file->project.name = name;
+    IndexName();
+}
+
+void CProject::SetName(const std::string& name, const void* sender)
+{
+    SetNameText(name);
+    NameChanged(sender);
+}
+
+void CProject::NameChanged(const void* sender)
+{
+    if (sender != node)
+        UpdateTreeText();
+    if (window)
+        window->UpdateTitle(sender);
+    if (database)
+        database->NameChanged(sender);
+}
+
+std::string CProject::GetComments() const
+{
+    return m_file->project.comments;
+}
+
+void CProject::SetComments(const std::string& text)
+{
+    m_file->project.comments = text;
+}
+
+void CProject::Changed()
+{
+    UpdateTreeText();
+    if (window)
+        window->PostRefreshView();
+    if (database)
+        database->Refresh();
+}
+
+void CProject::SetHidden(bool flag)
+{
+    hidden = flag ? 1 : 0;
+    if (node && MainForm())
+        MainForm()->SetNodeStateImage(node, flag ? 3 : 1);
+    if (database && database->window)
+        database->window->RefreshStatus();
+}
+
+void CProject::SetSubmitted(bool flag)
+{
+    submitted = flag ? 1 : 0;
+    if (flag)
+        m_file->project.flags |= 4u;
+    else
+        m_file->project.flags &= ~4u;
+}
+
+bool CProject::HasFailed() const
+{
+    return m_file->project.batchFailed != 0;
+}
+
+const Struct_3DAcc& CProject::AcceleratorRecord() const
+{
+    return m_file->results.externalAccelerator ? m_file->systemInfo.externalAcceleratorInfo
+                                               : m_file->systemInfo.onBoardAccelerator;
+}
+
+bool CProject::LoadImages()
+{
+    return MainForm() ? MainForm()->LoadProjectImages(*this) : false;
+}
+
+bool CProject::NeedsFileName() const
+{
+    if (path.empty())
+        return true;
+    const std::string name = ExtractFileName(path);
+    if (SameText(path, "last.qzp") || SameText(name, "LastE.qzp") || SameText(name, "LastI.qzp"))
+        return true;
+    // The benchmark hands its projects over in its private temporary folder, which it empties.
+    const std::string temporary = ::File->getTempFolder();
+    return path.compare(0, temporary.size(), temporary) == 0;
+}
+
+std::string CProject::DefaultSavePath() const
+{
+    if (database)
+        return ExtractFilePath(database->path) + GetName();
+    if (!path.empty() && !NeedsFileName())
+        return path;
+    return ProgramFolder() + GetName();
+}
+
+void CProject::Print(int kind)
+{
+    if (MainForm())
+        MainForm()->PrintProject(*this, kind);
+}
+
+void CProject::MakeNameUnique()
+{
+    std::string name = GetName();
+    const std::string before = name;
+    MakeUniqueProjectName(name, this);
+    if (name != before) {
+        SetNameText(name);
+        UpdateTreeText();
+    }
+}
+
+namespace {
+void mark(TTestValueList& values, int id)
+{
+    if (TTestValue* entry = FindTestValue(values, id))
+        entry->present = 1;
+}
+
+void take(TTestValueList& values, int id, float stored)
+{
+    if (TTestValue* entry = FindTestValue(values, id))
+        entry->value = std::isfinite(stored) ? static_cast<double>(stored) : 0.0;
+}
+}
+
+int CProject::MapResultValues()
+{
+    const Struct_Template& settings = m_file->templateFile.settings;
+    const Struct_Results& results = m_file->results;
+    build = static_cast<int>(m_file->project.buildNumber);
+    for (int i = 0; i < m_values.Count(); ++i) {
+        m_values[i].value = 0;
+        m_values[i].present = 0;
+    }
+
+    const uint32_t count = std::min(settings.selectedCount, Struct_Template::kMaxSelectedTests);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t test = settings.selectedTests[i];
+        if (test == 1 || test == 2) {
+            for (int k = 0; k < 3; ++k)
+                mark(m_values, static_cast<int>(test - 1) * 3 + 2 + k);
+        } else if (test == 3) {
+            mark(m_values, 8);
+        } else if (test == 4) {
+            for (int k = 9; k <= 12; ++k)
+                mark(m_values, k);
+        } else if (test >= 5 && test <= 21) {
+            mark(m_values, static_cast<int>(test) + 8);
+        } else if (test >= 24 && test <= 26) {
+            mark(m_values, static_cast<int>(test) + 7);
+        }
+    }
+
+    for (int k = 0; k < 10; ++k)
+        take(m_values, 18 + k, results.polygonRates[static_cast<size_t>(k)].value);
+    take(m_values, 28, results.fillRateLow.value);
+    take(m_values, 29, results.fillRateHigh.value);
+    const float games[6] = {results.game1Min.value, results.game1Result.value, results.game1Max.value,
+                            results.game2Min.value, results.game2Result.value, results.game2Max.value};
+    for (int k = 0; k < 6; ++k)
+        take(m_values, 2 + k, games[k]);
+    take(m_values, 8, results.cpuScore.value);
+    for (int k = 0; k < 4; ++k)
+        take(m_values, 9 + k, results.filterPercents[static_cast<size_t>(k)].value);
+    for (int k = 0; k < 5; ++k)
+        take(m_values, 13 + k, results.textureRates[static_cast<size_t>(k)].value);
+    for (int k = 0; k < 3; ++k)
+        take(m_values, 31 + k, results.bumpRates[static_cast<size_t>(k)].value);
+
+    for (int i = 0; i < m_values.Count(); ++i) {
+        if (!(m_values[i].value > 0))
+            m_values[i].present = 0;
+    }
+
+    take(m_values, 1, results.overallScore.value);
+    if (TTestValue* overall = FindTestValue(m_values, 1)) {
+        bool complete = overall->value > 0;
+        for (int i = 0; i < m_values.Count(); ++i) {
+            if (m_values[i].item->overall && !m_values[i].present)
+                complete = false;
+        }
+        overall->present = complete ? 1 : 0;
+    }
+    take(m_values, 30, results.rasterScore.value);
+    if (TTestValue* raster = FindTestValue(m_values, 30))
+        raster->present = raster->value > 0 ? 1 : 0;
+
+    if (m_file->project.flags & 1u)
+        hidden = 1;
+    return static_cast<int>(m_file->project.flags & 1u);
+}
+
+const std::vector<CProject*>& AllProjects()
+{
+    return registry().projects;
+}
+
+CProject* FindProjectByName(const std::string& name, const CProject* except)
+{
+    if (registry().count(name, except) == 0)
+        return nullptr;
+    const auto& projects = registry().projects;
+    for (auto it = projects.rbegin(); it != projects.rend(); ++it) {
+        if (*it != except && SameText((*it)->GetName(), name))
+            return *it;
+    }
+    return nullptr;
+}
+
+namespace {
+// "Base(n)" gives the base and n; false for a name of another form.
+bool splitCounter(const std::string& name, std::string& base, long long& counter)
+{
+    if (name.size() < 3 || name.back() != ')')
+        return false;
+    // The character just before the ")" is not examined.
+    for (size_t i = name.size() - 2; i-- > 0;) {
+        const char c = name[i];
+        if (c >= '0' && c <= '9')
+            continue;
+        if (c != '(')
+            return false;
+        base = name.substr(0, i);
+        const std::string digits = name.substr(i + 1, name.size() - i - 2);
+        char* end = nullptr;
+        errno = 0;
+        const long long number = std::strtoll(digits.c_str(), &end, 10);
+        const bool isNumber = !digits.empty() && *end == '\0' && errno == 0 && number >= 0 && number < INT_MAX;
+        counter = isNumber ? number : 0;
+        return true;
+    }
+    return false;
+}
+}
+
+void MakeUniqueProjectName(std::string& name, const CProject* except)
+{
+    std::string base = name;
+    long long counter = 0;
+    splitCounter(name, base, counter);
+    while (registry().count(name, except) > 0) {
+        ++counter;
+        name = base + "(" + std::to_string(counter) + ")";
+    }
+}
+
+void FreeAllProjects()
+{
+    while (!registry().projects.empty())
+        delete registry().projects.back();
+}
