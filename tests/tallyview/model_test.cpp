@@ -264,8 +264,9 @@ TEST_F(Model, StatisticsAndSorting)
                        {"Mid", 200, 2, false, false, 200}}));
     CDatabase& db = *AllDatabases()[0];
     EXPECT_EQ(FindTestStatistic(db.Statistics(), 1)->highest, 300);
-    EXPECT_EQ(FindTestStatistic(db.Statistics(), 1)->axisMaximum, 400);
-    EXPECT_EQ(FindTestStatistic(db.Statistics(), 8)->axisMaximum, 400);  // same category
+    // The category takes its greatest item: the CPU score of 2,500 gives 4,000.
+    EXPECT_EQ(FindTestStatistic(db.Statistics(), 1)->axisMaximum, 4000);
+    EXPECT_EQ(FindTestStatistic(db.Statistics(), 28)->axisMaximum, NiceAxisMaximum(123.456789e6));
     EXPECT_TRUE(value(*db.GetProject(0), 1).lowest);
     EXPECT_TRUE(value(*db.GetProject(1), 1).highest);
     EXPECT_FALSE(value(*db.GetProject(0), 8).lowest);  // all equal: no marks
