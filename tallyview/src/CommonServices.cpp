@@ -1,0 +1,166 @@
+#include "CommonServices.h"
+
+#include "vcl/Prompts.h"
+#include "vcl/RegIniFile.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <vector>
+
+namespace {
+class TFMessage : public QDialog {
+public:
+    explicit TFMessage(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint)
+    {
+        setWindowTitle(QApplication::applicationName());
+        auto* layout = new QVBoxLayout(this);
+        auto* busy = new QProgressBar(this);
+        busy->setRange(0, 0);
+        layout->addWidget(busy);
+        FViesti = new QLabel(this);
+        FViesti->setTextFormat(Qt::PlainText);
+        FViesti->setWordWrap(true);
+        FViesti->setAlignment(Qt::AlignCenter);
+        layout->addWidget(FViesti);
+        auto* cancel = new QPushButton("&Cancel", this);
+        cancel->setDefault(true);
+        connect(cancel, &QPushButton::clicked, this, [this] { cancelled = true; });
+        layout->addWidget(cancel);
+    }
+
+    QLabel* FViesti;
+    int nesting = 0;
+    bool cancelled = false;
+};
+
+QPointer<TFMessage> g_progress;
+
+TFMessage* progressWindow(QWidget* owner)
+{
+    if (!g_progress)
+        g_progress = new TFMessage(owner);
+    return g_progress;
+}
+
+bool g_exceptionShowing = false;
+std::vector<std::string> g_joinedExceptions;
+
+const char* const kDefaultResultsService = "https://results.quarzel.example";
+}
+
+void ShowProgressMessage(QWidget* owner, const QString& text)
+{
+    TFMessage* window = progressWindow(owner);
+    window->FViesti->setText(text);
+    window->show();
+    QApplication::processEvents();
+}
+
+void CloseProgressMessage()
+{
+    if (g_progress && g_progress->nesting == 0) {
+        g_progress->deleteLater();
+        g_progress = nullptr;
+    }
+}
+
+bool ProgressCancelled()
+{
+    return g_progress && g_progress->cancelled;
+}
+
+void BeginProgress(QWidget* owner)
+{
+    ++progressWindow(owner)->nesting;
+}
+
+void EndProgress()
+{
+    if (!g_progress)
+        return;
+    if (--g_progress->nesting <= 0) {
+        g_progress->nesting = 0;
+        CloseProgressMessage();
+    }
+}
+
+bool ShowExceptionDialog(QWidget* owner, const std::string& message, bool canContinue)
+{
+    if (g_exceptionShowing) {
+        g_joinedExceptions.push_back(message);
+        return false;
+    }
+    g_exceptionShowing = true;
+    bool end = false;
+    std::vector<std::string> shown = {message};
+    while (!shown.empty() && !end) {
+        QString text = "Unfortunately the following exception has occured in the program :\n\n";
+        for (const std::string& m : shown)
+            text += QString::fromStdString(m) + "\n";
+        text += canContinue ? "\nThe application could continue. You can also terminate the program."
+                            : "\nThe application will terminate.";
+        end = Prompts().exception(owner, text, canContinue);
+        shown.swap(g_joinedExceptions);
+        g_joinedExceptions.clear();
+    }
+    g_exceptionShowing = false;
+    return end;
+}
+
+ProxySettings ReadProxySettings(const TRegIniFile& settings)
+{
+    ProxySettings proxy;
+    proxy.name = settings.ReadString("Settings", "ProxyName", QString());
+    const std::optional<int> port = settings.ReadInteger("Settings", "ProxyPort");
+    if (!port)
+        return proxy;
+    proxy.port = *port;
+    const std::optional<int> inUse = settings.ReadInteger("Settings", "ProxyInUse");
+    if (inUse)
+        proxy.inUse = *inUse != 0;
+    return proxy;
+}
+
+void WriteProxySettings(TRegIniFile& settings, const ProxySettings& proxy)
+{
+    settings.WriteString("Settings", "ProxyName", proxy.name);
+    settings.WriteInteger("Settings", "ProxyPort", proxy.port);
+    settings.WriteInteger("Settings", "ProxyInUse", proxy.inUse ? 1 : 0);
+}
+
+void ReadSubmitterSettings(const TRegIniFile& settings, QString& email, QString& name)
+{
+    email = settings.ReadString("Settings", "SubmitEmail", QString());
+    name = settings.ReadString("Settings", "SubmitName", QString());
+}
+
+void WriteSubmitterSettings(TRegIniFile& settings, const QString& email, const QString& name)
+{
+    settings.WriteString("Settings", "SubmitEmail", email);
+    settings.WriteString("Settings", "SubmitName", name);
+}
+
+QString ReadResultsService(const TRegIniFile& settings)
+{
+    const QUrl url(settings.ReadString("Settings", "ResultsService", kDefaultResultsService), QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
+        return kDefaultResultsService;
+    return url.toString();
+}
+
+void OpenUrl(QWidget* owner, const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+    if (!web || !QDesktopServices::openUrl(url))
+        Prompts().message(owner, "Unable to open given URL.", QApplication::applicationName(), DialogButtons::Ok,
+                          DialogIcon::None);
+}

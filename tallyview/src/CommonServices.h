@@ -1,0 +1,37 @@
+#pragma once
+// Services every window shares: the progress window, the exception dialog, the stored proxy
+// and submitter settings, and opening addresses and help through the desktop.
+
+#include <QString>
+
+#include <string>
+
+class QWidget;
+class TRegIniFile;
+
+// The shared progress window: nested Begin/End brackets keep it open, Cancel stays pressed
+// until it closes.
+void ShowProgressMessage(QWidget* owner, const QString& text);
+void CloseProgressMessage();
+bool ProgressCancelled();
+void BeginProgress(QWidget* owner);
+void EndProgress();
+
+// The exception dialog; true when the program is to end. An exception raised while the dialog
+// is up joins it and is shown after it, instead of ending the program.
+bool ShowExceptionDialog(QWidget* owner, const std::string& message, bool canContinue);
+
+struct ProxySettings {
+    QString name;
+    int port = 8080;
+    bool inUse = false;
+};
+ProxySettings ReadProxySettings(const TRegIniFile& settings);
+void WriteProxySettings(TRegIniFile& settings, const ProxySettings& proxy);
+void ReadSubmitterSettings(const TRegIniFile& settings, QString& email, QString& name);
+void WriteSubmitterSettings(TRegIniFile& settings, const QString& email, const QString& name);
+// "Settings/ResultsService", an http or https address; the default when missing or broken.
+QString ReadResultsService(const TRegIniFile& settings);
+
+// Opens an http or https address in the desktop's browser; "Unable to open given URL." else.
+void OpenUrl(QWidget* owner, const QString& address);

@@ -1,0 +1,70 @@
+#include "Pending.h"
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+namespace {
+void notBuilt(const char* what)
+{
+    static std::set<std::string> logged;
+    if (logged.insert(what).second)
+        std::fprintf(stderr, "Tallyview: %s: not built\n", what);
+}
+}
+
+namespace Pending {
+ChildWindow* DatabaseWindow(CDatabase&)
+{
+    notBuilt("database window");
+    return nullptr;
+}
+
+ChildWindow* ProjectWindow(CProject&)
+{
+    notBuilt("project window");
+    return nullptr;
+}
+
+bool ProjectImages(CProject&)
+{
+    notBuilt("image-quality pictures");
+    return false;
+}
+
+void PicturesChanged(CDatabase&)
+{
+    notBuilt("picture windows");
+}
+
+bool SubmissionOpen()
+{
+    notBuilt("result submission");
+    return false;
+}
+
+void Submission(CProject&, bool)
+{
+    notBuilt("result submission");
+}
+
+void Report(const std::string& what, int)
+{
+    notBuilt(what.c_str());
+}
+
+void AboutBox(QWidget*)
+{
+    notBuilt("about box");
+}
+
+void PictureCleanUp(QWidget*)
+{
+    notBuilt("picture clean-up");
+}
+
+void RaiseBenchmarkWindow()
+{
+    notBuilt("raising the benchmark window");
+}
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Calls into windows and services that are not built yet (project, database and picture
+// windows, charts, reports, pictures, submission, about box, picture clean-up, raising the
+// benchmark). Each logs "not built" once and gives what the caller takes for "none".
+
+#include <string>
+
+class CDatabase;
+class CProject;
+class ChildWindow;
+class QWidget;
+
+namespace Pending {
+ChildWindow* DatabaseWindow(CDatabase& database);
+ChildWindow* ProjectWindow(CProject& project);
+bool ProjectImages(CProject& project);
+void PicturesChanged(CDatabase& database);
+bool SubmissionOpen();
+void Submission(CProject& project, bool upgrade);
+void Report(const std::string& what, int kind);
+void AboutBox(QWidget* owner);
+void PictureCleanUp(QWidget* owner);
+void RaiseBenchmarkWindow();
+}

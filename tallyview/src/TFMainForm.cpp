@@ -1,0 +1,972 @@
+#include "TFMainForm.h"
+
+#include "CommonServices.h"
+#include "Pending.h"
+#include "TRecentFileList.h"
+
+#include "tv_data/CDatabase.h"
+#include "tv_data/CProject.h"
+#include "tv_data/CommandLine.h"
+#include "tv_data/FileNames.h"
+#include "tv_data/LoadSave.h"
+#include "tv_data/OpenFlows.h"
+#include "tv_data/TProjectDrag.h"
+
+#include "vcl/Application.h"
+#include "vcl/Clipboard.h"
+#include "vcl/Placement.h"
+#include "vcl/Printers.h"
+#include "vcl/Prompts.h"
+
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_ReplaceFile.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTcpSocket>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+const char* const kProjectList = "ProjectList";
+const char* const kOpenFilter = "Quarzel Files (*.qzp, *.qzb)|*.qzp;*.qzb|All Files (*.*)|*.*";
+const char* const kProjectFilter = "Quarzel Project file (*.qzp)|*.qzp|Quarzel Template file (*.qzt)|*.qzt";
+const char* const kDatabaseFilter = "Quarzel Database file (*.qzb)|*.qzb";
+const char* const kTextFilter = "Text Document (*.txt)|*.TXT";
+
+// A node of the result tree: the root, a database or a project.
+class ResultTreeNode : public QTreeWidgetItem, public TreeNode {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    CDatabase* database = nullptr;
+    CProject* project = nullptr;
+};
+
+ResultTreeNode* asNode(QTreeWidgetItem* item)
+{
+    return dynamic_cast<ResultTreeNode*>(item);
+}
+
+ResultTreeNode* asNode(TreeNode* node)
+{
+    return static_cast<ResultTreeNode*>(node);
+}
+
+// The state images: 1 project, 2 database, 3 hidden project.
+QIcon stateIcon(int image)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QColor(40, 40, 60));
+    if (image == 2) {
+        painter.setBrush(QColor(190, 213, 255));
+        painter.drawRect(2, 3, 11, 10);
+        painter.drawLine(2, 6, 13, 6);
+        painter.drawLine(2, 9, 13, 9);
+    } else {
+        painter.setBrush(image == 3 ? QColor(223, 223, 223) : QColor(247, 213, 171));
+        if (image == 3)
+            painter.setPen(QColor(150, 150, 150));
+        painter.drawRect(3, 2, 9, 12);
+        painter.drawLine(5, 5, 10, 5);
+        painter.drawLine(5, 8, 10, 8);
+    }
+    return QIcon(pixmap);
+}
+
+DialogButtons dialogButtons(TButtons buttons)
+{
+    switch (buttons) {
+    case TButtons::YesNoCancel: return DialogButtons::YesNoCancel;
+    case TButtons::YesNoCancelAll: return DialogButtons::YesNoCancelAll;
+    default: return DialogButtons::Ok;
+    }
+}
+
+DialogIcon dialogIcon(TIcon icon)
+{
+    switch (icon) {
+    case TIcon::Warning: return DialogIcon::Warning;
+    case TIcon::Error: return DialogIcon::Error;
+    case TIcon::Information: return DialogIcon::Information;
+    default: return DialogIcon::None;
+    }
+}
+
+TAnswer answerOf(DialogResult result)
+{
+    switch (result) {
+    case DialogResult::Ok: return TAnswer::Ok;
+    case DialogResult::Yes: return TAnswer::Yes;
+    case DialogResult::No: return TAnswer::No;
+    case DialogResult::All: return TAnswer::All;
+    default: return TAnswer::Cancel;
+    }
+}
+
+// A file name with a folder part opens its dialog in that folder, showing the name alone.
+void SaveDialogShow(FileDialogRequest& request)
+{
+    const QFileInfo info(request.fileName);
+    if (request.fileName.contains('/')) {
+        request.initialFolder = info.path();
+        request.fileName = info.fileName();
+    }
+}
+
+bool writeLines(const std::string& path, const TStrings& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    R_ReplaceFile file(path);
+    return file.write(text.data(), text.size()) && file.commit();
+}
+}
+
+TFMainForm::TFMainForm() : m_settings("Tallyview")
+{
+    SetProgramFolder(QCoreApplication::applicationDirPath().toStdString());
+    SetMainForm(this);
+    SetResultsServiceAddress(ReadResultsService(m_settings).toStdString());
+
+    setWindowTitle("Tallyview");
+    m_splitter = new QSplitter(this);
+    m_tree = new QTreeWidget(m_splitter);
+    m_tree->setObjectName("MainTree");
+    m_tree->setHeaderHidden(true);
+    m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_mdi = new QMdiArea(m_splitter);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_mdi);
+    m_splitter->setStretchFactor(1, 1);
+    setCentralWidget(m_splitter);
+    setAcceptDrops(true);
+
+    for (int i = 0; i < 4; ++i) {
+        m_panels[i] = new QLabel(this);
+        m_panels[i]->setTextFormat(Qt::PlainText);
+        statusBar()->addWidget(m_panels[i], i == 0 ? 1 : 0);
+    }
+    m_panels[0]->setText("For Help, press F1");
+
+    // FormCreate.
+    TApplication* application = TApplication::Instance();
+    if (application)
+        application->SetExceptionHook(
+            [this](const std::string& message, bool canContinue) { return ShowExceptionDialog(this, message, canContinue); });
+    const QString treeWidth = RestoreWindowPlacement(m_settings, *this, "MainWindow");
+    m_recent = std::make_unique<TRecentFileList>(m_settings, [this](const QString& path) { OpenFile(path); });
+    SetUpCatalogueUnits();
+    TestCatalogue = std::make_unique<TTestList>(ResultCatalogue);
+
+    m_root = new ResultTreeNode(m_tree, QStringList{"Tallyview"});
+    m_root->setFlags(m_root->flags() & ~Qt::ItemIsEditable);
+    m_tree->expandAll();
+    CreateMenus();
+    m_recent->Attach(m_fileMenu, m_recentAnchor);
+    bool numeric = false;
+    const int width = treeWidth.toInt(&numeric);
+    m_splitter->setSizes({numeric && width > 0 ? width : 200, 600});
+
+    connect(m_tree, &QTreeWidget::itemChanged, this, [](QTreeWidgetItem* item, int) {
+        ResultTreeNode* node = asNode(item);
+        if (!node)
+            return;
+        const std::string text = item->text(0).toStdString();
+        if (node->database && node->database->GetName() != text)
+            node->database->SetName(text, node);
+        else if (node->project && node->project->GetName() != text)
+            node->project->SetName(text, node);
+    });
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item, int) {
+        if (ResultTreeNode* node = asNode(item)) {
+            if (node->database)
+                node->database->Show();
+            else if (node->project)
+                node->project->Show();
+        }
+    });
+
+    LoadTimer.setInterval(500);
+    connect(&LoadTimer, &QTimer::timeout, this, [this] { LoadTimerTimer(); });
+}
+
+TFMainForm::~TFMainForm()
+{
+    FreeAllDatabases();
+    FreeAllProjects();
+    ClipboardDrag.reset();
+    StoreWindowPlacement(m_settings, *this, "MainWindow", QString::number(m_tree->width()));
+    m_recent.reset();
+    TestCatalogue.reset();
+    if (MainForm() == this)
+        SetMainForm(nullptr);
+}
+
+void TFMainForm::CreateMenus()
+{
+    auto add = [this](QMenu* menu, const QString& caption, auto handler, const QKeySequence& key = {}) {
+        QAction* action = menu->addAction(caption);
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        connect(action, &QAction::triggered, this, handler);
+        return action;
+    };
+    m_fileMenu = menuBar()->addMenu("&File");
+    QAction* newDatabase = add(m_fileMenu, "New Database", [this] { NewDatabase(); }, QKeySequence("Ctrl+N"));
+    QAction* open = add(m_fileMenu, "&Open..", [this] { OpenClick(); }, QKeySequence("Ctrl+O"));
+    QAction* save = add(m_fileMenu, "&Save", [this] { SaveSelected(false, nullptr); }, QKeySequence("Ctrl+S"));
+    add(m_fileMenu, "Save &As..", [this] { SaveSelected(true, nullptr); });
+    add(m_fileMenu, "Sa&ve All", [this] { SaveAll(); });
+    add(m_fileMenu, "&Close", [this] {
+        if (QMdiSubWindow* child = m_mdi->activeSubWindow())
+            child->close();
+    });
+    add(m_fileMenu, "C&lose All", [this] { CloseAll(); });
+    add(m_fileMenu, "Refresh File Info", [this] { Pending::PictureCleanUp(this); })->setVisible(false);
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, "Export..", [this] { Export(); });
+    m_fileMenu->addSeparator();
+    add(m_fileMenu, "Page Setup", [this] {
+        if (DefaultPrinterIndex() >= 0)
+            Prompts().pageSetupDialog(this);
+    });
+    QAction* preview = add(m_fileMenu, "Print Pre&view", [] { Pending::Report("print preview", 1); });
+    QAction* print = add(m_fileMenu, "&Print", [] { Pending::Report("printing", 0); });
+    m_recentAnchor = m_fileMenu->addSeparator();
+    m_recentEnd = m_fileMenu->addSeparator();
+    add(m_fileMenu, "E&xit", [this] { close(); }, QKeySequence("Alt+X"));
+    connect(m_fileMenu, &QMenu::aboutToShow, this, [this] { FileMenuPopup(); });
+
+    m_editMenu = menuBar()->addMenu("&Edit");
+    QAction* cut = add(m_editMenu, "Cu&t", [this] { Cut(); }, QKeySequence("Ctrl+X"));
+    QAction* copy = add(m_editMenu, "&Copy", [this] { Copy(); }, QKeySequence("Ctrl+C"));
+    QAction* paste = add(m_editMenu, "&Paste", [this] { Paste(); }, QKeySequence("Ctrl+V"));
+    QAction* remove = add(m_editMenu, "&Delete", [this] { Delete(); }, QKeySequence(Qt::Key_Delete));
+    m_editMenu->addAction("Se&lect All")->setVisible(false);
+    connect(m_editMenu, &QMenu::aboutToShow, this, [this] { EditMenuPopup(); });
+
+    QMenu* view = menuBar()->addMenu("&View");
+    m_toolbar = addToolBar("Toolbar");
+    auto toggle = [&](const QString& caption, QWidget* widget) {
+        QAction* action = view->addAction(caption);
+        action->setCheckable(true);
+        action->setChecked(true);
+        connect(action, &QAction::toggled, widget, &QWidget::setVisible);
+    };
+    toggle("&Toolbar", m_toolbar);
+    toggle("&Status bar", statusBar());
+    toggle("&Result tree", m_tree);
+    view->addSeparator();
+    view->addAction("Lar&ge Icons")->setEnabled(false);
+    view->addAction("&Details")->setEnabled(false);
+
+    QMenu* project = menuBar()->addMenu("&Project");
+    add(project, "Open", [this] {
+        AnalyseSelection(true);
+        if (SelectionKind == skProjects)
+            static_cast<CProject*>(SelectionList.front())->Show();
+        else if (SelectionKind == skDatabase)
+            static_cast<CDatabase*>(SelectionList.front())->Show();
+    });
+    add(project, "Submit", [this] { InternetService(false); });
+    project->addSeparator();
+    m_hiddenAction = add(project, "Hidden", [this] { ToggleHidden(); });
+    m_hiddenAction->setCheckable(true);
+
+    QMenu* services = menuBar()->addMenu("&Internet Services");
+    add(services, "&Peerscope", [this] { InternetService(false); });
+    add(services, "Hardware &Upgrade", [this] { InternetService(true); });
+    services->addSeparator();
+    add(services, "&Quarzel Results", [this] {
+        OpenUrl(this, QString::fromStdString(ResultsServiceAddress()) + "/results");
+    });
+
+    QMenu* window = menuBar()->addMenu("&Window");
+    add(window, "&Cascade", [this] { m_mdi->cascadeSubWindows(); });
+    add(window, "&Tile", [this] { m_mdi->tileSubWindows(); });
+    add(window, "&Next", [this] { m_mdi->activateNextSubWindow(); });
+    add(window, "&Previous", [this] { m_mdi->activatePreviousSubWindow(); });
+    add(window, "&Arrange Icons", [this] { m_mdi->tileSubWindows(); });
+
+    QMenu* help = menuBar()->addMenu("&Help");
+    add(help, "&Help topics", [this] { HelpClick(); }, QKeySequence(Qt::Key_F1));
+    help->addSeparator();
+    add(help, "&About Tallyview", [this] { Pending::AboutBox(this); });
+
+    for (QAction* action : {newDatabase, open, save, cut, copy, paste, remove, preview, print})
+        m_toolbar->addAction(action);
+    m_toolbar->addSeparator();
+    QAction* peerscope = m_toolbar->addAction("Peerscope", this, [this] { InternetService(false); });
+    peerscope->setToolTip("Compare selected project globally");
+    QAction* upgrade = m_toolbar->addAction("Hardware Upgrade", this, [this] { InternetService(true); });
+    upgrade->setToolTip("Show upgrade information from Quarzel Web");
+}
+
+void TFMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    if (!StartupFile.empty() && m_mdi->subWindowList().isEmpty()) {
+        const std::string file = StartupFile;
+        QTimer::singleShot(0, this, [this, file] { OpenFile(QString::fromStdString(file)); });
+    }
+}
+
+void TFMainForm::closeEvent(QCloseEvent* event)
+{
+    // Every child window answers its own save question first; databases without a window of
+    // their own are asked here.
+    for (QMdiSubWindow* child : m_mdi->subWindowList()) {
+        if (!child->close()) {
+            event->ignore();
+            return;
+        }
+    }
+    for (CDatabase* database : std::vector<CDatabase*>(AllDatabases())) {
+        if (!database->window && !QuerySaveDatabase(*database)) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
+
+void TFMainForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TFMainForm::dropEvent(QDropEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            OpenFile(url.toLocalFile());
+    }
+}
+
+void TFMainForm::OpenFile(const QString& path)
+{
+    ::OpenFile(path.toStdString());
+    if (m_tree->isVisible())
+        m_tree->setFocus();
+}
+
+void TFMainForm::OpenCommandLine(const std::string& commandLine)
+{
+    const std::string file = ParseCommandLine(commandLine);
+    if (!file.empty())
+        OpenQueue << QString::fromStdString(file);
+    LoadTimer.start();
+}
+
+void TFMainForm::LoadTimerTimer()
+{
+    if (OpenQueue.isEmpty())
+        return;
+    LoadTimer.stop();
+    const QString next = OpenQueue.takeFirst();
+    OpenFile(next);
+    if (!OpenQueue.isEmpty())
+        LoadTimer.start();
+}
+
+void TFMainForm::OpenClick()
+{
+    FileDialogRequest request;
+    request.filter = kOpenFilter;
+    request.filterIndex = 1;
+    request.multiSelect = true;
+    request.initialFolder = QString::fromStdString(ProgramFolder());
+    const FileDialogAnswer answer = Prompts().openFiles(this, request);
+    if (!answer.accepted)
+        return;
+    for (const QString& file : answer.files)
+        OpenFile(file);
+}
+
+void TFMainForm::HelpClick()
+{
+    const QString help = QString::fromStdString(ResolvePath(ProgramFolder() + "Help/Tallyview.htm"));
+    if (!QFileInfo(help).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+        Prompts().message(this, "Error opening Help-file. (2)", "Tallyview", DialogButtons::Ok, DialogIcon::None);
+}
+
+void TFMainForm::InternetService(bool upgrade)
+{
+    AnalyseSelection(true);
+    std::vector<CProject*> projects = SelectedProjects();
+    if (projects.empty()) {
+        m_tree->show();
+        Prompts().message(this, "Please select the project you want to use\nfrom the Result tree on the left.",
+                          "Tallyview", DialogButtons::Ok, DialogIcon::None);
+        return;
+    }
+    if (CheckNetworkStack())
+        RunSubmission(*projects.front(), upgrade);
+}
+
+CDatabase* TFMainForm::TreeDatabase(QTreeWidgetItem* item) const
+{
+    ResultTreeNode* node = asNode(item);
+    if (!node)
+        return nullptr;
+    return node->database ? node->database : node->project ? node->project->database : nullptr;
+}
+
+std::vector<CProject*> TFMainForm::SelectedProjects() const
+{
+    std::vector<CProject*> projects;
+    if (SelectionKind == skProjects) {
+        for (void* item : SelectionList)
+            projects.push_back(static_cast<CProject*>(item));
+    }
+    return projects;
+}
+
+int TFMainForm::AnalyseSelection(bool fromTree)
+{
+    SelectionList.clear();
+    SelectionKind = skNone;
+    QWidget* focused = QApplication::focusWidget();
+    const bool editing = focused && focused != m_tree && m_tree->isAncestorOf(focused);
+    if (auto* edit = qobject_cast<QLineEdit*>(focused); edit || editing) {
+        if (EditCommand == ecNone)
+            return 2;
+        if (edit) {
+            switch (EditCommand) {
+            case ecCopy: edit->copy(); break;
+            case ecCut: edit->cut(); break;
+            case ecPaste: edit->paste(); break;
+            case ecDelete: edit->del(); break;
+            default: break;
+            }
+        }
+        EditCommand = ecNone;
+        return 0;
+    }
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(focused)) {
+        if (EditCommand == ecNone)
+            return 2;
+        if (EditCommand == ecCopy)
+            memo->copy();
+        else if (EditCommand == ecCut)
+            memo->cut();
+        EditCommand = ecNone;
+        return 0;
+    }
+    EditCommand = ecNone;
+    // The tree counts as the frame's active control while no other control has the focus.
+    const bool treeActive = !focused || focused == m_tree || !m_mdi->isAncestorOf(focused);
+    if (!treeActive && !fromTree)
+        return 1;
+    for (QTreeWidgetItem* item : m_tree->selectedItems()) {
+        ResultTreeNode* node = asNode(item);
+        if (!node)
+            continue;
+        if (node->project && SelectionKind != skDatabase) {
+            SelectionKind = skProjects;
+            SelectionList.push_back(node->project);
+        } else if (node->database && SelectionKind == skNone) {
+            SelectionKind = skDatabase;
+            SelectionList.push_back(node->database);
+            break;
+        }
+    }
+    return 1;
+}
+
+bool TFMainForm::RequireSelection()
+{
+    if (!SelectionList.empty() && (SelectionKind == skProjects || SelectionKind == skDatabase))
+        return true;
+    Prompts().message(this,
+                      "No Project or Database selected.\nPlease select a Project or Database from the Result Tree on "
+                      "the left.",
+                      "Tallyview", DialogButtons::Ok, DialogIcon::None);
+    m_tree->show();
+    return false;
+}
+
+bool TFMainForm::SaveSelected(bool saveAs, CDatabase* database)
+{
+    CProject* project = nullptr;
+    if (!database) {
+        const TActiveChild active = ActiveChild();
+        project = active.project;
+        database = active.database;
+        if (!project && !database)
+            return false;
+    }
+    auto runDialog = [this](FileDialogRequest& request, int& filterIndex) -> QString {
+        SaveDialogShow(request);
+        const FileDialogAnswer answer = Prompts().saveFile(this, request);
+        if (!answer.accepted || answer.files.isEmpty())
+            return {};
+        filterIndex = answer.filterIndex;
+        return answer.files.front();
+    };
+
+    if (project) {
+        QString name = QString::fromStdString(project->path);
+        if (project->NeedsFileName() || saveAs || project->database) {
+            FileDialogRequest request;
+            request.initialFolder = QString::fromStdString(ProgramFolder());
+            request.fileName = QString::fromStdString(project->DefaultSavePath());
+            request.filter = kProjectFilter;
+            request.title = "Saving Project:" + QString::fromStdString(project->GetName());
+            int filterIndex = 1;
+            name = runDialog(request, filterIndex);
+            if (name.isEmpty())
+                return false;
+            if (QFileInfo(name).suffix().isEmpty())
+                name += filterIndex == 2 ? ".qzt" : ".qzp";
+        }
+        const std::string extension = ExtractFileExt(name.toStdString());
+        if (SameText(extension, ".qzp"))
+            return SaveProjectFile(*project, name.toStdString(), false);
+        if (SameText(extension, ".qzt"))
+            return SaveTemplateFile(project->File(), name.toStdString());
+        Prompts().message(this, "Unknown file-format : " + QString::fromStdString(extension), "Tallyview",
+                          DialogButtons::Ok, DialogIcon::None);
+        return false;
+    }
+
+    QString name = QString::fromStdString(database->path);
+    if (database->IsUntitled() || saveAs) {
+        FileDialogRequest request;
+        request.fileName = name;
+        request.filter = kDatabaseFilter;
+        request.title = "Saving Database:" + QString::fromStdString(database->GetName());
+        int filterIndex = 1;
+        name = runDialog(request, filterIndex);
+        if (name.isEmpty())
+            return false;
+        if (QFileInfo(name).suffix().isEmpty())
+            name += ".qzb";
+    }
+    const std::string extension = ExtractFileExt(name.toStdString());
+    if (!SameText(extension, ".qzb")) {
+        Prompts().message(this, "Unknown file-format : " + QString::fromStdString(extension), "Tallyview",
+                          DialogButtons::Ok, DialogIcon::None);
+        return false;
+    }
+    if (!database->Save(name.toStdString()))
+        return false;
+    database->path = name.toStdString();
+    return true;
+}
+
+bool TFMainForm::QuerySaveDatabase(CDatabase& database)
+{
+    if (!database.modified && !database.IsUntitled())
+        return true;
+    const DialogResult answer =
+        Prompts().message(this,
+                          "Do you want to save the changes to Database : \"" +
+                              QString::fromStdString(database.GetName()) + "\" ?",
+                          "Tallyview", DialogButtons::YesNoCancel, DialogIcon::Error);
+    if (answer == DialogResult::Yes)
+        return SaveSelected(false, &database);
+    return answer == DialogResult::No;
+}
+
+void TFMainForm::SaveAll()
+{
+    for (CDatabase* database : std::vector<CDatabase*>(AllDatabases()))
+        SaveSelected(false, database);
+}
+
+void TFMainForm::CloseAll()
+{
+    // Each window goes through its own save question; Cancel stops the rest.
+    for (QMdiSubWindow* child : m_mdi->subWindowList()) {
+        if (!child->close())
+            return;
+    }
+}
+
+void TFMainForm::Delete()
+{
+    EditCommand = ecDelete;
+    if (AnalyseSelection(false) == 0)
+        return;
+    QWidget* focused = QApplication::focusWidget();
+    bool all = false;
+    const int kind = SelectionKind;
+    const std::vector<void*> selection = SelectionList;
+    SelectionList.clear();
+    for (void* item : selection) {
+        if (kind == skProjects) {
+            auto* project = static_cast<CProject*>(item);
+            if (!all) {
+                const DialogResult answer = Prompts().message(
+                    this, "Delete Project : \"" + QString::fromStdString(project->GetName()) + "\" ?", "Confirm",
+                    DialogButtons::YesNoCancelAll, DialogIcon::Error);
+                if (answer == DialogResult::Cancel)
+                    break;
+                if (answer == DialogResult::No)
+                    continue;
+                all = answer == DialogResult::All;
+            }
+            delete project;
+        } else if (kind == skDatabase) {
+            auto* database = static_cast<CDatabase*>(item);
+            const DialogResult answer = Prompts().message(
+                this, "Delete Database : \"" + QString::fromStdString(database->GetName()) + "\" ?", "Warning",
+                DialogButtons::YesNoCancel, DialogIcon::Error);
+            if (answer == DialogResult::Cancel)
+                break;
+            if (answer == DialogResult::Yes)
+                delete database;
+        }
+    }
+    if (focused)
+        focused->setFocus();
+}
+
+void TFMainForm::Cut()
+{
+    EditCommand = ecCut;
+    AnalyseSelection(false);
+    if (SelectionKind != skProjects || SelectionList.empty())
+        return;
+    ClipboardDrag = std::make_unique<TProjectDrag>(static_cast<CProject*>(SelectionList.front()));
+    for (size_t i = 1; i < SelectionList.size(); ++i)
+        ClipboardDrag->AddProject(static_cast<CProject*>(SelectionList[i]));
+    ClearClipboard();
+    SetClipboardText(kProjectList);
+}
+
+void TFMainForm::Copy()
+{
+    EditCommand = ecCopy;
+    AnalyseSelection(false);
+    if (SelectionKind == skProjects) {
+        Cut();
+        if (ClipboardDrag)
+            ClipboardDrag->copy = 1;
+    }
+}
+
+void TFMainForm::Paste()
+{
+    EditCommand = ecPaste;
+    if (AnalyseSelection(false) != 1)
+        return;
+    if (ClipboardText().compare(kProjectList, Qt::CaseInsensitive) != 0 || !ClipboardDrag)
+        return;
+    CDatabase* target = TreeDatabase(m_tree->currentItem());
+    if (!target)
+        return;
+    ClipboardDrag->targetDatabase = target;
+    ClipboardDrag->Finished({TDropKind::ResultTree, target}, true);
+    if (ClipboardDrag->copy == 0) {
+        ClipboardDrag.reset();
+        ClearClipboard();
+    }
+}
+
+void TFMainForm::ToggleHidden()
+{
+    AnalyseSelection(true);
+    const std::vector<CProject*> projects = SelectedProjects();
+    if (projects.empty())
+        return;
+    const bool hide = !std::any_of(projects.begin(), projects.end(), [](CProject* p) { return p->hidden; });
+    for (CProject* project : projects)
+        project->SetHidden(hide);
+    if (projects.front()->database)
+        projects.front()->database->Refresh();
+}
+
+void TFMainForm::Export()
+{
+    AnalyseSelection(false);
+    if (!RequireSelection())
+        return;
+    FileDialogRequest request;
+    request.filter = kTextFilter;
+    request.initialFolder = QString::fromStdString(ProgramFolder());
+    request.filterIndex = 0;
+    SaveDialogShow(request);
+    const FileDialogAnswer answer = Prompts().saveFile(this, request);
+    if (!answer.accepted || answer.files.isEmpty())
+        return;
+    QString name = answer.files.front();
+    std::string extension = ExtractFileExt(name.toStdString());
+    if (extension.empty()) {
+        extension = ".TXT";
+        name += ".TXT";
+    }
+    if (!SameText(extension, ".TXT")) {
+        Prompts().message(this, "Unknown File-extension : " + QString::fromStdString(extension), "Tallyview",
+                          DialogButtons::Ok, DialogIcon::None);
+        return;
+    }
+    TStrings lines;
+    for (void* item : SelectionList) {
+        if (SelectionKind == skProjects)
+            static_cast<CProject*>(item)->Describe(lines);
+        else
+            static_cast<CDatabase*>(item)->Describe(lines);
+    }
+    lines.emplace_back();
+    AddPublishingNotice(lines, false);
+    if (!writeLines(name.toStdString(), lines))
+        R_raise<R_FileException>("Cannot create file %s.", name.toStdString().c_str());
+}
+
+void TFMainForm::FileMenuPopup()
+{
+    AnalyseSelection(false);
+    const bool children = !m_mdi->subWindowList().isEmpty() || !AllDatabases().empty();
+    const QList<QAction*> actions = m_fileMenu->actions();
+    m_recentEnd->setVisible(actions.indexOf(m_recentEnd) - actions.indexOf(m_recentAnchor) > 1);
+    for (QAction* action : actions) {
+        const QString text = action->text();
+        if (text == "&Save" || text == "Save &As.." || text == "Sa&ve All" || text == "&Close" || text == "C&lose All" ||
+            text == "Print Pre&view" || text == "&Print")
+            action->setEnabled(children);
+        else if (text == "Export..")
+            action->setEnabled(!SelectionList.empty() && (SelectionKind == skProjects || SelectionKind == skDatabase));
+    }
+}
+
+void TFMainForm::EditMenuPopup()
+{
+    const int analysis = AnalyseSelection(false);
+    const QList<QAction*> actions = m_editMenu->actions();
+    const bool clipboard = ClipboardText().compare(kProjectList, Qt::CaseInsensitive) == 0;
+    const bool edit = analysis == 2;
+    actions[0]->setEnabled(edit || SelectionKind == skProjects);
+    actions[1]->setEnabled(edit || !SelectionList.empty());
+    actions[2]->setEnabled(edit || clipboard);
+    actions[3]->setEnabled(edit || SelectionKind == skProjects || SelectionKind == skDatabase);
+    const std::vector<CProject*> projects = SelectedProjects();
+    m_hiddenAction->setEnabled(!projects.empty());
+    m_hiddenAction->setChecked(std::any_of(projects.begin(), projects.end(), [](CProject* p) { return p->hidden; }));
+}
+
+TreeNode* TFMainForm::AddDatabaseNode(CDatabase& database)
+{
+    auto* node = new ResultTreeNode(m_root, QStringList{QString::fromStdString(database.GetCaption())});
+    node->database = &database;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    node->setIcon(0, stateIcon(2));
+    m_root->setExpanded(true);
+    return node;
+}
+
+TreeNode* TFMainForm::AddProjectNode(CProject& project, CDatabase& database)
+{
+    auto* parent = asNode(database.node);
+    auto* node = new ResultTreeNode(parent, QStringList{QString::fromStdString(project.GetCaption())});
+    node->project = &project;
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
+    node->setIcon(0, stateIcon(project.hidden ? 3 : 1));
+    parent->setExpanded(true);
+    m_tree->setCurrentItem(node);
+    return node;
+}
+
+void TFMainForm::DeleteNode(TreeNode* node)
+{
+    delete asNode(node);
+}
+
+void TFMainForm::SetNodeText(TreeNode* node, const std::string& text)
+{
+    const QString caption = QString::fromStdString(text);
+    if (asNode(node)->text(0) != caption)
+        asNode(node)->setText(0, caption);
+}
+
+void TFMainForm::SetNodeStateImage(TreeNode* node, int image)
+{
+    asNode(node)->setIcon(0, stateIcon(image));
+}
+
+void TFMainForm::MoveNode(TreeNode* treeNode, TreeNode* newParent)
+{
+    ResultTreeNode* node = asNode(treeNode);
+    if (QTreeWidgetItem* parent = node->parent())
+        parent->takeChild(parent->indexOfChild(node));
+    asNode(newParent)->addChild(node);
+}
+
+void TFMainForm::OrderChildren(TreeNode* treeParent, const std::vector<TreeNode*>& order)
+{
+    ResultTreeNode* parent = asNode(treeParent);
+    const int count = parent->childCount();
+    bool ordered = static_cast<int>(order.size()) <= count;
+    for (int i = 0; ordered && i < static_cast<int>(order.size()); ++i)
+        ordered = parent->child(i) == asNode(order[static_cast<size_t>(i)]);
+    if (ordered)
+        return;
+    QList<QTreeWidgetItem*> children = parent->takeChildren();
+    QList<QTreeWidgetItem*> sorted;
+    sorted.reserve(children.size());
+    for (TreeNode* node : order)
+        sorted << asNode(node);
+    for (QTreeWidgetItem* child : children) {
+        if (!sorted.contains(child))
+            sorted << child;
+    }
+    parent->addChildren(sorted);
+}
+
+ChildWindow* TFMainForm::CreateDatabaseWindow(CDatabase& database)
+{
+    return Pending::DatabaseWindow(database);
+}
+
+ChildWindow* TFMainForm::CreateProjectWindow(CProject& project)
+{
+    return Pending::ProjectWindow(project);
+}
+
+TActiveChild TFMainForm::ActiveChild()
+{
+    TActiveChild active;
+    // Until databases have windows of their own, the tree's selection stands for the active one.
+    if (m_mdi->subWindowList().isEmpty())
+        active.database = TreeDatabase(m_tree->currentItem());
+    if (!active.database && m_mdi->subWindowList().isEmpty()) {
+        if (ResultTreeNode* node = asNode(m_tree->currentItem()); node && node->project)
+            active.project = node->project;
+    }
+    return active;
+}
+
+CDatabase* TFMainForm::NewDatabase()
+{
+    auto* database = new CDatabase;
+    database->SetForm(CreateDatabaseWindow(*database));
+    if (database->window)
+        database->window->PostRefreshView();
+    return database;
+}
+
+bool TFMainForm::CloseDatabase(CDatabase& database)
+{
+    if (!QuerySaveDatabase(database))
+        return false;
+    delete &database;
+    return true;
+}
+
+TAnswer TFMainForm::Prompt(const std::string& text, const std::string& caption, TButtons buttons, TIcon icon)
+{
+    return answerOf(Prompts().message(this, QString::fromStdString(text), QString::fromStdString(caption),
+                                      dialogButtons(buttons), dialogIcon(icon)));
+}
+
+void TFMainForm::ShowProgressMessage(const std::string& text)
+{
+    ::ShowProgressMessage(this, QString::fromStdString(text));
+}
+
+void TFMainForm::CloseProgressMessage()
+{
+    ::CloseProgressMessage();
+}
+
+bool TFMainForm::ProgressCancelled()
+{
+    return ::ProgressCancelled();
+}
+
+void TFMainForm::BeginProgress()
+{
+    ::BeginProgress(this);
+}
+
+void TFMainForm::EndProgress()
+{
+    ::EndProgress();
+}
+
+void TFMainForm::AddRecentFile(const std::string& path)
+{
+    m_recent->AddFile(QString::fromStdString(path));
+}
+
+void TFMainForm::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+bool TFMainForm::LoadProjectImages(CProject& project)
+{
+    return Pending::ProjectImages(project);
+}
+
+void TFMainForm::PicturesDatabaseChanged(CDatabase& database)
+{
+    Pending::PicturesChanged(database);
+}
+
+bool TFMainForm::CheckNetworkStack()
+{
+    QTcpSocket socket;
+    return true;
+}
+
+bool TFMainForm::RaiseSubmission()
+{
+    return Pending::SubmissionOpen();
+}
+
+void TFMainForm::RunSubmission(CProject& project, bool upgrade)
+{
+    Pending::Submission(project, upgrade);
+}
+
+void TFMainForm::RaiseBenchmarkWindow()
+{
+    Pending::RaiseBenchmarkWindow();
+}
+
+void TFMainForm::Terminate()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+void TFMainForm::PrintProject(CProject&, int kind)
+{
+    Pending::Report("project report", kind);
+}
+
+void TFMainForm::PrintDatabase(CDatabase&, int kind)
+{
+    Pending::Report("database report", kind);
+}

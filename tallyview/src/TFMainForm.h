@@ -1,0 +1,128 @@
+#pragma once
+// The main window: an MDI frame with the result tree on its left, the owner of the process-wide
+// objects (catalogue, recent files, open queue, clipboard carrier) and the window the models
+// reach through MainFormSite.
+
+#include "tv_data/MainFormSite.h"
+
+#include "vcl/RegIniFile.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QSplitter;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TProjectDrag;
+class TRecentFileList;
+
+class TFMainForm : public QMainWindow, public MainFormSite {
+public:
+    enum EditCommands { ecNone = 0, ecCut = 1, ecCopy = 2, ecPaste = 3, ecDelete = 46 };
+    enum SelectionKinds { skNone = 0, skProjects = 1, skDatabase = 2, skChart = 3, skGrid = 4 };
+
+    TFMainForm();
+    ~TFMainForm() override;
+
+    void OpenFile(const QString& path);
+    // The hand-over of another instance: the flags are set, the file waits for LoadTimer.
+    void OpenCommandLine(const std::string& commandLine);
+
+    int AnalyseSelection(bool fromTree);
+    bool RequireSelection();
+    bool SaveSelected(bool saveAs, CDatabase* database);
+    // The save question of a database; false when the user cancelled or saving failed.
+    bool QuerySaveDatabase(CDatabase& database);
+    void Delete();
+    void Cut();
+    void Copy();
+    void Paste();
+    void ToggleHidden();
+    void Export();
+    void SaveAll();
+    void CloseAll();
+
+    std::vector<void*> SelectionList;
+    int SelectionKind = skNone;
+    int EditCommand = ecNone;
+    std::unique_ptr<TProjectDrag> ClipboardDrag;
+    QStringList OpenQueue;
+    QTimer LoadTimer;
+
+    QTreeWidget* MainTree() const { return m_tree; }
+    QTreeWidgetItem* RootNode() const { return m_root; }
+    TRecentFileList& RecentFiles() { return *m_recent; }
+    TRegIniFile& Settings() { return m_settings; }
+    QMenu* FileMenu() const { return m_fileMenu; }
+
+    // MainFormSite.
+    TreeNode* AddDatabaseNode(CDatabase& database) override;
+    TreeNode* AddProjectNode(CProject& project, CDatabase& database) override;
+    void DeleteNode(TreeNode* node) override;
+    void SetNodeText(TreeNode* node, const std::string& text) override;
+    void SetNodeStateImage(TreeNode* node, int image) override;
+    void MoveNode(TreeNode* node, TreeNode* newParent) override;
+    void OrderChildren(TreeNode* parent, const std::vector<TreeNode*>& order) override;
+    ChildWindow* CreateDatabaseWindow(CDatabase& database) override;
+    ChildWindow* CreateProjectWindow(CProject& project) override;
+    TActiveChild ActiveChild() override;
+    CDatabase* NewDatabase() override;
+    bool CloseDatabase(CDatabase& database) override;
+    TAnswer Prompt(const std::string& text, const std::string& caption, TButtons buttons, TIcon icon) override;
+    void ShowProgressMessage(const std::string& text) override;
+    void CloseProgressMessage() override;
+    bool ProgressCancelled() override;
+    void BeginProgress() override;
+    void EndProgress() override;
+    void AddRecentFile(const std::string& path) override;
+    void BringToFront() override;
+    bool LoadProjectImages(CProject& project) override;
+    void PicturesDatabaseChanged(CDatabase& database) override;
+    bool CheckNetworkStack() override;
+    bool RaiseSubmission() override;
+    void RunSubmission(CProject& project, bool upgrade) override;
+    void RaiseBenchmarkWindow() override;
+    void Terminate() override;
+    void PrintProject(CProject& project, int kind) override;
+    void PrintDatabase(CDatabase& database, int kind) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateMenus();
+    void OpenClick();
+    void LoadTimerTimer();
+    void HelpClick();
+    void InternetService(bool upgrade);
+    void FileMenuPopup();
+    void EditMenuPopup();
+    CDatabase* TreeDatabase(QTreeWidgetItem* item) const;
+    std::vector<CProject*> SelectedProjects() const;
+
+    TRegIniFile m_settings;
+    QSplitter* m_splitter = nullptr;
+    QTreeWidget* m_tree = nullptr;
+    QTreeWidgetItem* m_root = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_editMenu = nullptr;
+    QAction* m_recentAnchor = nullptr;
+    QAction* m_recentEnd = nullptr;
+    QAction* m_hiddenAction = nullptr;
+    QLabel* m_panels[4] = {};
+    std::unique_ptr<TRecentFileList> m_recent;
+    bool m_shown = false;
+};
