@@ -4,7 +4,7 @@
 
 #include "afx/CDocument.h"
 #include "afx/CWinApp.h"
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "yr_core/R_Exception.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 
 #include "ProgramHarness.h"
 
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"

@@ -1,7 +1,7 @@
 // Title screens drawn by the engine into the Direct3D driver's back buffer (no window), and the
 // texts they show.
 
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "dx6/Types.h"
 #include "px_core/G_FColor.h"
 #include "px_core/G_Image.h"

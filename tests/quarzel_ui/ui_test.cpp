@@ -2,7 +2,7 @@
 
 #include "afx/CWinApp.h"
 #include "afx/MessageBox.h"
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "quarzel/QuarzelApp.h"
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/UnbuiltTest.h"

@@ -8,7 +8,7 @@
 #include "quarzel/Scores.h"
 
 #include "afx/CArchive.h"
-#include "afx/ProcessLauncher.h"
+#include "os/ProcessLauncher.h"
 #include "afx/WallClock.h"
 #include "projectfile/ValueUnits.h"
 #include "qe_core/P_Driver.h"

@@ -3,7 +3,7 @@
 // and a launcher that records instead of starting. Each installs itself for its lifetime.
 
 #include "afx/MessageBox.h"
-#include "afx/ProcessLauncher.h"
+#include "os/ProcessLauncher.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 // event arrives. One application object exists at a time (AfxGetApp).
 
 #include "afx/AfxTypes.h"
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 
 #include <functional>
 #include <memory>

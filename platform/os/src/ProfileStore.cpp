@@ -1,4 +1,4 @@
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 
 #include <QSettings>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "afx/ProcessLauncher.h"
+#include "os/ProcessLauncher.h"
 
 #include <QProcess>
 #include <QString>
