@@ -1,10 +1,11 @@
 #include "CommonServices.h"
 
+#include "os/ShellOpen.h"
+#include "os/SingleInstance.h"
 #include "vcl/Prompts.h"
 #include "vcl/RegIniFile.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
 #include <QPointer>
@@ -156,11 +157,17 @@ QString ReadResultsService(const TRegIniFile& settings)
     return url.toString();
 }
 
+void RaiseBenchmarkWindow()
+{
+    // The benchmark's instance names begin with its title and a colon.
+    const std::vector<std::string> benchmarks = SingleInstance::findByPrefix("Quarzel 99 Vela:");
+    if (!benchmarks.empty())
+        SingleInstance::sendRequest(benchmarks.front(), "raise");
+}
+
 void OpenUrl(QWidget* owner, const QString& address)
 {
-    const QUrl url(address, QUrl::StrictMode);
-    const bool web = url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-    if (!web || !QDesktopServices::openUrl(url))
+    if (!shellOpenAddress(address.toStdString()))
         Prompts().message(owner, "Unable to open given URL.", QApplication::applicationName(), DialogButtons::Ok,
                           DialogIcon::None);
 }

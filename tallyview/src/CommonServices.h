@@ -33,5 +33,8 @@ void WriteSubmitterSettings(TRegIniFile& settings, const QString& email, const Q
 // "Settings/ResultsService", an http or https address; the default when missing or broken.
 QString ReadResultsService(const TRegIniFile& settings);
 
+// Brings the benchmark's window to the front when it runs.
+void RaiseBenchmarkWindow();
+
 // Opens an http or https address in the desktop's browser; "Unable to open given URL." else.
 void OpenUrl(QWidget* owner, const QString& address);

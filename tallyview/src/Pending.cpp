@@ -62,9 +62,4 @@ void PictureCleanUp(QWidget*)
 {
     notBuilt("picture clean-up");
 }
-
-void RaiseBenchmarkWindow()
-{
-    notBuilt("raising the benchmark window");
-}
 }

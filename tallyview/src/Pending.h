@@ -1,7 +1,6 @@
 #pragma once
 // Calls into windows and services that are not built yet (project, database and picture
-// windows, charts, reports, pictures, submission, about box, picture clean-up, raising the
-// benchmark). Each logs "not built" once and gives what the caller takes for "none".
+// windows, charts, reports, pictures, submission, about box, picture clean-up). Each logs "not built" once and gives what the caller takes for "none".
 
 #include <string>
 
@@ -20,5 +19,4 @@ void Submission(CProject& project, bool upgrade);
 void Report(const std::string& what, int kind);
 void AboutBox(QWidget* owner);
 void PictureCleanUp(QWidget* owner);
-void RaiseBenchmarkWindow();
 }

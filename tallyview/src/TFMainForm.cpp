@@ -12,6 +12,8 @@
 #include "tv_data/OpenFlows.h"
 #include "tv_data/TProjectDrag.h"
 
+#include "os/FileTypes.h"
+#include "os/ShellOpen.h"
 #include "vcl/Application.h"
 #include "vcl/Clipboard.h"
 #include "vcl/Placement.h"
@@ -23,7 +25,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -176,6 +177,7 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
     if (application)
         application->SetExceptionHook(
             [this](const std::string& message, bool canContinue) { return ShowExceptionDialog(this, message, canContinue); });
+    RegisterFileTypes();
     const QString treeWidth = RestoreWindowPlacement(m_settings, *this, "MainWindow");
     m_recent = std::make_unique<TRecentFileList>(m_settings, [this](const QString& path) { OpenFile(path); });
     SetUpCatalogueUnits();
@@ -410,10 +412,19 @@ void TFMainForm::OpenClick()
         OpenFile(file);
 }
 
+void TFMainForm::RegisterFileTypes()
+{
+    // Each file type only when the desktop knows none for it yet.
+    registerUserMimeType("application/x-quarzel-database", "Quarzel Database File", ".qzb");
+    registerUserMimeType("application/x-quarzel-project", "Quarzel Project File", ".qzp");
+    registerUserDesktopEntry("tallyview", "Tallyview", QCoreApplication::applicationFilePath().toStdString(),
+                             "application/x-quarzel-database;application/x-quarzel-project;");
+}
+
 void TFMainForm::HelpClick()
 {
-    const QString help = QString::fromStdString(ResolvePath(ProgramFolder() + "Help/Tallyview.htm"));
-    if (!QFileInfo(help).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(help)))
+    const std::string help = ResolvePath(ProgramFolder() + "Help/Tallyview.htm");
+    if (!shellOpenFile(help, ProgramFolder(), {".htm"}))
         Prompts().message(this, "Error opening Help-file. (2)", "Tallyview", DialogButtons::Ok, DialogIcon::None);
 }
 
@@ -854,12 +865,13 @@ ChildWindow* TFMainForm::CreateProjectWindow(CProject& project)
 TActiveChild TFMainForm::ActiveChild()
 {
     TActiveChild active;
-    // Until databases have windows of their own, the tree's selection stands for the active one.
-    if (m_mdi->subWindowList().isEmpty())
-        active.database = TreeDatabase(m_tree->currentItem());
-    if (!active.database && m_mdi->subWindowList().isEmpty()) {
-        if (ResultTreeNode* node = asNode(m_tree->currentItem()); node && node->project)
+    // Until databases and projects have windows of their own, the tree's current node stands
+    // for the active window.
+    if (m_mdi->subWindowList().isEmpty()) {
+        if (ResultTreeNode* node = asNode(m_tree->currentItem())) {
+            active.database = node->database;
             active.project = node->project;
+        }
     }
     return active;
 }
@@ -870,6 +882,8 @@ CDatabase* TFMainForm::NewDatabase()
     database->SetForm(CreateDatabaseWindow(*database));
     if (database->window)
         database->window->PostRefreshView();
+    else
+        m_tree->setCurrentItem(asNode(database->node));  // stands in for its window becoming active
     return database;
 }
 
@@ -953,7 +967,7 @@ void TFMainForm::RunSubmission(CProject& project, bool upgrade)
 
 void TFMainForm::RaiseBenchmarkWindow()
 {
-    Pending::RaiseBenchmarkWindow();
+    ::RaiseBenchmarkWindow();
 }
 
 void TFMainForm::Terminate()

@@ -105,6 +105,7 @@ private:
     void OpenClick();
     void LoadTimerTimer();
     void HelpClick();
+    void RegisterFileTypes();
     void InternetService(bool upgrade);
     void FileMenuPopup();
     void EditMenuPopup();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -66,6 +67,33 @@ TEST_F(OsTest, ASecondInstanceAsksTheFirstToRaiseAndOtherRequestsAreDropped)
         SingleInstance::sendRequest("Quarzel 99 Vela:400000:b:10011:6", request);
     processEventsFor(300);
     EXPECT_EQ(raises, 1) << "unknown and overlong requests do nothing";
+}
+
+TEST_F(OsTest, MessagesAreHandledAndAcknowledgedWithinTheirLimit)
+{
+    SingleInstance instance("Messages:1");
+    std::vector<std::vector<uint8_t>> received;
+    ASSERT_TRUE(instance.claim());
+    // The sender blocks until acknowledged, so it runs beside the instance's event loop.
+    const auto send = [&](const std::vector<uint8_t>& message) {
+        bool acknowledged = false;
+        std::thread sender([&] { acknowledged = SingleInstance::sendMessage("Messages:1", message, 1000); });
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (acknowledged)
+                break;
+        }
+        sender.join();
+        return acknowledged;
+    };
+    EXPECT_FALSE(send({1, 2, 3})) << "no handler: dropped";
+    instance.setMessageHandler(16, [&](const std::vector<uint8_t>& message) { received.push_back(message); });
+    EXPECT_TRUE(send({1, 2, 3}));
+    EXPECT_TRUE(send({}));
+    EXPECT_FALSE(send(std::vector<uint8_t>(17, 7))) << "over the limit: dropped";
+    EXPECT_EQ(received, (std::vector<std::vector<uint8_t>>{{1, 2, 3}, {}}));
 }
 
 TEST_F(OsTest, AnInstanceThatEndedAbruptlyLeavesNoClaimBehind)

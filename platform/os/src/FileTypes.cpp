@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 bool registerUserMimeType(const std::string& mimeType, const std::string& comment, const std::string& extension)
@@ -33,4 +35,31 @@ bool registerUserMimeType(const std::string& mimeType, const std::string& commen
         "</mime-info>\n")
         .arg(QString::fromStdString(mimeType).toHtmlEscaped(), QString::fromStdString(comment).toHtmlEscaped(), glob);
     return file.write(xml.toUtf8()) > 0;
+}
+
+bool registerUserDesktopEntry(const std::string& name, const std::string& title, const std::string& program,
+                              const std::string& mimeTypes)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString folder = data + "/applications";
+    const QString path = folder + "/" + QString::fromStdString(name) + ".desktop";
+    if (data.isEmpty() || QFileInfo::exists(path) || !QDir().mkpath(folder))
+        return false;
+    // The program path is quoted as desktop entries quote arguments.
+    QString exec = QString::fromStdString(program);
+    exec.replace("\\", "\\\\").replace("\"", "\\\"").replace("`", "\\`").replace("$", "\\$");
+    const QString entry = QString(
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=%1\n"
+        "Exec=\"%2\" %f\n"
+        "MimeType=%3\n"
+        "NoDisplay=true\n")
+        .arg(QString::fromStdString(title), exec, QString::fromStdString(mimeTypes));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(entry.toUtf8()) < 0 || !file.commit()) {
+        Sys->verbose("Could not write %s\n", path.toUtf8().constData());
+        return false;
+    }
+    return true;
 }

@@ -5,7 +5,10 @@
 #include "yr_core/R_System.h"
 
 #include <QLocalServer>
+#include <QElapsedTimer>
 #include <QLocalSocket>
+
+#include <algorithm>
 
 #include <filesystem>
 #include <sys/socket.h>
@@ -102,27 +105,101 @@ bool SingleInstance::claim()
     return true;
 }
 
+void SingleInstance::setMessageHandler(size_t maxBytes, MessageHandler handler)
+{
+    m_maxMessage = maxBytes;
+    m_onMessage = std::move(handler);
+}
+
+bool SingleInstance::sendMessage(const std::string& name, const std::vector<uint8_t>& message, int timeoutMs)
+{
+    std::string path;
+    try {
+        path = socketPath(name);
+    } catch (R_Exception*) {
+        return false;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const auto left = [&] { return std::max<int>(1, timeoutMs - static_cast<int>(clock.elapsed())); };
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(path));
+    if (!socket.waitForConnected(left()))
+        return false;
+    socket.write(("message " + std::to_string(message.size()) + "\n").c_str());
+    socket.write(reinterpret_cast<const char*>(message.data()), static_cast<qint64>(message.size()));
+    while (socket.bytesToWrite() > 0 && clock.elapsed() < timeoutMs) {
+        if (!socket.waitForBytesWritten(left()))
+            return false;
+    }
+    while (!socket.canReadLine() && clock.elapsed() < timeoutMs) {
+        if (!socket.waitForReadyRead(left()))
+            return false;
+    }
+    return socket.canReadLine() && socket.readLine(kMaxRequest).trimmed() == "ok";
+}
+
+struct SingleInstance::Connection {
+    QLocalSocket* socket;
+    qint64 expected = -1;  // bytes of a message still to come; -1 while reading the request line
+    QByteArray message;
+};
+
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!samePeerUser(socket->socketDescriptor())) {
+            Sys->verbose("Single instance: a request from another user was refused\n");
             socket->abort();
             continue;
         }
-        const auto handle = [this, socket] {
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kMaxRequest)
-                    socket->abort();
-                return;
-            }
-            const QByteArray line = socket->readLine(kMaxRequest + 1).trimmed();
-            if (line == "raise" && m_onRaise)
+        auto connection = std::make_shared<Connection>();
+        connection->socket = socket;
+        QObject::connect(socket, &QLocalSocket::readyRead, this, [this, connection] { serve(connection); });
+        // A request may have come with the connection.
+        serve(connection);
+    }
+}
+
+void SingleInstance::serve(const std::shared_ptr<Connection>& connection)
+{
+    QLocalSocket* socket = connection->socket;
+    const auto drop = [socket](const char* why) {
+        Sys->verbose("Single instance: request dropped: %s\n", why);
+        socket->abort();
+    };
+    if (connection->expected < 0) {
+        if (!socket->canReadLine()) {
+            if (socket->bytesAvailable() > kMaxRequest)
+                drop("request line too long");
+            return;
+        }
+        const QByteArray line = socket->readLine(kMaxRequest + 1).trimmed();
+        if (line == "raise") {
+            if (m_onRaise)
                 m_onRaise();
             socket->disconnectFromServer();
-        };
-        QObject::connect(socket, &QLocalSocket::readyRead, this, handle);
-        // A request may have come with the connection.
-        handle();
+            return;
+        }
+        bool number = false;
+        const qint64 length = line.startsWith("message ") ? line.mid(8).toLongLong(&number) : -1;
+        if (!number || length < 0 || !m_onMessage || static_cast<size_t>(length) > m_maxMessage) {
+            drop(m_onMessage ? "unknown, malformed or oversized request" : "no messages taken");
+            return;
+        }
+        connection->expected = length;
     }
+    connection->message += socket->read(connection->expected - connection->message.size());
+    if (connection->message.size() < connection->expected)
+        return;
+    if (socket->bytesAvailable() > 0) {
+        drop("bytes behind the message");
+        return;
+    }
+    const std::vector<uint8_t> message(connection->message.begin(), connection->message.end());
+    m_onMessage(message);
+    socket->write("ok\n");
+    socket->flush();
+    socket->disconnectFromServer();
 }

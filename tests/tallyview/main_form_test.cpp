@@ -1,0 +1,322 @@
+// The main window offscreen, with scripted boxes and dialogs and settings of its own.
+#include "TallyviewFixtures.h"
+
+#include "TFMainForm.h"
+#include "TRecentFileList.h"
+
+#include "tv_data/CDatabase.h"
+#include "tv_data/CProject.h"
+#include "tv_data/CommandLine.h"
+
+#include "vcl/Application.h"
+#include "vcl/Placement.h"
+#include "vcl/Prompts.h"
+
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QSettings>
+#include <QSplitter>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+namespace {
+using Lines = std::vector<std::string>;
+
+class ScriptedPrompts : public PromptService {
+public:
+    std::vector<std::string> messages;  // "caption: text"
+    std::deque<DialogResult> answers;
+    std::deque<FileDialogAnswer> files;
+    std::vector<FileDialogRequest> requests;
+
+    DialogResult message(QWidget*, const QString& text, const QString& caption, DialogButtons buttons,
+                         DialogIcon) override
+    {
+        messages.push_back((caption + ": " + text).toStdString());
+        if (answers.empty())
+            return buttons == DialogButtons::Ok ? DialogResult::Ok : DialogResult::Cancel;
+        const DialogResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    FileDialogAnswer openFiles(QWidget*, const FileDialogRequest& request) override { return next(request); }
+    FileDialogAnswer saveFile(QWidget*, const FileDialogRequest& request) override { return next(request); }
+    bool exception(QWidget*, const QString& text, bool) override
+    {
+        messages.push_back("Exception: " + text.toStdString());
+        return false;
+    }
+    bool printDialog(QWidget*) override { return false; }
+    bool pageSetupDialog(QWidget*) override { return false; }
+
+private:
+    FileDialogAnswer next(const FileDialogRequest& request)
+    {
+        requests.push_back(request);
+        if (files.empty())
+            return {};
+        FileDialogAnswer answer = files.front();
+        files.pop_front();
+        return answer;
+    }
+};
+
+FileDialogAnswer chosen(const std::string& path, int filterIndex = 1)
+{
+    return {true, {QString::fromStdString(path)}, filterIndex};
+}
+
+class MainForm : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static TempFolder home;
+        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+            std::filesystem::create_directories(home / variable);
+            setenv(variable, (home / variable).c_str(), 1);
+        }
+        static int argc = 1;
+        static char name[] = "tallyview_gui_tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new TApplication(argc, argv);
+    }
+
+    MainForm()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.path()));
+        SetPromptService(&prompts);
+        DebugMode = SubmitMode = UpgradeMode = false;
+        StartupFile.clear();
+        form = std::make_unique<TFMainForm>();
+    }
+    ~MainForm() override
+    {
+        form.reset();
+        SetPromptService(nullptr);
+    }
+
+    std::string database(const std::string& file, const std::string& name, const std::vector<ProjectSpec>& projects)
+    {
+        writeBytes(folder / file, databaseBytes(name, projects));
+        return folder / file;
+    }
+    std::string project(const std::string& file, const ProjectSpec& spec)
+    {
+        writeBytes(folder / file, projectBytes(spec));
+        return folder / file;
+    }
+    Lines tree() const
+    {
+        Lines lines;
+        QTreeWidgetItem* root = form->RootNode();
+        for (int d = 0; d < root->childCount(); ++d) {
+            lines.push_back(root->child(d)->text(0).toStdString());
+            for (int p = 0; p < root->child(d)->childCount(); ++p)
+                lines.push_back(root->child(d)->text(0).toStdString() + "/" +
+                                root->child(d)->child(p)->text(0).toStdString());
+        }
+        return lines;
+    }
+    void select(const std::vector<QTreeWidgetItem*>& items)
+    {
+        form->MainTree()->clearSelection();
+        for (QTreeWidgetItem* item : items)
+            item->setSelected(true);
+        form->MainTree()->setCurrentItem(items.back(), 0, QItemSelectionModel::NoUpdate);
+    }
+    static void processEventsFor(int milliseconds)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < milliseconds)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+
+    TempFolder settings;
+    TempFolder folder;
+    ScriptedPrompts prompts;
+    std::unique_ptr<TFMainForm> form;
+};
+}
+
+TEST_F(MainForm, ListFileOpensADatabaseAndTwoProjectsInOrder)
+{
+    const std::string db = database("one.qzb", "One", {{"A"}});
+    project("p1.qzp", {"P1"});
+    project("p2.qzp", {"P2"});
+    writeText(folder / "list.txt", db + "\n" + folder / "p1.qzp\n\n" + folder / "p2.qzp\n");
+    form->OpenFile(QString::fromStdString("&" + folder / "list.txt"));
+    EXPECT_EQ(tree(), (Lines{"One", "One/A", "One/P1", "One/P2"}));
+
+    writeText(folder / "self.txt", "&" + folder / "self.txt");
+    form->OpenFile(QString::fromStdString("&" + folder / "self.txt"));
+    form->OpenFile(QString::fromStdString(folder / "notes.doc"));
+    ASSERT_EQ(prompts.messages.size(), 2u);
+    EXPECT_NE(prompts.messages[0].find("is already being opened"), std::string::npos);
+    EXPECT_EQ(prompts.messages[1], "Tallyview: Unsupported file type");
+}
+
+TEST_F(MainForm, AHandOverSetsTheFlagsAndOpensWithinATick)
+{
+    const std::string two = database("two.qzb", "Two", {{"B"}});
+    form->OpenCommandLine(JoinArguments({two, "-hwupgrade"}));
+    EXPECT_TRUE(SubmitMode);
+    EXPECT_TRUE(UpgradeMode);
+    EXPECT_TRUE(tree().empty());
+    processEventsFor(700);
+    EXPECT_EQ(tree(), (Lines{"Two", "Two/B"}));
+}
+
+TEST_F(MainForm, SaveSaveAsAndSaveAllWithScriptedDialogs)
+{
+    form->NewDatabase();
+    form->OpenFile(QString::fromStdString(project("p.qzp", {"P"})));
+    ASSERT_EQ(tree(), (Lines{"Database1", "Database1/P"}));
+    CDatabase* db = AllDatabases()[0];
+
+    // Save All asks for the untitled database's name and appends the extension.
+    prompts.files = {chosen(folder / "saved")};
+    form->SaveAll();
+    EXPECT_EQ(db->path, folder / "saved.qzb");
+    EXPECT_FALSE(readBytes(folder / "saved.qzb").empty());
+    EXPECT_EQ(prompts.requests.back().title, "Saving Database:Database1");
+    form->SaveAll();  // titled now: no dialog
+    EXPECT_EQ(prompts.requests.size(), 1u);
+
+    select({form->RootNode()->child(0)});
+    prompts.files = {chosen(folder / "copy.qzb")};
+    EXPECT_TRUE(form->SaveSelected(true, nullptr));
+    EXPECT_EQ(db->path, folder / "copy.qzb");
+
+    // A project inside a database always asks; the template filter writes a template.
+    select({form->RootNode()->child(0)->child(0)});
+    prompts.files = {chosen(folder / "settings", 2)};
+    EXPECT_TRUE(form->SaveSelected(false, nullptr));
+    EXPECT_FALSE(readBytes(folder / "settings.qzt").empty());
+    EXPECT_EQ(prompts.requests.back().fileName.toStdString(), "P");  // the folder went to the dialog
+
+    prompts.files = {chosen(folder / "wrong.doc")};
+    EXPECT_FALSE(form->SaveSelected(false, nullptr));
+    EXPECT_EQ(prompts.messages.back(), "Tallyview: Unknown file-format : .doc");
+}
+
+TEST_F(MainForm, RecentFilesSurviveARestart)
+{
+    auto* p = new CProject(makeProject({"P"}), nullptr);
+    for (const char* name : {"a.qzp", "b.qzp", "c.qzp", "d.qzp", "e.qzp", "B.QZP"}) {
+        p->path.clear();
+        form->AddRecentFile(folder / name);
+    }
+    const QStringList before = form->RecentFiles().Files();
+    EXPECT_EQ(before.size(), 4);
+    EXPECT_EQ(before.front().toStdString(), folder / "B.QZP");
+    form.reset();
+    form = std::make_unique<TFMainForm>();
+    EXPECT_EQ(form->RecentFiles().Files(), before);
+    QStringList shown;
+    for (QAction* action : form->FileMenu()->actions()) {
+        if (action->data().toInt() >= 1024)
+            shown << action->text();
+    }
+    EXPECT_EQ(shown, before);
+}
+
+TEST_F(MainForm, PlacementKeepsTheTreeWidth)
+{
+    TRegIniFile store("Tallyview");
+    store.WriteString("Windows", "Probe", "10,20,300,200,0,180");
+    QWidget probe;
+    EXPECT_EQ(RestoreWindowPlacement(store, probe, "Probe"), "180");
+    EXPECT_EQ(probe.geometry(), QRect(10, 20, 300, 200));
+    store.WriteString("Windows", "Short", "10,20,300,200");
+    QWidget untouched;
+    untouched.setGeometry(1, 2, 30, 40);
+    EXPECT_EQ(RestoreWindowPlacement(store, untouched, "Short"), "");
+    EXPECT_EQ(untouched.geometry(), QRect(1, 2, 30, 40));
+
+    store.WriteString("Windows", "MainWindow", "10,20,700,500,0,180");
+    store.Sync();
+    form = std::make_unique<TFMainForm>();
+    form->show();
+    EXPECT_EQ(form->findChild<QSplitter*>()->sizes().front(), 180);
+    form.reset();
+    const QString stored = TRegIniFile("Tallyview").ReadString("Windows", "MainWindow", "");
+    EXPECT_TRUE(stored.endsWith(",0,180")) << stored.toStdString();
+}
+
+TEST_F(MainForm, DeleteAnsweringAllOrCancel)
+{
+    form->OpenFile(QString::fromStdString(database("one.qzb", "One", {{"A"}, {"B"}, {"C"}})));
+    QTreeWidgetItem* one = form->RootNode()->child(0);
+    select({one->child(0), one->child(1), one->child(2)});
+    prompts.answers = {DialogResult::All};
+    form->Delete();
+    EXPECT_EQ(tree(), (Lines{"One"}));
+    EXPECT_EQ(prompts.messages, (Lines{"Confirm: Delete Project : \"A\" ?"}));
+
+    form->OpenFile(QString::fromStdString(database("two.qzb", "Two", {{"D"}, {"E"}, {"F"}})));
+    QTreeWidgetItem* two = form->RootNode()->child(1);
+    select({two->child(0), two->child(1), two->child(2)});
+    prompts.answers = {DialogResult::Yes, DialogResult::Cancel};
+    form->Delete();
+    EXPECT_EQ(tree(), (Lines{"One", "Two", "Two/E", "Two/F"}));
+
+    select({form->RootNode()->child(0)});
+    prompts.answers = {DialogResult::Yes};
+    form->Delete();
+    EXPECT_EQ(prompts.messages.back(), "Warning: Delete Database : \"One\" ?");
+    EXPECT_EQ(tree(), (Lines{"Two", "Two/E", "Two/F"}));
+}
+
+TEST_F(MainForm, ExportWritesDescriptionsAndTheNotice)
+{
+    form->OpenFile(QString::fromStdString(database("one.qzb", "One", {{"A"}})));
+    select({form->RootNode()->child(0)});
+    prompts.files = {chosen(folder / "export")};
+    form->Export();
+    const std::vector<uint8_t> bytes = readBytes(folder / "export.TXT");
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.rfind("Quarzel Database\nFile Name: ", 0), 0u);
+    EXPECT_NE(text.find("\tProject Name:A\n"), std::string::npos);
+    EXPECT_NE(text.find("Quarzel is a trademark of Korvanta Corporation.\n"), std::string::npos);
+
+    prompts.files = {chosen(folder / "export.csv")};
+    form->Export();
+    EXPECT_EQ(prompts.messages.back(), "Tallyview: Unknown File-extension : .csv");
+}
+
+TEST_F(MainForm, CopyAndPasteProjectsIntoAnotherDatabase)
+{
+    form->OpenFile(QString::fromStdString(database("one.qzb", "One", {{"A"}})));
+    form->OpenFile(QString::fromStdString(database("two.qzb", "Two", {{"B"}})));
+    select({form->RootNode()->child(0)->child(0)});
+    form->Copy();
+    select({form->RootNode()->child(1)});
+    form->Paste();
+    form->Paste();
+    EXPECT_EQ(tree(), (Lines{"One", "One/A", "Two", "Two/B", "Two/A(1)", "Two/A(2)"}));
+
+    select({form->RootNode()->child(0)->child(0)});
+    form->Cut();
+    select({form->RootNode()->child(1)});
+    form->Paste();
+    EXPECT_EQ(tree(), (Lines{"One", "Two", "Two/B", "Two/A(1)", "Two/A(2)", "Two/A"}));
+    EXPECT_FALSE(form->ClipboardDrag);
+}
+
+TEST_F(MainForm, ClosingAsksToSaveChangedDatabases)
+{
+    form->OpenFile(QString::fromStdString(database("one.qzb", "One", {{"A"}})));
+    form->OpenFile(QString::fromStdString(project("b.qzp", {"B"})));
+    form->show();
+    prompts.answers = {DialogResult::Cancel};
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(prompts.messages.back(), "Tallyview: Do you want to save the changes to Database : \"One\" ?");
+    prompts.answers = {DialogResult::No};
+    EXPECT_TRUE(form->close());
+}
