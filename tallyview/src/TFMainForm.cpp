@@ -72,7 +72,7 @@ ResultTreeNode* asNode(TreeNode* node)
 }
 
 // The state images: 1 project, 2 database, 3 hidden project.
-QIcon stateIcon(int image)
+QIcon drawStateIcon(int image)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -93,6 +93,12 @@ QIcon stateIcon(int image)
         painter.drawLine(5, 8, 10, 8);
     }
     return QIcon(pixmap);
+}
+
+const QIcon& stateIcon(int image)
+{
+    static const QIcon icons[3] = {drawStateIcon(1), drawStateIcon(2), drawStateIcon(3)};
+    return icons[std::clamp(image, 1, 3) - 1];
 }
 
 DialogButtons dialogButtons(TButtons buttons)
@@ -156,6 +162,7 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
     m_tree = new QTreeWidget(m_splitter);
     m_tree->setObjectName("MainTree");
     m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_mdi = new QMdiArea(m_splitter);
@@ -201,6 +208,11 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
             node->database->SetName(text, node);
         else if (node->project && node->project->GetName() != text)
             node->project->SetName(text, node);
+    });
+    // A node the user makes current wins over one still waiting to become it.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
+        if (current != m_pendingCurrent)
+            m_pendingCurrent = nullptr;
     });
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* item, int) {
         if (ResultTreeNode* node = asNode(item)) {
@@ -692,7 +704,7 @@ void TFMainForm::Paste()
         return;
     if (ClipboardText().compare(kProjectList, Qt::CaseInsensitive) != 0 || !ClipboardDrag)
         return;
-    CDatabase* target = TreeDatabase(m_tree->currentItem());
+    CDatabase* target = TreeDatabase(CurrentNode());
     if (!target)
         return;
     ClipboardDrag->targetDatabase = target;
@@ -790,7 +802,8 @@ TreeNode* TFMainForm::AddDatabaseNode(CDatabase& database)
     node->database = &database;
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     node->setIcon(0, stateIcon(2));
-    m_root->setExpanded(true);
+    if (!m_root->isExpanded())
+        m_root->setExpanded(true);
     return node;
 }
 
@@ -801,14 +814,35 @@ TreeNode* TFMainForm::AddProjectNode(CProject& project, CDatabase& database)
     node->project = &project;
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     node->setIcon(0, stateIcon(project.hidden ? 3 : 1));
-    parent->setExpanded(true);
-    m_tree->setCurrentItem(node);
+    if (!parent->isExpanded())
+        parent->setExpanded(true);
+    SetCurrentNode(node);
     return node;
 }
 
 void TFMainForm::DeleteNode(TreeNode* node)
 {
+    if (m_pendingCurrent == asNode(node))
+        m_pendingCurrent = nullptr;
     delete asNode(node);
+}
+
+void TFMainForm::SetCurrentNode(QTreeWidgetItem* node)
+{
+    // A database of many projects selects each new node in turn: only the last one reaches
+    // the tree, after the current message.
+    if (!m_pendingCurrent)
+        QTimer::singleShot(0, this, [this] {
+            if (m_pendingCurrent)
+                m_tree->setCurrentItem(m_pendingCurrent);
+            m_pendingCurrent = nullptr;
+        });
+    m_pendingCurrent = node;
+}
+
+QTreeWidgetItem* TFMainForm::CurrentNode() const
+{
+    return m_pendingCurrent ? m_pendingCurrent : m_tree->currentItem();
 }
 
 void TFMainForm::SetNodeText(TreeNode* node, const std::string& text)
@@ -868,7 +902,7 @@ TActiveChild TFMainForm::ActiveChild()
     // Until databases and projects have windows of their own, the tree's current node stands
     // for the active window.
     if (m_mdi->subWindowList().isEmpty()) {
-        if (ResultTreeNode* node = asNode(m_tree->currentItem())) {
+        if (ResultTreeNode* node = asNode(CurrentNode())) {
             active.database = node->database;
             active.project = node->project;
         }
@@ -883,7 +917,7 @@ CDatabase* TFMainForm::NewDatabase()
     if (database->window)
         database->window->PostRefreshView();
     else
-        m_tree->setCurrentItem(asNode(database->node));  // stands in for its window becoming active
+        SetCurrentNode(asNode(database->node));  // stands in for its window becoming active
     return database;
 }
 

@@ -58,6 +58,9 @@ public:
     QTimer LoadTimer;
 
     QTreeWidget* MainTree() const { return m_tree; }
+    // The tree's current node, or the one about to become it.
+    QTreeWidgetItem* CurrentNode() const;
+    void SetCurrentNode(QTreeWidgetItem* node);
     QTreeWidgetItem* RootNode() const { return m_root; }
     TRecentFileList& RecentFiles() { return *m_recent; }
     TRegIniFile& Settings() { return m_settings; }
@@ -126,4 +129,5 @@ private:
     QLabel* m_panels[4] = {};
     std::unique_ptr<TRecentFileList> m_recent;
     bool m_shown = false;
+    QTreeWidgetItem* m_pendingCurrent = nullptr;
 };

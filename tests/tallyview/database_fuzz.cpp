@@ -42,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     setSeedClock(fixedSecond);
     std::vector<uint8_t> bytes(data, data + size);
     loadAndResave(bytes);
+    if (size == 0)
+        return 0;
     const auto* nul = static_cast<const uint8_t*>(std::memchr(bytes.data(), 0, std::min<size_t>(size, 1024)));
     if (nul && static_cast<size_t>(nul - bytes.data()) + 5 <= size) {
         const size_t t = static_cast<size_t>(nul - bytes.data());
