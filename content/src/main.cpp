@@ -119,6 +119,7 @@ int main(int argc, char** argv)
         writeDataArchive(archive.string(), archivedContent());
         // The help pages are opened by the desktop's browser, so they stay plain files.
         writeFile(dist / "help" / "quarzel.htm", readSourceFile("quarzel.htm"));
+        writeFile(dist / "help" / "Tallyview.htm", readSourceFile("Tallyview.htm"));
         if (argc == 4) {
             // Built into the program as resources, so they are PNG files of their own.
             for (const UiPicture& picture : drawUiPictures()) {

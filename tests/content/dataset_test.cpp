@@ -113,6 +113,7 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
         EXPECT_TRUE(entries.count(name)) << name;
     // The help page is opened by the desktop's browser: a plain file.
     EXPECT_TRUE(fs::is_regular_file(DIST / "help" / "quarzel.htm"));
+    EXPECT_TRUE(fs::is_regular_file(DIST / "help" / "Tallyview.htm"));
 
     // Pictures: readable, and of the sizes the splash and the title screens rely on.
     const G_Image splash = decode("splash.tga", entries["splash.tga"]);
