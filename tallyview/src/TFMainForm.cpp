@@ -546,13 +546,21 @@ bool TFMainForm::SaveSelected(bool saveAs, CDatabase* database)
         if (!project && !database)
             return false;
     }
-    auto runDialog = [this](FileDialogRequest& request, int& filterIndex) -> QString {
+    // The name chosen in the save dialog; without an extension it gets the chosen filter's.
+    auto askName = [this](FileDialogRequest& request, const QStringList& extensions) -> QString {
         SaveDialogShow(request);
         const FileDialogAnswer answer = Prompts().saveFile(this, request);
         if (!answer.accepted || answer.files.isEmpty())
             return {};
-        filterIndex = answer.filterIndex;
-        return answer.files.front();
+        QString name = answer.files.front();
+        if (QFileInfo(name).suffix().isEmpty())
+            name += extensions.value(answer.filterIndex - 1, extensions.front());
+        return name;
+    };
+    auto unknownFormat = [this](const std::string& extension) {
+        Prompts().message(this, "Unknown file-format : " + QString::fromStdString(extension), "Tallyview",
+                          DialogButtons::Ok, DialogIcon::None);
+        return false;
     };
 
     if (project) {
@@ -563,21 +571,16 @@ bool TFMainForm::SaveSelected(bool saveAs, CDatabase* database)
             request.fileName = QString::fromStdString(project->DefaultSavePath());
             request.filter = kProjectFilter;
             request.title = "Saving Project:" + QString::fromStdString(project->GetName());
-            int filterIndex = 1;
-            name = runDialog(request, filterIndex);
+            name = askName(request, {".qzp", ".qzt"});
             if (name.isEmpty())
                 return false;
-            if (QFileInfo(name).suffix().isEmpty())
-                name += filterIndex == 2 ? ".qzt" : ".qzp";
         }
         const std::string extension = ExtractFileExt(name.toStdString());
         if (SameText(extension, ".qzp"))
             return SaveProjectFile(*project, name.toStdString(), false);
         if (SameText(extension, ".qzt"))
             return SaveTemplateFile(project->File(), name.toStdString());
-        Prompts().message(this, "Unknown file-format : " + QString::fromStdString(extension), "Tallyview",
-                          DialogButtons::Ok, DialogIcon::None);
-        return false;
+        return unknownFormat(extension);
     }
 
     QString name = QString::fromStdString(database->path);
@@ -586,19 +589,13 @@ bool TFMainForm::SaveSelected(bool saveAs, CDatabase* database)
         request.fileName = name;
         request.filter = kDatabaseFilter;
         request.title = "Saving Database:" + QString::fromStdString(database->GetName());
-        int filterIndex = 1;
-        name = runDialog(request, filterIndex);
+        name = askName(request, {".qzb"});
         if (name.isEmpty())
             return false;
-        if (QFileInfo(name).suffix().isEmpty())
-            name += ".qzb";
     }
     const std::string extension = ExtractFileExt(name.toStdString());
-    if (!SameText(extension, ".qzb")) {
-        Prompts().message(this, "Unknown file-format : " + QString::fromStdString(extension), "Tallyview",
-                          DialogButtons::Ok, DialogIcon::None);
-        return false;
-    }
+    if (!SameText(extension, ".qzb"))
+        return unknownFormat(extension);
     if (!database->Save(name.toStdString()))
         return false;
     database->path = name.toStdString();

@@ -113,6 +113,19 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(m_path, ignored);
 }
 
+std::string writeDatabase(const TempFolder& folder, const std::string& file, const std::string& name,
+                          const std::vector<ProjectSpec>& projects)
+{
+    writeBytes(folder / file, databaseBytes(name, projects));
+    return folder / file;
+}
+
+std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& spec)
+{
+    writeBytes(folder / file, projectBytes(spec));
+    return folder / file;
+}
+
 RecordingSite::RecordingSite() = default;
 RecordingSite::~RecordingSite()
 {

@@ -49,6 +49,11 @@ private:
     std::string m_path;
 };
 
+// Seeded files in a folder; the path written.
+std::string writeDatabase(const TempFolder& folder, const std::string& file, const std::string& name,
+                          const std::vector<ProjectSpec>& projects);
+std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& spec);
+
 struct RecordedNode : TreeNode {
     std::string text;
     int image = 0;

@@ -102,14 +102,9 @@ protected:
 
     std::string database(const std::string& file, const std::string& name, const std::vector<ProjectSpec>& projects)
     {
-        writeBytes(folder / file, databaseBytes(name, projects));
-        return folder / file;
+        return writeDatabase(folder, file, name, projects);
     }
-    std::string project(const std::string& file, const ProjectSpec& spec)
-    {
-        writeBytes(folder / file, projectBytes(spec));
-        return folder / file;
-    }
+    std::string project(const std::string& file, const ProjectSpec& spec) { return writeProject(folder, file, spec); }
     Lines tree() const
     {
         Lines lines;

@@ -29,14 +29,9 @@ protected:
 
     std::string database(const std::string& file, const std::string& name, const std::vector<ProjectSpec>& projects)
     {
-        writeBytes(folder / file, databaseBytes(name, projects));
-        return folder / file;
+        return writeDatabase(folder, file, name, projects);
     }
-    std::string project(const std::string& file, const ProjectSpec& spec)
-    {
-        writeBytes(folder / file, projectBytes(spec));
-        return folder / file;
-    }
+    std::string project(const std::string& file, const ProjectSpec& spec) { return writeProject(folder, file, spec); }
     CProject* standalone(const ProjectSpec& spec) { return new CProject(makeProject(spec), nullptr); }
     TTestValue& value(CProject& p, int id) { return *FindTestValue(p.Values(), id); }
 };

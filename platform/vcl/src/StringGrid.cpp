@@ -10,6 +10,14 @@
 namespace {
 constexpr int kBorderGrip = 3;  // pixels either side of a border that grab it
 constexpr int kScrollUnits = 127;
+
+template <class Items>
+void moveItem(Items& items, int from, int to)
+{
+    auto item = items[static_cast<size_t>(from)];
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, item);
+}
 }
 
 TStringGrid::TStringGrid(QWidget* parent) : QAbstractScrollArea(parent)
@@ -93,16 +101,11 @@ void TStringGrid::MoveColumn(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= ColCount() || to >= ColCount())
         return;
-    const auto move = [from, to](auto& items) {
-        auto item = items[static_cast<size_t>(from)];
-        items.erase(items.begin() + from);
-        items.insert(items.begin() + to, item);
-    };
-    move(m_colWidths);
+    moveItem(m_colWidths, from, to);
     for (auto& row : m_cells)
-        move(row);
+        moveItem(row, from, to);
     for (auto& row : m_objects)
-        move(row);
+        moveItem(row, from, to);
     if (OnColumnMoved)
         OnColumnMoved(from, to);
     viewport()->update();
@@ -112,14 +115,9 @@ void TStringGrid::MoveRow(int from, int to)
 {
     if (from == to || from < 0 || to < 0 || from >= RowCount() || to >= RowCount())
         return;
-    const auto move = [from, to](auto& items) {
-        auto item = items[static_cast<size_t>(from)];
-        items.erase(items.begin() + from);
-        items.insert(items.begin() + to, item);
-    };
-    move(m_rowHeights);
-    move(m_cells);
-    move(m_objects);
+    moveItem(m_rowHeights, from, to);
+    moveItem(m_cells, from, to);
+    moveItem(m_objects, from, to);
     if (OnRowMoved)
         OnRowMoved(from, to);
     viewport()->update();
