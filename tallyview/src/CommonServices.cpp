@@ -1,9 +1,17 @@
 #include "CommonServices.h"
 
+#include "Pending.h"
+
+#include "tv_data/CProject.h"
+#include "tv_data/FormatFloat.h"
+#include "tv_data/TestLists.h"
+
 #include "os/ShellOpen.h"
 #include "os/SingleInstance.h"
+#include "vcl/Clipboard.h"
 #include "vcl/Prompts.h"
 #include "vcl/RegIniFile.h"
+#include "vcl/StringGrid.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -155,6 +163,66 @@ QString ReadResultsService(const TRegIniFile& settings)
     if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") || url.host().isEmpty())
         return kDefaultResultsService;
     return url.toString();
+}
+
+void CopyGridToClipboard(const TStringGrid& grid)
+{
+    constexpr int kPictureGridTag = 26;
+    if (grid.Tag == 1)
+        return;
+    if (grid.Tag == kPictureGridTag) {
+        Pending::Report("picture copy", 0);
+        return;
+    }
+    const auto projectAt = [&grid](int col) { return static_cast<CProject*>(grid.Object(col, 0)); };
+    std::string text = "Test";
+    for (int col = 1; col < grid.ColCount(); ++col)
+        text += "\t" + (projectAt(col) ? projectAt(col)->GetName() : std::string());
+    text += "\r\n";
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const auto* entry = static_cast<const TTestEntry*>(grid.Object(0, row));
+        if (!entry)
+            continue;
+        text += ComparisonRowTitle(*entry, 256);
+        for (int col = 1; col < grid.ColCount(); ++col) {
+            text += "\t";
+            CProject* project = projectAt(col);
+            if (!project)
+                continue;
+            if (entry->kind <= 0) {
+                const TTestValue* value = FindTestValue(project->Values(), entry->record.id);
+                text += FormatFloat("0.00", (value ? MeasuredValue(*value) : 0) / entry->record.scale);
+            } else {
+                text += ComparisonCellText(*entry, *project);
+            }
+        }
+        if (entry->kind == 0)
+            text += "\t" + entry->record.unit;
+        text += "\r\n";
+    }
+    const struct {
+        const char* label;
+        std::string (*text)(const CProject&);
+    } hardware[] = {
+        {"Processor Type", [](const CProject& p) { return p.File().systemInfo.processorModel; }},
+        {"Processor Speed", [](const CProject& p) { return p.ProcessorSpeedText(); }},
+        {"L1 Cache size", [](const CProject& p) { return p.L1CacheText(); }},
+        {"L2 Cache size", [](const CProject& p) { return p.L2CacheText(); }},
+        {"Physical Memory", [](const CProject& p) { return p.TotalMemoryText(); }},
+    };
+    for (const auto& row : hardware) {
+        text += row.label;
+        for (int col = 1; col < grid.ColCount(); ++col)
+            text += "\t" + (projectAt(col) ? row.text(*projectAt(col)) : std::string());
+        text += "\r\n";
+    }
+    text += "\r\n";
+    TStrings notice;
+    AddPublishingNotice(notice, false);
+    WrapLines(notice, 30);
+    for (const std::string& line : notice)
+        text += line + "\r\n";
+    SetClipboardText(QString::fromStdString(text));
 }
 
 void RaiseBenchmarkWindow()

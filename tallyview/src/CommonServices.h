@@ -8,6 +8,7 @@
 
 class QWidget;
 class TRegIniFile;
+class TStringGrid;
 
 // The shared progress window: nested Begin/End brackets keep it open, Cancel stays pressed
 // until it closes.
@@ -32,6 +33,10 @@ void ReadSubmitterSettings(const TRegIniFile& settings, QString& email, QString&
 void WriteSubmitterSettings(TRegIniFile& settings, const QString& email, const QString& name);
 // "Settings/ResultsService", an http or https address; the default when missing or broken.
 QString ReadResultsService(const TRegIniFile& settings);
+
+// Copy on a comparison grid (column objects projects, first-column objects catalogue rows):
+// tab-separated text with the hardware rows and the publishing notice. Tag 1 copies nothing.
+void CopyGridToClipboard(const TStringGrid& grid);
 
 // Brings the benchmark's window to the front when it runs.
 void RaiseBenchmarkWindow();

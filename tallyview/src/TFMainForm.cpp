@@ -25,6 +25,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
@@ -65,6 +67,76 @@ ResultTreeNode* asNode(QTreeWidgetItem* item)
 {
     return dynamic_cast<ResultTreeNode*>(item);
 }
+
+const char* const kProjectDragType = "application/x-tallyview-projects";
+
+// The result tree drags projects itself: the models move them, never the view.
+class ResultTree : public QTreeWidget {
+public:
+    ResultTree(QWidget* parent, std::unique_ptr<TProjectDrag>& drag) : QTreeWidget(parent), m_drag(drag)
+    {
+        setDragEnabled(true);
+        setAcceptDrops(true);
+        setDragDropMode(QAbstractItemView::DragDrop);
+    }
+
+    // The database a drop on this node goes to (a project node stands for its database).
+    static CDatabase* targetOf(QTreeWidgetItem* item)
+    {
+        ResultTreeNode* node = asNode(item);
+        if (!node)
+            return nullptr;
+        return node->database ? node->database : node->project ? node->project->database : nullptr;
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        std::vector<CProject*> projects;
+        for (QTreeWidgetItem* item : selectedItems()) {
+            if (ResultTreeNode* node = asNode(item); node && node->project)
+                projects.push_back(node->project);
+        }
+        if (projects.empty())
+            return;
+        m_drag = std::make_unique<TProjectDrag>(projects.front());
+        for (size_t i = 1; i < projects.size(); ++i)
+            m_drag->AddProject(projects[i]);
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setData(kProjectDragType, QByteArray());
+        drag->setMimeData(data);
+        drag->exec(Qt::MoveAction);
+        m_drag.reset();
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override
+    {
+        if (event->mimeData()->hasFormat(kProjectDragType))
+            event->acceptProposedAction();
+        else
+            event->ignore();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override
+    {
+        CDatabase* target = targetOf(itemAt(event->position().toPoint()));
+        const int check = m_drag && target && m_drag->FirstProject() ? target->CheckProject(m_drag->FirstProject()) : 2;
+        if (check == 2)
+            event->ignore();
+        else
+            event->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* event) override
+    {
+        CDatabase* target = targetOf(itemAt(event->position().toPoint()));
+        if (m_drag && target)
+            m_drag->Finished({TDropKind::ResultTree, target}, true);
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+    }
+
+private:
+    std::unique_ptr<TProjectDrag>& m_drag;
+};
 
 ResultTreeNode* asNode(TreeNode* node)
 {
@@ -159,7 +231,7 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
 
     setWindowTitle("Tallyview");
     m_splitter = new QSplitter(this);
-    m_tree = new QTreeWidget(m_splitter);
+    m_tree = new ResultTree(m_splitter, m_treeDrag);
     m_tree->setObjectName("MainTree");
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
@@ -209,6 +281,8 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
         else if (node->project && node->project->GetName() != text)
             node->project->SetName(text, node);
     });
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_tree, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& p) { TreePopup(p); });
     // A node the user makes current wins over one still waiting to become it.
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
         if (current != m_pendingCurrent)
@@ -264,11 +338,11 @@ void TFMainForm::CreateMenus()
     add(m_fileMenu, "Export..", [this] { Export(); });
     m_fileMenu->addSeparator();
     add(m_fileMenu, "Page Setup", [this] {
-        if (DefaultPrinterIndex() >= 0)
+        if (CheckPrinter())
             Prompts().pageSetupDialog(this);
     });
-    QAction* preview = add(m_fileMenu, "Print Pre&view", [] { Pending::Report("print preview", 1); });
-    QAction* print = add(m_fileMenu, "&Print", [] { Pending::Report("printing", 0); });
+    QAction* preview = add(m_fileMenu, "Print Pre&view", [this] { PrintSelection(1); });
+    QAction* print = add(m_fileMenu, "&Print", [this] { PrintSelection(0); });
     m_recentAnchor = m_fileMenu->addSeparator();
     m_recentEnd = m_fileMenu->addSeparator();
     add(m_fileMenu, "E&xit", [this] { close(); }, QKeySequence("Alt+X"));
@@ -372,12 +446,20 @@ void TFMainForm::closeEvent(QCloseEvent* event)
 
 void TFMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls())
+    if (event->mimeData()->hasUrls() || (event->mimeData()->hasFormat(kProjectDragType) && m_treeDrag))
         event->acceptProposedAction();
 }
 
 void TFMainForm::dropEvent(QDropEvent* event)
 {
+    // Projects dropped outside the tree leave their database.
+    if (event->mimeData()->hasFormat(kProjectDragType)) {
+        if (m_treeDrag)
+            m_treeDrag->Finished({TDropKind::MainWindow, nullptr}, true);
+        event->setDropAction(Qt::IgnoreAction);
+        event->accept();
+        return;
+    }
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             OpenFile(url.toLocalFile());
@@ -456,10 +538,7 @@ void TFMainForm::InternetService(bool upgrade)
 
 CDatabase* TFMainForm::TreeDatabase(QTreeWidgetItem* item) const
 {
-    ResultTreeNode* node = asNode(item);
-    if (!node)
-        return nullptr;
-    return node->database ? node->database : node->project ? node->project->database : nullptr;
+    return ResultTree::targetOf(item);
 }
 
 std::vector<CProject*> TFMainForm::SelectedProjects() const
@@ -760,6 +839,85 @@ void TFMainForm::Export()
     AddPublishingNotice(lines, false);
     if (!writeLines(name.toStdString(), lines))
         R_raise<R_FileException>("Cannot create file %s.", name.toStdString().c_str());
+}
+
+bool TFMainForm::CheckPrinter()
+{
+    if (PrinterNames().isEmpty()) {
+        ShowMessageFmt("No Printers Detected - Printing capabilities not available.");
+        return false;
+    }
+    if (DefaultPrinterIndex() < 0) {
+        ShowMessageFmt("You have not selected a Default Printer - Printing capabilities not available.");
+        return false;
+    }
+    return true;
+}
+
+void TFMainForm::PrintSelection(int kind)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (!CheckPrinter())
+        return;
+    AnalyseSelection(false);
+    if (!RequireSelection())
+        return;
+    if (kind == 0 && !Prompts().printDialog(this))
+        return;
+    for (void* item : SelectionList) {
+        if (SelectionKind == skProjects)
+            static_cast<CProject*>(item)->Print(kind);
+        else
+            static_cast<CDatabase*>(item)->Print(kind);
+        if (kind == 1)
+            break;  // one preview at a time
+    }
+    if (focused)
+        focused->setFocus();
+}
+
+void TFMainForm::TreePopup(const QPoint& position)
+{
+    AnalyseSelection(true);
+    ResultTreeNode* node = asNode(m_tree->itemAt(position));
+    if (!node || (!node->database && !node->project) || SelectionList.empty())
+        return;
+    QMenu popup(this);
+    const bool projects = SelectionKind == skProjects;
+    const bool clipboard = ClipboardText().compare(kProjectList, Qt::CaseInsensitive) == 0;
+    auto add = [&](const QString& caption, bool enabled, auto handler) {
+        QAction* action = popup.addAction(caption, this, handler);
+        action->setEnabled(enabled);
+        return action;
+    };
+    add("Open", true, [this] {
+        if (SelectionKind == skProjects)
+            static_cast<CProject*>(SelectionList.front())->Show();
+        else
+            static_cast<CDatabase*>(SelectionList.front())->Show();
+    });
+    add("Print", true, [this] {
+        if (CheckPrinter() && !SelectionList.empty()) {
+            if (SelectionKind == skProjects)
+                static_cast<CProject*>(SelectionList.front())->Print(1);
+            else
+                static_cast<CDatabase*>(SelectionList.front())->Print(1);
+        }
+    });
+    add("Submit", projects && SelectionList.size() == 1, [this] { InternetService(false); });
+    popup.addSeparator();
+    add("Cut", projects, [this] { Cut(); });
+    add("Copy", projects, [this] { Copy(); });
+    add("Paste", projects || clipboard, [this] { Paste(); });
+    popup.addSeparator();
+    add("Delete", true, [this] { Delete(); });
+    add("Rename", true, [this, node] { m_tree->editItem(node, 0); });
+    popup.addSeparator();
+    QAction* hidden = add("Hidden", projects, [this] { ToggleHidden(); });
+    hidden->setCheckable(true);
+    const std::vector<CProject*> selected = SelectedProjects();
+    hidden->setChecked(std::any_of(selected.begin(), selected.end(), [](CProject* p) { return p->hidden; }));
+    popup.exec(m_tree->viewport()->mapToGlobal(position));
 }
 
 void TFMainForm::FileMenuPopup()

@@ -46,6 +46,9 @@ public:
     void Copy();
     void Paste();
     void ToggleHidden();
+    bool CheckPrinter();
+    // 0 prints, 1 previews the selected projects or database.
+    void PrintSelection(int kind);
     void Export();
     void SaveAll();
     void CloseAll();
@@ -111,6 +114,7 @@ private:
     void RegisterFileTypes();
     void InternetService(bool upgrade);
     void FileMenuPopup();
+    void TreePopup(const QPoint& position);
     void EditMenuPopup();
     CDatabase* TreeDatabase(QTreeWidgetItem* item) const;
     std::vector<CProject*> SelectedProjects() const;
@@ -130,4 +134,5 @@ private:
     std::unique_ptr<TRecentFileList> m_recent;
     bool m_shown = false;
     QTreeWidgetItem* m_pendingCurrent = nullptr;
+    std::unique_ptr<TProjectDrag> m_treeDrag;  // while projects are dragged from the tree
 };

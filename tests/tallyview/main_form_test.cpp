@@ -1,6 +1,7 @@
 // The main window offscreen, with scripted boxes and dialogs and settings of its own.
 #include "TallyviewFixtures.h"
 
+#include "CommonServices.h"
 #include "TFMainForm.h"
 #include "TRecentFileList.h"
 
@@ -9,8 +10,10 @@
 #include "tv_data/CommandLine.h"
 
 #include "vcl/Application.h"
+#include "vcl/Clipboard.h"
 #include "vcl/Placement.h"
 #include "vcl/Prompts.h"
+#include "vcl/StringGrid.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
@@ -314,4 +317,55 @@ TEST_F(MainForm, ClosingAsksToSaveChangedDatabases)
     EXPECT_EQ(prompts.messages.back(), "Tallyview: Do you want to save the changes to Database : \"One\" ?");
     prompts.answers = {DialogResult::No};
     EXPECT_TRUE(form->close());
+}
+
+TEST_F(MainForm, CopyOfAComparisonGrid)
+{
+    form->OpenFile(QString::fromStdString(database("one.qzb", "One", {{"A"}, {"B", 200, 1, false, false, 99.5f}})));
+    CDatabase& db = *AllDatabases()[0];
+    TStringGrid grid;
+    grid.SetColCount(3);
+    grid.SetRowCount(3);
+    grid.SetObject(1, 0, db.GetProject(0));
+    grid.SetObject(2, 0, db.GetProject(1));
+    const TTestEntry& resolution = (*TestCatalogue)[1];
+    const TTestEntry& overall = (*TestCatalogue)[CataloguePositionOf(*TestCatalogue, 1) - 1];
+    grid.SetObject(0, 1, const_cast<TTestEntry*>(&resolution));
+    grid.SetObject(0, 2, const_cast<TTestEntry*>(&overall));
+    CopyGridToClipboard(grid);
+    const QStringList lines = ClipboardText().split("\r\n");
+    ASSERT_GE(lines.size(), 9);
+    EXPECT_EQ(lines[0].toStdString(), "Test\tA\tB");
+    EXPECT_EQ(lines[1].toStdString(), "Resolution\t800*600\t800*600");
+    EXPECT_EQ(lines[2].toStdString(), "Quarzel Result \t1234.00\t99.50\tQuarzels");
+    EXPECT_EQ(lines[3].toStdString(), "Processor Type\t\t");
+    EXPECT_EQ(lines[4].toStdString(), "Processor Speed\tUndetected\tUndetected");
+    EXPECT_EQ(lines[8].toStdString(), "");
+    EXPECT_TRUE(lines.contains("Quarzel is a trademark of "));  // the notice, wrapped at 30
+
+    grid.Tag = 1;
+    SetClipboardText("kept");
+    CopyGridToClipboard(grid);
+    EXPECT_EQ(ClipboardText(), "kept");
+}
+
+TEST_F(MainForm, AnExceptionDuringTheExceptionDialogJoinsIt)
+{
+    struct Nesting : ScriptedPrompts {
+        int shown = 0;
+        bool exception(QWidget* owner, const QString& text, bool canContinue) override
+        {
+            ScriptedPrompts::exception(owner, text, canContinue);
+            if (++shown == 1) {
+                EXPECT_FALSE(ShowExceptionDialog(owner, "second", true));  // raised while the dialog is up
+            }
+            return false;
+        }
+    } nesting;
+    SetPromptService(&nesting);
+    EXPECT_FALSE(ShowExceptionDialog(form.get(), "first", true));
+    ASSERT_EQ(nesting.messages.size(), 2u);
+    EXPECT_NE(nesting.messages[0].find("first"), std::string::npos);
+    EXPECT_NE(nesting.messages[1].find("second"), std::string::npos);
+    SetPromptService(&prompts);
 }
