@@ -3,7 +3,9 @@
 #include "Pending.h"
 
 #include "tv_data/CProject.h"
+#include "tv_data/FileNames.h"
 #include "tv_data/FormatFloat.h"
+#include "tv_data/MainFormSite.h"
 #include "tv_data/TestLists.h"
 
 #include "os/ShellOpen.h"
@@ -12,6 +14,9 @@
 #include "vcl/Prompts.h"
 #include "vcl/RegIniFile.h"
 #include "vcl/StringGrid.h"
+
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_ReplaceFile.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -223,6 +228,34 @@ void CopyGridToClipboard(const TStringGrid& grid)
     for (const std::string& line : notice)
         text += line + "\r\n";
     SetClipboardText(QString::fromStdString(text));
+}
+
+void SaveTextDocument(QWidget* owner, const std::vector<std::string>& lines)
+{
+    FileDialogRequest request;
+    request.filter = "Text Document (*.txt)|*.TXT";
+    request.initialFolder = QString::fromStdString(ProgramFolder());
+    request.filterIndex = 0;
+    const FileDialogAnswer answer = Prompts().saveFile(owner, request);
+    if (!answer.accepted || answer.files.isEmpty())
+        return;
+    std::string name = answer.files.front().toStdString();
+    std::string extension = ExtractFileExt(name);
+    if (extension.empty()) {
+        extension = ".TXT";
+        name += extension;
+    }
+    if (!SameText(extension, ".TXT")) {
+        Prompts().message(owner, "Unknown File-extension : " + QString::fromStdString(extension), "Tallyview",
+                          DialogButtons::Ok, DialogIcon::None);
+        return;
+    }
+    std::string bytes;
+    for (const std::string& line : lines)
+        bytes += line + "\n";
+    R_ReplaceFile file(name);
+    if (!file.write(bytes.data(), bytes.size()) || !file.commit())
+        R_raise<R_FileException>("Cannot create file %s. %s", name.c_str(), file.reason().c_str());
 }
 
 void RaiseBenchmarkWindow()

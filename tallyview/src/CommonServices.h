@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QWidget;
 class TRegIniFile;
@@ -37,6 +38,10 @@ QString ReadResultsService(const TRegIniFile& settings);
 // Copy on a comparison grid (column objects projects, first-column objects catalogue rows):
 // tab-separated text with the hardware rows and the publishing notice. Tag 1 copies nothing.
 void CopyGridToClipboard(const TStringGrid& grid);
+
+// Asks for a ".TXT" name (one without extension gets it; another extension is refused with a
+// message) and writes the lines there. File errors pass as R_Exception*.
+void SaveTextDocument(QWidget* owner, const std::vector<std::string>& lines);
 
 // Brings the benchmark's window to the front when it runs.
 void RaiseBenchmarkWindow();

@@ -20,8 +20,6 @@
 #include "vcl/Printers.h"
 #include "vcl/Prompts.h"
 
-#include "yr_core/R_Exception.h"
-#include "yr_core/R_ReplaceFile.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -53,7 +51,6 @@ const char* const kProjectList = "ProjectList";
 const char* const kOpenFilter = "Quarzel Files (*.qzp, *.qzb)|*.qzp;*.qzb|All Files (*.*)|*.*";
 const char* const kProjectFilter = "Quarzel Project file (*.qzp)|*.qzp|Quarzel Template file (*.qzt)|*.qzt";
 const char* const kDatabaseFilter = "Quarzel Database file (*.qzb)|*.qzb";
-const char* const kTextFilter = "Text Document (*.txt)|*.TXT";
 
 // A node of the result tree: the root, a database or a project.
 class ResultTreeNode : public QTreeWidgetItem, public TreeNode {
@@ -213,14 +210,6 @@ void SaveDialogShow(FileDialogRequest& request)
     }
 }
 
-bool writeLines(const std::string& path, const TStrings& lines)
-{
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    R_ReplaceFile file(path);
-    return file.write(text.data(), text.size()) && file.commit();
-}
 }
 
 TFMainForm::TFMainForm() : m_settings("Tallyview")
@@ -809,25 +798,6 @@ void TFMainForm::Export()
     AnalyseSelection(false);
     if (!RequireSelection())
         return;
-    FileDialogRequest request;
-    request.filter = kTextFilter;
-    request.initialFolder = QString::fromStdString(ProgramFolder());
-    request.filterIndex = 0;
-    SaveDialogShow(request);
-    const FileDialogAnswer answer = Prompts().saveFile(this, request);
-    if (!answer.accepted || answer.files.isEmpty())
-        return;
-    QString name = answer.files.front();
-    std::string extension = ExtractFileExt(name.toStdString());
-    if (extension.empty()) {
-        extension = ".TXT";
-        name += ".TXT";
-    }
-    if (!SameText(extension, ".TXT")) {
-        Prompts().message(this, "Unknown File-extension : " + QString::fromStdString(extension), "Tallyview",
-                          DialogButtons::Ok, DialogIcon::None);
-        return;
-    }
     TStrings lines;
     for (void* item : SelectionList) {
         if (SelectionKind == skProjects)
@@ -837,8 +807,7 @@ void TFMainForm::Export()
     }
     lines.emplace_back();
     AddPublishingNotice(lines, false);
-    if (!writeLines(name.toStdString(), lines))
-        R_raise<R_FileException>("Cannot create file %s.", name.toStdString().c_str());
+    SaveTextDocument(this, lines);
 }
 
 bool TFMainForm::CheckPrinter()

@@ -61,6 +61,7 @@ public:
     QTimer LoadTimer;
 
     QTreeWidget* MainTree() const { return m_tree; }
+    QMdiArea* MdiArea() const { return m_mdi; }
     // The tree's current node, or the one about to become it.
     QTreeWidgetItem* CurrentNode() const;
     void SetCurrentNode(QTreeWidgetItem* node);

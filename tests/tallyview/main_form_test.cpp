@@ -2,6 +2,7 @@
 #include "TallyviewFixtures.h"
 
 #include "CommonServices.h"
+#include "TFMDIChildForm.h"
 #include "TFMainForm.h"
 #include "TRecentFileList.h"
 
@@ -16,6 +17,8 @@
 #include "vcl/StringGrid.h"
 
 #include <QElapsedTimer>
+#include <QMdiArea>
+#include <QPointer>
 #include <QMenu>
 #include <QSettings>
 #include <QSplitter>
@@ -368,4 +371,45 @@ TEST_F(MainForm, AnExceptionDuringTheExceptionDialogJoinsIt)
     EXPECT_NE(nesting.messages[0].find("first"), std::string::npos);
     EXPECT_NE(nesting.messages[1].find("second"), std::string::npos);
     SetPromptService(&prompts);
+}
+
+TEST_F(MainForm, ChildWindowsRefreshWhenAskedAndCloseThroughTheirQuestion)
+{
+    struct Child : TFMDIChildForm {
+        using TFMDIChildForm::TFMDIChildForm;
+        int refreshed = 0;
+        int asked = 0;
+        bool allow = true;
+        void RefreshView() override { ++refreshed; }
+        bool FormCloseQuery() override
+        {
+            ++asked;
+            return allow;
+        }
+    };
+    form->show();
+    auto* first = new Child(*form->MdiArea());
+    auto* second = new Child(*form->MdiArea());
+    QPointer<Child> firstAlive(first);
+    first->PostRefreshView();
+    EXPECT_EQ(first->refreshed, 0);  // posted, not sent
+    QCoreApplication::processEvents();
+    EXPECT_EQ(first->refreshed, 1);
+
+    // Close All stops at the first window that keeps itself open.
+    second->allow = false;
+    form->CloseAll();
+    EXPECT_EQ(form->MdiArea()->subWindowList().size(), 1);
+    second->allow = true;
+    form->CloseAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
+    EXPECT_FALSE(firstAlive);
+
+    // A report's text export writes the lines it is given.
+    auto* third = new Child(*form->MdiArea());
+    prompts.files = {chosen(folder / "report")};
+    third->OutputReport("project report", {"line one", "line two"}, 2);
+    const std::vector<uint8_t> bytes = readBytes(folder / "report.TXT");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "line one\nline two\n");
 }
