@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -190,7 +191,12 @@ TEST_F(FileTest, WindowsNamesResolveWithoutCaseInFolderAndArchive)
     EXPECT_EQ(File->where("Data\\Title01.JPG"), R_File::InArchive);
     EXPECT_EQ(loaded("Data\\Title01.JPG"), "from the archive");
     EXPECT_EQ(File->size("data\\title01.jpg"), 16u);
-    EXPECT_GT(File->timeStamp("Data\\Title01.JPG"), 0);
+    // An archived file is as old as its archive, so a regenerated archive outdates caches.
+    const fs::path archive = m_root / "pack" / "quarzel.qza";
+    fs::last_write_time(archive, fs::last_write_time(archive) + std::chrono::hours(1));
+    struct stat archiveInfo;
+    ASSERT_EQ(stat(archive.c_str(), &archiveInfo), 0);
+    EXPECT_EQ(File->timeStamp("Data\\Title01.JPG"), archiveInfo.st_mtime);
     EXPECT_TRUE(File->isDirectory("DATA"));
 
     // The folder overrides the archive; with archive handling off only the folder counts.

@@ -311,10 +311,12 @@ size_t R_File::size(const char* name)
 time_t R_File::timeStamp(const char* name)
 {
     const State::Located file = m_state->locate(name);
-    if (file.entry)
-        return file.entry->timeStamp;
     struct stat info;
-    return !file.path.empty() && stat(file.path.c_str(), &info) == 0 ? info.st_mtime : 0;
+    // An archived file is as old as the archive: every entry carries the generator's fixed
+    // stamp, so a regenerated data set would otherwise look older than caches built from the
+    // previous one.
+    const std::string& path = file.entry ? m_state->archiveInUse->path() : file.path;
+    return !path.empty() && stat(path.c_str(), &info) == 0 ? info.st_mtime : 0;
 }
 
 void* R_File::load(const char* name, size_t* size)

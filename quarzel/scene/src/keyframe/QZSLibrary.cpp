@@ -1,0 +1,334 @@
+#include "scene/keyframe/QZSLibrary.h"
+
+#include "scene/keyframe/KF_Exception.h"
+
+#include <yr_core/R_File.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace KF {
+
+namespace {
+
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size, const char* file) : m_data(data), m_size(size), m_file(file) {}
+
+    [[noreturn]] void refuse(size_t at, const char* reason) const { throwInvalidFileFormat(m_file, at, "%s", reason); }
+
+    bool atEnd() const { return m_position == m_size; }
+    size_t position() const { return m_position; }
+
+    void bytes(void* out, size_t count)
+    {
+        if (count > m_size - m_position)
+            refuse(m_position, "data runs past the end of the file");
+        std::memcpy(out, m_data + m_position, count);
+        m_position += count;
+    }
+    int32_t i32()
+    {
+        int32_t value;
+        bytes(&value, 4);
+        return value;
+    }
+    float f32()
+    {
+        float value;
+        bytes(&value, 4);
+        return value;
+    }
+    // A count of records of at least `each` bytes that the rest of the file can hold.
+    size_t count(size_t each)
+    {
+        const size_t at = m_position;
+        const int32_t n = i32();
+        if (n < 0)
+            refuse(at, "negative count");
+        if (static_cast<size_t>(n) > (m_size - m_position) / each)
+            refuse(at, "count runs past the end of the file");
+        return static_cast<size_t>(n);
+    }
+
+    std::string quoted()
+    {
+        if (m_position >= m_size || m_data[m_position] != '"')
+            refuse(m_position, "quoted text expected");
+        const auto* begin = m_data + m_position + 1;
+        const void* close = std::memchr(begin, '"', m_size - m_position - 1);
+        if (!close)
+            refuse(m_position, "quoted text without its closing quote");
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(close) - begin);
+        m_position += length + 2;
+        return std::string(reinterpret_cast<const char*>(begin), length);
+    }
+
+    // Up to 63 characters; a backslash makes the next character part of the text.
+    std::string counted()
+    {
+        const int32_t n = i32();
+        if (n <= 0)
+            return {};
+        const size_t open = m_position;
+        if (m_position >= m_size || m_data[m_position] != '"')
+            refuse(open, "counted text without its opening quote");
+        ++m_position;
+        const size_t keep = std::min<size_t>(static_cast<size_t>(n) - 1, QZS_TEXT_FIELD - 1);
+        std::string text;
+        for (;;) {
+            if (m_position >= m_size)
+                refuse(open, "counted text without its closing quote");
+            char c = static_cast<char>(m_data[m_position++]);
+            if (c == '"')
+                return text;
+            if (c == '\\') {
+                if (m_position >= m_size)
+                    refuse(open, "counted text without its closing quote");
+                c = static_cast<char>(m_data[m_position++]);
+            }
+            if (text.size() < keep)
+                text += c;
+        }
+    }
+
+    template <size_t N>
+    void records(std::vector<std::array<uint8_t, N>>& out, size_t n)
+    {
+        out.resize(n);
+        for (auto& record : out)
+            bytes(record.data(), N);
+    }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_position = 0;
+    const char* m_file;
+};
+
+constexpr size_t kCornerSize = 24;
+constexpr size_t kLeastPolygon = 12;
+constexpr size_t kLeastPart = 16;
+
+stQZSPart readPart(Reader& r)
+{
+    stQZSPart part;
+    part.head = r.i32();
+    part.vertices.resize(r.count(12));
+    for (Vector3& v : part.vertices) {
+        const size_t at = r.position();
+        v.x = r.f32();
+        v.y = r.f32();
+        v.z = r.f32();
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
+            r.refuse(at, "vertex coordinate that is not a finite number");
+    }
+    part.polygons.resize(r.count(kLeastPolygon));
+    for (stQZSPolygon& p : part.polygons) {
+        p.material = r.i32();
+        const size_t at = r.position();
+        p.cornerCount = r.i32();
+        if (p.cornerCount < 0 || p.cornerCount > QZS_MAX_CORNERS)
+            r.refuse(at, "polygon corner count outside 0 to 4");
+        for (int k = 0; k < p.cornerCount; ++k) {
+            stQZSCorner& c = p.corners[k];
+            const size_t cornerAt = r.position();
+            c.vertex = r.i32();
+            for (int32_t& value : c.unused)
+                value = r.i32();
+            c.u = r.f32();
+            c.v = r.f32();
+            if (c.vertex < 0 || static_cast<size_t>(c.vertex) >= part.vertices.size())
+                r.refuse(cornerAt, "corner names a vertex outside its part");
+        }
+        p.trailing = r.i32();
+    }
+    part.trailing = r.i32();
+    return part;
+}
+
+void readChunk(Reader& r, stQZSLibrary& l)
+{
+    const size_t at = r.position();
+    const std::string name = r.quoted();
+    if (name == "IMAGE") {
+        stQZSImage& image = l.images.emplace_back();
+        image.id = r.i32();
+        image.name = r.counted();
+        image.unused = r.i32();
+        image.text = r.counted();
+        for (int32_t& value : image.ints)
+            value = r.i32();
+    } else if (name == "MATERIAL") {
+        stQZSMaterial& material = l.materials.emplace_back();
+        for (int32_t& value : material.ints)
+            value = r.i32();
+        material.name = r.counted();
+    } else if (name == "OBJECT") {
+        stQZSObject& object = l.objects.emplace_back();
+        object.head = r.i32();
+        object.name = r.counted();
+        object.flags = r.i32();
+        object.parts.resize(r.count(kLeastPart));
+        for (stQZSPart& part : object.parts)
+            part = readPart(r);
+        object.list.resize(r.count(4));
+        for (int32_t& value : object.list)
+            value = r.i32();
+    } else if (name == "PATH") {
+        stQZSPath& path = l.paths.emplace_back();
+        path.head = r.i32();
+        path.name = r.counted();
+        path.ints[0] = r.i32();
+        path.ints[1] = r.i32();
+        const size_t n = r.count(64);
+        path.ints[2] = static_cast<int32_t>(n);
+        path.ints[3] = r.i32();
+        r.records(path.records, n);
+    } else if (name == "INSTANCE") {
+        stQZSInstance& instance = l.instances.emplace_back();
+        instance.a = r.i32();
+        instance.b = r.i32();
+        instance.name = r.counted();
+        r.bytes(instance.bytes.data(), instance.bytes.size());
+    } else if (name == "LIGHTING") {
+        stQZSLighting& lighting = l.lightings.emplace_back();
+        lighting.head = r.i32();
+        lighting.name = r.counted();
+        for (int i = 0; i < 11; ++i)
+            lighting.ints[i] = r.i32();
+        const size_t n = r.count(60);
+        lighting.ints[11] = static_cast<int32_t>(n);
+        r.records(lighting.records, n);
+    } else if (name == "CAMERA") {
+        stQZSCamera& camera = l.cameras.emplace_back();
+        camera.head = r.i32();
+        camera.name = r.counted();
+        r.bytes(camera.bytes.data(), camera.bytes.size());
+    } else if (name == "VIEW") {
+        stQZSView& view = l.views.emplace_back();
+        view.head = r.i32();
+        view.name = r.counted();
+        r.bytes(view.bytes.data(), view.bytes.size());
+        view.list.resize(r.count(4));
+        for (int32_t& value : view.list)
+            value = r.i32();
+    } else {
+        r.refuse(at, "unknown chunk name");
+    }
+}
+
+template <class Visit>
+void forEachPart(stQZSLibrary& library, Visit visit)
+{
+    for (stQZSObject& object : library.objects)
+        for (stQZSPart& part : object.parts)
+            visit(part);
+}
+
+} // namespace
+
+std::unique_ptr<stQZSLibrary> parseQZS(const void* data, size_t size, const char* fileName)
+{
+    Reader r(static_cast<const uint8_t*>(data), size, fileName);
+    auto library = std::make_unique<stQZSLibrary>();
+    library->headerTexts[0] = r.quoted().substr(0, QZS_TEXT_FIELD - 1);
+    library->headerTexts[1] = r.quoted().substr(0, QZS_TEXT_FIELD - 1);
+    r.bytes(library->headerBytes, sizeof library->headerBytes);
+    library->headerTexts[2] = r.counted();
+    while (!r.atEnd())
+        readChunk(r, *library);
+    return library;
+}
+
+std::unique_ptr<stQZSLibrary> readQZS(const char* fileName)
+{
+    size_t size = 0;
+    void* bytes = File->load(fileName, &size);
+    try {
+        auto library = parseQZS(bytes, size, fileName);
+        R_File::free(bytes);
+        return library;
+    } catch (...) {
+        R_File::free(bytes);
+        throw;
+    }
+}
+
+void keepMaterialTriangles(stQZSLibrary& library)
+{
+    forEachPart(library, [](stQZSPart& part) {
+        std::erase_if(part.polygons, [](const stQZSPolygon& p) { return p.material == 0 || p.cornerCount != 3; });
+    });
+}
+
+void flipQZSWinding(stQZSLibrary& library)
+{
+    forEachPart(library, [](stQZSPart& part) {
+        for (stQZSPolygon& p : part.polygons)
+            if (p.cornerCount == 3)
+                std::swap(p.corners[1], p.corners[2]);
+    });
+}
+
+void normalizeQZSMapping(stQZSLibrary& library)
+{
+    forEachPart(library, [](stQZSPart& part) {
+        for (stQZSPolygon& p : part.polygons) {
+            if (p.cornerCount == 0)
+                continue;
+            float maxU = p.corners[0].u, maxV = p.corners[0].v;
+            for (int k = 1; k < p.cornerCount; ++k) {
+                maxU = std::max(maxU, p.corners[k].u);
+                maxV = std::max(maxV, p.corners[k].v);
+            }
+            const float floorU = std::floor(maxU), floorV = std::floor(maxV);
+            for (int k = 0; k < p.cornerCount; ++k) {
+                p.corners[k].u -= floorU;
+                p.corners[k].v -= floorV;
+            }
+        }
+    });
+}
+
+void sortQZSGeometry(stQZSLibrary& library)
+{
+    forEachPart(library, [](stQZSPart& part) {
+        std::vector<int32_t> order(part.vertices.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+            const Vector3& p = part.vertices[static_cast<size_t>(a)];
+            const Vector3& q = part.vertices[static_cast<size_t>(b)];
+            if (p.x != q.x)
+                return p.x < q.x;
+            if (p.y != q.y)
+                return p.y < q.y;
+            return p.z < q.z;
+        });
+        std::vector<Vector3> sorted(part.vertices.size());
+        std::vector<int32_t> newIndex(part.vertices.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            sorted[i] = part.vertices[static_cast<size_t>(order[i])];
+            newIndex[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
+        }
+        part.vertices = std::move(sorted);
+        for (stQZSPolygon& p : part.polygons)
+            for (int k = 0; k < p.cornerCount; ++k)
+                p.corners[k].vertex = newIndex[static_cast<size_t>(p.corners[k].vertex)];
+        std::sort(part.polygons.begin(), part.polygons.end(), [](const stQZSPolygon& a, const stQZSPolygon& b) {
+            return a.corners[0].vertex > b.corners[0].vertex;
+        });
+    });
+}
+
+void trimQZSNames(stQZSLibrary& library)
+{
+    for (stQZSObject& object : library.objects)
+        while (!object.name.empty() && object.name.back() == ' ')
+            object.name.pop_back();
+}
+
+} // namespace KF

@@ -1,0 +1,535 @@
+#include "scene/keyframe/Scene3DS.h"
+
+#include "scene/keyframe/KF_Exception.h"
+
+#include <yr_core/R_File.h>
+#include <yr_core/R_System.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace KF {
+
+namespace {
+
+constexpr size_t kHeaderSize = 6;
+constexpr size_t kNameField = 256;
+constexpr size_t kMapNameField = 32;
+
+struct Chunk {
+    size_t start = 0;
+    uint16_t id = 0;
+    size_t end = 0;
+};
+
+// Walks the file chunk by chunk; every read is bounded by the chunk being read.
+class Reader {
+public:
+    Reader(const uint8_t* data, size_t size, const char* fileName) : m_data(data), m_size(size), m_file(fileName) {}
+
+    [[noreturn]] void refuse(size_t offset, const char* reason, unsigned id) const
+    {
+        throwInvalidFileFormat(m_file, offset, reason, id);
+    }
+
+    // The chunk at the cursor, which must lie inside `parent`; the cursor moves behind its header.
+    Chunk header(const Chunk& parent)
+    {
+        Chunk chunk;
+        chunk.start = m_cursor;
+        if (parent.end - m_cursor < kHeaderSize)
+            refuse(m_cursor, "chunk header runs past chunk 0x%04X", parent.id);
+        chunk.id = static_cast<uint16_t>(m_data[m_cursor] | m_data[m_cursor + 1] << 8);
+        uint32_t length;
+        std::memcpy(&length, m_data + m_cursor + 2, 4);
+        if (length < kHeaderSize)
+            refuse(m_cursor, "chunk 0x%04X is shorter than its header", chunk.id);
+        if (length > parent.end - m_cursor)
+            refuse(m_cursor, "chunk 0x%04X runs past its parent", chunk.id);
+        chunk.end = m_cursor + length;
+        m_cursor += kHeaderSize;
+        return chunk;
+    }
+
+    // Calls handle(sub-chunk) for each sub-chunk from the cursor to the chunk's end, then moves
+    // behind the sub-chunk whatever the handler read.
+    template <class Handler>
+    void walk(const Chunk& chunk, Handler handle)
+    {
+        while (m_cursor < chunk.end) {
+            const Chunk sub = header(chunk);
+            handle(sub);
+            m_cursor = sub.end;
+        }
+    }
+
+    void need(size_t bytes, const Chunk& chunk)
+    {
+        if (chunk.end - m_cursor < bytes)
+            refuse(m_cursor, "data runs past the end of chunk 0x%04X", chunk.id);
+    }
+    uint16_t u16(const Chunk& c)
+    {
+        need(2, c);
+        const uint16_t v = static_cast<uint16_t>(m_data[m_cursor] | m_data[m_cursor + 1] << 8);
+        m_cursor += 2;
+        return v;
+    }
+    uint32_t u32(const Chunk& c)
+    {
+        need(4, c);
+        uint32_t v;
+        std::memcpy(&v, m_data + m_cursor, 4);
+        m_cursor += 4;
+        return v;
+    }
+    float f32(const Chunk& c)
+    {
+        const uint32_t bits = u32(c);
+        float v;
+        std::memcpy(&v, &bits, 4);
+        return v;
+    }
+    uint8_t byte(const Chunk& c)
+    {
+        need(1, c);
+        return m_data[m_cursor++];
+    }
+    Vector3 vector(const Chunk& c)
+    {
+        const float x = f32(c), y = f32(c), z = f32(c);
+        return {x, y, z};
+    }
+    // A zero-terminated string inside the chunk; over-long ones are logged and cut.
+    std::string string(const Chunk& c, size_t field)
+    {
+        const uint8_t* begin = m_data + m_cursor;
+        const void* zero = std::memchr(begin, 0, c.end - m_cursor);
+        if (!zero)
+            refuse(m_cursor, "string runs past the end of chunk 0x%04X", c.id);
+        const size_t length = static_cast<size_t>(static_cast<const uint8_t*>(zero) - begin);
+        m_cursor += length + 1;
+        std::string text(reinterpret_cast<const char*>(begin), length);
+        if (length >= field) {
+            if (field == kNameField)
+                Sys->verbose("3DS Loader: String '%s' too long!\n", text.c_str());
+            text.resize(field - 1);
+        }
+        return text;
+    }
+
+    size_t cursor() const { return m_cursor; }
+    void setCursor(size_t at) { m_cursor = at; }
+    size_t size() const { return m_size; }
+
+private:
+    const uint8_t* m_data;
+    size_t m_size;
+    const char* m_file;
+    size_t m_cursor = 0;
+};
+
+class Loader {
+public:
+    Loader(Reader& reader, st3DSScene& scene) : r(reader), s(scene) {}
+
+    void file()
+    {
+        Chunk whole;
+        whole.end = r.size();
+        whole.id = 0;
+        const Chunk main = r.header(whole);
+        if (main.id != 0x4D4D)
+            r.refuse(main.start, "first chunk 0x%04X is not 0x4D4D", main.id);
+        r.walk(main, [&](const Chunk& c) {
+            if (c.id == 0x3D3D)
+                editor(c);
+            else if (c.id == 0xB000)
+                keyframer(c);
+        });
+    }
+
+private:
+    void editor(const Chunk& chunk)
+    {
+        r.walk(chunk, [&](const Chunk& c) {
+            switch (c.id) {
+            case 0x1200: s.background = firstColour(c); break;
+            case 0x1201: s.solidBackground = 1; break;
+            case 0x2100: s.ambient = firstColour(c); break;
+            case 0x4000: namedObject(c); break;
+            case 0xAFFF: material(c); break;
+            default: break;
+            }
+        });
+    }
+
+    void keyframer(const Chunk& chunk)
+    {
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0xB008) {
+                s.frameRange.first = static_cast<int32_t>(r.u32(c));
+                s.frameRange.last = static_cast<int32_t>(r.u32(c));
+            }
+        });
+    }
+
+    // The first sub-chunk as a colour (0x0010 floats, 0x0011 and 0x0012 bytes); none leaves black.
+    st3DSColor firstColour(const Chunk& chunk)
+    {
+        st3DSColor colour;
+        if (r.cursor() < chunk.end) {
+            const Chunk c = r.header(chunk);
+            readColour(c, colour.red, colour.green, colour.blue);
+            r.setCursor(c.end);
+        }
+        return colour;
+    }
+
+    void readColour(const Chunk& c, float& red, float& green, float& blue)
+    {
+        if (c.id == 0x0010) {
+            red = r.f32(c);
+            green = r.f32(c);
+            blue = r.f32(c);
+        } else if (c.id == 0x0011 || c.id == 0x0012) {
+            red = r.byte(c) * 0.003921569f;
+            green = r.byte(c) * 0.003921569f;
+            blue = r.byte(c) * 0.003921569f;
+        }
+    }
+
+    st3DSColor materialColour(const Chunk& chunk)
+    {
+        st3DSColor colour;
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0x0012) {
+                colour.hasLinear = 1;
+                readColour(c, colour.linearRed, colour.linearGreen, colour.linearBlue);
+            } else {
+                readColour(c, colour.red, colour.green, colour.blue);
+            }
+        });
+        return colour;
+    }
+
+    float percentage(const Chunk& chunk)
+    {
+        if (r.cursor() >= chunk.end)
+            return 0;
+        const Chunk c = r.header(chunk);
+        float value = 0;
+        if (c.id == 0x0030)
+            value = r.u16(c);
+        else if (c.id == 0x0031)
+            value = r.f32(c);
+        r.setCursor(c.end);
+        return value;
+    }
+
+    void map(const Chunk& chunk, st3DSMap& target)
+    {
+        target.percentage = percentage(chunk);
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0xA300)
+                target.fileName = r.string(c, kMapNameField);
+        });
+    }
+
+    void material(const Chunk& chunk)
+    {
+        auto material = std::make_unique<st3DSMaterial>();
+        st3DSMaterial& m = *material;
+        s.materials.push_back(std::move(material));
+        r.walk(chunk, [&](const Chunk& c) {
+            switch (c.id) {
+            case 0xA000: {
+                const std::string raw = r.string(c, kNameField);
+                m.name = cleanName(raw.data(), raw.size());
+                break;
+            }
+            case 0xA010: m.ambient = materialColour(c); break;
+            case 0xA020: m.diffuse = materialColour(c); break;
+            case 0xA030: m.specular = materialColour(c); break;
+            case 0xA040: m.shininess = percentage(c); break;
+            case 0xA041: m.shininessStrength = percentage(c); break;
+            case 0xA050: m.transparency = percentage(c); break;
+            case 0xA052: m.transparencyFalloff = percentage(c); break;
+            case 0xA053: m.reflectionBlur = percentage(c); break;
+            case 0xA084: m.selfIllumination = percentage(c); break;
+            case 0xA200: map(c, m.maps[st3DSMaterial::TEXTURE]); break;
+            case 0xA33A: map(c, m.maps[st3DSMaterial::TEXTURE2]); break;
+            case 0xA210: map(c, m.maps[st3DSMaterial::OPACITY]); break;
+            case 0xA230: map(c, m.maps[st3DSMaterial::BUMP]); break;
+            case 0xA204: map(c, m.maps[st3DSMaterial::SPECULAR]); break;
+            case 0xA33C: map(c, m.maps[st3DSMaterial::SHININESS]); break;
+            case 0xA33D: map(c, m.maps[st3DSMaterial::SELF_ILLUMINATION]); break;
+            case 0xA220: map(c, m.maps[st3DSMaterial::REFLECTION]); break;
+            default: break;
+            }
+        });
+    }
+
+    void namedObject(const Chunk& chunk)
+    {
+        const std::string raw = r.string(chunk, kNameField);
+        const std::string name = cleanName(raw.data(), raw.size());
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0x4100)
+                mesh(c, name);
+            else if (c.id == 0x4600)
+                light(c, name);
+            else if (c.id == 0x4700)
+                camera(c, name);
+        });
+    }
+
+    // The vertex array comes from the first of the vertex and mapping lists; the other must
+    // agree with its count.
+    void sizeVertices(st3DSMesh& m, bool& sized, unsigned count, const Chunk& c)
+    {
+        if (!sized) {
+            m.vertices.assign(count, st3DSVertex{});
+            sized = true;
+        } else if (count != m.vertices.size()) {
+            r.refuse(c.start, "chunk 0x%04X's count differs from the mesh's vertex count", c.id);
+        }
+    }
+
+    void mesh(const Chunk& chunk, const std::string& name)
+    {
+        auto record = std::make_unique<st3DSMesh>();
+        st3DSMesh& m = *record;
+        m.name = name;
+        s.meshes.push_back(std::move(record));
+        bool sized = false;
+        size_t faceChunk = 0;
+        r.walk(chunk, [&](const Chunk& c) {
+            switch (c.id) {
+            case 0x4110: {
+                const unsigned n = r.u16(c);
+                r.need(size_t{n} * 12, c);
+                sizeVertices(m, sized, n, c);
+                for (st3DSVertex& v : m.vertices) {
+                    v.x = r.f32(c);
+                    v.y = r.f32(c);
+                    v.z = r.f32(c);
+                }
+                break;
+            }
+            case 0x4140: {
+                const unsigned n = r.u16(c);
+                r.need(size_t{n} * 8, c);
+                sizeVertices(m, sized, n, c);
+                for (st3DSVertex& v : m.vertices) {
+                    v.u = r.f32(c);
+                    v.v = r.f32(c);
+                }
+                break;
+            }
+            case 0x4120:
+                if (faceChunk)
+                    r.refuse(c.start, "second face list 0x%04X in one mesh", c.id);
+                faceChunk = c.start;
+                faces(c, m);
+                break;
+            case 0x4160:
+                for (Vector3& row : m.matrix.row)
+                    row = r.vector(c);
+                m.pivot = r.vector(c);
+                break;
+            default: break;
+            }
+        });
+        for (const st3DSFace& face : m.faces)
+            for (int corner : face.corners)
+                if (static_cast<size_t>(corner) >= m.vertices.size())
+                    r.refuse(faceChunk, "face corner in chunk 0x%04X lies beyond the mesh's vertices", 0x4120);
+        box(m);
+    }
+
+    void faces(const Chunk& chunk, st3DSMesh& m)
+    {
+        const unsigned n = r.u16(chunk);
+        r.need(size_t{n} * 8, chunk);
+        m.faces.assign(n, st3DSFace{});
+        for (st3DSFace& face : m.faces) {
+            for (int& corner : face.corners)
+                corner = r.u16(chunk);
+            r.u16(chunk);
+        }
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0x4130) {
+                materialGroup(c, m);
+            } else if (c.id == 0x4150) {
+                r.need(m.faces.size() * 4, c);
+                for (st3DSFace& face : m.faces)
+                    face.smoothing = r.u32(c);
+            }
+        });
+    }
+
+    void materialGroup(const Chunk& c, st3DSMesh& m)
+    {
+        const std::string raw = r.string(c, kNameField);
+        const std::string name = cleanName(raw.data(), raw.size());
+        const st3DSMaterial* found = nullptr;
+        for (const auto& material : s.materials)
+            if (material->name == name)
+                found = material.get();
+        if (!found)
+            Sys->verbose("3DS Loader: Trying to assign undefined material '%s'!\n", name.c_str());
+        const unsigned n = r.u16(c);
+        r.need(size_t{n} * 2, c);
+        for (unsigned i = 0; i < n; ++i) {
+            const size_t at = r.cursor();
+            const unsigned face = r.u16(c);
+            if (face >= m.faces.size())
+                r.refuse(at, "material group face index in chunk 0x%04X lies beyond the faces", c.id);
+            m.faces[face].material = found;
+        }
+    }
+
+    static void box(st3DSMesh& m)
+    {
+        Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
+        for (const st3DSVertex& v : m.vertices) {
+            low = {std::fmin(low.x, v.x), std::fmin(low.y, v.y), std::fmin(low.z, v.z)};
+            high = {std::fmax(high.x, v.x), std::fmax(high.y, v.y), std::fmax(high.z, v.z)};
+        }
+        if (m.vertices.empty()) {
+            m.centre = {};
+            m.halfExtents = {FLT_MAX, FLT_MAX, FLT_MAX};
+            return;
+        }
+        m.centre = (low + high) * 0.5f;
+        const Vector3 d = high - low;
+        m.halfExtents = Vector3(std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)) * 0.5f;
+    }
+
+    void light(const Chunk& chunk, const std::string& name)
+    {
+        auto record = std::make_unique<st3DSLight>();
+        st3DSLight& l = *record;
+        l.name = name;
+        s.lights.push_back(std::move(record));
+        l.position = r.vector(chunk);
+        l.colour = firstColour(chunk);
+        bool spot = false;
+        r.walk(chunk, [&](const Chunk& c) {
+            if (c.id == 0x4610) {
+                spot = true;
+                l.spot = 1;
+                l.target = r.vector(c);
+                l.hotspot = r.f32(c);
+                l.falloff = r.f32(c);
+            } else if (c.id == 0x4620) {
+                l.off = 1;
+            }
+        });
+        if (spot) {
+            if (!(l.falloff > 0))
+                l.falloff = 180.0f;
+            if (!(l.hotspot > 0))
+                l.hotspot = 0.7f * l.falloff;
+        }
+    }
+
+    void camera(const Chunk& c, const std::string& name)
+    {
+        auto record = std::make_unique<st3DSCamera>();
+        record->name = name;
+        record->position = r.vector(c);
+        record->target = r.vector(c);
+        record->bank = r.f32(c);
+        record->lens = r.f32(c);
+        s.cameras.push_back(std::move(record));
+    }
+
+    Reader& r;
+    st3DSScene& s;
+};
+
+Vector3 swapYZ(const Vector3& v)
+{
+    return {v.x, v.z, v.y};
+}
+
+} // namespace
+
+std::string cleanName(const char* text, size_t length)
+{
+    size_t begin = 0;
+    while (begin < length && (text[begin] == ' ' || text[begin] == '"' || text[begin] == '\''))
+        ++begin;
+    size_t end = length;
+    while (end > begin) {
+        const unsigned char c = static_cast<unsigned char>(text[end - 1]);
+        if (c > ' ' && c < 0x7F && c != '"' && c != '\'')
+            break;
+        --end;
+    }
+    return std::string(text + begin, end - begin);
+}
+
+int st3DSScene::findMesh(const char* name) const
+{
+    for (size_t i = 0; i < meshes.size(); ++i)
+        if (meshes[i]->name == name)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const st3DSLight* st3DSScene::findLight(const char* name) const
+{
+    for (const auto& light : lights)
+        if (light->name == name)
+            return light.get();
+    return nullptr;
+}
+
+std::unique_ptr<st3DSScene> parse3DS(const void* data, size_t size, const char* fileName)
+{
+    auto scene = std::make_unique<st3DSScene>();
+    Reader reader(static_cast<const uint8_t*>(data), size, fileName);
+    Loader(reader, *scene).file();
+    return scene;
+}
+
+std::unique_ptr<st3DSScene> read3DS(const char* fileName)
+{
+    size_t size = 0;
+    void* bytes = File->load(fileName, &size);
+    try {
+        auto scene = parse3DS(bytes, size, fileName);
+        R_File::free(bytes);
+        return scene;
+    } catch (...) {
+        R_File::free(bytes);
+        throw;
+    }
+}
+
+void convert3DSAxes(st3DSScene& scene)
+{
+    for (auto& mesh : scene.meshes) {
+        for (Vector3& row : mesh->matrix.row)
+            row = swapYZ(row);
+        mesh->pivot = swapYZ(mesh->pivot);
+        mesh->centre = swapYZ(mesh->centre);
+        mesh->halfExtents = swapYZ(mesh->halfExtents);
+        for (st3DSVertex& v : mesh->vertices)
+            std::swap(v.y, v.z);
+    }
+    for (auto& light : scene.lights) {
+        light->position = swapYZ(light->position);
+        light->target = swapYZ(light->target);
+    }
+    for (auto& camera : scene.cameras) {
+        camera->position = swapYZ(camera->position);
+        camera->target = swapYZ(camera->target);
+    }
+}
+
+} // namespace KF
