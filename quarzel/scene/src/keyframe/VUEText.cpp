@@ -220,7 +220,7 @@ private:
             if (keyword == "frame") {
                 if (frames == 0)
                     d.firstFrame = line.integer();
-                else
+                else if (frames > 1)
                     checkFrameEnd(frames - 1, seen, line.lineNumber());
                 std::fill(std::begin(seen), std::end(seen), 0);
                 ++frames;
