@@ -95,6 +95,10 @@ public:
     void setTexture(int layer, P_Map* map);
     void setSolid(int layer, const G_Color& colour);
     void setMappingObject(int layer, P_ActionObject* mapping);
+    // The program-wide mapping objects (P_MappingObject.h): coordinates from the view-space
+    // normal, and from the normal in the frame towards the object's first light.
+    static P_ActionObject* getEnvironmentMapping();
+    static P_ActionObject* getPhongMapping();
 
     const std::vector<Layer>& getLayers() const { return m_layers; }
     int getTextureLayerCount() const { return static_cast<int>(m_textures.size()); }
