@@ -109,7 +109,6 @@ private:
     const char* m_file;
 };
 
-constexpr size_t kCornerSize = 24;
 constexpr size_t kLeastPolygon = 12;
 constexpr size_t kLeastPart = 16;
 

@@ -1,0 +1,117 @@
+#include "scene/SceneCallbacks.h"
+
+#include <qe_core/P_BasePipeline.h>
+#include <qe_core/P_Camera.h>
+#include <qe_core/P_Map.h>
+#include <qe_core/P_Material.h>
+
+#include <algorithm>
+
+using namespace KF;
+
+void KFMapCallback::mapLoaded(const char*, const char*, P_Map* map)
+{
+    map->setBitsPerTexel(mode);
+}
+
+bool ForceTrilinearMaterialCallback::buildMaterial(P_Material* material, stMaterialSet*, const char*, uint32_t flags,
+                                                   MAT_TEXTURE* primary, MAT_TEXTURE* secondary, uint8_t red,
+                                                   uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    const bool textured = flags & LAYER_PRIMARY_TEXTURE, solid = flags & LAYER_PRIMARY_SOLID;
+    const bool second = flags & (LAYER_SECONDARY_ENVIRONMENT | LAYER_SECONDARY_PHONG);
+    const bool gouraud = flags & LAYER_SHADING_GOURAUD;
+    const int t = (textured ? 1 : 0) + (second ? 1 : 0);
+    material->init(t, t, solid ? 1 : 0);
+    uint32_t m = P_Material::BLEND_COPY;
+    if (flags & LAYER_ALPHA_ADDITIVE)
+        m = P_Material::BLEND_ADD;
+    if (flags & LAYER_ALPHA_MULTIPLICATIVE)
+        m = P_Material::BLEND_MULTIPLY;
+    if (flags & LAYER_ALPHA_TEXTURE)
+        m = P_Material::BLEND_TEXTURE_ALPHA;
+    if (flags & LAYER_VERTEX_ALPHA)
+        m = P_Material::BLEND_VERTEX_ALPHA;
+    if ((flags & LAYER_ALPHA_TEXTURE) && (flags & LAYER_VERTEX_ALPHA))
+        m = P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
+    const auto alphaMode = [](uint32_t mode) {
+        return mode == P_Material::BLEND_TEXTURE_ALPHA || mode == P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
+    };
+    if (textured && primary) {
+        const bool alpha = primary->map->hasAlphaChannel();
+        if (!alpha && alphaMode(m))
+            m = P_Material::BLEND_COPY;
+        else if (alpha && !alphaMode(m))
+            m = P_Material::BLEND_TEXTURE_ALPHA;
+        material->addTextureLayer(0, 0, m, P_Material::FILTER_TRILINEAR, primary->map->getBitsPerTexel(), 0);
+        material->setTexture(0, primary->map.get());
+    }
+    if (solid) {
+        material->addSolidLayer(0, m);
+        material->setSolid(0, G_Color(red, green, blue, alpha));
+    }
+    if (gouraud && (textured || solid)) {
+        material->addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+        material->setDiffuseObject(nullptr);
+    }
+    if (second && secondary) {
+        const int s = textured ? 1 : 0;
+        const bool alpha = secondary->map->hasAlphaChannel();
+        if (!alpha && alphaMode(m))
+            m = P_Material::BLEND_ADD;
+        else if (alpha && !alphaMode(m))
+            m = P_Material::BLEND_TEXTURE_ALPHA;
+        if (textured || solid) {
+            if (flags & LAYER_COMBINE_ADDITIVE)
+                m = P_Material::BLEND_ADD;
+            else if (flags & LAYER_COMBINE_MULTIPLICATIVE)
+                m = P_Material::BLEND_MULTIPLY;
+        }
+        material->addTextureLayer(s, s, m, P_Material::FILTER_TRILINEAR, secondary->map->getBitsPerTexel(), 0);
+        material->setTexture(s, secondary->map.get());
+        material->setMappingObject(s, flags & LAYER_SECONDARY_ENVIRONMENT ? P_Material::getEnvironmentMapping()
+                                                                            : P_Material::getPhongMapping());
+        if (gouraud && !textured && !solid)
+            material->addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
+    }
+    material->enableFogging((flags & LAYER_FOGGING) && !(flags & LAYER_VERTEX_ALPHA) && (m == 0 || !gouraud));
+    material->setDoubleSided((flags & LAYER_DOUBLE_SIDED) != 0);
+    material->validate();
+    return true;
+}
+
+void FogObject::execute(int first, int end, P_BasePipeline& pipeline)
+{
+    if (!m_object || !m_camera)
+        return;
+    const M_Vector3Template<float> eye = m_camera->getObjectToWorldMatrix().translation;
+    cameraInObject = transformPoint(eye, m_object->getWorldToObjectMatrix());
+    // With fog starting at or beyond the far plane nothing is fogged (the scale would be
+    // infinite, and 0 times it not a number).
+    const float range = farPlane - fogStart;
+    scale = range > 0.0f ? 255.0f / range : 0.0f;
+    for (int i = first; i < end; ++i) {
+        pipeline.getVertexPosition(vertexPosition, i);
+        const float d = M_Vector3Template<float>::distance(vertexPosition, cameraInObject);
+        fog = range > 0.0f ? std::max(std::min(d - fogStart, range), 0.0f) * scale : 0.0f;
+        pipeline.setVertexFog(i, fog);
+    }
+}
+
+KFMapCallback& sceneMapCallback()
+{
+    static KFMapCallback callback;
+    return callback;
+}
+
+ForceTrilinearMaterialCallback& sceneMaterialCallback()
+{
+    static ForceTrilinearMaterialCallback callback;
+    return callback;
+}
+
+FogObject& sceneFogObject()
+{
+    static FogObject fog;
+    return fog;
+}

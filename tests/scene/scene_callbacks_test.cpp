@@ -1,0 +1,131 @@
+#include "KeyframeFixture.h"
+
+#include <scene/SceneCallbacks.h>
+
+#include <qe_core/P_BasePipeline.h>
+#include <qe_core/P_Camera.h>
+#include <qe_core/P_Map.h>
+#include <qe_core/P_Material.h>
+#include <qe_core/P_Mesh.h>
+
+using namespace KF;
+
+namespace {
+
+using Vec3 = M_Vector3Template<float>;
+
+// Vertex positions in, fog values out; nothing else of a pipeline is used by the fog object.
+class FogPipeline : public P_BasePipeline {
+public:
+    explicit FogPipeline(std::vector<Vec3> positions) : P_BasePipeline(nullptr), m_positions(std::move(positions)),
+        fogs(m_positions.size(), -1.0f) {}
+    void getVertexPosition(Vec3& out, int i) override { out = m_positions[static_cast<size_t>(i)]; }
+    void setVertexFog(int i, float fog) override { fogs[static_cast<size_t>(i)] = fog; }
+
+    void startObject(int, int) override {}
+    void startMaterial(bool, const G_FColor&, int, unsigned, unsigned) override {}
+    int getFirstIndex() override { return 0; }
+    int getCurrentIndex() override { return static_cast<int>(m_positions.size()); }
+    float* getVertexPointer(int) override { return nullptr; }
+    void getVertexNormal(Vec3&, int) override {}
+    unsigned getVertexOutcode(int) override { return 0; }
+    P_VertexBuffer::UV* getVertexUVPointer(int) override { return nullptr; }
+    void getVertexDiffuseAndAlpha(G_FColor&, int) override {}
+    void getVertexSpecularAndFog(G_FColor&, int) override {}
+    void getVertexDiffuse(Vec3&, int) override {}
+    void getVertexSpecular(Vec3&, int) override {}
+    float getVertexAlpha(int) override { return 0; }
+    float getVertexFog(int) override { return 0; }
+    void setVertexNormal(int, const Vec3&) override {}
+    void setVertexPosition(int, const Vec3&) override {}
+    void setVertexOutcode(int, unsigned) override {}
+    void setVertexUVPointer(int, P_VertexBuffer::UV*) override {}
+    void setVertexDiffuseAndAlpha(int, const G_FColor&) override {}
+    void setVertexSpecularAndFog(int, const G_FColor&) override {}
+    void setVertexDiffuse(int, const Vec3&) override {}
+    void setVertexSpecular(int, const Vec3&) override {}
+    void setVertexAlpha(int, float) override {}
+    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData*, P_Material*, unsigned) override {}
+    void lightDirectional(const P_CPUDriver::DirectionalLightData*, unsigned) override {}
+    void prepareMaterialPointLight(P_CPUDriver::PointLightData*, P_Material*, unsigned) override {}
+    void lightPoint(const P_CPUDriver::PointLightData*, unsigned) override {}
+    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData*, P_Material*, unsigned) override {}
+    void lightSpot(const P_CPUDriver::SpotLightData*, unsigned) override {}
+    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData*, P_Material*, unsigned) override {}
+    void lightFastSpot(const P_CPUDriver::FastSpotLightData*, unsigned) override {}
+    int round() override { return 0; }
+
+    std::vector<Vec3> m_positions;
+    std::vector<float> fogs;
+};
+
+} // namespace
+
+TEST(SceneFog, VerticesFogByDistanceFromTheCamera)
+{
+    P_Mesh object;
+    object.setPosition(0, 0, 10);  // object space is world space moved by 10 along z
+    P_Camera camera;
+    FogObject fog;
+    fog.m_object = &object;
+    fog.m_camera = &camera;
+    fog.farPlane = 100.0f;
+    fog.fogStart = 20.0f;
+    // The camera at the world origin lies at z = -10 in object space.
+    FogPipeline pipeline({{0, 0, 0}, {0, 0, 10}, {0, 0, 50}, {0, 0, 90}, {0, 0, 200}});
+    fog.execute(0, 5, pipeline);
+    EXPECT_EQ(pipeline.fogs[0], 0.0f);    // 10 away: before fogStart
+    EXPECT_EQ(pipeline.fogs[1], 0.0f);    // at fogStart
+    EXPECT_NEAR(pipeline.fogs[2], 127.5f, 0.1f);  // halfway
+    EXPECT_NEAR(pipeline.fogs[3], 255.0f, 0.1f);  // at far (the distance is the fast one)
+    EXPECT_EQ(pipeline.fogs[4], 255.0f);  // beyond
+
+    fog.fogStart = 100.0f;  // FogCoeff 1: fog starts at far
+    fog.execute(0, 5, pipeline);
+    for (float value : pipeline.fogs)
+        EXPECT_EQ(value, 0.0f);
+}
+
+TEST_F(KeyframeFixture, ForcedTrilinearMaterialsFollowTheLayerFlags)
+{
+    MAT_TEXTURE* plain = getTexture(nullptr, "textures\\", "paint.tga", nullptr, nullptr, 1);
+    ForceTrilinearMaterialCallback& callback = sceneMaterialCallback();
+    const struct {
+        uint32_t flags;
+        std::vector<uint32_t> blends;  // per texture or solid layer, in order
+        bool fogging;
+    } cases[] = {
+        {LAYER_PRIMARY_TEXTURE | LAYER_ALPHA_ADDITIVE, {P_Material::BLEND_ADD}, false},
+        {LAYER_PRIMARY_TEXTURE | LAYER_ALPHA_TEXTURE, {P_Material::BLEND_COPY}, false},
+        {LAYER_PRIMARY_SOLID | LAYER_SECONDARY_ENVIRONMENT | LAYER_COMBINE_ADDITIVE, {P_Material::BLEND_COPY, P_Material::BLEND_ADD}, false},
+        {LAYER_PRIMARY_TEXTURE | LAYER_FOGGING | LAYER_ALPHA_ADDITIVE | LAYER_SHADING_GOURAUD, {P_Material::BLEND_ADD}, false},
+        {LAYER_PRIMARY_TEXTURE | LAYER_FOGGING | LAYER_SHADING_GOURAUD, {P_Material::BLEND_COPY}, true},
+        {LAYER_PRIMARY_TEXTURE | LAYER_FOGGING | LAYER_VERTEX_ALPHA, {P_Material::BLEND_VERTEX_ALPHA}, false},
+    };
+    for (const auto& c : cases) {
+        P_Material material;
+        ASSERT_TRUE(callback.buildMaterial(&material, nullptr, "car", c.flags, plain, plain, 255, 0, 0, 255));
+        std::vector<uint32_t> blends;
+        for (const P_Material::Layer& layer : material.getLayers()) {
+            if (layer.kind == P_Material::LAYER_SHADING)
+                continue;
+            blends.push_back(layer.blending);
+            if (layer.kind == P_Material::LAYER_TEXTURE) {
+                EXPECT_EQ(layer.filter, P_Material::FILTER_TRILINEAR);
+            }
+        }
+        EXPECT_EQ(blends, c.blends) << std::hex << c.flags;
+        EXPECT_EQ(material.isFoggingEnabled(), c.fogging) << std::hex << c.flags;
+    }
+    P_Material solidEnvironment;
+    callback.buildMaterial(&solidEnvironment, nullptr, "car", LAYER_PRIMARY_SOLID | LAYER_SECONDARY_ENVIRONMENT, nullptr,
+                           plain, 255, 0, 0, 255);
+    EXPECT_EQ(solidEnvironment.getMappingObject(0), P_Material::getEnvironmentMapping());
+    EXPECT_EQ(solidEnvironment.getSolid(0).r, 255);
+
+    KFMapCallback& maps = sceneMapCallback();
+    maps.mode = 2;
+    maps.mapLoaded("", "", plain->map.get());
+    EXPECT_EQ(plain->map->getBitsPerTexel(), P_Map::BITS_32);
+    releaseTexture(plain);
+}
