@@ -13,6 +13,8 @@ P_BaseObject::P_BaseObject(const P_BaseObject& other)
 {
 }
 
+P_Camera* P_BaseObject::s_renderCamera = nullptr;
+
 P_BaseObject::~P_BaseObject()
 {
     remove();

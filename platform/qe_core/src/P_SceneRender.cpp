@@ -264,6 +264,11 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
     if (!driver || !driver->isModeSet() || !camera) {
         R_raise("P_Scene::render needs a camera and an initialised driver with a display mode");
     }
+    // The render's camera for the objects' hooks, for as long as the render runs.
+    struct RenderCamera {
+        explicit RenderCamera(P_Camera* camera) { P_BaseObject::s_renderCamera = camera; }
+        ~RenderCamera() { P_BaseObject::s_renderCamera = nullptr; }
+    } renderCamera(camera);
     if (executeMode)
         executeObjects();
     const unsigned width = driver->getWidth(), height = driver->getHeight();

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+class P_Camera;
+
 class P_BaseObject : public P_ObjectContainer, public P_UserData {
 public:
     using Vector = M_Vector3Template<float>;
@@ -75,8 +77,14 @@ public:
 
     const M_Matrix4x3Template<float>* getContainerToWorldMatrix() override { return &getObjectToWorldMatrix(); }
 
+    // The camera of the render in progress (P_Scene::render sets it before the objects' per-frame
+    // hooks run, so they can test themselves against its view volume); none outside a render.
+    static P_Camera* getCamera() { return s_renderCamera; }
+
 private:
     friend class P_Scene;
+
+    static P_Camera* s_renderCamera;
 
     P_ObjectContainer* m_container = nullptr;
     uint64_t m_executedWalk = 0;  // the last scene walk that ran this object's hook
