@@ -7,6 +7,7 @@
 #include "Artwork.h"
 #include "DataArchive.h"
 #include "PictureWriters.h"
+#include "SceneContent.h"
 
 #include <yr_core/R_Crc32.h>
 #include <yr_core/R_ReplaceFile.h>
@@ -84,6 +85,8 @@ std::vector<ArchiveEntry> archivedContent()
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});
+    for (SceneFile& file : sceneContent())
+        entries.push_back({std::move(file.name), std::move(file.bytes)});
     return entries;
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The keyframe objects of the data set: a car and a track piece for the first game scene, a
+// skinned character for the second, and the demo's light ("omni.kf") and knot ("knot.kf")
+// objects, each with its .kf script, .3ds mesh, .qzs library, .vue keyframes, .skd skin and
+// textures. The motions are plain functions of the frame, so that tests can evaluate them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SceneFile {
+    std::string name;  // lower case, '/' separators, below the program folder
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<SceneFile> sceneContent();
+
+// Where the objects lie, below the program folder.
+inline constexpr const char* GAME1_OBJECTS = "data/gamescene1/objects";
+inline constexpr const char* GAME2_OBJECTS = "data/gamescene2/objects";
+
+// The car's lap (slot 0): along the road's x axis, wheels rolling (3D Studio axes, z up).
+struct CarLap {
+    static constexpr int FRAMES = 240;
+    static constexpr double FPS = 20;
+    static constexpr double WHEEL_RADIUS = 0.34;
+    static double x(double frame);            // the car's offset along x
+    static double wheelAngle(double frame);   // radians about the y axis
+};
+
+// The character's walk (slot 0 of skeleton_man): thigh swing and knee bend per leg (radians).
+struct ManWalk {
+    static constexpr int FRAMES = 24;
+    static constexpr double FPS = 12;
+    static double thigh(double frame, int side);  // side 0 left, 1 right
+    static double knee(double frame, int side);
+    static double bob(double frame);              // pelvis height change
+};
