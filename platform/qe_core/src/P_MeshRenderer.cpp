@@ -12,6 +12,7 @@
 #include "qe_core/P_SinglePassPipeline.h"
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_StaticBuffers.h"
+#include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
@@ -365,6 +366,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         mp.appendVerticesFlush();
         if (lit)
             lightMultiPass(material, lighting);
+        P_runVertexHooks(material, object, mp, mp.getFirstIndex(), mp.getCurrentIndex());
         mp.rotation();
         drawn.clear();
         for (const std::vector<int>& list : lists)

@@ -1,12 +1,14 @@
 #include "ObjectInputs.h"
 
 #include "qe_core/P_BasePipeline.h"
+#include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
 namespace scalar_geometry {
 
-void applySinglePassEffects(P_VirtualObject& object, P_BasePipeline& pipeline)
+void applySinglePassEffects(P_VirtualObject& object, P_Material& material, P_BasePipeline& pipeline)
 {
+    P_runVertexHooks(material, object, pipeline, pipeline.getFirstIndex(), pipeline.getCurrentIndex());
     if (object.areSinglePassEffectsEnabled())
         object.singlePassEffects(pipeline);
 }

@@ -1,12 +1,15 @@
 #pragma once
-// What the single-pass pipeline runs of the object it draws: its per-vertex effects.
+// What the single-pass pipeline runs of the object it draws: the per-vertex objects of the
+// material being drawn and the object's per-vertex effects.
 
 class P_BasePipeline;
+class P_Material;
 class P_VirtualObject;
 
 namespace scalar_geometry {
 
-// Runs the object's single-pass effects on the pipeline's vertex in flight, when it has any.
-void applySinglePassEffects(P_VirtualObject& object, P_BasePipeline& pipeline);
+// Runs the per-vertex objects of the material being drawn, then the object's single-pass
+// effects when it has any, on the pipeline's vertex in flight.
+void applySinglePassEffects(P_VirtualObject& object, P_Material& material, P_BasePipeline& pipeline);
 
 }

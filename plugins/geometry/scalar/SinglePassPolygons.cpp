@@ -181,7 +181,7 @@ int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
     fillVertex(target, VertexFill{m_fillFlags & ~unsigned(FILL_OUTCODE), m_materialColor, m_cameraPosition},
                *m_vertexBuffer, e);
     lightVertex();
-    applySinglePassEffects(*m_pObject, *this);
+    applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
     m_vertex.position = transformAsPoint(m_vertex.position, m_objectToView);
     return 1;
 }
