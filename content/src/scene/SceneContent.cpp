@@ -393,7 +393,7 @@ SceneModel manSkin()
         for (size_t f = first; f < man.faces.size(); ++f)
             for (int k = 0; k < 3; ++k) {
                 const Vec3& p = man.positions[static_cast<size_t>(man.faces[f].corners[k])];
-                man.faces[f].v[k] = std::clamp(1.0f - p.z / 1.8f, 0.0f, 1.0f);
+                man.faces[f].v[k] = std::clamp(1.0f - p.z / 1.85f, 0.0f, 0.999f);
                 man.faces[f].u[k] = 0.5f + 0.4f * (p.y + p.x);
             }
     };
@@ -465,11 +465,12 @@ void character(Output& out)
     out.add(folder, "man.skd", writeSKD(manSkd(skin)));
     out.add(folder, "man_walk.vue", bytesOf(writeVUE(walkFrames())));
     out.add(folder + "/textures", "skin.tga", tga(picture(64, [](unsigned x, unsigned y) {
-        if (y < 16)
-            return y < 5 ? G_Color(60, 40, 25) : G_Color(225, 180, 150);   // hair, face
-        if (y < 38)
-            return (x / 8) % 2 ? G_Color(40, 110, 190) : G_Color(50, 125, 205);  // shirt
-        return y > 60 ? G_Color(30, 25, 25) : G_Color(70, 70, 90);              // trousers, shoes
+        // Rows by height (v = 1 - z / 1.85): hair, face, shirt, trousers, shoes.
+        if (y < 10)
+            return y < 5 ? G_Color(60, 40, 25) : G_Color(225, 180, 150);
+        if (y < 32)
+            return (x / 8) % 2 ? G_Color(40, 110, 190) : G_Color(50, 125, 205);
+        return y > 61 ? G_Color(30, 25, 25) : G_Color(70, 70, 90);
     })));
 }
 

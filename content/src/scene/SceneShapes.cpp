@@ -107,9 +107,9 @@ void addCylinderY(SceneMesh& mesh, const Vec3& c, float radius, float width, int
             const float k = 0.5f / radius;
             float u[3] = {0.5f, 0.5f + (a.x - c.x) * k, 0.5f + (b.x - c.x) * k};
             float v[3] = {0.5f, 0.5f - (a.z - c.z) * k, 0.5f - (b.z - c.z) * k};
-            const bool outwardLeft = y < c.y;
-            // (a - hub) x (b - hub) points along +y for increasing angle; the left cap faces -y.
-            if (outwardLeft) {
+            // (a - hub) x (b - hub) points along -y for increasing angle: right for the left cap,
+            // turned round for the right one.
+            if (y > c.y) {
                 std::swap(u[1], u[2]);
                 std::swap(v[1], v[2]);
                 m.addFace(i0, i2, i1, 1, capMaterial, u, v);
