@@ -1,4 +1,5 @@
 #include "KeyframeFixture.h"
+#include "WriterQZS.h"
 
 #include <scene/keyframe/KF_Exception.h>
 #include <scene/keyframe/KF_ObjectAnimation.h>
@@ -150,6 +151,25 @@ TEST_F(KeyframeFixture, FacesTakeTheLibrarysMaterialsAndMapping)
     EXPECT_EQ(sharedTextureCount(), texturesBefore);
 }
 
+TEST(CameraBasis, ViewsAlongTheUpAxisTakeTheirUpFromZ)
+{
+    const struct {
+        Vec3 from, to, forward, up;
+    } cases[] = {
+        {{0, 0, 0}, {0, 5, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 0, 0}, {0, -3, 0}, {0, -1, 0}, {0, 0, 1}},
+        {{1, 2, 3}, {1, 2, 3}, {0, 1, 0}, {0, 0, 1}},  // no direction: looks along y
+        {{0, 0, 0}, {0, 0, 2}, {0, 0, 1}, {0, 1, 0}},
+    };
+    for (const auto& c : cases) {
+        const M_Matrix3Template<float> m = lookAtBasis(c.from, c.to);
+        expectNear(m.row[2], c.forward);
+        expectNear(m.row[1], c.up);
+        EXPECT_NEAR(Vec3::dot(m.row[0], m.row[0]), 1.0f, 1e-6f);
+        EXPECT_NEAR(Vec3::dot(m.row[0], m.row[1]), 0.0f, 1e-6f);
+    }
+}
+
 TEST_F(KeyframeFixture, StaticObjectAndObjectWithoutMaterials)
 {
     writeScript(objectBlock("[geometry] {\n3ds = box\n}\n"));
@@ -195,6 +215,8 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
          "KF: Invalid parameter in box.kf [boxes] [materials]: Texture map animation of block 1,\n\"frame%s.tga\" is "
          "ill defined (must contain %d or %x)!"},
     };
+    const std::string longFolder = "[source] {\nqzs = box\ntextures = " + std::string(126, 't') + "\n";
+    const std::string longCase = geometry + "[materials] {\n" + longFolder + "}\n[apply] {\nobject = *\n}\n}\n";
     for (const auto& c : cases) {
         writeScript(objectBlock(c.blocks));
         KF_ObjectAnimation object;
@@ -202,6 +224,20 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
         EXPECT_EQ(object.getShared(), nullptr);
         EXPECT_EQ(object.getObjectCount(), 0u);
     }
+
+    writeScript(objectBlock(longCase));
+    EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),
+              "KF: Invalid parameter in box.kf [boxes] [materials]: Path \"" + std::string(126, 't')
+                  + "\\PAINT.TGA\" is longer than 127 characters");
+
+    // A library whose Lid triangle matches the mesh's at its first corner only.
+    SceneModel moved = boxModel();
+    moved.meshes[1].positions[1].x += 0.5f;
+    m_folder.write("box.qzs", writeQZS(moved));
+    writeScript(objectBlock(standardBlocks()));
+    EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),
+              "KF: Invalid Geometry: Face in object \"Lid\" didn't receive full\nmappingbox.kf [boxes] [materials]!");
+    m_folder.write("box.qzs", writeQZS(boxModel()));
 
     // Keyframe files of other objects than the first slot's.
     m_folder.write("other.vue", "frame 0\r\ntransform \"Lid\" 1 0 0 0 1 0 0 0 1 0 0 0\r\n");

@@ -114,8 +114,6 @@ TEST(ReaderVUE, MalformedFilesAreRefusedWholeWithFileAndLine)
          "VUE Loader: lap.vue line 5: frame 1 has more \"transform\" lines than the first frame"},
         {"frame 0\r\n" + transform + transform + "frame 1\r\n" + transform + "frame 2\r\n",
          "VUE Loader: lap.vue line 6: frame 1 lists 1 \"transform\" lines, the first frame 2"},
-        {"frame 0\r\ntransform \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" 1 0 0 0 1 0 0 0 1 0 0 0\r\n",
-         "VUE Loader: lap.vue line 2: name \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" is longer than 23 characters"},
         {"frame 0\r\ntransform \"Box\" 1 0 0\r\n", "VUE Loader: lap.vue line 2: the line ends before its last field"},
         {many, "VUE Loader: lap.vue line 258: more than 256 transform objects"},
         {"frame 0\r\ncamera 0 0 0 1 0 0 0 35\r\ncamera 0 0 0 1 0 0 0 35\r\n",
@@ -123,6 +121,11 @@ TEST(ReaderVUE, MalformedFilesAreRefusedWholeWithFileAndLine)
     };
     for (const auto& c : cases)
         EXPECT_EQ(thrownBy([&] { parse(*scene, c.text); }), c.message);
+
+    // A name longer than its field is cut to 23 characters (and so names no mesh of the file).
+    auto cut = parse(*scene, "frame 0\r\ntransform \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\" 1 0 0 0 1 0 0 0 1 0 0 0\r\n");
+    EXPECT_STREQ(cut->transformNames[0].data(), "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_EQ(cut->transformMeshes[0], nullptr);
 }
 
 TEST(ReaderVUE, CacheWrittenWithTrOnlyReadsBackIdentical)

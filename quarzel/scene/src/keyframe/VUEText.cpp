@@ -43,7 +43,7 @@ public:
         throwVUELoader("%s line %d: %s", m_file, m_number, reason);
     }
 
-    // A name, in double quotes or up to the next separator, cleaned; at most 23 characters.
+    // A name, in double quotes or up to the next separator, cleaned, cut to 23 characters.
     NameField name()
     {
         if (m_position >= m_text.size())
@@ -62,10 +62,9 @@ public:
         const std::string cleaned = cleanName(m_text.data() + m_position, end - m_position);
         m_position = end;
         skipSeparator();
-        if (cleaned.size() >= VUE_NAME_FIELD)
-            throwVUELoader("%s line %d: name \"%s\" is longer than 23 characters", m_file, m_number, cleaned.c_str());
+        // Names are kept to their field's 23 characters; a longer one then names no mesh.
         NameField field{};
-        std::memcpy(field.data(), cleaned.data(), cleaned.size());
+        std::memcpy(field.data(), cleaned.data(), std::min(cleaned.size(), VUE_NAME_FIELD - 1));
         return field;
     }
 

@@ -6,9 +6,9 @@
 // int32 indices in memory; readers check every index against its table, so users index freely.
 //
 // A VUE file is refused whole (KF_VUELoaderException naming file and line) when it has no
-// frame, data before its first frame, more objects than the limits or names longer than 23
-// characters, a morph count outside 1 to 4, a frame listing other lines than the first frame,
-// lines with missing fields or numbers that do not fit.
+// frame, data before its first frame, more objects than the limits, a morph count outside 1 to
+// 4, a frame listing other lines than the first frame, lines with missing fields or numbers that
+// do not fit. Names are cut to 23 characters.
 
 #include "scene/keyframe/Scene3DS.h"
 
