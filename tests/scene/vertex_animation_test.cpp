@@ -1,6 +1,7 @@
 #include "KeyframeFixture.h"
 #include "Writer3DS.h"
 #include "WriterSKD.h"
+#include "WriterVUE.h"
 
 #include <scene/keyframe/KF_VertexAnimation.h>
 
