@@ -6,6 +6,7 @@
 #include "MeshFixtures.h"
 
 #include "qe_core/P_BasePipeline.h"
+#include "qe_core/P_MappingObject.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,59 @@ TEST_P(ObjectLighting, SpecularNeedsTheObjectsFlagAndTheMaterialsColour)
                     EXPECT_EQ(v.specular & 0xFFFFFF, 0u) << c.what;
             }
     }
+}
+
+// Hooks that write what they are: a red diffuse colour, fog 200, and texture coordinates
+// (0.25, 0.75) in the coordinate set of the layer they map.
+class RedDiffuse : public P_LightingObject {
+public:
+    void execute(int first, int end, P_BasePipeline& pipeline) override
+    {
+        for (int i = first; i < end; ++i)
+            pipeline.setVertexDiffuse(i, Vec3(255, 0, 0));
+    }
+};
+class ThickFog : public P_FogObject {
+public:
+    void execute(int first, int end, P_BasePipeline& pipeline) override
+    {
+        for (int i = first; i < end; ++i)
+            pipeline.setVertexFog(i, 200.0f);
+    }
+};
+class FixedMapping : public P_MappingObject {
+public:
+    void execute(int first, int end, P_BasePipeline& pipeline) override
+    {
+        for (int i = first; i < end; ++i)
+            pipeline.getVertexUVPointer(i)[m_coordinateSet] = P_VertexBuffer::UV(0.25f, 0.75f);
+    }
+};
+
+TEST_P(ObjectLighting, MaterialHooksReachTheDeviceVertices)
+{
+    RedDiffuse diffuse;
+    ThickFog fog;
+    FixedMapping mapping;
+    material->init(1, 1, 0);
+    material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_POINT, 1, 0);
+    material->setMappingObject(0, &mapping);
+    material->setDiffuseObject(&diffuse);
+    material->setVertexFogObject(&fog);
+    auto cube = makeCube(1.0f, material.get());
+    for (bool fogging : {false, true}) {
+        material->enableFogging(fogging);
+        const std::vector<DeviceTriangle>& triangles = draw(*cube);
+        ASSERT_EQ(triangles.size(), 2u);
+        for (const DeviceTriangle& t : triangles)
+            for (const DeviceVertex& v : t.corner) {
+                EXPECT_EQ(v.diffuse & 0xFFFFFF, 0xFF0000u) << std::hex << v.diffuse;
+                EXPECT_EQ(v.specular >> 24, fogging ? 200u : 0u) << std::hex << v.specular;
+                EXPECT_EQ(v.u, 0.25f);
+                EXPECT_EQ(v.v, 0.75f);
+            }
+    }
+    EXPECT_EQ(mapping.m_object, cube.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(, ObjectLighting, ::testing::Values(Pipeline::Multi, Pipeline::Single),
