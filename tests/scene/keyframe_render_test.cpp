@@ -1,6 +1,7 @@
 // The data set's keyframe objects drawn by P_Scene::render on the Direct3D driver: the car on
 // the track piece, and the character at its bind pose and mid-walk. The frames are saved (PPM)
 // beside the test for looking at.
+#include "RenderDevice.h"
 #include "SceneContent.h"
 #include "SceneFixtures.h"
 
@@ -18,13 +19,10 @@
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_Scene.h>
 #include <dx6/Types.h>
-#include <yr_core/R_CPUDriverLoader.h>
 #include <yr_core/R_File.h>
-#include <yr_core/R_System.h>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -33,21 +31,6 @@ using namespace KF;
 namespace {
 
 constexpr unsigned WIDTH = 640, HEIGHT = 480;
-
-void savePPM(const G_Image& image, const std::string& name)
-{
-    std::filesystem::create_directories(QZ_SCENE_OUT);
-    const std::string path = std::string(QZ_SCENE_OUT) + "/" + name + ".ppm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fprintf(f, "P6\n%u %u\n255\n", WIDTH, HEIGHT);
-    for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
-        const G_Color& c = image.getPixels()[i];
-        const unsigned char rgb[3] = {c.r, c.g, c.b};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
-}
 
 // Pixels whose colour is far from the clearing colour.
 unsigned drawnPixels(const G_Image& image, const G_Color& clear)
@@ -62,20 +45,8 @@ unsigned drawnPixels(const G_Image& image, const G_Color& clear)
 
 class KeyframeRender : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_scalar.so"));
-        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
-            if (d->getID() == R_CPUDriver::IntelCeleron)
-                Sys->setActiveCPUDriver(d);
-        device = new P_Device(std::string(QZ_DIST_DIR) + "/qedriver");
-    }
-    static void TearDownTestSuite()
-    {
-        P_Material::releaseDeviceMaterialInfos();
-        delete device;
-        device = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device)); }
+    static void TearDownTestSuite() { closeRenderDevice(device); }
 
     void SetUp() override
     {
@@ -138,7 +109,7 @@ protected:
             m_driver->swapScreen();
             RECT all{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
             m_driver->getScreenShot(&shot, all);
-            savePPM(shot, multiPass ? name + "_multipass" : name);
+            EXPECT_TRUE(savePicture(shot, QZ_SCENE_OUT, multiPass ? name + "_multipass" : name));
         }
         P_CPUDriver::forceMultiPass = false;
         return shot;

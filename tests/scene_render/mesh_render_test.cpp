@@ -4,6 +4,7 @@
 // away from it.
 #include "LitScene.h"
 #include "MeshFixtures.h"
+#include "RenderDevice.h"
 #include "TestLog.h"
 
 #include <px_core/G_Image.h>
@@ -95,35 +96,13 @@ bool isGround(const G_Color& c) { return c.g > c.r + 40 && c.g > c.b + 40; }
 
 void savePPM(const G_Image& image, const std::string& name)
 {
-    std::filesystem::create_directories(QZ_SCENE_OUT);
-    const std::string path = std::string(QZ_SCENE_OUT) + "/" + name + ".ppm";
-    FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fprintf(f, "P6\n%u %u\n255\n", WIDTH, HEIGHT);
-    for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
-        const G_Color& c = image.getPixels()[i];
-        const unsigned char rgb[3] = {c.r, c.g, c.b};
-        std::fwrite(rgb, 1, 3, f);
-    }
-    std::fclose(f);
+    ASSERT_TRUE(savePicture(image, QZ_SCENE_OUT, name)) << name;
 }
 
 class MeshRender : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_scalar.so"));
-        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
-            if (d->getID() == R_CPUDriver::IntelCeleron)
-                Sys->setActiveCPUDriver(d);
-        device = new P_Device(std::string(QZ_DIST_DIR) + "/qedriver");
-    }
-    static void TearDownTestSuite()
-    {
-        P_Material::releaseDeviceMaterialInfos();
-        delete device;
-        device = nullptr;
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device)); }
+    static void TearDownTestSuite() { closeRenderDevice(device); }
     void TearDown() override
     {
         P_CPUDriver::forceMultiPass = false;

@@ -23,17 +23,7 @@ bool ForceTrilinearMaterialCallback::buildMaterial(P_Material* material, stMater
     const bool gouraud = flags & LAYER_SHADING_GOURAUD;
     const int t = (textured ? 1 : 0) + (second ? 1 : 0);
     material->init(t, t, solid ? 1 : 0);
-    uint32_t m = P_Material::BLEND_COPY;
-    if (flags & LAYER_ALPHA_ADDITIVE)
-        m = P_Material::BLEND_ADD;
-    if (flags & LAYER_ALPHA_MULTIPLICATIVE)
-        m = P_Material::BLEND_MULTIPLY;
-    if (flags & LAYER_ALPHA_TEXTURE)
-        m = P_Material::BLEND_TEXTURE_ALPHA;
-    if (flags & LAYER_VERTEX_ALPHA)
-        m = P_Material::BLEND_VERTEX_ALPHA;
-    if ((flags & LAYER_ALPHA_TEXTURE) && (flags & LAYER_VERTEX_ALPHA))
-        m = P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
+    uint32_t m = primaryBlending(flags);
     const auto alphaMode = [](uint32_t mode) {
         return mode == P_Material::BLEND_TEXTURE_ALPHA || mode == P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
     };

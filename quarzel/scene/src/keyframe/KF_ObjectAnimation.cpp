@@ -626,15 +626,10 @@ int KF_ObjectAnimation::driveCameraFrame(P_Camera* camera, int slot, float frame
     if (!camera || !hasCamera(slot))
         return 0;
     const stVUEData& d = *slotData(slot);
-    int k0, k1;
-    float t;
-    splitFrame(slot, frame, k0, k1, t);
-    const int interpolation = m_shared->params[static_cast<size_t>(slot)].interpolation;
-    if (interpolation == 0) {
-        setCameraFrame(*camera, d, k0, 1.0f, 0);
-    } else if (interpolation == 1) {
-        setCameraFrame(*camera, d, k0, 1.0f - t, 0);
-        setCameraFrame(*camera, d, k1, t, 1);
+    const bool blended = playTrack(slot, frame, [&](int k, float weight, int accumulate) {
+        setCameraFrame(*camera, d, k, weight, accumulate);
+    });
+    if (blended) {
         orthonormalize(camera->accessLocalMatrix().row);
         camera->invalidateMatrices();
     }
@@ -666,17 +661,26 @@ int KF_ObjectAnimation::driveLightFrame(P_VirtualLight* lightObject, int light, 
     if (!lightObject || light < 0 || light >= getLightCount(slot))
         return 0;
     const stVUEData& d = *slotData(slot);
+    playTrack(slot, frame, [&](int k, float weight, int accumulate) {
+        setLightFrame(*lightObject, light, d, k, weight, accumulate);
+    });
+    return 1;
+}
+
+template <class Set>
+bool KF_ObjectAnimation::playTrack(int slot, float frame, Set set) const
+{
     int k0, k1;
     float t;
     splitFrame(slot, frame, k0, k1, t);
-    const int interpolation = m_shared->params[static_cast<size_t>(slot)].interpolation;
-    if (interpolation == 0) {
-        setLightFrame(*lightObject, light, d, k0, 1.0f, 0);
-    } else if (interpolation == 1) {
-        setLightFrame(*lightObject, light, d, k0, 1.0f - t, 0);
-        setLightFrame(*lightObject, light, d, k1, t, 1);
+    switch (m_shared->params[static_cast<size_t>(slot)].interpolation) {
+    case 0: set(k0, 1.0f, 0); return false;
+    case 1:
+        set(k0, 1.0f - t, 0);
+        set(k1, t, 1);
+        return true;
+    default: return false;  // another interpolation value changes nothing
     }
-    return 1;
 }
 
 } // namespace KF

@@ -608,17 +608,7 @@ private:
         const bool secondary = f & (LAYER_SECONDARY_ENVIRONMENT | LAYER_SECONDARY_PHONG);
         const int t = (textured ? 1 : 0) + (secondary ? 1 : 0);
         material.init(t, t, solid ? 1 : 0);
-        uint32_t m = P_Material::BLEND_COPY;
-        if (f & LAYER_ALPHA_ADDITIVE)
-            m = P_Material::BLEND_ADD;
-        if (f & LAYER_ALPHA_MULTIPLICATIVE)
-            m = P_Material::BLEND_MULTIPLY;
-        if (f & LAYER_ALPHA_TEXTURE)
-            m = P_Material::BLEND_TEXTURE_ALPHA;
-        if (f & LAYER_VERTEX_ALPHA)
-            m = P_Material::BLEND_VERTEX_ALPHA;
-        if ((f & LAYER_ALPHA_TEXTURE) && (f & LAYER_VERTEX_ALPHA))
-            m = P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
+        uint32_t m = primaryBlending(f);
         const bool mipmaps = (f & LAYER_MIPMAPS) != 0;
         if (textured) {
             checkFormat(m, *node.primary, "primary", P_Material::BLEND_COPY, "Forced blending mode to COPY\n");

@@ -56,6 +56,22 @@ MAT_MATERIAL::~MAT_MATERIAL() = default;
 KF_MapCallback::~KF_MapCallback() = default;
 KF_MaterialCallback::~KF_MaterialCallback() = default;
 
+uint32_t primaryBlending(uint32_t flags)
+{
+    uint32_t m = P_Material::BLEND_COPY;
+    if (flags & LAYER_ALPHA_ADDITIVE)
+        m = P_Material::BLEND_ADD;
+    if (flags & LAYER_ALPHA_MULTIPLICATIVE)
+        m = P_Material::BLEND_MULTIPLY;
+    if (flags & LAYER_ALPHA_TEXTURE)
+        m = P_Material::BLEND_TEXTURE_ALPHA;
+    if (flags & LAYER_VERTEX_ALPHA)
+        m = P_Material::BLEND_VERTEX_ALPHA;
+    if ((flags & LAYER_ALPHA_TEXTURE) && (flags & LAYER_VERTEX_ALPHA))
+        m = P_Material::BLEND_VERTEX_AND_TEXTURE_ALPHA;
+    return m;
+}
+
 stTextureHold::~stTextureHold()
 {
     for (MAT_TEXTURE* texture : images)

@@ -1,8 +1,8 @@
 #include "scene/keyframe/QZSLibrary.h"
 
+#include "FileBytes.h"
 #include "scene/keyframe/KF_Exception.h"
 
-#include <yr_core/R_File.h>
 
 #include <algorithm>
 #include <cmath>
@@ -245,16 +245,7 @@ std::unique_ptr<stQZSLibrary> parseQZS(const void* data, size_t size, const char
 
 std::unique_ptr<stQZSLibrary> readQZS(const char* fileName)
 {
-    size_t size = 0;
-    void* bytes = File->load(fileName, &size);
-    try {
-        auto library = parseQZS(bytes, size, fileName);
-        R_File::free(bytes);
-        return library;
-    } catch (...) {
-        R_File::free(bytes);
-        throw;
-    }
+    return parseFile(fileName, parseQZS);
 }
 
 void keepMaterialTriangles(stQZSLibrary& library)

@@ -1,8 +1,8 @@
 #include "scene/keyframe/Scene3DS.h"
 
+#include "FileBytes.h"
 #include "scene/keyframe/KF_Exception.h"
 
-#include <yr_core/R_File.h>
 #include <yr_core/R_System.h>
 
 #include <cfloat>
@@ -499,16 +499,7 @@ std::unique_ptr<st3DSScene> parse3DS(const void* data, size_t size, const char* 
 
 std::unique_ptr<st3DSScene> read3DS(const char* fileName)
 {
-    size_t size = 0;
-    void* bytes = File->load(fileName, &size);
-    try {
-        auto scene = parse3DS(bytes, size, fileName);
-        R_File::free(bytes);
-        return scene;
-    } catch (...) {
-        R_File::free(bytes);
-        throw;
-    }
+    return parseFile(fileName, parse3DS);
 }
 
 void convert3DSAxes(st3DSScene& scene)

@@ -1,8 +1,8 @@
 #include "scene/keyframe/SkinData.h"
 
+#include "FileBytes.h"
 #include "scene/keyframe/KF_Exception.h"
 
-#include <yr_core/R_File.h>
 
 #include <cstring>
 
@@ -156,16 +156,7 @@ std::unique_ptr<stSkinData> parseSkinData(const void* data, size_t size, const c
 
 std::unique_ptr<stSkinData> readSkinData(const char* fileName)
 {
-    size_t size = 0;
-    void* bytes = File->load(fileName, &size);
-    try {
-        auto skin = parseSkinData(bytes, size, fileName);
-        R_File::free(bytes);
-        return skin;
-    } catch (...) {
-        R_File::free(bytes);
-        throw;
-    }
+    return parseFile(fileName, parseSkinData);
 }
 
 std::unique_ptr<stSkinData> copySkinData(const stSkinData& source)

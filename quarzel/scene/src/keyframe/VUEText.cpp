@@ -2,6 +2,7 @@
 // frame, the second filling every frame's entries.
 #include "scene/keyframe/VUEData.h"
 
+#include "FileBytes.h"
 #include "ValueTables.h"
 #include "scene/keyframe/KF_Exception.h"
 
@@ -458,16 +459,9 @@ std::unique_ptr<stVUEData> readVUE(const st3DSScene& scene, const char* vueFile,
         if (auto cached = readVFT(scene, vft.c_str(), removeLights, removeCamera))
             return cached;
     }
-    size_t size = 0;
-    char* text = static_cast<char*>(File->load(vueFile, &size));
-    std::unique_ptr<stVUEData> data;
-    try {
-        data = parseVUE(scene, text, size, vueFile, trOnly, removeLights, removeCamera);
-    } catch (...) {
-        R_File::free(text);
-        throw;
-    }
-    R_File::free(text);
+    auto data = parseFile(vueFile, [&](const void* text, size_t size, const char* name) {
+        return parseVUE(scene, static_cast<const char*>(text), size, name, trOnly, removeLights, removeCamera);
+    });
     if (trOnly)
         writeVFT(vft.c_str(), *data, removeLights, removeCamera);
     return data;

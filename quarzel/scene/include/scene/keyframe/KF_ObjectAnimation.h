@@ -112,6 +112,10 @@ private:
     const stVUEData* slotData(int slot) const;
     // Wraps and splits a frame of a slot: the two key frames and the weight of the second.
     void splitFrame(int slot, float frame, int& k0, int& k1, float& t) const;
+    // Calls set(key frame, weight, accumulate) for the key frames of a camera or light track at
+    // a frame, as the slot's interpolation says; true when two frames were blended.
+    template <class Set>
+    bool playTrack(int slot, float frame, Set set) const;
 
     std::shared_ptr<stSharedAnimation> m_shared;
     std::unique_ptr<stMeshSet> m_meshSet;

@@ -44,6 +44,10 @@ enum LayerFlags : uint32_t {
     LAYER_HIDE_POLYGONS = 0x400000,
 };
 
+// The blending of a material's primary layer that the layer flags ask for: copy, or add,
+// multiply, texture alpha, vertex alpha, or both alphas (each later rule overriding).
+uint32_t primaryBlending(uint32_t flags);
+
 // A texture shared program-wide.
 struct MAT_TEXTURE {
     std::string texturePath;  // full path, upper case
