@@ -1,6 +1,7 @@
 // Feeds arbitrary .kf text to the keyframe loader: the first block of the script is loaded as an
 // object over fixed files (the box model's mesh, library, keyframes and textures) on the null
-// rendering driver. A refusal is the expected outcome; anything else is a fault.
+// rendering driver. A refusal is the expected outcome; anything else is a fault. The working
+// folder is the files' only while an input runs, so relative corpus folders keep working.
 #include "BoxFiles.h"
 
 #include <scene/keyframe/KF_ObjectAnimation.h>
@@ -16,6 +17,7 @@
 namespace {
 
 struct Files {
+    std::string previous = File->getCurrentDirectory();
     TempFolder folder;
     P_Null driver{"NullDriver", "NullDriver", "N/A", P_Driver::NullDriver};
 
@@ -24,7 +26,15 @@ struct Files {
         writeBoxFiles(folder);
         driver.init();
         driver.setWindowMode(nullptr, 640, 480, nullptr);
+        File->changeDirectory(previous.c_str());
     }
+};
+
+// In the files' folder for its lifetime.
+struct InFiles {
+    const std::string& previous;
+    InFiles(const Files& files) : previous(files.previous) { File->changeDirectory(files.folder.path().c_str()); }
+    ~InFiles() { File->changeDirectory(previous.c_str()); }
 };
 
 } // namespace
@@ -32,6 +42,7 @@ struct Files {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Files files;
+    const InFiles inFiles(files);
     try {
         R_Script script(reinterpret_cast<const char*>(data), size, "fuzz.kf");
         if (script.count() == 0)
