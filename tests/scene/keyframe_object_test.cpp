@@ -253,3 +253,41 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
     EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),
               "KF: Invalid Geometry: VUE object \"Ghost\" has no mesh in \"box.3ds\"");
 }
+
+TEST_F(KeyframeFixture, PosesBlendsAndRepairedRotations)
+{
+    writeScript(objectBlock(standardBlocks()));
+    KF_ObjectAnimation object("box.kf", "boxes");
+    object.setFrame(1, 2);
+    stPose atTwo;
+    object.savePose(atTwo);
+    object.setFrame(1, 6);
+    stPose atSix;
+    object.savePose(atSix);
+
+    // Half of each pose: Box half-way between its places at frames 2 and 6.
+    EXPECT_EQ(object.blendPoses(&atTwo, 0.5f, &atSix), 1);
+    expectNear(world(object, "Box", 7), boxCorner(4));
+    // A slot blended with a pose, and two slots with their own weights.
+    EXPECT_EQ(object.blendPoseFrame(&atTwo, 0.25f, 1, 6), 1);
+    expectNear(world(object, "Box", 7), boxCorner(5));
+    EXPECT_EQ(object.blendTwoFrames(1, 2, 0.75f, 1, 6), 1);
+    expectNear(world(object, "Box", 7), boxCorner(3));
+    EXPECT_EQ(object.blendThreeFrames(1, 0, 0.5f, 1, 4, 0.3f, 1, 9), 1);
+    expectNear(world(object, "Box", 7), boxCorner(0.5 * 0 + 0.3 * 4 + 0.2 * 9));
+    // A blend whose first slot is empty applies nothing and answers 0.
+    EXPECT_EQ(object.blendTwoFrames(5, 2, 0.5f, 1, 6), 0);
+
+    // A pose longer than the object's meshes applies to the meshes there are.
+    stPose longer = atSix;
+    longer.matrices.resize(5, M_Matrix4x3Template<float>::identity());
+    object.applyPose(longer);
+    expectNear(world(object, "Box", 7), boxCorner(6));
+
+    // The normalized cross mode repairs a blended rotation row by row: (3, 0, 4) -> (0.6, 0, 0.8).
+    auto* lid = static_cast<P_Mesh*>(object.findMesh("LID").mesh);
+    ASSERT_NE(lid, nullptr);
+    lid->accessLocalMatrix().row[0] = Vec3(3, 0, 4);
+    object.renormalize();
+    expectNear(lid->getLocalMatrix().row[0], Vec3(0.6f, 0, 0.8f));
+}
