@@ -1,8 +1,8 @@
 #include "KeyframeFixture.h"
+#include "VertexPipeline.h"
 
 #include <scene/SceneCallbacks.h>
 
-#include <qe_core/P_BasePipeline.h>
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
@@ -13,51 +13,6 @@ using namespace KF;
 namespace {
 
 using Vec3 = M_Vector3Template<float>;
-
-// Vertex positions in, fog values out; nothing else of a pipeline is used by the fog object.
-class FogPipeline : public P_BasePipeline {
-public:
-    explicit FogPipeline(std::vector<Vec3> positions) : P_BasePipeline(nullptr), m_positions(std::move(positions)),
-        fogs(m_positions.size(), -1.0f) {}
-    void getVertexPosition(Vec3& out, int i) override { out = m_positions[static_cast<size_t>(i)]; }
-    void setVertexFog(int i, float fog) override { fogs[static_cast<size_t>(i)] = fog; }
-
-    void startObject(int, int) override {}
-    void startMaterial(bool, const G_FColor&, int, unsigned, unsigned) override {}
-    int getFirstIndex() override { return 0; }
-    int getCurrentIndex() override { return static_cast<int>(m_positions.size()); }
-    float* getVertexPointer(int) override { return nullptr; }
-    void getVertexNormal(Vec3&, int) override {}
-    unsigned getVertexOutcode(int) override { return 0; }
-    P_VertexBuffer::UV* getVertexUVPointer(int) override { return nullptr; }
-    void getVertexDiffuseAndAlpha(G_FColor&, int) override {}
-    void getVertexSpecularAndFog(G_FColor&, int) override {}
-    void getVertexDiffuse(Vec3&, int) override {}
-    void getVertexSpecular(Vec3&, int) override {}
-    float getVertexAlpha(int) override { return 0; }
-    float getVertexFog(int) override { return 0; }
-    void setVertexNormal(int, const Vec3&) override {}
-    void setVertexPosition(int, const Vec3&) override {}
-    void setVertexOutcode(int, unsigned) override {}
-    void setVertexUVPointer(int, P_VertexBuffer::UV*) override {}
-    void setVertexDiffuseAndAlpha(int, const G_FColor&) override {}
-    void setVertexSpecularAndFog(int, const G_FColor&) override {}
-    void setVertexDiffuse(int, const Vec3&) override {}
-    void setVertexSpecular(int, const Vec3&) override {}
-    void setVertexAlpha(int, float) override {}
-    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData*, P_Material*, unsigned) override {}
-    void lightDirectional(const P_CPUDriver::DirectionalLightData*, unsigned) override {}
-    void prepareMaterialPointLight(P_CPUDriver::PointLightData*, P_Material*, unsigned) override {}
-    void lightPoint(const P_CPUDriver::PointLightData*, unsigned) override {}
-    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData*, P_Material*, unsigned) override {}
-    void lightSpot(const P_CPUDriver::SpotLightData*, unsigned) override {}
-    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData*, P_Material*, unsigned) override {}
-    void lightFastSpot(const P_CPUDriver::FastSpotLightData*, unsigned) override {}
-    int round() override { return 0; }
-
-    std::vector<Vec3> m_positions;
-    std::vector<float> fogs;
-};
 
 } // namespace
 
@@ -72,7 +27,7 @@ TEST(SceneFog, VerticesFogByDistanceFromTheCamera)
     fog.farPlane = 100.0f;
     fog.fogStart = 20.0f;
     // The camera at the world origin lies at z = -10 in object space.
-    FogPipeline pipeline({{0, 0, 0}, {0, 0, 10}, {0, 0, 50}, {0, 0, 90}, {0, 0, 200}});
+    VertexPipeline pipeline({{0, 0, 0}, {0, 0, 10}, {0, 0, 50}, {0, 0, 90}, {0, 0, 200}});
     fog.execute(0, 5, pipeline);
     EXPECT_EQ(pipeline.fogs[0], 0.0f);    // 10 away: before fogStart
     EXPECT_EQ(pipeline.fogs[1], 0.0f);    // at fogStart
