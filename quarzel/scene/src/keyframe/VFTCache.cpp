@@ -7,16 +7,52 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
-static_assert(std::endian::native == std::endian::little, "the cache is read and written as it lies in memory");
+static_assert(std::endian::native == std::endian::little, "the cache's numbers are read as they lie in memory");
 
 namespace KF {
 
 namespace {
 
-// Entry types copied as a whole: their bytes are the cache's.
-static_assert(sizeof(stTransformEntry) == 8 && sizeof(stLightEntry) == 8 && sizeof(stCameraEntry) == 16);
-static_assert(sizeof(Matrix3) == 36 && sizeof(Vector3) == 12 && sizeof(NameField) == 24);
+// The fields of a record in the cache's order (a name is one 24-byte field).
+template <class E, class Visit>
+void fields(E& e, Visit&& v)
+{
+    using T = std::remove_const_t<E>;
+    if constexpr (std::is_same_v<T, stTransformEntry>) {
+        v(e.rotation);
+        v(e.position);
+    } else if constexpr (std::is_same_v<T, stLightEntry>) {
+        v(e.position);
+        v(e.colour);
+    } else if constexpr (std::is_same_v<T, stCameraEntry>) {
+        v(e.position);
+        v(e.target);
+        v(e.roll);
+        v(e.lens);
+    } else if constexpr (std::is_same_v<T, Matrix3>) {
+        for (auto& row : e.row)
+            fields(row, v);
+    } else if constexpr (std::is_same_v<T, Vector3>) {
+        v(e.x);
+        v(e.y);
+        v(e.z);
+    } else {
+        static_assert(std::is_same_v<T, NameField>);
+        v(e);
+    }
+}
+
+// Bytes of a record in the cache.
+template <class T>
+size_t recordSize()
+{
+    T record{};
+    size_t size = 0;
+    fields(record, [&size](const auto& field) { size += sizeof field; });
+    return size;
+}
 
 class Writer {
 public:
@@ -29,8 +65,8 @@ public:
     template <class T>
     void all(const std::vector<T>& values)
     {
-        if (!values.empty())
-            bytes(values.data(), values.size() * sizeof(T));
+        for (const T& value : values)
+            fields(value, [this](const auto& field) { bytes(&field, sizeof field); });
     }
     std::vector<uint8_t> take() { return std::move(m_out); }
 
@@ -61,11 +97,10 @@ public:
     template <class T>
     void all(std::vector<T>& values, uint64_t count)
     {
-        if (count > (m_size - m_position) / sizeof(T))
-            corrupted();
+        need(count, recordSize<T>());
         values.resize(static_cast<size_t>(count));
-        if (count)
-            bytes(values.data(), static_cast<size_t>(count) * sizeof(T));
+        for (T& value : values)
+            fields(value, [this](auto& field) { bytes(&field, sizeof field); });
     }
     void need(uint64_t count, size_t each) const
     {
