@@ -195,6 +195,8 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
          "\"orthonormalized\"!"},
         {geometry + "[animation] {\nindex = 0\nvue = box\ninterpolation = cubic\n}\n",
          "KF: Invalid parameter in box.kf [boxes]: \"Interpolation\" can only take values \"none\" and \"linear\""},
+        {"[geometry] {\n3ds = " + std::string(125, 'b') + "\n}\n",
+         "KF: Invalid parameter in box.kf [boxes]: \"3ds\" names a file longer than 127 characters"},
         {geometry + "[animation] {\nindex = -1\nvue = box\n}\n",
          "KF: Invalid parameter in box.kf [boxes]: \"Index\" must not be negative"},
         {geometry + "[materials] {\n" + source + "mipmaps = 9\n}\n[apply] {\nobject = *\n}\n}\n",
@@ -277,6 +279,15 @@ TEST_F(KeyframeFixture, PosesBlendsAndRepairedRotations)
     expectNear(world(object, "Box", 7), boxCorner(0.5 * 0 + 0.3 * 4 + 0.2 * 9));
     // A blend whose first slot is empty applies nothing and answers 0.
     EXPECT_EQ(object.blendTwoFrames(5, 2, 0.5f, 1, 6), 0);
+
+    // Lid taken from the second pose, re-anchored so that Box lies where the first pose puts it:
+    // Box is 4 further along x at frame 6, so Lid comes back by 4.
+    stMeshRefList lidOnly;
+    lidOnly.refs.push_back(object.findMesh("Lid"));
+    EXPECT_EQ(object.blendAlignedPose(&atTwo, 0.0f, &atSix, object.findMesh("Box"), &lidOnly), 1);
+    expectNear(world(object, "Box", 7), boxCorner(2));
+    expectNear(world(object, "Lid", 1), Vec3(std::cos(0.6f) - 4.0f, 2.0f, std::sin(0.6f)));
+    EXPECT_EQ(object.blendAlignedPose(&atTwo, 0.0f, &atSix, stMeshRef{}, &lidOnly), 0);
 
     // A pose longer than the object's meshes applies to the meshes there are.
     stPose longer = atSix;
