@@ -1,6 +1,6 @@
 // The data set's keyframe objects drawn by P_Scene::render on the Direct3D driver: the car on
-// the track piece, and the character at its bind pose and mid-walk. The frames are saved (PPM)
-// beside the test for looking at.
+// the track piece, and the character at its bind pose and mid-walk, through both pipelines
+// (their pictures agree). The frames are saved (PPM) beside the test for looking at.
 #include "RenderDevice.h"
 #include "SceneContent.h"
 #include "SceneFixtures.h"
@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 
@@ -99,20 +100,27 @@ protected:
     }
 
     // The scene through the pipeline the engine picks (saved as name) and through the
-    // multi-pass pipeline (saved as name_multipass); returns the latter.
+    // multi-pass pipeline (saved as name_multipass), which draw alike; returns the latter.
     G_Image frame(const std::string& name)
     {
-        G_Image shot(WIDTH, HEIGHT);
+        G_Image shots[2] = {G_Image(WIDTH, HEIGHT), G_Image(WIDTH, HEIGHT)};
         for (bool multiPass : {false, true}) {
             P_CPUDriver::forceMultiPass = multiPass;
             m_scene.render(&m_camera, P_Scene::CLEAR_ALL, 1, 1);
             m_driver->swapScreen();
             RECT all{0, 0, static_cast<int32_t>(WIDTH), static_cast<int32_t>(HEIGHT)};
-            m_driver->getScreenShot(&shot, all);
-            EXPECT_TRUE(savePicture(shot, QZ_SCENE_OUT, multiPass ? name + "_multipass" : name));
+            m_driver->getScreenShot(&shots[multiPass], all);
+            EXPECT_TRUE(savePicture(shots[multiPass], QZ_SCENE_OUT, multiPass ? name + "_multipass" : name));
         }
         P_CPUDriver::forceMultiPass = false;
-        return shot;
+        unsigned differing = 0;
+        for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
+            const G_Color& a = shots[0].getPixels()[i];
+            const G_Color& b = shots[1].getPixels()[i];
+            differing += std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)}) > 24 ? 1 : 0;
+        }
+        EXPECT_LT(differing, WIDTH * HEIGHT / 100) << name;
+        return shots[1];
     }
 
     static inline const G_Color CLEAR{110, 150, 210, 255};
