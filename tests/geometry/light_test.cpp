@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-using namespace scalar_geometry;
+using namespace geometry_common;
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "P_CeleronCPUDriver.h"
 
-#include "BoundingChecks.h"
-#include "LightPreparation.h"
 #include "P_CeleronMultiPassPipeline.h"
 #include "P_ScalarSinglePassPipeline.h"
 
@@ -10,8 +8,6 @@
 #include "yr_core/R_System.h"
 
 #include <memory>
-
-using namespace geometry_common;
 
 P_CeleronCPUDriver::P_CeleronCPUDriver()
 {
@@ -51,64 +47,6 @@ int P_CeleronCPUDriver::getSinglePassVertexLimit() const
 void P_CeleronCPUDriver::setObjectToViewMatrix(const M_Matrix4x3Template<float>& matrix)
 {
     m_objectToViewMatrix = matrix;
-}
-
-bool P_CeleronCPUDriver::boundingBoxCheck(unsigned& outcode, const M_Vector3Template<float>& min,
-                                          const M_Vector3Template<float>& max, const M_Matrix4x3Template<float>& matrix,
-                                          const M_Vector3Template<float>* normals, const float* d, int planeCount) const
-{
-    return scalar_geometry::boundingBoxCheck(outcode, min, max, matrix, normals, d, planeCount);
-}
-
-bool P_CeleronCPUDriver::boundingSphereCheck(unsigned& outcode, const M_Vector3Template<float>& centre, float radius,
-                                             const M_Vector3Template<float>* normals, const float* d,
-                                             int planeCount) const
-{
-    return scalar_geometry::boundingSphereCheck(outcode, centre, radius, normals, d, planeCount);
-}
-
-void P_CeleronCPUDriver::prepareFramePointLight(PointLightData* data, P_PointLight* light)
-{
-    prepareFrame(data, light);
-}
-
-int P_CeleronCPUDriver::prepareObjectPointLight(PointLightData* data, P_PointLight* light, P_VirtualObject* object,
-                                                int objectSpace)
-{
-    return prepareObject(data, light, object, objectSpace);
-}
-
-void P_CeleronCPUDriver::prepareFrameSpotLight(SpotLightData* data, P_SpotLight* light)
-{
-    prepareFrame(data, light);
-}
-
-int P_CeleronCPUDriver::prepareObjectSpotLight(SpotLightData* data, P_SpotLight* light, P_VirtualObject* object,
-                                               int objectSpace)
-{
-    return prepareObject(data, light, object, objectSpace);
-}
-
-void P_CeleronCPUDriver::prepareFrameDirectionalLight(DirectionalLightData* data, P_DirectionalLight* light)
-{
-    prepareFrame(data, light);
-}
-
-int P_CeleronCPUDriver::prepareObjectDirectionalLight(DirectionalLightData* data, P_DirectionalLight* light,
-                                                      P_VirtualObject* object, int objectSpace)
-{
-    return prepareObject(data, light, object, objectSpace);
-}
-
-void P_CeleronCPUDriver::prepareFrameFastSpotLight(FastSpotLightData* data, P_FastSpotLight* light)
-{
-    prepareFrame(data, light);
-}
-
-int P_CeleronCPUDriver::prepareObjectFastSpotLight(FastSpotLightData* data, P_FastSpotLight* light,
-                                                   P_VirtualObject* object, int objectSpace)
-{
-    return prepareObject(data, light, object, objectSpace, getCameraInObjectSpace().translation);
 }
 
 P_PipelineContainer* P_CeleronCPUDriver::createPipelineContainer()

@@ -5,6 +5,7 @@
 // member beside the single-pass current vertex) and the slot stays 0.
 
 #include "ColorEvaluation.h"
+#include "ScalarMath.h"
 
 #include "qe_core/P_VertexBuffer.h"
 #include "yr_core/R_Exception.h"

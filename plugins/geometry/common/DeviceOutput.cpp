@@ -3,7 +3,7 @@
 #include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_Driver.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 void ScreenMapping::takeDisplaySize()
 {

@@ -7,7 +7,7 @@
 
 class P_Material;
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 // The constant colours are the material's solid colours; those it lacks read as black.
 MaterialColours materialColoursOf(const P_Material& material);

@@ -1,6 +1,6 @@
 #include "LightFormulas.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 namespace {
 constexpr float inverse255 = 0.003921569f;

@@ -4,7 +4,7 @@
 #include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 void applySinglePassEffects(P_VirtualObject& object, P_Material& material, P_BasePipeline& pipeline)
 {

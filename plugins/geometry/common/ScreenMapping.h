@@ -2,11 +2,11 @@
 // Projection of a view-space position (pre-scaled so that x / z is in pixels) to the screen
 // fields of a device vertex: x, y, depth and the reciprocal of z.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
 #include <limits>
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 struct ScreenMapping {
     float centreX = 0.0f;

@@ -2,11 +2,11 @@
 // Whole-object tests against a set of planes (positive side outside). Distances are compared as
 // computed in double precision, never rounded to single precision first.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
 #include "yr_core/M_Matrix.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 // The eight corners of [min, max] transformed by matrix: outcode names every plane some corner
 // lies strictly beyond; false when one plane has all corners beyond it.

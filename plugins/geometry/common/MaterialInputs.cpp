@@ -2,7 +2,7 @@
 
 #include "qe_core/P_Material.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 MaterialColours materialColoursOf(const P_Material& material)
 {

@@ -6,7 +6,7 @@ class P_BasePipeline;
 class P_Material;
 class P_VirtualObject;
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 // Runs the per-vertex objects of the material being drawn, then the object's single-pass
 // effects when it has any, on the pipeline's vertex in flight.

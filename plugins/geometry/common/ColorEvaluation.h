@@ -4,7 +4,7 @@
 // the colour accumulator has red, green and blue, the alpha accumulator one channel. A source
 // that a table lacks leaves the operand at the value the previous term gave it.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 #include "VertexColours.h"
 
 #include "qe_core/P_DeviceVertex.h"
@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 // What a material contributes to its variables: eight constant colours and the fog colour.
 struct MaterialColours {

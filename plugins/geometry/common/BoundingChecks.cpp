@@ -1,6 +1,6 @@
 #include "BoundingChecks.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 namespace {
 struct DVec3 {

@@ -14,7 +14,7 @@
 
 class P_CPUDriver;
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 ScreenMapping screenMappingOf(const P_CPUDriver& driver);
 

@@ -1,6 +1,6 @@
 #include "Culling.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 float cornerFacing(const Polygon& p, const P_VertexBuffer::Vertex* vertices, const Vec3& camera)
 {

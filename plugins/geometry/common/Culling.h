@@ -9,12 +9,12 @@
 // when (q0 - camera) . n is negative (corner normal). A polygon flagged as lying in the plane of
 // the one before takes that polygon's value when the one before was tested in this walk.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
 #include "qe_core/P_PolygonBuffer.h"
 #include "qe_core/P_VertexBuffer.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 using Polygon = P_PolygonBuffer::Polygon;
 

@@ -4,11 +4,11 @@
 // precision, has its sign bit clear (+0 counts as outside, -0 as inside). At most 32 planes,
 // the outcode's width; further planes are not tested.
 
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
 #include "yr_core/M_Array.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 class Planes {
 public:

@@ -7,9 +7,9 @@
 // specular needs both of the last two.
 
 #include "LightRecords.h"
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
-namespace scalar_geometry {
+namespace geometry_common {
 
 enum LightFlags : unsigned { LIGHT_DIFFUSE = 0x1, LIGHT_SPECULAR = 0x2, LIGHT_NORMALS = 0x4 };
 
