@@ -12,6 +12,15 @@ float cornerFacing(const Polygon& p, const P_VertexBuffer::Vertex* vertices, con
     return n.x * r.x + n.y * r.y + n.z * r.z;
 }
 
+bool cornerNormalFacesInRun(const Polygon& p, const P_VertexBuffer::Vertex* vertices, const Vec3& camera,
+                            bool& previousTested, bool& previousFaces)
+{
+    if (!(previousTested && (p.flags & P_PolygonBuffer::FLAG_SAME_PLANE)))
+        previousFaces = !signClear(cornerFacing(p, vertices, camera));
+    previousTested = true;
+    return previousFaces;
+}
+
 Polygon* cullPolygons(FacingTest test, const Vec3& camera, const P_VertexBuffer::Vertex* vertices, CullList list,
                       int& visible, int& walked, Polygon* first, const P_Material* material)
 {
@@ -26,11 +35,12 @@ Polygon* cullPolygons(FacingTest test, const Vec3& camera, const P_VertexBuffer:
         if (!p || p->material != material)
             return p;
         if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
-            previousTested = false;
+            previousTested = previousTested && test == FacingTest::StoredPlaneLastComputed;
         } else {
             bool faces = true;
             if (test != FacingTest::DualSided) {
-                const bool shared = test != FacingTest::StoredPlane && previousTested
+                const bool shared = test != FacingTest::StoredPlane && test != FacingTest::StoredPlaneAboveZero
+                                    && previousTested
                                     && (p->flags & P_PolygonBuffer::FLAG_SAME_PLANE);
                 float f = previous;
                 if (!shared) {
@@ -40,7 +50,10 @@ Polygon* cullPolygons(FacingTest test, const Vec3& camera, const P_VertexBuffer:
                 }
                 previous = f;
                 previousTested = true;
-                faces = test == FacingTest::CornerNormal ? !signClear(f) : signClear(f);
+                if (test == FacingTest::CornerNormal)
+                    faces = !signClear(f);
+                else
+                    faces = test == FacingTest::StoredPlaneAboveZero ? f > 0.0f : signClear(f);
             }
             if (faces)
                 list.polygons[visible++] = p;

@@ -20,7 +20,10 @@ using Polygon = P_PolygonBuffer::Polygon;
 
 enum class FacingTest {
     StoredPlane,                 // the plane's value, computed for every polygon
+    StoredPlaneAboveZero,        // the plane's value strictly above 0, computed for every polygon
     StoredPlaneSharedBySamePlane,  // the plane's value, shared along FLAG_SAME_PLANE runs
+    StoredPlaneLastComputed,     // the plane's value; a FLAG_SAME_PLANE polygon takes the value
+                                 // computed last in the walk, also across skipped polygons
     CornerNormal,                // from the first three corners, shared along FLAG_SAME_PLANE runs
     DualSided,                   // every polygon that is not skipped
 };
@@ -44,5 +47,10 @@ inline bool facesCameraStrictly(const Polygon& p, const Vec3& camera)
 
 // (q0 - camera) . ((q1 - q0) x (q2 - q0)) from the first three corners.
 float cornerFacing(const Polygon& p, const P_VertexBuffer::Vertex* vertices, const Vec3& camera);
+
+// The single-pass runs' corner-normal test (cull mode 2): the side backfaceCullWithNormalCalculation
+// keeps; a polygon in the plane of the one tested before it takes that answer.
+bool cornerNormalFacesInRun(const Polygon& p, const P_VertexBuffer::Vertex* vertices, const Vec3& camera,
+                            bool& previousTested, bool& previousFaces);
 
 }

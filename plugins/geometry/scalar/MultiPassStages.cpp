@@ -3,12 +3,12 @@
 
 #include "P_CeleronMultiPassPipeline.h"
 
-#include "ClipInterpolation.h"
 #include "Culling.h"
 #include "DeviceOutput.h"
 #include "LightFormulas.h"
 #include "MaterialInputs.h"
 #include "Planes.h"
+#include "ReferenceOperations.h"
 
 #include "qe_core/P_Material.h"
 
@@ -83,32 +83,14 @@ int P_CeleronMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& or
 
 unsigned P_CeleronMultiPassPipeline::calculateOutcodeClipper(int vertex, int planeCount)
 {
-    Planes planes;
-    planes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD(), planeCount);
-    M_Vector3Template<float> p;
-    getVertexPosition(p, vertex);
-    const unsigned code = planes.outcode(p);
-    setVertexOutcode(vertex, code);
-    return code;
+    return clipperOutcode(*this, vertex, planeCount);
 }
 
 bool P_CeleronMultiPassPipeline::calculateSphereIntersectionObjectSpace(unsigned& outcode,
                                                                         const M_Vector3Template<float>& centre,
                                                                         float radius)
 {
-    outcode = 0;
-    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
-    const M_ScalarArray& d = m_driver->getObjectPlaneD();
-    // The count is read again after each plane.
-    for (int j = 0; j < normals.getCurrentSize() && j < Planes::MAX; ++j) {
-        const Vec3 n = normals.get(j);
-        const float dist = n.z * centre.z + n.y * centre.y + n.x * centre.x + d.get(j);
-        if (dist > radius)
-            return false;
-        if (dist > -radius)
-            outcode |= 1u << j;
-    }
-    return true;
+    return sphereIntersection(*m_driver, outcode, centre, radius);
 }
 
 // ---- Rotation and clipping ----
@@ -131,17 +113,7 @@ int P_CeleronMultiPassPipeline::clip(int a, int b, int plane)
 
 void P_CeleronMultiPassPipeline::clip(int target, int a, int b, int plane)
 {
-    const Vec3 n = m_driver->getViewPlaneNormal().get(plane);
-    const float d = m_driver->getViewPlaneD().get(plane);
-    const MultiPassVertex& A = record(a);
-    const MultiPassVertex& B = record(b);
-    MultiPassVertex& T = record(target);
-    const float t = Planes::crossingOf(n, d, A.position, B.position);
-    T.position = A.position + (B.position - A.position) * t;
-    T.normal = A.normal;
-
-    m_uvPointers[target] = interpolateUV(m_uvPointers[a], m_uvPointers[b], t, m_stageCount, m_clipFlags);
-    T.colours = interpolateColours(A.colours, B.colours, t, m_clipFlags);
+    clipToPlane(*this, target, a, b, plane, m_stageCount, m_clipFlags);
 }
 
 // ---- Lighting ----

@@ -3,9 +3,10 @@
 
 #include "P_CeleronMultiPassPipeline.h"
 
+#include "ReferenceOperations.h"
+
 #include "yr_core/R_Exception.h"
 
-#include <cmath>
 
 using namespace scalar_geometry;
 
@@ -242,16 +243,5 @@ void P_CeleronMultiPassPipeline::calculateParticleVertices(P_VertexBuffer::Verte
                                                            const M_Vector3Template<float>& centre,
                                                            const M_Vector2Template<float>& size, float angle)
 {
-    const float hx = 0.5f * size.x;
-    const float hy = 0.5f * size.y;
-    const float s = std::sin(angle);
-    const float c = std::cos(angle);
-    const Vec3& R = m_cameraInObjectSpace.row[0];
-    const Vec3& U = m_cameraInObjectSpace.row[1];
-    const Vec3 corner0 = R * (-c * hx - s * hy) + U * (c * hy - s * hx);
-    const Vec3 corner1 = R * (c * hx - s * hy) + U * (s * hx + c * hy);
-    out[0].position = centre + corner0;
-    out[1].position = centre + corner1;
-    out[2].position = centre - corner0;
-    out[3].position = centre - corner1;
+    particleCorners(out, centre, size, angle, m_cameraInObjectSpace);
 }

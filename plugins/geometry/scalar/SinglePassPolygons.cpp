@@ -64,10 +64,8 @@ bool P_ScalarSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, 
         return true;
     if (cullMode == 0)
         return facesCameraStrictly(p, m_cameraPosition);
-    if (!(previousTested && (p.flags & P_PolygonBuffer::FLAG_SAME_PLANE)))
-        previousFaces = !signClear(cornerFacing(p, m_vertexBuffer->m_pVertex.data(), m_cameraPosition));
-    previousTested = true;
-    return previousFaces;
+    return cornerNormalFacesInRun(p, m_vertexBuffer->m_pVertex.data(), m_cameraPosition, previousTested,
+                                  previousFaces);
 }
 
 // ---- Polygon runs ----

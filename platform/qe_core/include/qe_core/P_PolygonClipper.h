@@ -3,8 +3,10 @@
 // the highest crossed plane down to plane 0 (Sutherland-Hodgman). A vertex is inside plane j
 // when bit j of its outcode is clear. Where an edge crosses the plane, cut(inside, outside,
 // plane) makes the vertex there, with its outcode; the outcodes of each plane's result decide
-// which of the lower planes are still crossed. The engine clips multi-pass pipeline indices
-// with it (the pipeline makes the vertices), a single-pass pipeline its own clip records.
+// which of the lower planes are still crossed, or (onlyGiven) every plane of `crossed` is
+// visited and the made vertices' outcodes serve the planes still to come only. The engine clips
+// multi-pass pipeline indices with it (the pipeline makes the vertices), a single-pass pipeline
+// its own clip records.
 
 #include <cstddef>
 #include <vector>
@@ -13,7 +15,7 @@
 // `scratch` is working storage.
 template <class Vertex, class OutcodeOf, class Cut>
 void P_clipPolygon(std::vector<Vertex>& polygon, std::vector<Vertex>& scratch, unsigned crossed, int planeCount,
-                   OutcodeOf outcodeOf, Cut cut)
+                   OutcodeOf outcodeOf, Cut cut, bool onlyGiven = false)
 {
     for (int plane = planeCount - 1; plane >= 0 && polygon.size() >= 3; --plane) {
         const unsigned bit = 1u << plane;
@@ -31,9 +33,11 @@ void P_clipPolygon(std::vector<Vertex>& polygon, std::vector<Vertex>& scratch, u
             if (sInside != pInside)
                 scratch.push_back(sInside ? cut(s, p, plane) : cut(p, s, plane));
         }
-        crossed = 0;
-        for (const Vertex& v : scratch)
-            crossed |= outcodeOf(v);
+        if (!onlyGiven) {
+            crossed = 0;
+            for (const Vertex& v : scratch)
+                crossed |= outcodeOf(v);
+        }
         polygon.swap(scratch);
     }
     if (polygon.size() < 3)

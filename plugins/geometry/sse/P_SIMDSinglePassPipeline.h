@@ -1,0 +1,202 @@
+#pragma once
+// The SSE single-pass pipeline. appendPolygons only culls and queues: each engine vertex met for
+// the first time in the object takes the next queue slot (its device vertex number), and each
+// kept polygon is queued (clipping materials) or appended at once with those numbers.
+// processPolygonNoClip / processPolygonClip then carry the queued vertices through the chain
+// four at a time in a block of four-lane rows (fill flags, lights from the pipeline's broadcast
+// light tables, the object's single-pass effects, view transform, projection, colour words),
+// and the clipping form clips the queued polygons that cross a view plane, one fan triangle at a
+// time, and appends them.
+//
+// Device vertex numbers are queue slots: every batch ends on a whole block (its spare lanes
+// repeat the last vertex) and clipping pads what it makes to a whole block. A run (startObject)
+// takes at most SLOT_BUDGET slots, its clipped triangles counted at their largest possible
+// output: appendPolygons then leaves the rest of the material's polygons for a further run.
+
+#include "P_PentiumIIICPUDriver.h"
+#include "Planes.h"
+#include "SSELightTable.h"
+
+#include "qe_core/P_SinglePassPipeline.h"
+#include "qe_core/P_VertexBuffer.h"
+
+#include <cstdint>
+#include <vector>
+
+class P_SIMDSinglePassPipeline : public P_SinglePassPipeline {
+public:
+    static constexpr int LANES = 4;
+    // Slots a run may take, what its clipped triangles could make included: a 16-bit device
+    // vertex number, less the room a batch pads.
+    static constexpr int SLOT_BUDGET = 65536 - 128;
+
+    explicit P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver);
+    ~P_SIMDSinglePassPipeline() override;
+
+    // ---- P_BasePipeline: the accessors reach lane i (0..3) of the block in hand ----
+    void startObject(int polygons, int vertices) override;
+    void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
+    int getFirstIndex() override;    // 0
+    int getCurrentIndex() override;  // 4: the block's lanes
+    float* getVertexPointer(int i) override;
+    void getVertexPosition(M_Vector3Template<float>& out, int i) override;
+    void getVertexNormal(M_Vector3Template<float>& out, int i) override;
+    unsigned getVertexOutcode(int i) override;
+    P_VertexBuffer::UV* getVertexUVPointer(int i) override;
+    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override;
+    void getVertexSpecularAndFog(G_FColor& out, int i) override;
+    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override;
+    void getVertexSpecular(M_Vector3Template<float>& out, int i) override;
+    float getVertexAlpha(int i) override;
+    float getVertexFog(int i) override;
+    void setVertexNormal(int i, const M_Vector3Template<float>& v) override;
+    void setVertexPosition(int i, const M_Vector3Template<float>& v) override;
+    void setVertexOutcode(int i, unsigned outcode) override;
+    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override;
+    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override;
+    void setVertexSpecularAndFog(int i, const G_FColor& c) override;
+    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override;
+    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
+    void setVertexAlpha(int i, float alpha) override;
+    void setVertexFog(int i, float fog) override;
+    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
+                                         unsigned flags) override;
+    // The pipeline lights from its tables; a light given directly lights nothing.
+    void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) override;
+    void prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material, unsigned flags) override;
+    void lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags) override;
+    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material, unsigned flags) override;
+    void lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags) override;
+    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data, P_Material* material,
+                                      unsigned flags) override;
+    void lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags) override;
+    int round() override;  // 0
+
+    // ---- P_SinglePassPipeline ----
+    // Plane distance strictly above 0, computed for every polygon.
+    P_PolygonBuffer::Polygon* backfaceCull(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
+                                           P_Material* material) override;
+    // Needs the vertex buffer of the object of the last appendPolygons.
+    P_PolygonBuffer::Polygon* backfaceCullWithNormalCalculation(int& visible, int& walked,
+                                                                P_PolygonBuffer::Polygon* first,
+                                                                P_Material* material) override;
+    P_PolygonBuffer::Polygon* backfaceCullDualSided(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
+                                                    P_Material* material) override;
+    void processPolygonClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned cullMode) override;
+    void processPolygonNoClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned cullMode) override;
+    // Cull mode 0 keeps a stored plane distance of 0 and above, 2 the corner normal's side
+    // (a polygon in the plane of the one before takes its answer), others cull nothing.
+    void appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object, P_ExecuteBuffer* buffer,
+                        unsigned cullMode) override;
+    void resetLights() override;
+    void addDirectionalLight(const P_CPUDriver::DirectionalLightData* data) override;
+    void addPointLight(const P_CPUDriver::PointLightData* data) override;
+    void addSpotLight(const P_CPUDriver::SpotLightData* data) override;
+    void addFastSpotLight(const P_CPUDriver::FastSpotLightData* data) override;
+
+    // The object stamp of the vertex cache (tests reach the wrap with it).
+    uint16_t getObjectStamp() const { return m_objectStamp; }
+    void setObjectStamp(uint16_t stamp) { m_objectStamp = stamp; }
+
+    // A vertex of the clipper: rows of four floats (position and one carried float, diffuse and
+    // alpha, specular and fog, texture coordinate pairs two to a row), its outcode and its device
+    // vertex number (-1 for a vertex made on a plane).
+    struct ClipVertex {
+        float position[4];
+        float diffuse[4];
+        float specular[4];
+        float uv[8][2];
+        uint32_t outcode;
+        int local;
+    };
+
+private:
+    // The block in hand: rows of four lanes (lane i = vertex i of the block).
+    enum Row {
+        X, Y, Z,
+        NORMAL_X, NORMAL_Y, NORMAL_Z,
+        RED, GREEN, BLUE, ALPHA,
+        SPECULAR_RED, SPECULAR_GREEN, SPECULAR_BLUE, FOG,
+        ROWS
+    };
+    float* row(int r) { return m_store[r]; }
+    __m128 load(int r) const { return _mm_load_ps(m_store[r]); }
+    void store(int r, __m128 v) { _mm_store_ps(m_store[r], v); }
+
+    void setUpObject();
+    void takeRunInputs(P_VirtualObject* object, P_ExecuteBuffer* buffer);
+    // Asks the buffer for room for `count` more device vertices and takes the write pointers.
+    void reserve(int count);
+    void growQueues(int slots);
+    bool facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, bool& previousTested,
+                     bool& previousFaces) const;
+
+    // Block loop.
+    void loadPositions(const int* engineIndices);
+    void fillBlock(const int* engineIndices);
+    void lightBlock();
+    void lightDirectionalBlock(const sse_geometry::LightTable<P_CPUDriver::DirectionalLightData,
+                                                              geometry_common::DirectionalRecord>::Rows& light);
+    void lightPointBlock(const sse_geometry::LightTable<P_CPUDriver::PointLightData,
+                                                        geometry_common::PointRecord>::Rows& light);
+    void lightSpotBlock(const sse_geometry::LightTable<P_CPUDriver::SpotLightData,
+                                                       geometry_common::SpotRecord>::Rows& light);
+    void lightFastSpotBlock(const sse_geometry::LightTable<P_CPUDriver::FastSpotLightData,
+                                                           geometry_common::FastSpotRecord>::Rows& light);
+    // Adds k times a light colour (three rows of the light) to three colour rows.
+    void addColour(int targetRow, const __m128* lightColour, __m128 k);
+    // The diffuse and specular terms of a positional light (its rows) at offset D with
+    // attenuation a, in the lit lanes only.
+    void addPositionalTerms(const __m128* light, __m128 dx, __m128 dy, __m128 dz, __m128 d2, __m128 a, __m128 lit);
+    unsigned computeBlockOutcodes(int firstSlot);
+    void writeBlock();
+    void evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
+                             const P_MaterialInfo::Variable& alpha) const;
+    void skipVertices(int n);
+
+    // Clipping.
+    int clipTriangle(const int* engineIndices, unsigned orCode);
+    ClipVertex intersectClipEdge(const ClipVertex& inside, const ClipVertex& outside, int plane) const;
+    void writeClipVertex(const ClipVertex& v);
+
+    alignas(16) float m_store[ROWS][LANES] = {};
+    P_VertexBuffer::UV* m_blockUV[LANES] = {};
+    uint32_t m_blockOutcode[LANES] = {};
+    // Broadcast per-object values.
+    __m128 m_matrix[12];
+    __m128 m_materialColour[4];
+    __m128 m_camera[3];
+    __m128 m_centreX, m_centreY, m_zg, m_zh, m_width, m_height;
+    __m128 m_planes[MAX_PLANES][4];
+    int m_planeCount = 0;
+    geometry_common::Planes m_viewPlanes;  // loaded for the batch's clipping
+    sse_geometry::LightTable<P_CPUDriver::DirectionalLightData, geometry_common::DirectionalRecord> m_directional;
+    sse_geometry::LightTable<P_CPUDriver::PointLightData, geometry_common::PointRecord> m_point;
+    sse_geometry::LightTable<P_CPUDriver::SpotLightData, geometry_common::SpotRecord> m_spot;
+    sse_geometry::LightTable<P_CPUDriver::FastSpotLightData, geometry_common::FastSpotRecord> m_fastSpot;
+    unsigned m_lightFlags = 0;
+    int m_iTexCoordCount = 0;
+    float** m_ppWritePointers = nullptr;
+    P_Material* m_pAppendMaterial = nullptr;
+    geometry_common::MaterialColours m_appendColours;
+    P_VirtualObject* m_pObject = nullptr;
+    P_VertexBuffer* m_vertexBuffer = nullptr;
+    P_ExecuteBuffer* m_buffer = nullptr;
+
+    std::vector<int> m_vertexQueue;       // engine vertex per slot
+    std::vector<uint16_t> m_outcodes;     // object-space outcode per slot
+    std::vector<P_PolygonBuffer::Polygon*> m_polygonQueue;
+    std::vector<uint32_t> m_vertexCache;  // per engine vertex: stamp << 16 | slot
+    int m_iQueueEnd = 0;
+    int m_iQueueStart = 0;
+    int m_iPolygonQueueEnd = 0;
+    int m_iPolygonQueueStart = 0;
+    int m_clipBudget = 0;  // slots the queued polygons' clipping could take
+    int m_setUpPending = 0;
+    int m_iUVCount = 0;
+    unsigned m_fillFlags = 0;
+    uint16_t m_objectStamp = 0;
+    std::vector<int> m_corners;
+    std::vector<ClipVertex> m_clipLists[2];
+    std::vector<int> m_clipOutput;
+};

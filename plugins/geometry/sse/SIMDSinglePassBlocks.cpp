@@ -1,0 +1,355 @@
+// The SSE single-pass pipeline's polygon runs: facing tests, queueing, the block loop and the
+// writing of device vertices.
+
+#include "P_SIMDSinglePassPipeline.h"
+
+#include "BlockColours.h"
+#include "Culling.h"
+#include "DeviceOutput.h"
+#include "ScreenMapping.h"
+
+#include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_Material.h"
+#include "qe_core/P_SourceData.h"
+#include "qe_core/P_VirtualObject.h"
+
+#include <algorithm>
+
+using namespace geometry_common;
+using namespace sse_geometry;
+
+namespace {
+// The queue slots after a batch that the lanes of its last block and the look-ahead read.
+constexpr int lookAhead = 8;
+// The most vertices clipping one triangle against 16 planes can leave, all of them made.
+constexpr int madePerTriangle = 19;
+
+int roundUpToBlock(int n)
+{
+    return (n + P_SIMDSinglePassPipeline::LANES - 1) & ~(P_SIMDSinglePassPipeline::LANES - 1);
+}
+
+template <class T>
+void growTo(std::vector<T>& v, size_t size)
+{
+    if (v.size() < size)
+        v.resize(std::max(size, 2 * v.size()));
+}
+}
+
+// ---- Facing tests ----
+
+P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::backfaceCull(int& visible, int& walked,
+                                                                P_PolygonBuffer::Polygon* first, P_Material* material)
+{
+    return cullPolygons(FacingTest::StoredPlaneAboveZero, m_driver->getCameraInObjectSpace().translation, nullptr,
+                        {m_visible, m_visibleCapacity}, visible, walked, first, material);
+}
+
+P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::backfaceCullWithNormalCalculation(
+    int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
+{
+    if (!m_vertexBuffer)
+        R_raise("P_SIMDSinglePassPipeline: a corner-normal cull before the object's vertex buffer is known");
+    return cullPolygons(FacingTest::CornerNormal, m_driver->getCameraInObjectSpace().translation,
+                        m_vertexBuffer->m_pVertex.data(), {m_visible, m_visibleCapacity}, visible, walked, first,
+                        material);
+}
+
+P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::backfaceCullDualSided(int& visible, int& walked,
+                                                                         P_PolygonBuffer::Polygon* first,
+                                                                         P_Material* material)
+{
+    return cullPolygons(FacingTest::DualSided, Vec3(), nullptr, {m_visible, m_visibleCapacity}, visible, walked,
+                        first, material);
+}
+
+// Cull mode 0: the stored plane, a distance of 0 kept. 2: the corner normal on the side the
+// reference keeps. Others: no test.
+bool P_SIMDSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, bool& previousTested,
+                                           bool& previousFaces) const
+{
+    const Vec3& camera = m_driver->getCameraInObjectSpace().translation;
+    if (cullMode == 0)
+        return !(dot(camera, p.normal) + p.d < 0.0f);
+    if (cullMode == 2)
+        return cornerNormalFacesInRun(p, m_vertexBuffer->m_pVertex.data(), camera, previousTested, previousFaces);
+    return true;
+}
+
+// ---- Queueing ----
+
+void P_SIMDSinglePassPipeline::growQueues(int slots)
+{
+    // The slots a batch's blocks cover and the look-ahead after them.
+    const size_t need = static_cast<size_t>(roundUpToBlock(slots) + lookAhead);
+    growTo(m_vertexQueue, need);
+    growTo(m_outcodes, need);
+}
+
+void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object,
+                                              P_ExecuteBuffer* buffer, unsigned cullMode)
+{
+    P_Material* material = buffer->getAppendMaterial();
+    m_pObject = object;
+    m_buffer = buffer;
+    m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
+    const bool clip = (m_fillFlags & FILL_OUTCODE) != 0;
+    const uint32_t stamp = uint32_t(m_objectStamp) << 16;
+    bool previousTested = false;
+    bool previousFaces = false;
+    P_PolygonBuffer::Polygon* p = *polygons;
+    for (; p && p->material == material; p = p->next) {
+        if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
+            previousTested = false;
+            continue;
+        }
+        if (!facesCamera(*p, cullMode, previousTested, previousFaces))
+            continue;
+        const int corners = p->getCornerCount();
+        const int made = clip ? madePerTriangle * std::max(corners - 2, 0) : 0;
+        // A full run leaves the rest for the next (it takes at least one polygon).
+        if (m_iQueueEnd + m_clipBudget > 0 && m_iQueueEnd + corners + m_clipBudget + made > SLOT_BUDGET)
+            break;
+        m_clipBudget += made;
+        growQueues(m_iQueueEnd + corners);
+        m_corners.resize(static_cast<size_t>(corners));
+        for (int k = 0; k < corners; ++k) {
+            const int e = p->vertices[k];
+            growTo(m_vertexCache, static_cast<size_t>(e) + 1);
+            uint32_t& entry = m_vertexCache[static_cast<size_t>(e)];
+            if ((entry & 0xFFFF0000u) != stamp) {
+                entry = stamp | static_cast<uint32_t>(m_iQueueEnd);
+                m_vertexQueue[static_cast<size_t>(m_iQueueEnd++)] = e;
+            }
+            m_corners[static_cast<size_t>(k)] = static_cast<int>(entry & 0xFFFF);
+        }
+        if (clip) {
+            growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
+            m_polygonQueue[static_cast<size_t>(m_iPolygonQueueEnd++)] = p;
+        } else {
+            // Its corners are written by processPolygonNoClip, before the buffer draws.
+            buffer->appendPolygon(m_corners.data(), p->flags);
+        }
+    }
+    *polygons = p;
+}
+
+// ---- Block loop ----
+
+void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteBuffer* buffer)
+{
+    if (m_setUpPending)
+        setUpObject();
+    ScreenMapping screen;
+    screen.takeDisplaySize();
+    m_width = splat(screen.width);
+    m_height = splat(screen.height);
+    m_pObject = object;
+    m_buffer = buffer;
+    m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
+    m_pAppendMaterial = buffer->getAppendMaterial();
+    m_appendColours = materialColoursOf(*m_pAppendMaterial);
+    m_lightFlags = object->getMaterialLightingFlags();
+}
+
+void P_SIMDSinglePassPipeline::reserve(int count)
+{
+    m_buffer->beginSinglePassPolygon(count, m_ppWritePointers, m_iTexCoordCount);
+}
+
+void P_SIMDSinglePassPipeline::loadPositions(const int* e)
+{
+    const std::vector<P_VertexBuffer::Vertex>& v = m_vertexBuffer->m_pVertex;
+    for (int lane = 0; lane < LANES; ++lane) {
+        const Vec3& p = v[static_cast<size_t>(e[lane])].position;
+        m_store[X][lane] = p.x;
+        m_store[Y][lane] = p.y;
+        m_store[Z][lane] = p.z;
+    }
+}
+
+void P_SIMDSinglePassPipeline::fillBlock(const int* e)
+{
+    const std::vector<P_VertexBuffer::Vertex>& v = m_vertexBuffer->m_pVertex;
+    if (m_fillFlags & FILL_NORMAL) {
+        for (int lane = 0; lane < LANES; ++lane)
+            setVertexNormal(lane, v[static_cast<size_t>(e[lane])].normal);
+    } else if (m_fillFlags & FILL_CAMERA_NORMAL) {
+        const __m128 x = _mm_sub_ps(m_camera[0], load(X)), y = _mm_sub_ps(m_camera[1], load(Y)),
+                     z = _mm_sub_ps(m_camera[2], load(Z));
+        const __m128 r = rsqrtN(dot3(x, y, z, x, y, z));
+        store(NORMAL_X, _mm_mul_ps(x, r));
+        store(NORMAL_Y, _mm_mul_ps(y, r));
+        store(NORMAL_Z, _mm_mul_ps(z, r));
+    }
+    if (m_fillFlags & FILL_UV)
+        for (int lane = 0; lane < LANES; ++lane)
+            m_blockUV[lane] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e[lane])];
+    if (m_fillFlags & FILL_DIFFUSE)
+        for (int k = 0; k < 4; ++k)
+            store(RED + k, m_materialColour[k]);
+    if (m_fillFlags & FILL_SPECULAR)
+        for (int k = 0; k < 4; ++k)
+            store(SPECULAR_RED + k, _mm_setzero_ps());
+}
+
+unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
+{
+    const __m128 x = load(X), y = load(Y), z = load(Z);
+    unsigned codes[LANES] = {};
+    for (int k = 0; k < m_planeCount; ++k) {
+        const __m128 d = _mm_add_ps(dot3(x, y, z, m_planes[k][0], m_planes[k][1], m_planes[k][2]), m_planes[k][3]);
+        const int outside = ~_mm_movemask_ps(d);
+        for (int lane = 0; lane < LANES; ++lane)
+            if (outside & (1 << lane))
+                codes[lane] |= 1u << k;
+    }
+    unsigned allOutside = 1;
+    for (int lane = 0; lane < LANES; ++lane) {
+        m_outcodes[static_cast<size_t>(firstSlot + lane)] = static_cast<uint16_t>(codes[lane]);
+        allOutside &= codes[lane] != 0;
+    }
+    return allOutside;
+}
+
+void P_SIMDSinglePassPipeline::evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
+                                                   const P_MaterialInfo::Variable& alpha) const
+{
+    BlockColourEvaluator evaluator(m_appendColours, splat(0.003921569f));
+    const BlockColours rows{{load(RED), load(GREEN), load(BLUE)},
+                            load(ALPHA),
+                            {load(SPECULAR_RED), load(SPECULAR_GREEN), load(SPECULAR_BLUE)},
+                            load(FOG)};
+    evaluator.applyColour(termCount(&colour), colour.terms, rows);
+    evaluator.applyAlpha(termCount(&alpha), alpha.terms, rows);
+    evaluator.words(out, true);
+}
+
+void P_SIMDSinglePassPipeline::writeBlock()
+{
+    const __m128 rhw = rcpN(load(Z));
+    alignas(16) float screen[4][LANES];
+    _mm_store_ps(screen[0], clamp(_mm_add_ps(_mm_mul_ps(load(X), rhw), m_centreX), _mm_setzero_ps(), m_width));
+    _mm_store_ps(screen[1], clamp(_mm_sub_ps(m_centreY, _mm_mul_ps(load(Y), rhw)), _mm_setzero_ps(), m_height));
+    _mm_store_ps(screen[2], _mm_sub_ps(m_zg, _mm_mul_ps(rhw, m_zh)));
+    _mm_store_ps(screen[3], rhw);
+    P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
+    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const int stride = P_DeviceVertex::fieldsFor(m_iTexCoordCount);
+    for (int p = 0; p < passes; ++p) {
+        const P_MaterialInfo::Pass& pass = info.passes[p];
+        uint32_t diffuse[4], specular[4];
+        const bool writesDiffuse = pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA);
+        const bool writesSpecular = pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG);
+        if (writesDiffuse)
+            evaluateBlockColour(diffuse, pass.diffuse, pass.alpha);
+        if (writesSpecular)
+            evaluateBlockColour(specular, pass.specular, pass.fog);
+        float*& out = m_ppWritePointers[p];
+        for (int lane = 0; lane < LANES; ++lane) {
+            const float position[4] = {screen[0][lane], screen[1][lane], screen[2][lane], screen[3][lane]};
+            writeDevicePosition(out, position, pass, m_blockUV[lane], m_iTexCoordCount);
+            if (writesDiffuse)
+                P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
+            if (writesSpecular)
+                P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, specular[lane]);
+            out += stride;
+        }
+    }
+}
+
+void P_SIMDSinglePassPipeline::skipVertices(int n)
+{
+    const int passes = std::clamp(m_pAppendMaterial->getMaterialInfo().passCount, 0, P_MaterialInfo::MAX_PASSES);
+    for (int p = 0; p < passes; ++p)
+        m_ppWritePointers[p] += P_DeviceVertex::fieldsFor(m_iTexCoordCount) * n;
+}
+
+void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned)
+{
+    if (m_setUpPending)
+        setUpObject();
+    if (m_iQueueEnd == m_iQueueStart)
+        return;
+    takeRunInputs(object, buffer);
+    const int n = m_iQueueEnd - m_iQueueStart + 3;
+    reserve(n);
+    // The lanes of an incomplete last block repeat the last vertex.
+    std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
+    for (int slot = m_iQueueStart; slot + LANES <= m_iQueueStart + n; slot += LANES) {
+        const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
+        loadPositions(e);
+        fillBlock(e);
+        lightBlock();
+        writeBlock();
+        buffer->appendVertices(LANES);
+    }
+    m_iQueueEnd = m_iQueueStart = roundUpToBlock(m_iQueueEnd);
+    m_iPolygonQueueStart = m_iPolygonQueueEnd;
+    m_clipBudget = 0;
+}
+
+void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned)
+{
+    if (m_setUpPending)
+        setUpObject();
+    if (m_iQueueEnd == m_iQueueStart && m_iPolygonQueueEnd == m_iPolygonQueueStart)
+        return;
+    takeRunInputs(object, buffer);
+    const int count = m_iQueueEnd - m_iQueueStart;
+    // The blocks, and the most the queued polygons' clipping can make with its padding: room
+    // first, however many vertices clipping makes.
+    reserve(count + 3 + m_clipBudget + 3);
+    if (count > 0) {
+        std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
+        for (int slot = m_iQueueStart; slot < m_iQueueEnd; slot += LANES) {
+            const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
+            loadPositions(e);
+            if (computeBlockOutcodes(slot)) {
+                // Every lane outside a plane: never referred to.
+                skipVertices(LANES);
+                buffer->appendVertices(LANES);
+                continue;
+            }
+            fillBlock(e);
+            lightBlock();
+            buffer->appendVertices(LANES);
+            writeBlock();
+        }
+    }
+    m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
+    int added = 0;
+    for (int q = m_iPolygonQueueStart; q < m_iPolygonQueueEnd; ++q) {
+        const P_PolygonBuffer::Polygon& polygon = *m_polygonQueue[static_cast<size_t>(q)];
+        const int corners = polygon.getCornerCount();
+        unsigned orCode = 0, andCode = 0xFFFF;
+        m_corners.resize(static_cast<size_t>(corners));
+        for (int k = 0; k < corners; ++k) {
+            const int slot = static_cast<int>(m_vertexCache[static_cast<size_t>(polygon.vertices[k])] & 0xFFFF);
+            m_corners[static_cast<size_t>(k)] = slot;
+            orCode |= m_outcodes[static_cast<size_t>(slot)];
+            andCode &= m_outcodes[static_cast<size_t>(slot)];
+        }
+        if (andCode != 0)
+            continue;
+        if (orCode == 0) {
+            buffer->appendPolygon(m_corners.data(), polygon.flags);
+            continue;
+        }
+        for (int k = 1; k + 1 < corners; ++k) {
+            const int triangle[3] = {polygon.vertices[0], polygon.vertices[k], polygon.vertices[k + 1]};
+            added += clipTriangle(triangle, orCode);
+        }
+    }
+    // What clipping made, padded to a whole block.
+    const int pad = (LANES - added % LANES) % LANES;
+    if (pad > 0) {
+        skipVertices(pad);
+        buffer->appendVertices(pad);
+        m_iQueueEnd += pad;
+    }
+    m_iPolygonQueueStart = m_iPolygonQueueEnd;
+    m_iQueueStart = m_iQueueEnd;
+    m_clipBudget = 0;
+}

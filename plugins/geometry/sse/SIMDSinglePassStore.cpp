@@ -1,0 +1,284 @@
+// The SSE single-pass pipeline's block, its accessors, its light tables and its per-object set-up.
+
+#include "P_SIMDSinglePassPipeline.h"
+
+#include "qe_core/P_Material.h"
+
+#include <algorithm>
+
+using namespace geometry_common;
+using namespace sse_geometry;
+
+P_SIMDSinglePassPipeline::P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver) : P_SinglePassPipeline(driver)
+{
+    initialize(16);
+    for (int lane = 0; lane < LANES; ++lane)
+        m_store[ALPHA][lane] = m_store[FOG][lane] = 255.0f;
+    m_vertexQueue.resize(32000);
+    m_outcodes.resize(32000);
+    m_polygonQueue.resize(32000);
+    m_vertexCache.resize(65536);
+    m_clipLists[0].reserve(30);
+    m_clipLists[1].reserve(30);
+}
+
+P_SIMDSinglePassPipeline::~P_SIMDSinglePassPipeline()
+{
+    deinitialize();
+}
+
+void P_SIMDSinglePassPipeline::startObject(int, int)
+{
+    // Stamp 0 is what a cleared entry holds: when the stamp wraps the cache starts over.
+    if (++m_objectStamp == 0) {
+        std::fill(m_vertexCache.begin(), m_vertexCache.end(), 0u);
+        m_objectStamp = 1;
+    }
+    m_setUpPending = 1;
+    std::fill(std::begin(m_blockUV), std::end(m_blockUV), nullptr);
+    m_iPolygonQueueEnd = m_iPolygonQueueStart = 0;
+    m_iQueueEnd = m_iQueueStart = 0;
+    m_clipBudget = 0;
+}
+
+void P_SIMDSinglePassPipeline::startMaterial(bool, const G_FColor& colour, int stages, unsigned fillFlags, unsigned)
+{
+    m_directional.restartPreparation();
+    m_point.restartPreparation();
+    m_spot.restartPreparation();
+    m_fastSpot.restartPreparation();
+    const float c[4] = {colour.r, colour.g, colour.b, colour.a};
+    for (int k = 0; k < 4; ++k)
+        m_materialColour[k] = splat(c[k]);
+    m_iPolygonQueueStart = m_iPolygonQueueEnd;
+    m_iQueueStart = m_iQueueEnd;
+    m_iUVCount = std::clamp(stages, 0, 8);
+    m_fillFlags = fillFlags;
+}
+
+void P_SIMDSinglePassPipeline::setUpObject()
+{
+    const Matrix& m = m_driver->getObjectToViewMatrix();
+    const Vec3 rows[4] = {m.row[0], m.row[1], m.row[2], m.translation};
+    for (int r = 0; r < 4; ++r) {
+        m_matrix[3 * r] = splat(rows[r].x);
+        m_matrix[3 * r + 1] = splat(rows[r].y);
+        m_matrix[3 * r + 2] = splat(rows[r].z);
+    }
+    // Outcodes have 16 bits: further planes are not tested.
+    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
+    const M_ScalarArray& d = m_driver->getObjectPlaneD();
+    m_planeCount = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
+    for (int k = 0; k < m_planeCount; ++k) {
+        const Vec3 n = normals.get(k);
+        m_planes[k][0] = splat(n.x);
+        m_planes[k][1] = splat(n.y);
+        m_planes[k][2] = splat(n.z);
+        m_planes[k][3] = splat(d.get(k));
+    }
+    m_centreX = splat(m_driver->getCenterPoint().x);
+    m_centreY = splat(m_driver->getCenterPoint().y);
+    m_zg = splat(m_driver->getZG());
+    m_zh = splat(m_driver->getZH());
+    const Vec3& camera = m_driver->getCameraInObjectSpace().translation;
+    m_camera[0] = splat(camera.x);
+    m_camera[1] = splat(camera.y);
+    m_camera[2] = splat(camera.z);
+    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD(),
+                      std::min(m_driver->getViewPlaneNormal().getCurrentSize(), int(MAX_PLANES)));
+    m_setUpPending = 0;
+}
+
+// ---- Accessors ----
+
+int P_SIMDSinglePassPipeline::getFirstIndex()
+{
+    return round();
+}
+
+int P_SIMDSinglePassPipeline::getCurrentIndex()
+{
+    return LANES;
+}
+
+int P_SIMDSinglePassPipeline::round()
+{
+    return 0;
+}
+
+float* P_SIMDSinglePassPipeline::getVertexPointer(int i)
+{
+    return &m_store[X][i];
+}
+
+void P_SIMDSinglePassPipeline::getVertexPosition(M_Vector3Template<float>& out, int i)
+{
+    out = Vec3(m_store[X][i], m_store[Y][i], m_store[Z][i]);
+}
+
+void P_SIMDSinglePassPipeline::getVertexNormal(M_Vector3Template<float>& out, int i)
+{
+    out = Vec3(m_store[NORMAL_X][i], m_store[NORMAL_Y][i], m_store[NORMAL_Z][i]);
+}
+
+unsigned P_SIMDSinglePassPipeline::getVertexOutcode(int i)
+{
+    return m_blockOutcode[i];
+}
+
+P_VertexBuffer::UV* P_SIMDSinglePassPipeline::getVertexUVPointer(int i)
+{
+    return m_blockUV[i];
+}
+
+void P_SIMDSinglePassPipeline::getVertexDiffuseAndAlpha(G_FColor& out, int i)
+{
+    out = G_FColor(m_store[RED][i], m_store[GREEN][i], m_store[BLUE][i], m_store[ALPHA][i]);
+}
+
+void P_SIMDSinglePassPipeline::getVertexSpecularAndFog(G_FColor& out, int i)
+{
+    out = G_FColor(m_store[SPECULAR_RED][i], m_store[SPECULAR_GREEN][i], m_store[SPECULAR_BLUE][i], m_store[FOG][i]);
+}
+
+void P_SIMDSinglePassPipeline::getVertexDiffuse(M_Vector3Template<float>& out, int i)
+{
+    out = Vec3(m_store[RED][i], m_store[GREEN][i], m_store[BLUE][i]);
+}
+
+void P_SIMDSinglePassPipeline::getVertexSpecular(M_Vector3Template<float>& out, int i)
+{
+    out = Vec3(m_store[SPECULAR_RED][i], m_store[SPECULAR_GREEN][i], m_store[SPECULAR_BLUE][i]);
+}
+
+float P_SIMDSinglePassPipeline::getVertexAlpha(int i)
+{
+    return m_store[ALPHA][i];
+}
+
+float P_SIMDSinglePassPipeline::getVertexFog(int i)
+{
+    return m_store[FOG][i];
+}
+
+void P_SIMDSinglePassPipeline::setVertexNormal(int i, const M_Vector3Template<float>& v)
+{
+    m_store[NORMAL_X][i] = v.x;
+    m_store[NORMAL_Y][i] = v.y;
+    m_store[NORMAL_Z][i] = v.z;
+}
+
+void P_SIMDSinglePassPipeline::setVertexPosition(int i, const M_Vector3Template<float>& v)
+{
+    m_store[X][i] = v.x;
+    m_store[Y][i] = v.y;
+    m_store[Z][i] = v.z;
+}
+
+void P_SIMDSinglePassPipeline::setVertexOutcode(int i, unsigned outcode)
+{
+    m_blockOutcode[i] = outcode;
+}
+
+void P_SIMDSinglePassPipeline::setVertexUVPointer(int i, P_VertexBuffer::UV* uv)
+{
+    m_blockUV[i] = uv;
+}
+
+void P_SIMDSinglePassPipeline::setVertexDiffuseAndAlpha(int i, const G_FColor& c)
+{
+    setVertexDiffuse(i, Vec3(c.r, c.g, c.b));
+    m_store[ALPHA][i] = c.a;
+}
+
+void P_SIMDSinglePassPipeline::setVertexSpecularAndFog(int i, const G_FColor& c)
+{
+    setVertexSpecular(i, Vec3(c.r, c.g, c.b));
+    m_store[FOG][i] = c.a;
+}
+
+void P_SIMDSinglePassPipeline::setVertexDiffuse(int i, const M_Vector3Template<float>& v)
+{
+    m_store[RED][i] = v.x;
+    m_store[GREEN][i] = v.y;
+    m_store[BLUE][i] = v.z;
+}
+
+void P_SIMDSinglePassPipeline::setVertexSpecular(int i, const M_Vector3Template<float>& v)
+{
+    m_store[SPECULAR_RED][i] = v.x;
+    m_store[SPECULAR_GREEN][i] = v.y;
+    m_store[SPECULAR_BLUE][i] = v.z;
+}
+
+void P_SIMDSinglePassPipeline::setVertexAlpha(int i, float alpha)
+{
+    m_store[ALPHA][i] = alpha;
+}
+
+void P_SIMDSinglePassPipeline::setVertexFog(int i, float fog)
+{
+    m_store[FOG][i] = fog;
+}
+
+// ---- Light tables ----
+
+void P_SIMDSinglePassPipeline::resetLights()
+{
+    m_directional.reset();
+    m_point.reset();
+    m_spot.reset();
+    m_fastSpot.reset();
+}
+
+void P_SIMDSinglePassPipeline::addDirectionalLight(const P_CPUDriver::DirectionalLightData* data)
+{
+    m_directional.add(data);
+}
+
+void P_SIMDSinglePassPipeline::addPointLight(const P_CPUDriver::PointLightData* data)
+{
+    m_point.add(data);
+}
+
+void P_SIMDSinglePassPipeline::addSpotLight(const P_CPUDriver::SpotLightData* data)
+{
+    m_spot.add(data);
+}
+
+void P_SIMDSinglePassPipeline::addFastSpotLight(const P_CPUDriver::FastSpotLightData* data)
+{
+    m_fastSpot.add(data);
+}
+
+void P_SIMDSinglePassPipeline::prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data,
+                                                               P_Material* material, unsigned flags)
+{
+    m_directional.prepareMaterial(data, *material, flags);
+}
+
+void P_SIMDSinglePassPipeline::prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material,
+                                                         unsigned flags)
+{
+    m_point.prepareMaterial(data, *material, flags);
+}
+
+void P_SIMDSinglePassPipeline::prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material,
+                                                        unsigned flags)
+{
+    m_spot.prepareMaterial(data, *material, flags);
+}
+
+void P_SIMDSinglePassPipeline::prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data,
+                                                            P_Material* material, unsigned flags)
+{
+    m_fastSpot.prepareMaterial(data, *material, flags);
+}
+
+void P_SIMDSinglePassPipeline::lightDirectional(const P_CPUDriver::DirectionalLightData*, unsigned) {}
+
+void P_SIMDSinglePassPipeline::lightPoint(const P_CPUDriver::PointLightData*, unsigned) {}
+
+void P_SIMDSinglePassPipeline::lightSpot(const P_CPUDriver::SpotLightData*, unsigned) {}
+
+void P_SIMDSinglePassPipeline::lightFastSpot(const P_CPUDriver::FastSpotLightData*, unsigned) {}

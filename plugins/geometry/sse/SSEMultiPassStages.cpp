@@ -1,0 +1,409 @@
+// The stages of the SSE multi-pass pipeline over a batch: culling, outcodes, rotation, clipping,
+// lighting, colour evaluation and conversion into device vertices.
+
+#include "P_PentiumIIIMultiPassPipeline.h"
+
+#include "BlockColours.h"
+#include "Culling.h"
+#include "DeviceOutput.h"
+#include "LightFormulas.h"
+#include "MaterialInputs.h"
+#include "P_PentiumIIICPUDriver.h"
+#include "ReferenceOperations.h"
+#include "SSEMath.h"
+
+#include "qe_core/P_Material.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace geometry_common;
+using namespace sse_geometry;
+
+namespace {
+using Row = BlockStore::Row;
+
+// Clip planes in groups of four (four x, four y, four z normal components, then the four d) as
+// the outcode kernel reads them: in place when the arrays are laid out in groups of four,
+// gathered otherwise. Planes past the count read as zero and are masked off.
+class PlaneGroups {
+public:
+    static constexpr int MAX_PLANES = 32;
+
+    PlaneGroups(const M_Vector3Array& normals, const M_ScalarArray& d, int count)
+    {
+        m_count = std::clamp(std::min({count, normals.getCurrentSize(), d.getCurrentSize()}), 0, MAX_PLANES);
+        m_groups = (m_count + 3) / 4;
+        // The mask in 64 bits: 32 planes name every bit.
+        m_mask = static_cast<uint32_t>((uint64_t{1} << m_count) - 1);
+        const bool grouped = normals.getGranularity() == 4 && normals.getFloatCount() >= 12 * m_groups
+                             && d.getFloatCount() >= 4 * m_groups && normals.getAlignment() >= 16
+                             && d.getAlignment() >= 16;
+        if (grouped && m_count > 0) {
+            m_normals = normals.getMemory();
+            m_d = d.getMemory();
+            return;
+        }
+        for (int j = 0; j < m_count; ++j) {
+            const Vec3 n = normals.get(j);
+            m_gathered[12 * (j / 4) + j % 4] = n.x;
+            m_gathered[12 * (j / 4) + 4 + j % 4] = n.y;
+            m_gathered[12 * (j / 4) + 8 + j % 4] = n.z;
+            m_gatheredD[j] = d.get(j);
+        }
+        m_normals = m_gathered;
+        m_d = m_gatheredD;
+    }
+
+    // Bit j when ((x nx + y ny) + z nz) + d of plane j has its sign bit clear.
+    unsigned outcode(const Vec3& p) const
+    {
+        const __m128 x = splat(p.x), y = splat(p.y), z = splat(p.z);
+        unsigned code = 0;
+        for (int g = 0; g < m_groups; ++g) {
+            const float* n = m_normals + 12 * g;
+            const __m128 s = _mm_add_ps(dot3(x, y, z, _mm_load_ps(n), _mm_load_ps(n + 4), _mm_load_ps(n + 8)),
+                                        _mm_load_ps(m_d + 4 * g));
+            code |= unsigned(~_mm_movemask_ps(s) & 0xF) << (4 * g);
+        }
+        return code & m_mask;
+    }
+
+private:
+    int m_count = 0;
+    int m_groups = 0;
+    uint32_t m_mask = 0;
+    const float* m_normals = nullptr;
+    const float* m_d = nullptr;
+    alignas(16) float m_gathered[3 * MAX_PLANES] = {};
+    alignas(16) float m_gatheredD[MAX_PLANES] = {};
+};
+
+const __m128 one = _mm_set1_ps(1.0f);
+const __m128 half = _mm_set1_ps(0.5f);
+const __m128 zero = _mm_setzero_ps();
+}
+
+// ---- Culling ----
+
+P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCull(int& visible, int& walked,
+                                                                     P_PolygonBuffer::Polygon* first,
+                                                                     P_Material* material)
+{
+    return cullPolygons(FacingTest::StoredPlaneLastComputed, m_driver->getCameraInObjectSpace().translation, nullptr,
+                        {m_visible, m_visibleCapacity}, visible, walked, first, material);
+}
+
+P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCullWithNormalCalculation(
+    int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
+{
+    return cullPolygons(FacingTest::CornerNormal, m_driver->getCameraInObjectSpace().translation,
+                        vertexBuffer().m_pVertex.data(), {m_visible, m_visibleCapacity}, visible, walked, first,
+                        material);
+}
+
+P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCullDualSided(int& visible, int& walked,
+                                                                              P_PolygonBuffer::Polygon* first,
+                                                                              P_Material* material)
+{
+    return cullPolygons(FacingTest::DualSided, Vec3(), nullptr, {m_visible, m_visibleCapacity}, visible, walked,
+                        first, material);
+}
+
+// ---- Outcodes, bounding sphere ----
+
+int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals,
+                                                    M_ScalarArray& d, P_VertexBuffer::Vertex* v, int n)
+{
+    const PlaneGroups planes(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize());
+    andCode = 0xFFFFFFFFu;
+    orCode = 0;
+    for (int k = 0; k < n; ++k) {
+        const unsigned code = planes.outcode(v[k].position);
+        v[k].outcode = code;
+        andCode &= code;
+        orCode |= code;
+    }
+    return n;
+}
+
+int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals,
+                                                    M_ScalarArray& d, P_Vertex* indices, int n, unsigned stamp)
+{
+    andCode = 0xFFFFFFFFu;
+    orCode = 0;
+    if (n < 1)
+        return 0;
+    const PlaneGroups planes(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize());
+    P_VertexBuffer::Vertex* source = vertexBuffer().m_pVertex.data();
+    int computed = 0;
+    for (int k = 0; k < n; ++k) {
+        P_VertexBuffer::Vertex& e = source[indices[k]];
+        if (e.stamp < stamp) {
+            e.stamp = stamp;
+            e.outcode = planes.outcode(e.position);
+            ++computed;
+        }
+        andCode &= e.outcode;
+        orCode |= e.outcode;
+    }
+    return computed;
+}
+
+unsigned P_PentiumIIIMultiPassPipeline::calculateOutcodeClipper(int vertex, int planeCount)
+{
+    return clipperOutcode(*this, vertex, planeCount);
+}
+
+bool P_PentiumIIIMultiPassPipeline::calculateSphereIntersectionObjectSpace(unsigned& outcode,
+                                                                           const M_Vector3Template<float>& centre,
+                                                                           float radius)
+{
+    return sphereIntersection(*m_driver, outcode, centre, radius);
+}
+
+// ---- Rotation and clipping ----
+
+void P_PentiumIIIMultiPassPipeline::rotation()
+{
+    const P_PentiumIIICPUDriver& driver = sseDriver();
+    __m128 m[12];
+    for (int k = 0; k < 12; ++k)
+        m[k] = driver.viewMatrixSplat(k);
+    const BlockStore s = store();
+    for (int b = firstBlock(); b < endBlock(); ++b) {
+        float* r = s.block(b);
+        const __m128 x = _mm_load_ps(r), y = _mm_load_ps(r + 4), z = _mm_load_ps(r + 8);
+        for (int c = 0; c < 3; ++c) {
+            const __m128 v = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m[c]), _mm_mul_ps(y, m[3 + c])), _mm_mul_ps(z, m[6 + c])),
+                m[9 + c]);
+            _mm_store_ps(r + 4 * c, v);
+        }
+    }
+}
+
+int P_PentiumIIIMultiPassPipeline::clip(int a, int b, int plane)
+{
+    const int index = takeIndex();
+    clip(index, a, b, plane);
+    return index;
+}
+
+void P_PentiumIIIMultiPassPipeline::clip(int target, int a, int b, int plane)
+{
+    clipToPlane(*this, target, a, b, plane, m_stageCount, m_clipFlags);
+}
+
+// ---- Lighting ----
+
+template <class Light>
+void P_PentiumIIIMultiPassPipeline::lightEach(const Light& light)
+{
+    for (int i = m_firstIndex; i < m_currentIndex; ++i) {
+        Vec3 position, normal, diffuse, specular;
+        getVertexPosition(position, i);
+        getVertexNormal(normal, i);
+        getVertexDiffuse(diffuse, i);
+        getVertexSpecular(specular, i);
+        light(LitVertex{position, normal, diffuse, specular});
+        setVertexDiffuse(i, diffuse);
+        setVertexSpecular(i, specular);
+    }
+}
+
+void P_PentiumIIIMultiPassPipeline::prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data,
+                                                                    P_Material* material, unsigned flags)
+{
+    prepareMaterialRecord<DirectionalRecord>(data, *material, flags);
+}
+
+void P_PentiumIIIMultiPassPipeline::lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags)
+{
+    const DirectionalRecord light = loadRecord<DirectionalRecord>(*data);
+    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
+    lightEach([&](const LitVertex& v) { geometry_common::lightDirectional(light, flags, camera, v); });
+}
+
+void P_PentiumIIIMultiPassPipeline::prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material,
+                                                              unsigned flags)
+{
+    prepareMaterialRecord<PointRecord>(data, *material, flags);
+}
+
+// Four vertices per block, lanes chosen by compare masks, the processor's estimates of 1/sqrt
+// and 1/x without refinement; a block with no vertex in range is passed over.
+void P_PentiumIIIMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags)
+{
+    const PointRecord light = loadRecord<PointRecord>(*data);
+    const bool diffuse = flags & LIGHT_DIFFUSE;
+    const bool normals = flags & LIGHT_NORMALS;
+    const bool specular = (flags & LIGHT_SPECULAR) && normals;
+    if (!diffuse && !specular)
+        return;
+    const Vec3 cam = m_driver->getCameraInObjectSpace().translation;
+    const __m128 qx = splat(light.position.x), qy = splat(light.position.y), qz = splat(light.position.z);
+    const __m128 cx = splat(cam.x), cy = splat(cam.y), cz = splat(cam.z);
+    const __m128 falloff2 = splat(light.falloff2), hotspot2 = splat(light.hotspot2);
+    const __m128 reciprocal = splat(light.reciprocal), brightness = splat(light.h.brightness);
+    const __m128 e = splat(light.h.exponent);
+    const __m128 colour[3] = {splat(light.h.colour.r), splat(light.h.colour.g), splat(light.h.colour.b)};
+    const __m128 specularColour[3] = {splat(light.h.materialColour.r), splat(light.h.materialColour.g),
+                                      splat(light.h.materialColour.b)};
+    const BlockStore s = store();
+    for (int b = firstBlock(); b < endBlock(); ++b) {
+        float* r = s.block(b);
+        const __m128 px = _mm_load_ps(r), py = _mm_load_ps(r + 4), pz = _mm_load_ps(r + 8);
+        const __m128 lx = _mm_sub_ps(qx, px), ly = _mm_sub_ps(qy, py), lz = _mm_sub_ps(qz, pz);
+        const __m128 d2 = dot3(lx, ly, lz, lx, ly, lz);
+        const __m128 inRange = _mm_cmplt_ps(d2, falloff2);
+        if (none(inRange))
+            continue;
+        const __m128 a =
+            select(_mm_cmple_ps(d2, hotspot2), one, _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(d2, hotspot2), reciprocal)));
+        const __m128 nx = _mm_load_ps(r + 12), ny = _mm_load_ps(r + 16), nz = _mm_load_ps(r + 20);
+        const __m128 ba = _mm_mul_ps(brightness, a);
+        if (diffuse) {
+            __m128 lit = inRange, k;
+            if (normals) {
+                const __m128 t = dot3(nx, ny, nz, lx, ly, lz);
+                lit = _mm_and_ps(inRange, _mm_cmpgt_ps(t, zero));
+                k = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_rsqrt_ps(d2), t), ba), one);
+            } else {
+                k = _mm_min_ps(ba, one);
+            }
+            if (!none(lit)) {
+                k = keep(lit, k);
+                for (int c = 0; c < 3; ++c) {
+                    float* row = r + 4 * (Row::RED + c);
+                    _mm_store_ps(row, _mm_add_ps(_mm_load_ps(row), _mm_mul_ps(colour[c], k)));
+                }
+            }
+        }
+        if (specular) {
+            const __m128 vx = _mm_sub_ps(cx, px), vy = _mm_sub_ps(cy, py), vz = _mm_sub_ps(cz, pz);
+            const __m128 rv = _mm_rsqrt_ps(dot3(vx, vy, vz, vx, vy, vz));
+            // A component that is zero stays zero (at the camera the estimate is infinite).
+            auto unit = [&](__m128 v) { return keep(_mm_cmpneq_ps(v, zero), _mm_mul_ps(v, rv)); };
+            const __m128 length = _mm_rcp_ps(_mm_rsqrt_ps(d2));
+            const __m128 hx = _mm_mul_ps(_mm_add_ps(lx, _mm_mul_ps(unit(vx), length)), half);
+            const __m128 hy = _mm_mul_ps(_mm_add_ps(ly, _mm_mul_ps(unit(vy), length)), half);
+            const __m128 hz = _mm_mul_ps(_mm_add_ps(lz, _mm_mul_ps(unit(vz), length)), half);
+            const __m128 sdot = dot3(nx, ny, nz, hx, hy, hz);
+            const __m128 lit = _mm_and_ps(inRange, _mm_cmpgt_ps(sdot, zero));
+            if (!none(lit)) {
+                // The cosine from estimates may pass 1, where the factor heads for its pole.
+                const __m128 c = _mm_min_ps(_mm_mul_ps(sdot, _mm_rsqrt_ps(dot3(hx, hy, hz, hx, hy, hz))), one);
+                const __m128 denominator = _mm_sub_ps(_mm_add_ps(e, c), _mm_mul_ps(e, c));
+                const __m128 k = keep(
+                    lit, _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, c), _mm_rcp_ps(denominator)), brightness), one));
+                for (int ch = 0; ch < 3; ++ch) {
+                    float* row = r + 4 * (Row::SPECULAR_RED + ch);
+                    _mm_store_ps(row, _mm_add_ps(_mm_load_ps(row), _mm_mul_ps(specularColour[ch], k)));
+                }
+            }
+        }
+    }
+}
+
+void P_PentiumIIIMultiPassPipeline::prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material,
+                                                             unsigned flags)
+{
+    prepareMaterialRecord<SpotRecord>(data, *material, flags);
+}
+
+void P_PentiumIIIMultiPassPipeline::lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags)
+{
+    const SpotRecord light = loadRecord<SpotRecord>(*data);
+    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
+    lightEach([&](const LitVertex& v) { geometry_common::lightSpot(light, flags, camera, v); });
+}
+
+void P_PentiumIIIMultiPassPipeline::prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data,
+                                                                 P_Material* material, unsigned flags)
+{
+    prepareMaterialRecord<FastSpotRecord>(data, *material, flags);
+}
+
+void P_PentiumIIIMultiPassPipeline::lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags)
+{
+    const FastSpotRecord light = loadRecord<FastSpotRecord>(*data);
+    lightEach([&](const LitVertex& v) { geometry_common::lightFastSpot(light, flags, v); });
+}
+
+// ---- Colours and conversion ----
+
+void P_PentiumIIIMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P_Material* material,
+                                                  P_MaterialInfo::Variable* colourVariable,
+                                                  P_MaterialInfo::Variable* alphaVariable)
+{
+    const int colourTerms = termCount(colourVariable);
+    const int alphaTerms = termCount(alphaVariable);
+    // Accumulators and operands carry over from block to block within the call; a multiply
+    // scales by the processor's estimate of 1/255.
+    BlockColourEvaluator evaluator(materialColoursOf(*material), _mm_rcp_ps(splat(255.0f)));
+    const BlockStore s = store();
+    for (int b = firstBlock(); b < endBlock(); ++b) {
+        const float* r = s.block(b);
+        auto row = [r](int n) { return _mm_load_ps(r + 4 * n); };
+        const BlockColours colours{{row(Row::RED), row(Row::GREEN), row(Row::BLUE)},
+                                   row(Row::ALPHA),
+                                   {row(Row::SPECULAR_RED), row(Row::SPECULAR_GREEN), row(Row::SPECULAR_BLUE)},
+                                   row(Row::FOG)};
+        if (colourTerms > 0)
+            evaluator.applyColour(colourTerms, colourVariable->terms, colours);
+        if (alphaTerms > 0)
+            evaluator.applyAlpha(alphaTerms, alphaVariable->terms, colours);
+        uint32_t words[4];
+        evaluator.words(words, false);
+        for (uint32_t word : words) {
+            std::memcpy(out, &word, sizeof word);
+            out += stride;
+        }
+    }
+}
+
+void P_PentiumIIIMultiPassPipeline::convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats)
+{
+    P_MaterialInfo& info = material->getMaterialInfo();
+    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const int sets = static_cast<int>(texCoordFloats / 2);
+    const int stride = static_cast<int>(P_DeviceVertex::sizeFor(sets));
+    for (int p = 0; p < passes; ++p) {
+        P_MaterialInfo::Pass& pass = info.passes[p];
+        auto* bytes = reinterpret_cast<unsigned char*>(out[p]);
+        if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
+            evaluateColor(bytes + 4 * P_DeviceVertex::DIFFUSE, stride, material, &pass.diffuse, &pass.alpha);
+        if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
+            evaluateColor(bytes + 4 * P_DeviceVertex::SPECULAR, stride, material, &pass.specular, &pass.fog);
+    }
+    // The reference's projection (an exact 1 / z), four vertices at a time.
+    const ScreenMapping screen = screenMappingOf(*m_driver);
+    const __m128 centreX = splat(screen.centreX), centreY = splat(screen.centreY);
+    const __m128 zg = splat(screen.zg), zh = splat(screen.zh);
+    const __m128 width = splat(screen.width), height = splat(screen.height);
+    const BlockStore s = store();
+    auto advance = [&](int vertices) {
+        for (int p = 0; p < passes; ++p)
+            out[p] = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(out[p]) + stride * vertices);
+    };
+    for (int b = firstBlock(); b < endBlock(); ++b) {
+        const float* r = s.block(b);
+        const __m128 w = _mm_div_ps(one, _mm_load_ps(r + 8));
+        alignas(16) float screenRows[4][4];
+        _mm_store_ps(screenRows[0], clamp(_mm_add_ps(_mm_mul_ps(w, _mm_load_ps(r)), centreX), zero, width));
+        _mm_store_ps(screenRows[1], clamp(_mm_sub_ps(centreY, _mm_mul_ps(w, _mm_load_ps(r + 4))), zero, height));
+        _mm_store_ps(screenRows[2], _mm_sub_ps(zg, _mm_mul_ps(w, zh)));
+        _mm_store_ps(screenRows[3], w);
+        const int lanes = std::min(BlockStore::LANES, m_currentIndex - BlockStore::LANES * b);
+        for (int l = 0; l < lanes; ++l) {
+            const float position[4] = {screenRows[0][l], screenRows[1][l], screenRows[2][l], screenRows[3][l]};
+            const P_VertexBuffer::UV* uv = m_uvPointers[BlockStore::LANES * b + l];
+            for (int p = 0; p < passes; ++p)
+                writeDevicePosition(out[p], position, info.passes[p], uv, sets);
+            advance(1);
+        }
+    }
+    // Over the spare vertices, whose colour words the evaluation wrote.
+    advance(roundToGranularity(m_currentIndex) - m_currentIndex);
+}
