@@ -105,15 +105,15 @@ TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
     buffer.appendVertices(5);
     const int quad[] = {0, 1, 2, 3};
     buffer.appendPolygon(quad, 4);
-    // Corners the run has not written are refused whole and counted: vertex 5 is reserved but
-    // not written, 6 lies past the run, -1 before it.
+    // Corners the run has not written by its end are refused whole and counted: vertex 5 is
+    // reserved but not written, 6 lies past the run, -1 before it.
     const int unwritten[] = {0, 4, 5};
     const int past[] = {6, 0, 1};
     const int before[] = {0, -1, 1};
     for (const int* corners : {unwritten, past, before})
         buffer.appendPolygon(corners, 3);
-    EXPECT_EQ(buffer.getRefusedPolygonCount(), 3);
     buffer.end();
+    EXPECT_EQ(buffer.getRefusedPolygonCount(), 3);
 
     ASSERT_EQ(buffer.draws.size(), 2u);
     for (int pass = 0; pass < 2; ++pass) {
@@ -132,8 +132,10 @@ TEST(ExecuteBufferRuns, EachPassDrawsTheRunsPolygonsAsTriangles)
     EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{5, 6, 7}));
     EXPECT_EQ(buffer.getTriangleCount(), 3);
 
-    // Outside a run there are no vertices to name.
+    // Outside a run a polygon waits for the run a single-pass pipeline opens; ending without
+    // one refuses it.
     buffer.appendPolygon(triangle, 3);
+    buffer.end();
     EXPECT_EQ(buffer.getRefusedPolygonCount(), 4);
     EXPECT_EQ(buffer.getTriangleCount(), 3);
 
@@ -150,6 +152,9 @@ TEST(ExecuteBufferRuns, SinglePassBatchesNumberOnAcrossCalls)
     float** pointers = nullptr;
     int sets = 0;
 
+    // Polygons may come before the run opens and before their vertices are written.
+    const int early[] = {2, 1, 0};
+    buffer.appendPolygon(early, 3);
     buffer.beginSinglePassPolygon(3, pointers, sets);
     pointers[0][0] = 42.0f;
     buffer.appendVertices(3);
@@ -162,7 +167,7 @@ TEST(ExecuteBufferRuns, SinglePassBatchesNumberOnAcrossCalls)
     buffer.appendPolygon(corners, 3);
     buffer.end();
     ASSERT_EQ(buffer.draws.size(), 1u);
-    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{0, 3, 302}));
+    EXPECT_EQ(buffer.draws[0].indices, (std::vector<uint16_t>{2, 1, 0, 0, 3, 302}));
     EXPECT_EQ(buffer.getSlot(0).written, 303);
     buffer.deallocate();
 }

@@ -33,6 +33,7 @@ void P_ExecuteBuffer::deallocate()
     if (m_inRun)
         DRV_unlockBuffers(m_currentSlot, m_passes);
     m_inRun = false;
+    refusePending();
     reportRefused();
     DRV_deallocateBuffers();
     for (Slot& slot : m_slots)
@@ -54,6 +55,12 @@ void P_ExecuteBuffer::begin(P_Material* material, int vertices, float**& writePo
 {
     if (m_inRun)
         end();
+    refusePending();
+    open(material, vertices, writePointers, texCoordSets);
+}
+
+void P_ExecuteBuffer::open(P_Material* material, int vertices, float**& writePointers, int& texCoordSets)
+{
     if (vertices < 0 || vertices > MAX_SLOT_VERTICES)
         R_raise("P_ExecuteBuffer: a run holds up to 65536 vertices (%d)", vertices);
     allocate();
@@ -68,7 +75,6 @@ void P_ExecuteBuffer::begin(P_Material* material, int vertices, float**& writePo
     m_runFirst = slot.written;
     m_runVertices = 0;
     m_runReserved = vertices;
-    m_indices.clear();
     DRV_lockBuffers(m_currentSlot, m_passes, writePointers, texCoordSets);
     m_inRun = true;
 }
@@ -76,7 +82,8 @@ void P_ExecuteBuffer::begin(P_Material* material, int vertices, float**& writePo
 void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointers, int& texCoordSets)
 {
     if (!m_inRun) {
-        begin(m_material, vertices, writePointers, texCoordSets);
+        // Polygons appended before the run opened are its own.
+        open(m_material, vertices, writePointers, texCoordSets);
         return;
     }
     // A further batch of the same object: its vertices follow the run's, numbered on from them.
@@ -94,27 +101,50 @@ void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointer
 void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
 {
     const int n = static_cast<int>(flags & 0xFF);
-    // A corner that names no vertex the run has written would draw whatever the buffer held there.
-    bool drawable = m_inRun;
-    for (int i = 0; drawable && i < n; ++i)
-        drawable = corners[i] >= 0 && corners[i] < m_runVertices;
-    if (!drawable) {
-        ++m_refusedInRun;
-        ++m_refused;
-        return;
-    }
     if (n < 3)
         return;
     // The room for the whole fan first: a failed allocation leaves no partial triangle behind.
+    m_polygonStarts.reserve(m_polygonStarts.size() + 1);
     const size_t at = m_indices.size();
     m_indices.resize(at + 3 * static_cast<size_t>(n - 2));
+    m_polygonStarts.push_back(static_cast<uint32_t>(at));
+    // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
     uint32_t* out = m_indices.data() + at;
-    const auto first = static_cast<uint32_t>(m_runFirst);
     for (int i = 1; i + 1 < n; ++i) {
-        *out++ = first + static_cast<uint32_t>(corners[0]);
-        *out++ = first + static_cast<uint32_t>(corners[i]);
-        *out++ = first + static_cast<uint32_t>(corners[i + 1]);
+        *out++ = static_cast<uint32_t>(corners[0]);
+        *out++ = static_cast<uint32_t>(corners[i]);
+        *out++ = static_cast<uint32_t>(corners[i + 1]);
     }
+}
+
+void P_ExecuteBuffer::settlePolygons()
+{
+    // A corner that names no vertex the run has written would draw whatever the buffer held there.
+    const auto written = static_cast<uint32_t>(m_runVertices);
+    const auto first = static_cast<uint32_t>(m_runFirst);
+    size_t kept = 0;
+    for (size_t p = 0; p < m_polygonStarts.size(); ++p) {
+        const size_t from = m_polygonStarts[p];
+        const size_t to = p + 1 < m_polygonStarts.size() ? m_polygonStarts[p + 1] : m_indices.size();
+        if (!std::all_of(m_indices.begin() + long(from), m_indices.begin() + long(to),
+                         [written](uint32_t corner) { return corner < written; })) {
+            ++m_refusedInRun;
+            ++m_refused;
+            continue;
+        }
+        for (size_t i = from; i < to; ++i)
+            m_indices[kept++] = first + m_indices[i];
+    }
+    m_indices.resize(kept);
+    m_polygonStarts.clear();
+}
+
+void P_ExecuteBuffer::refusePending()
+{
+    m_refusedInRun += static_cast<int>(m_polygonStarts.size());
+    m_refused += static_cast<int>(m_polygonStarts.size());
+    m_polygonStarts.clear();
+    m_indices.clear();
 }
 
 void P_ExecuteBuffer::reportRefused()
@@ -127,10 +157,14 @@ void P_ExecuteBuffer::reportRefused()
 
 void P_ExecuteBuffer::end()
 {
-    if (!m_inRun)
+    if (!m_inRun) {
+        refusePending();
+        reportRefused();
         return;
+    }
     m_inRun = false;
     DRV_unlockBuffers(m_currentSlot, m_passes);
+    settlePolygons();
     reportRefused();
     if (m_runVertices > m_runReserved)
         R_raise("P_ExecuteBuffer: more vertices written than reserved (%d)", m_runVertices);

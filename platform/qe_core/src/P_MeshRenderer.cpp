@@ -253,13 +253,23 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
                                    m_driver.getObjectToViewMatrix(), normals, d, planeCount))
         return;
     object.executeVisible();
-    // The single-pass pipeline numbers an object's device vertices in one slot.
+    // The single-pass pipeline numbers an object's device vertices in one slot and lights from
+    // tables of 100 lights a kind.
     const int vertices = source->getVertexCount();
     if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2
-        && m_driver.getViewPlaneNormal().getCurrentSize() <= SINGLE_PASS_PLANES)
+        && m_driver.getViewPlaneNormal().getCurrentSize() <= SINGLE_PASS_PLANES && lightsFitSinglePass())
         singlePass(object, buffer, 0);
     else
         multiPass(object, buffer);
+}
+
+bool P_MeshRenderer::lightsFitSinglePass() const
+{
+    int perKind[4] = {};
+    for (const Light& l : m_lights)
+        if (l.reaches && ++perKind[l.kind] > P_SinglePassPipeline::MAX_LIGHTS)
+            return false;
+    return true;
 }
 
 void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
@@ -415,7 +425,8 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
     while (P_Material* material = nextDrawnRun(p)) {
         // A run of its own per material, which the pipeline starts as an object: the run's
         // device vertices carry this material's passes and colours, also those of vertices
-        // that another material's polygons share.
+        // that another material's polygons share. A pipeline may leave part of the material's
+        // polygons for a further run.
         sp.startObject(source.getPolygonCount(), source.getVertexCount());
         // In add order.
         for (Light& l : m_lights)
@@ -426,8 +437,7 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
         sp.startMaterial(isLit(*material), material->getColor(), stagesOf(*material), fillFlagsOf(*material),
                          clipFlagsOf(*material));
         buffer.setAppendMaterial(material);
-        while (p && p->material == material)
-            sp.appendPolygons(&p, &object, &buffer, cullMode);
+        sp.appendPolygons(&p, &object, &buffer, cullMode);
         sp.processPolygonClip(&object, &buffer, cullMode);
         buffer.end();
         P_StaticBuffers::reset();

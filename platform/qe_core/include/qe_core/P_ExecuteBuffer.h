@@ -10,7 +10,8 @@
 // Use for one draw (a material run): begin(material, vertices) -> the writer fills the vertices
 // through the write pointers and names them with appendVertices, adds polygons with
 // appendPolygon (corners relative to the run's first vertex) -> end() packs and draws every
-// pass. Slot vertex numbers stay below 65536, the reach of a 16-bit index: a run that would
+// pass. A single-pass pipeline may append a run's polygons before it writes their vertices,
+// even before beginSinglePassPolygon opens the run: corners are checked when the run ends. Slot vertex numbers stay below 65536, the reach of a 16-bit index: a run that would
 // pass it starts the slot over.
 
 #include <cstddef>
@@ -66,7 +67,8 @@ public:
     // Counts n vertices as written (the writer advances its pointers itself).
     void appendVertices(int n) { m_runVertices += n; }
     // A polygon of (flags & 0xFF) corners given as vertex numbers of the run; drawn as a fan.
-    // A polygon with a corner the run has not written (or one given outside a run) is not
+    // One given outside a run belongs to the run beginSinglePassPolygon opens next (begin, end
+    // or deallocate refuse it). A polygon with a corner the run has not written by its end is not
     // drawn; the run's end logs how many were refused.
     void appendPolygon(const int* corners, unsigned flags);
     // Unlocks, packs and draws every pass of the run; nothing for an empty run. The material's
@@ -83,9 +85,6 @@ public:
     int getCurrentSlot() const { return m_currentSlot; }
     uint32_t* getIndices() { return m_indices.data(); }
     int getIndexCount() const { return static_cast<int>(m_indices.size()); }
-    // Appends 32-bit index entries (tests of the packing reach the list with it).
-    void appendIndices(const uint32_t* indices, int n) { m_indices.insert(m_indices.end(), indices, indices + n); }
-    void clearIndices() { m_indices.clear(); }
 
     // Passes drawn, triangles sent and polygons refused since the buffer was made.
     int getDrawCount() const { return m_draws; }
@@ -96,12 +95,18 @@ protected:
     P_ExecuteBuffer() = default;
 
 private:
+    void open(P_Material* material, int vertices, float**& writePointers, int& texCoordSets);
     void reserve(int passes, int vertices);
+    // Moves the run's polygons whose corners were all written into the index list (slot vertex
+    // numbers) and counts the others as refused.
+    void settlePolygons();
+    void refusePending();
     void reportRefused();
 
     std::vector<Slot> m_slots;
     int m_currentSlot = 0;
     std::vector<uint32_t> m_indices;
+    std::vector<uint32_t> m_polygonStarts;  // of the run's polygons in m_indices, until settled
     bool m_allocated = false;
     P_Material* m_material = nullptr;
     int m_passes = 0;

@@ -6,8 +6,9 @@
 //
 // Routing: an object goes through the single-pass pipeline when the driver's policy allows it
 // (P_CPUDriver::usesSinglePass: a single-pass pipeline exists, the vertex count is within the
-// driver's limit, P_CPUDriver::forceMultiPass unset), its vertices fit one execute-buffer slot
-// and there are at most 16 clipping planes; otherwise through the multi-pass pipeline. Tests force either pipeline with
+// driver's limit, P_CPUDriver::forceMultiPass unset), its vertices fit one execute-buffer slot,
+// there are at most 16 clipping planes and at most 100 lights of each kind reach it; otherwise
+// through the multi-pass pipeline. Tests force either pipeline with
 // forceMultiPass or by calling drawMultiPass / drawSinglePass directly.
 //
 // Each material run of an object is an execute-buffer run of its own on either pipeline, drawn
@@ -88,6 +89,7 @@ private:
     // From p on, passes over the runs of materials that draw nothing: the material of the run p
     // then starts, none at the end of the polygons.
     P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
+    bool lightsFitSinglePass() const;
     void lightMultiPass(P_Material& material, unsigned lighting);
     void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
