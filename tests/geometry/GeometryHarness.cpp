@@ -1,6 +1,14 @@
 #include "GeometryHarness.h"
 
+#include "P_CeleronCPUDriver.h"
+#include "P_PentiumIIICPUDriver.h"
+
 #include "qe_core/P_StaticBuffers.h"
+#include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_System.h"
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <cmath>
@@ -71,10 +79,42 @@ std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour)
     return material;
 }
 
-GeometryHarness::GeometryHarness()
-    : m_driver(std::make_unique<P_CeleronCPUDriver>()), m_container(m_driver->createPipelineContainer()),
-      m_renderer(std::make_unique<P_MeshRenderer>(*m_driver, *m_container))
+const char* nameOf(GeometryPlugin plugin)
 {
+    return plugin == GeometryPlugin::SSE ? "SSE" : "Scalar";
+}
+
+namespace {
+// Loads the math plug-in the geometry plug-in pairs with and makes its driver the active one.
+void activateMathDriver(GeometryPlugin plugin)
+{
+    const bool sse = plugin == GeometryPlugin::SSE;
+    setenv("YR_CPU_VENDOR", "1", 1);
+    setenv("YR_CPU_CAPS", "0x47", 1);
+    const std::string file = std::string(QZ_DIST_DIR "/yrdriver/") + (sse ? "yr_math_sse.so" : "yr_math_scalar.so");
+    if (!R_CPUDriverLoader::load(file.c_str()))
+        R_raise("GeometryHarness: %s does not load", file.c_str());
+    const R_CPUDriver::CPUID id = sse ? R_CPUDriver::IntelPentiumIII : R_CPUDriver::IntelCeleron;
+    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+        if (d->getID() == id)
+            Sys->setActiveCPUDriver(d);
+}
+
+std::unique_ptr<P_CPUDriver> makeDriver(GeometryPlugin plugin)
+{
+    if (plugin == GeometryPlugin::SSE)
+        return std::make_unique<P_PentiumIIICPUDriver>();
+    return std::make_unique<P_CeleronCPUDriver>();
+}
+}
+
+GeometryHarness::GeometryHarness(GeometryPlugin plugin)
+    : m_plugin(plugin), m_previousMathDriver(Sys->getActiveCPUDriver())
+{
+    activateMathDriver(plugin);
+    m_driver = makeDriver(plugin);
+    m_container.reset(m_driver->createPipelineContainer());
+    m_renderer = std::make_unique<P_MeshRenderer>(*m_driver, *m_container);
     m_buffer.allocate();
 }
 
@@ -82,17 +122,19 @@ GeometryHarness::~GeometryHarness()
 {
     m_renderer.reset();
     m_container.reset();
+    m_driver.reset();
     P_StaticBuffers::reset();
+    Sys->setActiveCPUDriver(m_previousMathDriver);
 }
 
-P_CeleronMultiPassPipeline& GeometryHarness::multi()
+P_MultiPassPipeline& GeometryHarness::multi()
 {
-    return static_cast<P_CeleronMultiPassPipeline&>(*m_container->getMultiPassPipeline());
+    return *m_container->getMultiPassPipeline();
 }
 
-P_ScalarSinglePassPipeline& GeometryHarness::single()
+P_SinglePassPipeline& GeometryHarness::single()
 {
-    return static_cast<P_ScalarSinglePassPipeline&>(*m_container->getSinglePassPipeline());
+    return *m_container->getSinglePassPipeline();
 }
 
 namespace {

@@ -1,12 +1,13 @@
 #pragma once
-// The geometry tests' engine: the engine's mesh renderer on the scalar plug-in, drawing into an
-// execute buffer that records the triangles it is asked to draw, and the same scene computed in
-// double precision as the reference.
+// The geometry tests' engine: the engine's mesh renderer on a geometry plug-in's driver (built
+// from the plug-in's static library, with the math plug-in of its id active so that the planes
+// lie in that driver's layout), drawing into an execute buffer that records the triangles it is
+// asked to draw, and the same scene computed in double precision as the reference.
 
-#include "P_CeleronCPUDriver.h"
-#include "P_CeleronMultiPassPipeline.h"
-#include "P_ScalarSinglePassPipeline.h"
 #include "ScreenImage.h"
+
+#include "qe_core/P_MultiPassPipeline.h"
+#include "qe_core/P_SinglePassPipeline.h"
 
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
@@ -59,14 +60,23 @@ struct View {
 // fog and texture coordinate set 0 (what validation makes of a textured, lit material).
 std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour);
 
+// The geometry plug-ins and the math plug-in each pairs with.
+enum class GeometryPlugin { Scalar, SSE };
+
+const char* nameOf(GeometryPlugin plugin);
+
 class GeometryHarness {
 public:
-    GeometryHarness();
+    // The SSE plug-ins check the processor: the harness presents an Intel processor with MMX and
+    // SSE (YR_CPU_VENDOR, YR_CPU_CAPS) whatever the machine, and restores the math driver that
+    // was active.
+    explicit GeometryHarness(GeometryPlugin plugin = GeometryPlugin::Scalar);
     ~GeometryHarness();
 
-    P_CeleronCPUDriver& driver() { return *m_driver; }
-    P_CeleronMultiPassPipeline& multi();
-    P_ScalarSinglePassPipeline& single();
+    GeometryPlugin plugin() const { return m_plugin; }
+    P_CPUDriver& driver() { return *m_driver; }
+    P_MultiPassPipeline& multi();
+    P_SinglePassPipeline& single();
     RecordingExecuteBuffer& buffer() { return m_buffer; }
 
     void setView(const View& view);
@@ -89,7 +99,9 @@ public:
     static constexpr unsigned CLIP = 0x1 | 0x6 | 0x18;
 
 private:
-    std::unique_ptr<P_CeleronCPUDriver> m_driver;
+    GeometryPlugin m_plugin;
+    R_CPUDriver* m_previousMathDriver;
+    std::unique_ptr<P_CPUDriver> m_driver;
     std::unique_ptr<P_PipelineContainer> m_container;
     std::unique_ptr<P_MeshRenderer> m_renderer;
     RecordingExecuteBuffer m_buffer;

@@ -16,7 +16,7 @@ namespace {
 class MultiPass : public ::testing::Test {
 protected:
     GeometryHarness harness;
-    P_CeleronMultiPassPipeline& mp = harness.multi();
+    P_MultiPassPipeline& mp = harness.multi();
     P_VertexBuffer vertices;
 
     void SetUp() override
@@ -207,7 +207,7 @@ TEST_F(MultiPass, ClipMakesTheVertexOnThePlaneAndTakesUnaskedFieldsFromTheInside
 TEST(ColourWords, VariablesCombineClampAndRound)
 {
     GeometryHarness harness;
-    P_CeleronMultiPassPipeline& mp = harness.multi();
+    P_MultiPassPipeline& mp = harness.multi();
     auto material = makeLitMaterial(G_FColor());
     material->init(0, 0, 1);
     material->addSolidLayer(0, 0);
@@ -253,7 +253,7 @@ TEST(DeviceVertices, ProjectionIsClampedToTheScreen)
 {
     GeometryHarness harness;
     harness.setView(View{});  // centre (320, 240)
-    P_CeleronMultiPassPipeline& mp = harness.multi();
+    P_MultiPassPipeline& mp = harness.multi();
     auto material = makeLitMaterial(G_FColor(1, 2, 3, 4));
     P_VertexBuffer::Vertex v[3];
     v[0].position = Vec3(-646, 0, 2);   // x / z + 320 = -3

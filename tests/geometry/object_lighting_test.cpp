@@ -3,6 +3,7 @@
 // shape it, and an object's single-pass effects change each vertex before it is drawn.
 
 #include "GeometryHarness.h"
+#include "P_ScalarSinglePassPipeline.h"
 #include "MeshFixtures.h"
 
 #include "qe_core/P_BasePipeline.h"
@@ -148,7 +149,7 @@ TEST_F(HeadlitCube, SinglePassLightsTakeTheObjectsFlagsAsGiven)
     harness.driver().prepareFrameDirectionalLight(&light, &headlight);
     ASSERT_NE(harness.driver().prepareObjectDirectionalLight(&light, &headlight, cube.get(), 1), 0);
 
-    P_ScalarSinglePassPipeline& sp = harness.single();
+    P_ScalarSinglePassPipeline& sp = static_cast<P_ScalarSinglePassPipeline&>(harness.single());
     RecordingExecuteBuffer& buffer = harness.buffer();
     sp.resetLights();
     sp.addDirectionalLight(&light);

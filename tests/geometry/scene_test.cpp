@@ -14,6 +14,8 @@
 #include <cmath>
 #include <map>
 #include <random>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -88,9 +90,9 @@ struct Scene {
 
 enum class Pipeline { Multi, Single };
 
-std::vector<DeviceTriangle> render(Scene& scene, Pipeline pipeline)
+std::vector<DeviceTriangle> render(Scene& scene, GeometryPlugin plugin, Pipeline pipeline)
 {
-    GeometryHarness harness;
+    GeometryHarness harness(plugin);
     scene.light(harness);
     for (auto& mesh : scene.meshes) {
         if (pipeline == Pipeline::Multi)
@@ -103,7 +105,7 @@ std::vector<DeviceTriangle> render(Scene& scene, Pipeline pipeline)
 
 std::vector<DeviceTriangle> reference(Scene& scene)
 {
-    GeometryHarness harness;
+    GeometryHarness harness(GeometryPlugin::Scalar);
     scene.light(harness);
     std::vector<DeviceTriangle> all;
     for (auto& mesh : scene.meshes) {
@@ -126,19 +128,20 @@ int channel(uint32_t word, int shift)
     return int((word >> shift) & 0xFF);
 }
 
-bool sameVertex(const DeviceVertex& a, const DeviceVertex& b)
+bool sameVertex(const DeviceVertex& a, const DeviceVertex& b, int colourSteps)
 {
     bool same = std::fabs(a.z - b.z) <= 1e-5f && std::fabs(a.rhw - b.rhw) <= 1e-5f * std::fabs(b.rhw)
                 && std::fabs(a.u - b.u) <= 1e-3f && std::fabs(a.v - b.v) <= 1e-3f;
     for (int shift : {0, 8, 16, 24})
-        same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= 2;
+        same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= colourSteps;
     return same;
 }
 
 // Every corner the pipeline drew is a corner of the reference at the same screen place (within
-// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colour and texture
-// coordinates.
-void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vector<DeviceTriangle>& expected)
+// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colour (within
+// colourSteps) and texture coordinates.
+void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vector<DeviceTriangle>& expected,
+                        int colourSteps)
 {
     std::multimap<std::pair<int, int>, const DeviceVertex*> grid;
     for (const DeviceTriangle& t : expected)
@@ -152,7 +155,7 @@ void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vec
                 for (int dy = -1; dy <= 1 && !found; ++dy) {
                     auto range = grid.equal_range({int(v.x) + dx, int(v.y) + dy});
                     for (auto it = range.first; it != range.second && !found; ++it)
-                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second);
+                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second, colourSteps);
                 }
             if (!found && ++unmatched <= 5)
                 ADD_FAILURE() << "no reference corner like " << v.x << ", " << v.y << " depth " << v.z << " colour "
@@ -161,32 +164,58 @@ void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vec
     EXPECT_EQ(unmatched, 0);
 }
 
-class ScenePipelines : public ::testing::TestWithParam<Pipeline> {};
+class ScenePipelines : public ::testing::TestWithParam<std::tuple<GeometryPlugin, Pipeline>> {};
 
 TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
 {
+    const auto [plugin, pipeline] = GetParam();
     Scene scene(7);
-    const auto drawn = render(scene, GetParam());
+    const auto drawn = render(scene, plugin, pipeline);
     const auto expected = reference(scene);
     ASSERT_FALSE(expected.empty());
-    expectCornersMatch(drawn, expected);
+    // The SSE single-pass blocks truncate their colour words where the reference rounds.
+    const bool truncates = plugin == GeometryPlugin::SSE && pipeline == Pipeline::Single;
+    expectCornersMatch(drawn, expected, truncates ? 3 : 2);
 
-    const bool multi = GetParam() == Pipeline::Multi;
-    const ScreenImage mine = picture(drawn, multi ? "geometry_scene_multipass.ppm" : "geometry_scene_singlepass.ppm");
+    const std::string name = std::string("geometry_scene_") + (plugin == GeometryPlugin::SSE ? "sse_" : "")
+                             + (pipeline == Pipeline::Multi ? "multipass.ppm" : "singlepass.ppm");
+    const ScreenImage mine = picture(drawn, name.c_str());
     const ScreenImage theirs = picture(expected, "geometry_scene_reference.ppm");
     // Pixels on triangle edges may go either way; nothing else may differ.
     EXPECT_LT(mine.countDifferences(theirs, 3.0f, 1e-4f), 640 * 480 / 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScenePipelines, ::testing::Values(Pipeline::Multi, Pipeline::Single),
-                         [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
+INSTANTIATE_TEST_SUITE_P(, ScenePipelines,
+                         ::testing::Combine(::testing::Values(GeometryPlugin::Scalar, GeometryPlugin::SSE),
+                                            ::testing::Values(Pipeline::Multi, Pipeline::Single)),
+                         [](const auto& info) {
+                             return std::string(nameOf(std::get<0>(info.param)))
+                                    + (std::get<1>(info.param) == Pipeline::Multi ? "MultiPass" : "SinglePass");
+                         });
 
 TEST(SceneComparison, MultiPassAndSinglePassGiveOnePicture)
 {
     Scene scene(11);
-    const ScreenImage multi = picture(render(scene, Pipeline::Multi), "geometry_scene_multipass_2.ppm");
-    const ScreenImage single = picture(render(scene, Pipeline::Single), "geometry_scene_singlepass_2.ppm");
+    const ScreenImage multi = picture(render(scene, GeometryPlugin::Scalar, Pipeline::Multi),
+                                      "geometry_scene_multipass_2.ppm");
+    const ScreenImage single = picture(render(scene, GeometryPlugin::Scalar, Pipeline::Single),
+                                       "geometry_scene_singlepass_2.ppm");
     EXPECT_LT(multi.countDifferences(single, 1.0f, 1e-6f), 640 * 480 / 1000);
+}
+
+// The SSE plug-in draws the picture the scalar plug-in draws, on either pipeline: fewer than
+// 0.2 % of the pixels differ by more than 4 colour steps or 1e-4 in depth.
+TEST(SceneComparison, ScalarAndSSEGiveOnePicture)
+{
+    Scene scene(13);
+    for (Pipeline pipeline : {Pipeline::Multi, Pipeline::Single}) {
+        const bool multi = pipeline == Pipeline::Multi;
+        const ScreenImage scalar = picture(render(scene, GeometryPlugin::Scalar, pipeline),
+                                           multi ? "geometry_scalar_multipass_3.ppm" : "geometry_scalar_singlepass_3.ppm");
+        const ScreenImage sse = picture(render(scene, GeometryPlugin::SSE, pipeline),
+                                        multi ? "geometry_sse_multipass_3.ppm" : "geometry_sse_singlepass_3.ppm");
+        EXPECT_LT(scalar.countDifferences(sse, 4.0f, 1e-4f), 640 * 480 / 500) << (multi ? "multi-pass" : "single-pass");
+    }
 }
 
 // Counts the bounding tests it passes.
@@ -202,18 +231,11 @@ public:
 };
 
 // The planes lie in arrays laid out for the active math driver: with one that groups four
-// vectors the bounding test must still read plane j as plane j.
+// vectors (the SSE pair) the bounding test must still read plane j as plane j.
 TEST(SceneBoundingBox, KeepsWhatIsInViewUnderAFourWideMathDriver)
 {
-    setenv("YR_CPU_VENDOR", "1", 1);
-    setenv("YR_CPU_CAPS", "0x47", 1);  // the SSE plug-in's processor check passes on any machine
-    ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_sse.so"));
-    R_CPUDriver* previous = Sys->getActiveCPUDriver();
-    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
-        if (d->getStructureGranularity() == 4)
-            Sys->setActiveCPUDriver(d);
+    GeometryHarness harness(GeometryPlugin::SSE);
     {
-        GeometryHarness harness;
         View view;
         view.cameraToWorld = Matrix::identity();  // at the origin, looking along +z
         harness.setView(view);
@@ -243,7 +265,6 @@ TEST(SceneBoundingBox, KeepsWhatIsInViewUnderAFourWideMathDriver)
             EXPECT_EQ(!harness.buffer().triangles.empty(), c.inView) << c.where;
         }
     }
-    Sys->setActiveCPUDriver(previous);
 }
 
 }

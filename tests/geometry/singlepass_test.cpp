@@ -3,6 +3,7 @@
 // than the buffer was first asked for.
 
 #include "GeometryHarness.h"
+#include "P_ScalarSinglePassPipeline.h"
 #include "MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ Matrix cameraAt(const Vec3& eye)
 class SinglePass : public ::testing::Test {
 protected:
     GeometryHarness harness;
-    P_ScalarSinglePassPipeline& sp = harness.single();
+    P_ScalarSinglePassPipeline& sp = static_cast<P_ScalarSinglePassPipeline&>(harness.single());
     std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(100, 150, 200, 255));
 
     void look(const Vec3& eye)

@@ -3,6 +3,7 @@
 // geometry on every frame. Every frame must stay equal to the first.
 
 #include "GeometryHarness.h"
+#include "P_ScalarSinglePassPipeline.h"
 #include "MeshFixtures.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(GeometrySoak, ThousandsOfFramesStayAlike)
     light.setPosition(0, 4, -3);
     harness.addLight(&light);
     // The stamp comes round within the run.
-    harness.single().setObjectStamp(0xFFFFFFFFu - 1500);
+    static_cast<P_ScalarSinglePassPipeline&>(harness.single()).setObjectStamp(0xFFFFFFFFu - 1500);
 
     // Per pipeline: the facing tests round differently near edge-on polygons.
     std::vector<std::pair<size_t, size_t>> firstCounts;
