@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -204,9 +205,14 @@ TEST_F(MultiPass, ClipMakesTheVertexOnThePlaneAndTakesUnaskedFieldsFromTheInside
     EXPECT_NEAR(p.z, 1.0f, 1e-6f);
 }
 
-TEST(ColourWords, VariablesCombineClampAndRound)
+class ColourWords : public ::testing::TestWithParam<GeometryPlugin> {};
+
+// The SSE pipeline scales a multiply by the processor's estimate of 1/255 (one step either way)
+// and writes a colour word for every lane of the vertex's block.
+TEST_P(ColourWords, VariablesCombineClampAndRound)
 {
-    GeometryHarness harness;
+    GeometryHarness harness(GetParam());
+    const int multiplySteps = GetParam() == GeometryPlugin::SSE ? 1 : 0;
     P_MultiPassPipeline& mp = harness.multi();
     auto material = makeLitMaterial(G_FColor());
     material->init(0, 0, 1);
@@ -242,16 +248,26 @@ TEST(ColourWords, VariablesCombineClampAndRound)
             colour.append(t);
         for (uint32_t t : c.alpha)
             alpha.append(t);
-        uint32_t word = 0xDEADBEEF;
-        mp.evaluateColor(reinterpret_cast<unsigned char*>(&word), 4, material.get(), c.colour.empty() ? nullptr : &colour,
+        uint32_t words[4] = {0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF, 0xDEADBEEF};
+        mp.evaluateColor(reinterpret_cast<unsigned char*>(words), 4, material.get(), c.colour.empty() ? nullptr : &colour,
                          c.alpha.empty() ? nullptr : &alpha);
-        EXPECT_EQ(word, c.word) << c.what;
+        for (int shift : {0, 8, 16, 24}) {
+            const int steps = std::abs(int((words[0] >> shift) & 0xFF) - int((c.word >> shift) & 0xFF));
+            EXPECT_LE(steps, c.colour.size() > 1 ? multiplySteps : 0) << c.what;
+        }
     }
 }
 
-TEST(DeviceVertices, ProjectionIsClampedToTheScreen)
+INSTANTIATE_TEST_SUITE_P(, ColourWords, ::testing::Values(GeometryPlugin::Scalar, GeometryPlugin::SSE),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
+class DeviceVertices : public ::testing::TestWithParam<GeometryPlugin> {};
+
+// The SSE pipeline steps every stream over the spare vertex of the last block too.
+TEST_P(DeviceVertices, ProjectionIsClampedToTheScreen)
 {
-    GeometryHarness harness;
+    GeometryHarness harness(GetParam());
+    const long written = GetParam() == GeometryPlugin::SSE ? 40 : 30;
     harness.setView(View{});  // centre (320, 240)
     P_MultiPassPipeline& mp = harness.multi();
     auto material = makeLitMaterial(G_FColor(1, 2, 3, 4));
@@ -265,10 +281,10 @@ TEST(DeviceVertices, ProjectionIsClampedToTheScreen)
     mp.startMaterial(true, G_FColor(1, 2, 3, 4), 1, 0x1 | 0x8 | 0x10, 0);
     mp.startBatch();
     mp.appendVertices(out, v, uv, 3);
-    float stream[30] = {};
+    float stream[40] = {};
     float* streams[1] = {stream};
     mp.convertToVertexBuffer(streams, material.get(), 4);
-    EXPECT_EQ(streams[0], stream + 30);
+    EXPECT_EQ(streams[0], stream + written);
     const float* device[3] = {stream, stream + 10, stream + 20};
     EXPECT_EQ(device[0][0], 0.0f);
     EXPECT_FLOAT_EQ(device[1][0], 370.0f);
@@ -282,5 +298,8 @@ TEST(DeviceVertices, ProjectionIsClampedToTheScreen)
     EXPECT_EQ(device[0][6], 0.25f);
     EXPECT_EQ(device[0][7], 0.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(, DeviceVertices, ::testing::Values(GeometryPlugin::Scalar, GeometryPlugin::SSE),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
 
 }
