@@ -166,7 +166,8 @@ void GeometryHarness::setView(const View& view)
     projection.screen = {0.0f, 0.0f, float(view.width), float(view.height)};
     projection.zg = view.farZ / (view.farZ - view.nearZ);
     projection.zh = view.farZ * view.nearZ / (view.farZ - view.nearZ);
-    m_renderer->setView(view.cameraToWorld, projection, view.nearZ, view.farZ);
+    m_renderer->setView(view.cameraToWorld, projection, view.nearZ, view.farZ, view.userPlanes.data(),
+                        int(view.userPlanes.size()));
 }
 
 void GeometryHarness::addLight(P_VirtualLight* light)

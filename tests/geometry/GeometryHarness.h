@@ -54,6 +54,7 @@ struct View {
     float nearZ = 1.0f;
     float farZ = 200.0f;
     Matrix cameraToWorld;  // rows right, up, forward; translation the eye
+    std::vector<P_Camera::Plane> userPlanes;  // in the world, inside on their negative side
 };
 
 // A material whose one pass draws the vertex diffuse colour with alpha, the specular colour with

@@ -31,7 +31,7 @@ public:
     static constexpr uint32_t CORNER_MASK = 0xFF;
     static constexpr uint32_t FLAG_SKIP = 0x100;        // not drawn
     static constexpr uint32_t FLAG_SAME_PLANE = 0x200;  // in the plane of the polygon before it
-    static constexpr int MAX_CORNERS = 200;
+    static constexpr int MAX_CORNERS = 255;  // the corner count's 8 bits
 
     P_PolygonBuffer() = default;
     // A copy has its own records in the same chain order; its corners name the same vertex
