@@ -3,21 +3,24 @@
 // into device vertices (both colour words included). Each stage runs beside a plain loop doing
 // exactly the stage's arithmetic (the plug-in's own single-precision helpers, in its order) on
 // plain arrays, measured in the same run, so that the ratio tells what the store layout and the
-// stage's dispatch cost; the SIMD plug-ins are compared with these figures.
+// stage's dispatch cost; the SIMD plug-ins are compared with these figures: the SSE plug-in's
+// stages run on the same batch (BM_SSE_*), so SSE over scalar is the ratio of the two lines.
 
 #include "DeviceOutput.h"
 #include "P_CeleronCPUDriver.h"
-#include "P_CeleronMultiPassPipeline.h"
+#include "P_PentiumIIICPUDriver.h"
 #include "ScalarMath.h"
 
 #include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_MultiPassPipeline.h"
 #include "qe_core/P_PipelineContainer.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -29,16 +32,16 @@ using Vec3 = M_Vector3Template<float>;
 using Matrix = M_Matrix4x3Template<float>;
 
 struct Fixture {
-    std::unique_ptr<P_CeleronCPUDriver> driver = std::make_unique<P_CeleronCPUDriver>();
+    std::unique_ptr<P_CPUDriver> driver;
     std::unique_ptr<P_PipelineContainer> container{driver->createPipelineContainer()};
-    P_CeleronMultiPassPipeline& mp = static_cast<P_CeleronMultiPassPipeline&>(*container->getMultiPassPipeline());
+    P_MultiPassPipeline& mp = *container->getMultiPassPipeline();
     std::vector<P_VertexBuffer::Vertex> vertices = std::vector<P_VertexBuffer::Vertex>(kVertices);
     std::vector<P_VertexBuffer::UV> uv = std::vector<P_VertexBuffer::UV>(kVertices);
     std::vector<int> out = std::vector<int>(kVertices);
     P_Material material;
     P_CPUDriver::PointLightData light{};
 
-    Fixture()
+    explicit Fixture(std::unique_ptr<P_CPUDriver> geometryDriver) : driver(std::move(geometryDriver))
     {
         for (int i = 0; i < kVertices; ++i) {
             const float a = float(i) * 0.001f;
@@ -89,7 +92,18 @@ struct Fixture {
 
 Fixture& fixture()
 {
-    static Fixture f;
+    static Fixture f(std::make_unique<P_CeleronCPUDriver>());
+    return f;
+}
+
+// The SSE plug-in's driver, on any machine: it exists only for an Intel processor with SSE.
+Fixture& sseFixture()
+{
+    static Fixture f([] {
+        setenv("YR_CPU_VENDOR", "1", 1);
+        setenv("YR_CPU_CAPS", "0x47", 1);
+        return std::make_unique<P_PentiumIIICPUDriver>();
+    }());
     return f;
 }
 
@@ -98,9 +112,8 @@ void perVertex(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
 }
 
-void BM_TransformAndOutcode(benchmark::State& state)
+void transformAndOutcode(benchmark::State& state, Fixture& f)
 {
-    Fixture& f = fixture();
     f.fill();
     unsigned andCode, orCode;
     for (auto _ : state) {
@@ -113,6 +126,16 @@ void BM_TransformAndOutcode(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     perVertex(state);
+}
+
+void BM_TransformAndOutcode(benchmark::State& state)
+{
+    transformAndOutcode(state, fixture());
+}
+
+void BM_SSE_TransformAndOutcode(benchmark::State& state)
+{
+    transformAndOutcode(state, sseFixture());
 }
 
 void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
@@ -152,15 +175,24 @@ void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
     perVertex(state);
 }
 
-void BM_PointLight(benchmark::State& state)
+void pointLight(benchmark::State& state, Fixture& f)
 {
-    Fixture& f = fixture();
     f.fill();
     for (auto _ : state) {
         f.mp.lightPoint(&f.light, 0x1 | 0x2 | 0x4);
         benchmark::ClobberMemory();
     }
     perVertex(state);
+}
+
+void BM_PointLight(benchmark::State& state)
+{
+    pointLight(state, fixture());
+}
+
+void BM_SSE_PointLight(benchmark::State& state)
+{
+    pointLight(state, sseFixture());
 }
 
 void BM_PointLight_PlainLoop(benchmark::State& state)
@@ -209,9 +241,8 @@ void BM_PointLight_PlainLoop(benchmark::State& state)
     perVertex(state);
 }
 
-void BM_Conversion(benchmark::State& state)
+void conversion(benchmark::State& state, Fixture& f)
 {
-    Fixture& f = fixture();
     f.fill();
     f.mp.rotation();
     std::vector<float> device(size_t(kVertices) * 10);
@@ -221,6 +252,16 @@ void BM_Conversion(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     perVertex(state);
+}
+
+void BM_Conversion(benchmark::State& state)
+{
+    conversion(state, fixture());
+}
+
+void BM_SSE_Conversion(benchmark::State& state)
+{
+    conversion(state, sseFixture());
 }
 
 // The device word of a colour variable that sets the colour (held to [0, 255]) and an alpha
@@ -266,3 +307,6 @@ BENCHMARK(BM_PointLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PointLight_PlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conversion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Conversion_PlainLoop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSE_TransformAndOutcode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSE_PointLight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSE_Conversion)->Unit(benchmark::kMillisecond);

@@ -18,12 +18,11 @@ namespace geometry_common {
 
 ScreenMapping screenMappingOf(const P_CPUDriver& driver);
 
-// Screen fields and the pass's texture coordinates (at most `sets` pairs, the room the device
-// vertex has; none without a coordinate array or for a set with no record).
-inline void writeDevicePosition(float* out, const float* screen, const P_MaterialInfo::Pass& pass,
-                                const P_VertexBuffer::UV* uv, int sets)
+// The pass's texture coordinates (at most `sets` pairs, the room the device vertex has; none
+// without a coordinate array or for a set with no record).
+inline void writeDeviceCoordinates(float* out, const P_MaterialInfo::Pass& pass, const P_VertexBuffer::UV* uv,
+                                   int sets)
 {
-    std::memcpy(out + P_DeviceVertex::X, screen, 4 * sizeof(float));
     if (!uv)
         return;
     const int count = pass.texCoordCount < sets ? pass.texCoordCount : sets;
@@ -34,6 +33,14 @@ inline void writeDevicePosition(float* out, const float* screen, const P_Materia
         out[P_DeviceVertex::u(s)] = uv[record].u;
         out[P_DeviceVertex::v(s)] = uv[record].v;
     }
+}
+
+// Screen fields and the pass's texture coordinates.
+inline void writeDevicePosition(float* out, const float* screen, const P_MaterialInfo::Pass& pass,
+                                const P_VertexBuffer::UV* uv, int sets)
+{
+    std::memcpy(out + P_DeviceVertex::X, screen, 4 * sizeof(float));
+    writeDeviceCoordinates(out, pass, uv, sets);
 }
 
 // A variable's terms, at most the eight a variable has room for; none for no variable.

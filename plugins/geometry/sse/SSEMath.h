@@ -72,15 +72,6 @@ inline float lane(__m128 v, int i)
     return f[i];
 }
 
-// The four lanes rounded to the nearest integer, ties to even (the default rounding).
-inline void roundLanes(__m128 v, int32_t (&out)[4])
-{
-    out[0] = _mm_cvtss_si32(v);
-    out[1] = _mm_cvtss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    out[2] = _mm_cvtss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
-    out[3] = _mm_cvtss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
 // The four lanes truncated toward zero.
 inline void truncateLanes(__m128 v, int32_t (&out)[4])
 {

@@ -29,6 +29,7 @@ using Row = BlockStore::Row;
 class PlaneGroups {
 public:
     static constexpr int MAX_PLANES = 32;
+    static constexpr int MAX_GROUPS = MAX_PLANES / 4;
 
     PlaneGroups(const M_Vector3Array& normals, const M_ScalarArray& d, int count)
     {
@@ -37,46 +38,67 @@ public:
         // The mask in 64 bits: 32 planes name every bit.
         m_mask = static_cast<uint32_t>((uint64_t{1} << m_count) - 1);
         const bool grouped = normals.getGranularity() == 4 && normals.getFloatCount() >= 12 * m_groups
-                             && d.getFloatCount() >= 4 * m_groups && normals.getAlignment() >= 16
-                             && d.getAlignment() >= 16;
-        if (grouped && m_count > 0) {
-            m_normals = normals.getMemory();
-            m_d = d.getMemory();
-            return;
+                             && d.getFloatCount() >= 4 * m_groups;
+        for (int g = 0; g < m_groups && grouped; ++g) {
+            const float* n = normals.getMemory() + 12 * g;
+            m_x[g] = _mm_loadu_ps(n);
+            m_y[g] = _mm_loadu_ps(n + 4);
+            m_z[g] = _mm_loadu_ps(n + 8);
+            m_d[g] = _mm_loadu_ps(d.getMemory() + 4 * g);
         }
+        if (grouped)
+            return;
+        alignas(16) float gathered[4][MAX_PLANES] = {};
         for (int j = 0; j < m_count; ++j) {
             const Vec3 n = normals.get(j);
-            m_gathered[12 * (j / 4) + j % 4] = n.x;
-            m_gathered[12 * (j / 4) + 4 + j % 4] = n.y;
-            m_gathered[12 * (j / 4) + 8 + j % 4] = n.z;
-            m_gatheredD[j] = d.get(j);
+            gathered[0][j] = n.x;
+            gathered[1][j] = n.y;
+            gathered[2][j] = n.z;
+            gathered[3][j] = d.get(j);
         }
-        m_normals = m_gathered;
-        m_d = m_gatheredD;
+        for (int g = 0; g < m_groups; ++g) {
+            m_x[g] = _mm_load_ps(&gathered[0][4 * g]);
+            m_y[g] = _mm_load_ps(&gathered[1][4 * g]);
+            m_z[g] = _mm_load_ps(&gathered[2][4 * g]);
+            m_d[g] = _mm_load_ps(&gathered[3][4 * g]);
+        }
     }
 
+    // Calls f with the kernel for this plane count, its group count a constant of the loop.
+    template <class F>
+    void withKernel(F f) const
+    {
+        switch (m_groups) {
+        case 0: return f([this](const Vec3& p) { return outcode<0>(p); });
+        case 1: return f([this](const Vec3& p) { return outcode<1>(p); });
+        case 2: return f([this](const Vec3& p) { return outcode<2>(p); });
+        case 3: return f([this](const Vec3& p) { return outcode<3>(p); });
+        case 4: return f([this](const Vec3& p) { return outcode<4>(p); });
+        case 5: return f([this](const Vec3& p) { return outcode<5>(p); });
+        case 6: return f([this](const Vec3& p) { return outcode<6>(p); });
+        case 7: return f([this](const Vec3& p) { return outcode<7>(p); });
+        default: return f([this](const Vec3& p) { return outcode<8>(p); });
+        }
+    }
+
+private:
     // Bit j when ((x nx + y ny) + z nz) + d of plane j has its sign bit clear.
+    template <int GROUPS>
     unsigned outcode(const Vec3& p) const
     {
         const __m128 x = splat(p.x), y = splat(p.y), z = splat(p.z);
         unsigned code = 0;
-        for (int g = 0; g < m_groups; ++g) {
-            const float* n = m_normals + 12 * g;
-            const __m128 s = _mm_add_ps(dot3(x, y, z, _mm_load_ps(n), _mm_load_ps(n + 4), _mm_load_ps(n + 8)),
-                                        _mm_load_ps(m_d + 4 * g));
+        for (int g = 0; g < GROUPS; ++g) {
+            const __m128 s = _mm_add_ps(dot3(x, y, z, m_x[g], m_y[g], m_z[g]), m_d[g]);
             code |= unsigned(~_mm_movemask_ps(s) & 0xF) << (4 * g);
         }
         return code & m_mask;
     }
 
-private:
     int m_count = 0;
     int m_groups = 0;
     uint32_t m_mask = 0;
-    const float* m_normals = nullptr;
-    const float* m_d = nullptr;
-    alignas(16) float m_gathered[3 * MAX_PLANES] = {};
-    alignas(16) float m_gatheredD[MAX_PLANES] = {};
+    __m128 m_x[MAX_GROUPS], m_y[MAX_GROUPS], m_z[MAX_GROUPS], m_d[MAX_GROUPS];
 };
 
 const __m128 one = _mm_set1_ps(1.0f);
@@ -116,14 +138,17 @@ int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned&
                                                     M_ScalarArray& d, P_VertexBuffer::Vertex* v, int n)
 {
     const PlaneGroups planes(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize());
-    andCode = 0xFFFFFFFFu;
-    orCode = 0;
-    for (int k = 0; k < n; ++k) {
-        const unsigned code = planes.outcode(v[k].position);
-        v[k].outcode = code;
-        andCode &= code;
-        orCode |= code;
-    }
+    unsigned all = 0xFFFFFFFFu, any = 0;
+    planes.withKernel([&](auto outcode) {
+        for (int k = 0; k < n; ++k) {
+            const unsigned code = outcode(v[k].position);
+            v[k].outcode = code;
+            all &= code;
+            any |= code;
+        }
+    });
+    andCode = all;
+    orCode = any;
     return n;
 }
 
@@ -137,16 +162,18 @@ int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned&
     const PlaneGroups planes(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize());
     P_VertexBuffer::Vertex* source = vertexBuffer().m_pVertex.data();
     int computed = 0;
-    for (int k = 0; k < n; ++k) {
-        P_VertexBuffer::Vertex& e = source[indices[k]];
-        if (e.stamp < stamp) {
-            e.stamp = stamp;
-            e.outcode = planes.outcode(e.position);
-            ++computed;
+    planes.withKernel([&](auto outcode) {
+        for (int k = 0; k < n; ++k) {
+            P_VertexBuffer::Vertex& e = source[indices[k]];
+            if (e.stamp < stamp) {
+                e.stamp = stamp;
+                e.outcode = outcode(e.position);
+                ++computed;
+            }
+            andCode &= e.outcode;
+            orCode |= e.outcode;
         }
-        andCode &= e.outcode;
-        orCode |= e.outcode;
-    }
+    });
     return computed;
 }
 
@@ -383,27 +410,27 @@ void P_PentiumIIIMultiPassPipeline::convertToVertexBuffer(float** out, P_Materia
     const __m128 zg = splat(screen.zg), zh = splat(screen.zh);
     const __m128 width = splat(screen.width), height = splat(screen.height);
     const BlockStore s = store();
-    auto advance = [&](int vertices) {
-        for (int p = 0; p < passes; ++p)
-            out[p] = reinterpret_cast<float*>(reinterpret_cast<unsigned char*>(out[p]) + stride * vertices);
-    };
+    const int strideFloats = stride / int(sizeof(float));
     for (int b = firstBlock(); b < endBlock(); ++b) {
         const float* r = s.block(b);
         const __m128 w = _mm_div_ps(one, _mm_load_ps(r + 8));
-        alignas(16) float screenRows[4][4];
-        _mm_store_ps(screenRows[0], clamp(_mm_add_ps(_mm_mul_ps(w, _mm_load_ps(r)), centreX), zero, width));
-        _mm_store_ps(screenRows[1], clamp(_mm_sub_ps(centreY, _mm_mul_ps(w, _mm_load_ps(r + 4))), zero, height));
-        _mm_store_ps(screenRows[2], _mm_sub_ps(zg, _mm_mul_ps(w, zh)));
-        _mm_store_ps(screenRows[3], w);
+        // Screen x, y, depth and w rows, turned into one (x, y, depth, w) per vertex.
+        __m128 screen[4] = {clamp(_mm_add_ps(_mm_mul_ps(w, _mm_load_ps(r)), centreX), zero, width),
+                            clamp(_mm_sub_ps(centreY, _mm_mul_ps(w, _mm_load_ps(r + 4))), zero, height),
+                            _mm_sub_ps(zg, _mm_mul_ps(w, zh)), w};
+        _MM_TRANSPOSE4_PS(screen[0], screen[1], screen[2], screen[3]);
         const int lanes = std::min(BlockStore::LANES, m_currentIndex - BlockStore::LANES * b);
         for (int l = 0; l < lanes; ++l) {
-            const float position[4] = {screenRows[0][l], screenRows[1][l], screenRows[2][l], screenRows[3][l]};
             const P_VertexBuffer::UV* uv = m_uvPointers[BlockStore::LANES * b + l];
-            for (int p = 0; p < passes; ++p)
-                writeDevicePosition(out[p], position, info.passes[p], uv, sets);
-            advance(1);
+            for (int p = 0; p < passes; ++p) {
+                _mm_storeu_ps(out[p] + P_DeviceVertex::X, screen[l]);
+                writeDeviceCoordinates(out[p], info.passes[p], uv, sets);
+                out[p] += strideFloats;
+            }
         }
     }
     // Over the spare vertices, whose colour words the evaluation wrote.
-    advance(roundToGranularity(m_currentIndex) - m_currentIndex);
+    const int spare = roundToGranularity(m_currentIndex) - m_currentIndex;
+    for (int p = 0; p < passes; ++p)
+        out[p] += spare * strideFloats;
 }
