@@ -40,7 +40,12 @@ int RecordingExecuteBuffer::DRV_drawIndexed(int first, int count, int buffer)
     if (buffer != 0)
         return 0;
     const uint32_t* indices = getIndices() + first;
+    const auto written = static_cast<uint32_t>(getSlot(getCurrentSlot()).written);
     for (int t = 0; t + 2 < count; t += 3) {
+        if (indices[t] >= written || indices[t + 1] >= written || indices[t + 2] >= written) {
+            ++unwrittenCorners;
+            continue;
+        }
         DeviceTriangle triangle;
         for (int k = 0; k < 3; ++k) {
             const float* f = m_buffers[0].data() + size_t(indices[t + k]) * FLOATS;

@@ -31,6 +31,7 @@ public:
     static constexpr int FLOATS = 6 + 2 * SETS;
 
     std::vector<DeviceTriangle> triangles;
+    int unwrittenCorners = 0;  // indices drawn past the vertices the slot's runs wrote
 
     int DRV_allocateBuffers() override { return 1; }
     void DRV_deallocateBuffers() override { m_buffers.clear(); }
