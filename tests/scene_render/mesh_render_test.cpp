@@ -19,6 +19,8 @@
 #include <qe_core/P_Sprite.h>
 #include <dx6/Types.h>
 #include <yr_core/R_CPUDriverLoader.h>
+
+#include <cstdlib>
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
 
@@ -101,11 +103,25 @@ void savePPM(const G_Image& image, const std::string& name)
 
 class MeshRender : public testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device)); }
+    static void SetUpTestSuite()
+    {
+        // An Intel processor with SSE whatever the machine, so that the SSE plug-ins load too.
+        setenv("YR_CPU_VENDOR", "1", 1);
+        setenv("YR_CPU_CAPS", "0x47", 1);
+        ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_sse.so"));
+        ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device));
+    }
     static void TearDownTestSuite() { closeRenderDevice(device); }
+    static void activateMathDriver(R_CPUDriver::CPUID id)
+    {
+        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+            if (d->getID() == id)
+                Sys->setActiveCPUDriver(d);
+    }
     void TearDown() override
     {
         P_CPUDriver::forceMultiPass = false;
+        activateMathDriver(R_CPUDriver::IntelCeleron);
         P_Material::releaseDeviceMaterialInfos();
         if (P_Driver::m_initializedDriver) {
             P_Driver::m_initializedDriver->restoreDisplayMode();
@@ -218,6 +234,30 @@ TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
     }
     EXPECT_TRUE(s.checker->isInTextureMemory());
     EXPECT_GT(s.checker->getUseCount(), 0u);
+}
+
+// The SSE plug-in, bound to the SSE math driver, renders the frames the scalar plug-in renders:
+// fewer than 0.2 % of the pixels differ by more than 4 steps, on either pipeline.
+TEST_F(MeshRender, TheSSEPlugInRendersTheScalarFrames)
+{
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    TestScene s;
+    s.turnCube(1.1f);
+    G_Image frames[2][2] = {{G_Image(WIDTH, HEIGHT), G_Image(WIDTH, HEIGHT)}, {G_Image(WIDTH, HEIGHT), G_Image(WIDTH, HEIGHT)}};
+    const R_CPUDriver::CPUID ids[2] = {R_CPUDriver::IntelCeleron, R_CPUDriver::IntelPentiumIII};
+    for (int plugin = 0; plugin < 2; ++plugin) {
+        activateMathDriver(ids[plugin]);
+        ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+        ASSERT_EQ(P_CPUDriver::m_activeDriver->getID(), ids[plugin]);
+        for (int multi = 0; multi < 2; ++multi) {
+            frames[plugin][multi] = renderFrame(*d, s, multi == 1);
+            savePPM(frames[plugin][multi], std::string(plugin ? "sse_" : "scalar_") + (multi ? "multipass" : "singlepass"));
+        }
+    }
+    for (int multi = 0; multi < 2; ++multi)
+        EXPECT_LT(countDiffering(frames[0][multi], frames[1][multi], 4), WIDTH * HEIGHT / 500)
+            << (multi ? "multi-pass" : "single-pass");
 }
 
 // A cube whose faces use two, then three materials of 1, 2 and 3 render passes, a material of
