@@ -8,7 +8,6 @@
 #include "LightFormulas.h"
 #include "MaterialInputs.h"
 #include "Planes.h"
-#include "ReferenceOperations.h"
 
 #include "qe_core/P_Material.h"
 
@@ -23,21 +22,6 @@ P_PolygonBuffer::Polygon* P_CeleronMultiPassPipeline::backfaceCull(int& visible,
                                                                   P_PolygonBuffer::Polygon* first, P_Material* material)
 {
     return cullPolygons(FacingTest::StoredPlane, m_cameraInObjectSpace.translation, nullptr,
-                        {m_visible, m_visibleCapacity}, visible, walked, first, material);
-}
-
-P_PolygonBuffer::Polygon* P_CeleronMultiPassPipeline::backfaceCullWithNormalCalculation(
-    int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
-{
-    return cullPolygons(FacingTest::CornerNormal, m_cameraInObjectSpace.translation, vertexBuffer().m_pVertex.data(),
-                        {m_visible, m_visibleCapacity}, visible, walked, first, material);
-}
-
-P_PolygonBuffer::Polygon* P_CeleronMultiPassPipeline::backfaceCullDualSided(int& visible, int& walked,
-                                                                           P_PolygonBuffer::Polygon* first,
-                                                                           P_Material* material)
-{
-    return cullPolygons(FacingTest::DualSided, m_cameraInObjectSpace.translation, nullptr,
                         {m_visible, m_visibleCapacity}, visible, walked, first, material);
 }
 
@@ -81,18 +65,6 @@ int P_CeleronMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& or
     return computed;
 }
 
-unsigned P_CeleronMultiPassPipeline::calculateOutcodeClipper(int vertex, int planeCount)
-{
-    return clipperOutcode(*this, vertex, planeCount);
-}
-
-bool P_CeleronMultiPassPipeline::calculateSphereIntersectionObjectSpace(unsigned& outcode,
-                                                                        const M_Vector3Template<float>& centre,
-                                                                        float radius)
-{
-    return sphereIntersection(*m_driver, outcode, centre, radius);
-}
-
 // ---- Rotation and clipping ----
 
 void P_CeleronMultiPassPipeline::rotation()
@@ -102,18 +74,6 @@ void P_CeleronMultiPassPipeline::rotation()
         MultiPassVertex& r = record(i);
         r.position = transformAsPoint(r.position, m);
     }
-}
-
-int P_CeleronMultiPassPipeline::clip(int a, int b, int plane)
-{
-    const int index = takeIndex();
-    clip(index, a, b, plane);
-    return index;
-}
-
-void P_CeleronMultiPassPipeline::clip(int target, int a, int b, int plane)
-{
-    clipToPlane(*this, target, a, b, plane, m_stageCount, m_clipFlags);
 }
 
 // ---- Lighting ----
@@ -127,23 +87,11 @@ void P_CeleronMultiPassPipeline::lightBatch(const Light& light)
     }
 }
 
-void P_CeleronMultiPassPipeline::prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data,
-                                                                 P_Material* material, unsigned flags)
-{
-    prepareMaterialRecord<DirectionalRecord>(data, *material, flags);
-}
-
 void P_CeleronMultiPassPipeline::lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags)
 {
     const DirectionalRecord light = loadRecord<DirectionalRecord>(*data);
     const Vec3 camera = m_cameraInObjectSpace.translation;
     lightBatch([&](const LitVertex& v) { scalar_geometry::lightDirectional(light, flags, camera, v); });
-}
-
-void P_CeleronMultiPassPipeline::prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material,
-                                                           unsigned flags)
-{
-    prepareMaterialRecord<PointRecord>(data, *material, flags);
 }
 
 void P_CeleronMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags)
@@ -153,23 +101,11 @@ void P_CeleronMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData* d
     lightBatch([&](const LitVertex& v) { scalar_geometry::lightPoint(light, flags, camera, v); });
 }
 
-void P_CeleronMultiPassPipeline::prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material,
-                                                          unsigned flags)
-{
-    prepareMaterialRecord<SpotRecord>(data, *material, flags);
-}
-
 void P_CeleronMultiPassPipeline::lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags)
 {
     const SpotRecord light = loadRecord<SpotRecord>(*data);
     const Vec3 camera = m_cameraInObjectSpace.translation;
     lightBatch([&](const LitVertex& v) { scalar_geometry::lightSpot(light, flags, camera, v); });
-}
-
-void P_CeleronMultiPassPipeline::prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data,
-                                                              P_Material* material, unsigned flags)
-{
-    prepareMaterialRecord<FastSpotRecord>(data, *material, flags);
 }
 
 void P_CeleronMultiPassPipeline::lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags)
@@ -203,18 +139,10 @@ void P_CeleronMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P
 
 void P_CeleronMultiPassPipeline::convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats)
 {
-    P_MaterialInfo& info = material->getMaterialInfo();
-    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const P_MaterialInfo& info = material->getMaterialInfo();
     const int sets = static_cast<int>(texCoordFloats / 2);
     const int stride = static_cast<int>(P_DeviceVertex::sizeFor(sets));
-    for (int p = 0; p < passes; ++p) {
-        P_MaterialInfo::Pass& pass = info.passes[p];
-        auto* bytes = reinterpret_cast<unsigned char*>(out[p]);
-        if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            evaluateColor(bytes + 4 * P_DeviceVertex::DIFFUSE, stride, material, &pass.diffuse, &pass.alpha);
-        if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            evaluateColor(bytes + 4 * P_DeviceVertex::SPECULAR, stride, material, &pass.specular, &pass.fog);
-    }
+    const int passes = evaluatePassColours(out, material, stride);
     const ScreenMapping screen = screenMappingOf(*m_driver);
     for (int i = m_firstIndex; i < m_currentIndex; ++i) {
         float position[4];

@@ -3,14 +3,13 @@
 
 #include "P_CeleronMultiPassPipeline.h"
 
-#include "ReferenceOperations.h"
 
 #include "yr_core/R_Exception.h"
 
 
 using namespace scalar_geometry;
 
-P_CeleronMultiPassPipeline::P_CeleronMultiPassPipeline(P_CPUDriver* driver) : P_MultiPassPipeline(driver)
+P_CeleronMultiPassPipeline::P_CeleronMultiPassPipeline(P_CPUDriver* driver) : P_ReferenceMultiPassPipeline(driver)
 {
     initialize(16, false);
 }
@@ -20,23 +19,10 @@ P_CeleronMultiPassPipeline::~P_CeleronMultiPassPipeline()
     deinitialize();
 }
 
-void P_CeleronMultiPassPipeline::startObject(int polygons, int vertices)
-{
-    m_currentIndex = 0;
-    m_firstIndex = 0;
-    m_iPolygonCount = polygons;
-    m_iVertexCount = vertices;
-}
-
 void P_CeleronMultiPassPipeline::startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags,
                                                unsigned clipFlags)
 {
-    m_lit = lit;
-    m_materialColor = colour;
-    m_stageCount = stages;
-    m_fillFlags = fillFlags;
-    m_clipFlags = clipFlags;
-    m_rowCount = 16;
+    P_ReferenceMultiPassPipeline::startMaterial(lit, colour, stages, fillFlags, clipFlags);
     m_cameraInObjectSpace = m_driver->getCameraInObjectSpace();
 }
 
@@ -48,20 +34,6 @@ void P_CeleronMultiPassPipeline::startBatch()
 int P_CeleronMultiPassPipeline::round()
 {
     return 0;
-}
-
-int P_CeleronMultiPassPipeline::takeIndex()
-{
-    const int index = m_currentIndex++;
-    // Grown before the record is written, so that it lands in the new storage.
-    if (m_currentIndex >= m_capacity)
-        reallocateVertices(2 * m_capacity);
-    return index;
-}
-
-P_VertexBuffer& P_CeleronMultiPassPipeline::vertexBuffer()
-{
-    return requireVertexBuffer(m_vertexBuffer, "P_CeleronMultiPassPipeline");
 }
 
 VertexFill P_CeleronMultiPassPipeline::vertexFill(unsigned flags, const G_FColor& diffuse) const
@@ -210,38 +182,4 @@ int P_CeleronMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, int 
         ++appended;
     }
     return appended;
-}
-
-int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n)
-{
-    const VertexFill fill = vertexFill(m_fillFlags, m_materialColor);
-    for (int k = 0; k < n; ++k) {
-        const int index = takeIndex();
-        setVertexPosition(index, v[k].position);
-        PipelineVertex target{*this, index};
-        fillVertex(target, fill, v[k], &uv[k]);
-        out[k] = index;
-    }
-    return n;
-}
-
-int P_CeleronMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n)
-{
-    // The vertex's own colour; no coordinates and no normal.
-    const unsigned flags = m_fillFlags & (FILL_OUTCODE | FILL_DIFFUSE | FILL_SPECULAR);
-    for (int k = 0; k < n; ++k) {
-        const int index = takeIndex();
-        setVertexPosition(index, v[k].position);
-        PipelineVertex target{*this, index};
-        fillVertex(target, vertexFill(flags, colours[k]), v[k], nullptr);
-        out[k] = index;
-    }
-    return n;
-}
-
-void P_CeleronMultiPassPipeline::calculateParticleVertices(P_VertexBuffer::Vertex* out,
-                                                           const M_Vector3Template<float>& centre,
-                                                           const M_Vector2Template<float>& size, float angle)
-{
-    particleCorners(out, centre, size, angle, m_cameraInObjectSpace);
 }

@@ -7,15 +7,14 @@
 #include "VertexFill.h"
 #include "VertexRecords.h"
 
-#include "qe_core/P_MultiPassPipeline.h"
+#include "P_ReferenceMultiPassPipeline.h"
 
-class P_CeleronMultiPassPipeline : public P_MultiPassPipeline {
+class P_CeleronMultiPassPipeline : public P_ReferenceMultiPassPipeline {
 public:
     explicit P_CeleronMultiPassPipeline(P_CPUDriver* driver);
     ~P_CeleronMultiPassPipeline() override;
 
     // ---- P_BasePipeline ----
-    void startObject(int polygons, int vertices) override;
     void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
     float* getVertexPointer(int i) override;
     void getVertexPosition(M_Vector3Template<float>& out, int i) override;
@@ -38,60 +37,37 @@ public:
     void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
     void setVertexAlpha(int i, float alpha) override;
     void setVertexFog(int i, float fog) override;
-    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
-                                         unsigned flags) override;
     void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) override;
-    void prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material, unsigned flags) override;
     void lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags) override;
-    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material, unsigned flags) override;
     void lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags) override;
-    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data, P_Material* material,
-                                      unsigned flags) override;
     void lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags) override;
     int round() override;
 
     // ---- P_MultiPassPipeline ----
     void startBatch() override;
-    int appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n) override;
-    int appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n) override;
     // Pipeline indices stay below 65536 per object (they share the stamp word with the stamp);
     // a vertex past that is refused with R_Exception rather than given a wrong index.
     int appendVertices(int* out, P_Vertex* indices, int n, unsigned stamp) override;
-    void calculateParticleVertices(P_VertexBuffer::Vertex* out, const M_Vector3Template<float>& centre,
-                                   const M_Vector2Template<float>& size, float angle) override;
+    using P_ReferenceMultiPassPipeline::appendVertices;
     P_PolygonBuffer::Polygon* backfaceCull(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
                                            P_Material* material) override;
-    P_PolygonBuffer::Polygon* backfaceCullWithNormalCalculation(int& visible, int& walked,
-                                                                P_PolygonBuffer::Polygon* first,
-                                                                P_Material* material) override;
-    P_PolygonBuffer::Polygon* backfaceCullDualSided(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
-                                                    P_Material* material) override;
     int calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals, M_ScalarArray& d,
                          P_VertexBuffer::Vertex* v, int n) override;
     int calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals, M_ScalarArray& d,
                          P_Vertex* indices, int n, unsigned stamp) override;
-    unsigned calculateOutcodeClipper(int vertex, int planeCount) override;
-    bool calculateSphereIntersectionObjectSpace(unsigned& outcode, const M_Vector3Template<float>& centre,
-                                                float radius) override;
     void rotation() override;
-    int clip(int a, int b, int plane) override;
-    // Fields the clip flags do not ask for are taken from a, so that no record of the batch
-    // holds an undefined texture coordinate pointer or colour.
-    void clip(int target, int a, int b, int plane) override;
     void convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats) override;
     void evaluateColor(unsigned char* out, int stride, P_Material* material, P_MaterialInfo::Variable* colourVariable,
                        P_MaterialInfo::Variable* alphaVariable) override;
+
+protected:
+    const M_Matrix4x3Template<float>& camera() const override { return m_cameraInObjectSpace; }
 
 private:
     scalar_geometry::MultiPassVertex& record(int i)
     {
         return *reinterpret_cast<scalar_geometry::MultiPassVertex*>(m_storage - 64 * (static_cast<ptrdiff_t>(i) + 1));
     }
-    // The engine vertices of the object being drawn; R_Exception when none was given.
-    P_VertexBuffer& vertexBuffer();
-    // Takes the next index, growing the store when it fills.
-    int takeIndex();
-    // Normal of fill flag 0x20: unit vector from p towards the camera (table estimate).
     // The fill flags with a diffuse colour, towards the camera kept by startMaterial.
     scalar_geometry::VertexFill vertexFill(unsigned flags, const G_FColor& diffuse) const;
     template <class Light>

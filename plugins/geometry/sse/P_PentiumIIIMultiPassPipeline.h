@@ -10,18 +10,16 @@
 #include "BlockStore.h"
 #include "LightRecords.h"
 
-#include "qe_core/P_MultiPassPipeline.h"
+#include "P_ReferenceMultiPassPipeline.h"
 
 class P_PentiumIIICPUDriver;
 
-class P_PentiumIIIMultiPassPipeline : public P_MultiPassPipeline {
+class P_PentiumIIIMultiPassPipeline : public P_ReferenceMultiPassPipeline {
 public:
     explicit P_PentiumIIIMultiPassPipeline(P_PentiumIIICPUDriver* driver);
     ~P_PentiumIIIMultiPassPipeline() override;
 
     // ---- P_BasePipeline ----
-    void startObject(int polygons, int vertices) override;
-    void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
     float* getVertexPointer(int i) override;
     void getVertexPosition(M_Vector3Template<float>& out, int i) override;
     void getVertexNormal(M_Vector3Template<float>& out, int i) override;
@@ -43,15 +41,9 @@ public:
     void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
     void setVertexAlpha(int i, float alpha) override;
     void setVertexFog(int i, float fog) override;
-    void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
-                                         unsigned flags) override;
     void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) override;
-    void prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material, unsigned flags) override;
     void lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags) override;
-    void prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material, unsigned flags) override;
     void lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags) override;
-    void prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data, P_Material* material,
-                                      unsigned flags) override;
     void lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags) override;
     // Gives the spare lanes of the last block the last vertex's coordinate pointer; answers their
     // count.
@@ -61,50 +53,41 @@ public:
     // Rounds the current index up to a block boundary (growing the store when it reaches the
     // capacity) and starts the batch there.
     void startBatch() override;
-    int appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n) override;
-    int appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n) override;
     // Reserves the store once per call. Pipeline indices stay below 65536 per object (they share
     // the stamp word with the stamp): a vertex past that is refused with R_Exception.
     int appendVertices(int* out, P_Vertex* indices, int n, unsigned stamp) override;
-    void calculateParticleVertices(P_VertexBuffer::Vertex* out, const M_Vector3Template<float>& centre,
-                                   const M_Vector2Template<float>& size, float angle) override;
+    using P_ReferenceMultiPassPipeline::appendVertices;
     // A polygon in the plane of the one before takes the distance computed last in the walk, also
     // when skipped polygons lie between them.
     P_PolygonBuffer::Polygon* backfaceCull(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
                                            P_Material* material) override;
-    P_PolygonBuffer::Polygon* backfaceCullWithNormalCalculation(int& visible, int& walked,
-                                                                P_PolygonBuffer::Polygon* first,
-                                                                P_Material* material) override;
-    P_PolygonBuffer::Polygon* backfaceCullDualSided(int& visible, int& walked, P_PolygonBuffer::Polygon* first,
-                                                    P_Material* material) override;
     // Four planes per instruction, read in place when the arrays are laid out in groups of four.
     int calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals, M_ScalarArray& d,
                          P_VertexBuffer::Vertex* v, int n) override;
     int calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals, M_ScalarArray& d,
                          P_Vertex* indices, int n, unsigned stamp) override;
-    unsigned calculateOutcodeClipper(int vertex, int planeCount) override;
-    bool calculateSphereIntersectionObjectSpace(unsigned& outcode, const M_Vector3Template<float>& centre,
-                                                float radius) override;
     // Whole blocks, four vertices per instruction.
     void rotation() override;
-    int clip(int a, int b, int plane) override;
-    void clip(int target, int a, int b, int plane) override;
     // Also steps every stream over the spare vertices of the last block.
     void convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats) override;
     // One colour word per vertex of whole blocks (spare lanes included).
     void evaluateColor(unsigned char* out, int stride, P_Material* material, P_MaterialInfo::Variable* colourVariable,
                        P_MaterialInfo::Variable* alphaVariable) override;
 
+protected:
+    // The driver's: the pipeline keeps no copy.
+    const M_Matrix4x3Template<float>& camera() const override;
+
 private:
     geometry_common::BlockStore store() const { return {m_storage}; }
     float* at(int i, int row) const { return store().at(i, row); }
     P_PentiumIIICPUDriver& sseDriver() const;
-    P_VertexBuffer& vertexBuffer();
-    // Takes the next index, growing the store when it fills.
-    int takeIndex();
     // Blocks holding the batch: [first block, end block).
     int firstBlock() const { return m_firstIndex / geometry_common::BlockStore::LANES; }
-    int endBlock() const { return (m_currentIndex + geometry_common::BlockStore::LANES - 1) / geometry_common::BlockStore::LANES; }
+    int endBlock() const
+    {
+        return (m_currentIndex + geometry_common::BlockStore::LANES - 1) / geometry_common::BlockStore::LANES;
+    }
     // Runs a reference light formula on every vertex of the batch.
     template <class Light>
     void lightEach(const Light& light);

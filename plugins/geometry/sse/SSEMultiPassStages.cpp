@@ -9,7 +9,6 @@
 #include "LightFormulas.h"
 #include "MaterialInputs.h"
 #include "P_PentiumIIICPUDriver.h"
-#include "ReferenceOperations.h"
 #include "SSEMath.h"
 
 #include "qe_core/P_Material.h"
@@ -116,22 +115,6 @@ P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCull(int& visib
                         {m_visible, m_visibleCapacity}, visible, walked, first, material);
 }
 
-P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCullWithNormalCalculation(
-    int& visible, int& walked, P_PolygonBuffer::Polygon* first, P_Material* material)
-{
-    return cullPolygons(FacingTest::CornerNormal, m_driver->getCameraInObjectSpace().translation,
-                        vertexBuffer().m_pVertex.data(), {m_visible, m_visibleCapacity}, visible, walked, first,
-                        material);
-}
-
-P_PolygonBuffer::Polygon* P_PentiumIIIMultiPassPipeline::backfaceCullDualSided(int& visible, int& walked,
-                                                                              P_PolygonBuffer::Polygon* first,
-                                                                              P_Material* material)
-{
-    return cullPolygons(FacingTest::DualSided, Vec3(), nullptr, {m_visible, m_visibleCapacity}, visible, walked,
-                        first, material);
-}
-
 // ---- Outcodes, bounding sphere ----
 
 int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& orCode, M_Vector3Array& normals,
@@ -177,18 +160,6 @@ int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned&
     return computed;
 }
 
-unsigned P_PentiumIIIMultiPassPipeline::calculateOutcodeClipper(int vertex, int planeCount)
-{
-    return clipperOutcode(*this, vertex, planeCount);
-}
-
-bool P_PentiumIIIMultiPassPipeline::calculateSphereIntersectionObjectSpace(unsigned& outcode,
-                                                                           const M_Vector3Template<float>& centre,
-                                                                           float radius)
-{
-    return sphereIntersection(*m_driver, outcode, centre, radius);
-}
-
 // ---- Rotation and clipping ----
 
 void P_PentiumIIIMultiPassPipeline::rotation()
@@ -210,18 +181,6 @@ void P_PentiumIIIMultiPassPipeline::rotation()
     }
 }
 
-int P_PentiumIIIMultiPassPipeline::clip(int a, int b, int plane)
-{
-    const int index = takeIndex();
-    clip(index, a, b, plane);
-    return index;
-}
-
-void P_PentiumIIIMultiPassPipeline::clip(int target, int a, int b, int plane)
-{
-    clipToPlane(*this, target, a, b, plane, m_stageCount, m_clipFlags);
-}
-
 // ---- Lighting ----
 
 template <class Light>
@@ -239,23 +198,11 @@ void P_PentiumIIIMultiPassPipeline::lightEach(const Light& light)
     }
 }
 
-void P_PentiumIIIMultiPassPipeline::prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data,
-                                                                    P_Material* material, unsigned flags)
-{
-    prepareMaterialRecord<DirectionalRecord>(data, *material, flags);
-}
-
 void P_PentiumIIIMultiPassPipeline::lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags)
 {
     const DirectionalRecord light = loadRecord<DirectionalRecord>(*data);
     const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
     lightEach([&](const LitVertex& v) { geometry_common::lightDirectional(light, flags, camera, v); });
-}
-
-void P_PentiumIIIMultiPassPipeline::prepareMaterialPointLight(P_CPUDriver::PointLightData* data, P_Material* material,
-                                                              unsigned flags)
-{
-    prepareMaterialRecord<PointRecord>(data, *material, flags);
 }
 
 // Four vertices per block, lanes chosen by compare masks, the processor's estimates of 1/sqrt
@@ -333,23 +280,11 @@ void P_PentiumIIIMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData
     }
 }
 
-void P_PentiumIIIMultiPassPipeline::prepareMaterialSpotLight(P_CPUDriver::SpotLightData* data, P_Material* material,
-                                                             unsigned flags)
-{
-    prepareMaterialRecord<SpotRecord>(data, *material, flags);
-}
-
 void P_PentiumIIIMultiPassPipeline::lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags)
 {
     const SpotRecord light = loadRecord<SpotRecord>(*data);
     const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
     lightEach([&](const LitVertex& v) { geometry_common::lightSpot(light, flags, camera, v); });
-}
-
-void P_PentiumIIIMultiPassPipeline::prepareMaterialFastSpotLight(P_CPUDriver::FastSpotLightData* data,
-                                                                 P_Material* material, unsigned flags)
-{
-    prepareMaterialRecord<FastSpotRecord>(data, *material, flags);
 }
 
 void P_PentiumIIIMultiPassPipeline::lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags)
@@ -392,18 +327,10 @@ void P_PentiumIIIMultiPassPipeline::evaluateColor(unsigned char* out, int stride
 
 void P_PentiumIIIMultiPassPipeline::convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats)
 {
-    P_MaterialInfo& info = material->getMaterialInfo();
-    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const P_MaterialInfo& info = material->getMaterialInfo();
     const int sets = static_cast<int>(texCoordFloats / 2);
     const int stride = static_cast<int>(P_DeviceVertex::sizeFor(sets));
-    for (int p = 0; p < passes; ++p) {
-        P_MaterialInfo::Pass& pass = info.passes[p];
-        auto* bytes = reinterpret_cast<unsigned char*>(out[p]);
-        if (pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            evaluateColor(bytes + 4 * P_DeviceVertex::DIFFUSE, stride, material, &pass.diffuse, &pass.alpha);
-        if (pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            evaluateColor(bytes + 4 * P_DeviceVertex::SPECULAR, stride, material, &pass.specular, &pass.fog);
-    }
+    const int passes = evaluatePassColours(out, material, stride);
     // The reference's projection (an exact 1 / z), four vertices at a time.
     const ScreenMapping screen = screenMappingOf(*m_driver);
     const __m128 centreX = splat(screen.centreX), centreY = splat(screen.centreY);

@@ -5,7 +5,6 @@
 #include "LightFormulas.h"
 #include "MaterialInputs.h"
 #include "P_PentiumIIICPUDriver.h"
-#include "ReferenceOperations.h"
 #include "SSEMath.h"
 #include "VertexFill.h"
 
@@ -50,7 +49,7 @@ struct LaneFill {
 }
 
 P_PentiumIIIMultiPassPipeline::P_PentiumIIIMultiPassPipeline(P_PentiumIIICPUDriver* driver)
-    : P_MultiPassPipeline(driver)
+    : P_ReferenceMultiPassPipeline(driver)
 {
     // Cleared storage: the spare lanes of a first block hold defined values.
     initialize(32, true);
@@ -61,35 +60,14 @@ P_PentiumIIIMultiPassPipeline::~P_PentiumIIIMultiPassPipeline()
     deinitialize();
 }
 
+const M_Matrix4x3Template<float>& P_PentiumIIIMultiPassPipeline::camera() const
+{
+    return m_driver->getCameraInObjectSpace();
+}
+
 P_PentiumIIICPUDriver& P_PentiumIIIMultiPassPipeline::sseDriver() const
 {
     return static_cast<P_PentiumIIICPUDriver&>(*m_driver);
-}
-
-P_VertexBuffer& P_PentiumIIIMultiPassPipeline::vertexBuffer()
-{
-    if (!m_vertexBuffer)
-        R_raise("P_PentiumIIIMultiPassPipeline: engine vertex indices without the object's vertex buffer");
-    return *m_vertexBuffer;
-}
-
-void P_PentiumIIIMultiPassPipeline::startObject(int polygons, int vertices)
-{
-    m_currentIndex = 0;
-    m_firstIndex = 0;
-    m_iPolygonCount = polygons;
-    m_iVertexCount = vertices;
-}
-
-void P_PentiumIIIMultiPassPipeline::startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags,
-                                                  unsigned clipFlags)
-{
-    m_lit = lit;
-    m_materialColor = colour;
-    m_stageCount = stages;
-    m_fillFlags = fillFlags;
-    m_clipFlags = clipFlags;
-    m_rowCount = BlockStore::ROWS;
 }
 
 void P_PentiumIIIMultiPassPipeline::startBatch()
@@ -107,14 +85,6 @@ int P_PentiumIIIMultiPassPipeline::round()
         for (int i = m_currentIndex; i < n; ++i)
             m_uvPointers[i] = m_uvPointers[m_currentIndex - 1];
     return n - m_currentIndex;
-}
-
-int P_PentiumIIIMultiPassPipeline::takeIndex()
-{
-    const int index = m_currentIndex++;
-    if (m_currentIndex >= m_capacity)
-        reallocateVertices(2 * m_capacity);
-    return index;
 }
 
 // ---- Accessors ----
@@ -262,38 +232,4 @@ int P_PentiumIIIMultiPassPipeline::appendVertices(int* out, P_Vertex* indices, i
         ++appended;
     }
     return appended;
-}
-
-int P_PentiumIIIMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, P_VertexBuffer::UV* uv, int n)
-{
-    const VertexFill fill{m_fillFlags, m_materialColor, m_driver->getCameraInObjectSpace().translation};
-    for (int k = 0; k < n; ++k) {
-        const int index = takeIndex();
-        setVertexPosition(index, v[k].position);
-        PipelineVertex target{*this, index};
-        fillVertex(target, fill, v[k], &uv[k]);
-        out[k] = index;
-    }
-    return n;
-}
-
-int P_PentiumIIIMultiPassPipeline::appendVertices(int* out, P_VertexBuffer::Vertex* v, const G_FColor* colours, int n)
-{
-    // The vertex's own colour; no coordinates and no normal.
-    const unsigned flags = m_fillFlags & (FILL_OUTCODE | FILL_DIFFUSE | FILL_SPECULAR);
-    for (int k = 0; k < n; ++k) {
-        const int index = takeIndex();
-        setVertexPosition(index, v[k].position);
-        PipelineVertex target{*this, index};
-        fillVertex(target, VertexFill{flags, colours[k], Vec3()}, v[k], nullptr);
-        out[k] = index;
-    }
-    return n;
-}
-
-void P_PentiumIIIMultiPassPipeline::calculateParticleVertices(P_VertexBuffer::Vertex* out,
-                                                              const M_Vector3Template<float>& centre,
-                                                              const M_Vector2Template<float>& size, float angle)
-{
-    particleCorners(out, centre, size, angle, m_driver->getCameraInObjectSpace());
 }
