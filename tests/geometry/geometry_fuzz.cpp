@@ -8,8 +8,10 @@
 
 #include "qe_core/P_FastSpotLight.h"
 #include "qe_core/P_SourceData.h"
+#include "yr_core/R_Exception.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,16 @@ private:
     size_t m_size;
     size_t m_at = 0;
 };
+
+// A setting the engine refuses (a zero direction, say) keeps what the object had.
+template <class Set>
+void settle(Set set)
+{
+    try {
+        set();
+    } catch (R_Exception*) {
+    }
+}
 
 struct Input {
     std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(100, 100, 100, 255));
@@ -74,23 +86,23 @@ struct Input {
         const int planes = in.byte() % 11;
         for (int k = 0; k < planes; ++k) {
             const Vec3 n = in.vector();
-            if (std::isfinite(n.x) && std::isfinite(n.y) && std::isfinite(n.z) && Vec3::dot(n, n) > 1e-6f)
-                view.userPlanes.emplace_back(n, in.vector());
+            const Vec3 point = in.vector();
+            settle([&] { view.userPlanes.emplace_back(n, point); });
         }
 
-        point.setPosition(in.vector());
-        point.setFalloffRange(in.number());
-        point.setHotspotRange(in.number());
-        spot.setPosition(in.vector());
-        spot.setDirection(in.vector());
-        spot.setFalloffAngle(in.number());
-        spot.setHotspotAngle(in.number());
-        spot.setFalloffRange(in.number());
-        fastSpot.setPosition(in.vector());
-        fastSpot.setDirection(in.vector());
-        fastSpot.setFalloffAngle(in.number());
-        fastSpot.setFalloffRange(in.number());
-        sun.setDirection(in.vector());
+        settle([&] { point.setPosition(in.vector()); });
+        settle([&] { point.setFalloffRange(in.number()); });
+        settle([&] { point.setHotspotRange(in.number()); });
+        settle([&] { spot.setPosition(in.vector()); });
+        settle([&] { spot.setDirection(in.vector()); });
+        settle([&] { spot.setFalloffAngle(in.number()); });
+        settle([&] { spot.setHotspotAngle(in.number()); });
+        settle([&] { spot.setFalloffRange(in.number()); });
+        settle([&] { fastSpot.setPosition(in.vector()); });
+        settle([&] { fastSpot.setDirection(in.vector()); });
+        settle([&] { fastSpot.setFalloffAngle(in.number()); });
+        settle([&] { fastSpot.setFalloffRange(in.number()); });
+        settle([&] { sun.setDirection(in.vector()); });
 
         P_MaterialInfo::Pass& pass = material->getMaterialInfo().passes[0];
         for (P_MaterialInfo::Variable* v : {&pass.diffuse, &pass.alpha, &pass.specular, &pass.fog}) {
@@ -126,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Bytes in(data, size);
     Input input(in);
-    drawEverywhere(input);
+    try {
+        drawEverywhere(input);
+    } catch (R_Exception* e) {
+        std::fprintf(stderr, "%s\n", e->getErrorMessage());
+        std::abort();
+    }
     return 0;
 }
