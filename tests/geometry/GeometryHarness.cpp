@@ -219,13 +219,32 @@ struct DVec {
 struct RefVertex {
     DVec view;
     DVec colour;
+    DVec specular;
     double u = 0, v = 0;
 };
 
 RefVertex lerp(const RefVertex& a, const RefVertex& b, double t)
 {
-    return {a.view + (b.view - a.view) * t, a.colour + (b.colour - a.colour) * t, a.u + t * (b.u - a.u),
-            a.v + t * (b.v - a.v)};
+    return {a.view + (b.view - a.view) * t, a.colour + (b.colour - a.colour) * t,
+            a.specular + (b.specular - a.specular) * t, a.u + t * (b.u - a.u), a.v + t * (b.v - a.v)};
+}
+
+// The specular term of a light whose half vector is H, with attenuation a: the exact cosine
+// (at most 1) in the rational power c / (e - e c + c).
+void addSpecular(DVec& specular, const DVec& H, const DVec& N, double a, double brightness, double exponent,
+                 const DVec& lightSpecular)
+{
+    const double t = H.dot(N);
+    if (t <= 0)
+        return;
+    const double c = std::min(t / H.length(), 1.0);
+    specular = specular + lightSpecular * std::min(a * c / (exponent - exponent * c + c) * brightness, 1.0);
+}
+
+DVec unit(const DVec& v)
+{
+    const double length = v.length();
+    return length > 0 ? v * (1.0 / length) : DVec();
 }
 
 void addLit(DVec& colour, double k, const float* lightColour)
@@ -261,11 +280,20 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
     P_SourceData& source = *mesh.getSourceData();
     P_VertexBuffer& vb = source.getVertexBuffer();
     const G_FColor base = material.getColor();
+    const unsigned lighting = mesh.getMaterialLightingFlags();
+    const bool specularWanted = (lighting & 0x6) == 0x6;
+    const G_FColor& materialSpecular = material.getSpecularColor();
+    const double exponent = material.getSpecularPower();
+    auto lightSpecular = [&](const float* c) {
+        return DVec(c[0] * materialSpecular.r / 255.0, c[1] * materialSpecular.g / 255.0, c[2] * materialSpecular.b / 255.0);
+    };
 
     auto vertex = [&](int e) {
         const DVec P(vb.m_pVertex[size_t(e)].position);
         const DVec N(vb.m_pVertex[size_t(e)].normal);
+        const DVec toCamera = unit(camera - P);
         DVec colour(base.r, base.g, base.b);
+        DVec specular;
         for (const P_MeshRenderer::Light& light : m_renderer->getLights()) {
             if (light.kind == P_MeshRenderer::Light::SPOT) {
                 const P_CPUDriver::SpotLightData& s = light.spot;
@@ -281,6 +309,9 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                 if (cosA < s.cosHotspot)
                     a *= (cosA - s.cosFalloff) / (double(s.cosHotspot) - s.cosFalloff);
                 addPositional(colour, D, N, a, s.brightness, s.color);
+                if (specularWanted)
+                    addSpecular(specular, (toCamera * D.length() + D) * 0.5, N, a, s.brightness, exponent,
+                                lightSpecular(s.color));
             } else if (light.kind == P_MeshRenderer::Light::POINT) {
                 const P_CPUDriver::PointLightData& q = light.point;
                 const DVec D = DVec(q.position[0], q.position[1], q.position[2]) - P;
@@ -289,11 +320,17 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                     continue;
                 const double a = d2 <= q.hotspotSquared ? 1.0 : 1.0 - (d2 - q.hotspotSquared) / (double(q.falloffSquared) - q.hotspotSquared);
                 addPositional(colour, D, N, a, q.brightness, q.color);
+                if (specularWanted)
+                    addSpecular(specular, (toCamera * D.length() + D) * 0.5, N, a, q.brightness, exponent,
+                                lightSpecular(q.color));
             } else {
                 const P_CPUDriver::DirectionalLightData& l = light.directional;
-                const double d = DVec(l.direction[0], l.direction[1], l.direction[2]).dot(N);
+                const DVec L(l.direction[0], l.direction[1], l.direction[2]);
+                const double d = L.dot(N);
                 if (d > 0)
                     addLit(colour, d * l.brightness, l.color);
+                if (specularWanted)
+                    addSpecular(specular, (toCamera + L) * 0.5, N, 1.0, l.brightness, exponent, lightSpecular(l.color));
             }
         }
         RefVertex r;
@@ -301,6 +338,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
                       P.x * m.row[0].y + P.y * m.row[1].y + P.z * m.row[2].y + m.translation.y,
                       P.x * m.row[0].z + P.y * m.row[1].z + P.z * m.row[2].z + m.translation.z);
         r.colour = colour;
+        r.specular = specular;
         r.u = vb.getUV(e, 0).u;
         r.v = vb.getUV(e, 0).v;
         return r;
@@ -314,6 +352,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
         d.z = float(zg - w * zh);
         d.rhw = float(w);
         d.diffuse = colourWord(r.colour, base.a);
+        d.specular = colourWord(r.specular, 0.0);  // fog 0 from the fill flags
         d.u = float(r.u);
         d.v = float(r.v);
         return d;

@@ -36,8 +36,17 @@ Matrix lookAt(const Vec3& eye, const Vec3& target)
     return m;
 }
 
+// The lit material with a white highlight of exponent 6.
+std::unique_ptr<P_Material> makeShinyMaterial()
+{
+    auto material = makeLitMaterial(G_FColor(60, 50, 40, 255));
+    material->setSpecularColor(G_FColor(255, 255, 255, 255));
+    material->setSpecularPower(6.0f);
+    return material;
+}
+
 struct Scene {
-    std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(60, 50, 40, 255));
+    std::unique_ptr<P_Material> material = makeShinyMaterial();
     std::vector<std::unique_ptr<P_Mesh>> meshes;
     P_PointLight point{200, 180, 150, 0.9f};
     P_SpotLight spot{80, 110, 200, 0.9f};
@@ -53,6 +62,8 @@ struct Scene {
             orientation.setAxisRotation(Vec3(0.3f, 1.0f, 0.2f), angle(random));
             mesh->setOrientation(orientation);
             mesh->setPosition(at);
+            mesh->setMaterialLightingFlags(P_BasePipeline::LIGHT_DIFFUSE | P_BasePipeline::LIGHT_SPECULAR
+                                           | P_BasePipeline::LIGHT_NORMALS);
             meshes.push_back(std::move(mesh));
         };
         place(makeCube(1.0f, material.get()), {-1.6f, 0.0f, 0.0f});
@@ -62,6 +73,8 @@ struct Scene {
         // Under everything, from behind the camera to far ahead and out of both sides.
         auto grid = makeGrid(30.0f, 40, material.get());
         grid->setPosition(0.0f, -1.3f, 0.0f);
+        grid->setMaterialLightingFlags(P_BasePipeline::LIGHT_DIFFUSE | P_BasePipeline::LIGHT_SPECULAR
+                                       | P_BasePipeline::LIGHT_NORMALS);
         meshes.push_back(std::move(grid));
 
         point.setPosition(2.0f, 4.0f, -3.0f);
@@ -128,20 +141,27 @@ int channel(uint32_t word, int shift)
     return int((word >> shift) & 0xFF);
 }
 
-bool sameVertex(const DeviceVertex& a, const DeviceVertex& b, int colourSteps)
+struct Steps {
+    int diffuse;
+    int specular;
+};
+
+bool sameVertex(const DeviceVertex& a, const DeviceVertex& b, Steps steps)
 {
     bool same = std::fabs(a.z - b.z) <= 1e-5f && std::fabs(a.rhw - b.rhw) <= 1e-5f * std::fabs(b.rhw)
                 && std::fabs(a.u - b.u) <= 1e-3f && std::fabs(a.v - b.v) <= 1e-3f;
-    for (int shift : {0, 8, 16, 24})
-        same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= colourSteps;
+    for (int shift : {0, 8, 16, 24}) {
+        same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= steps.diffuse;
+        same = same && std::abs(channel(a.specular, shift) - channel(b.specular, shift)) <= steps.specular;
+    }
     return same;
 }
 
 // Every corner the pipeline drew is a corner of the reference at the same screen place (within
-// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colour (within
-// colourSteps) and texture coordinates.
+// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colours (within their
+// steps) and texture coordinates.
 void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vector<DeviceTriangle>& expected,
-                        int colourSteps)
+                        Steps steps)
 {
     std::multimap<std::pair<int, int>, const DeviceVertex*> grid;
     for (const DeviceTriangle& t : expected)
@@ -155,11 +175,11 @@ void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vec
                 for (int dy = -1; dy <= 1 && !found; ++dy) {
                     auto range = grid.equal_range({int(v.x) + dx, int(v.y) + dy});
                     for (auto it = range.first; it != range.second && !found; ++it)
-                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second, colourSteps);
+                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second, steps);
                 }
             if (!found && ++unmatched <= 5)
-                ADD_FAILURE() << "no reference corner like " << v.x << ", " << v.y << " depth " << v.z << " colour "
-                              << std::hex << v.diffuse << std::dec << " uv " << v.u << ", " << v.v;
+                ADD_FAILURE() << "no reference corner like " << v.x << ", " << v.y << " depth " << v.z << " colours "
+                              << std::hex << v.diffuse << ", " << v.specular << std::dec << " uv " << v.u << ", " << v.v;
         }
     EXPECT_EQ(unmatched, 0);
 }
@@ -173,9 +193,22 @@ TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
     const auto drawn = render(scene, plugin, pipeline);
     const auto expected = reference(scene);
     ASSERT_FALSE(expected.empty());
-    // The SSE single-pass blocks truncate their colour words where the reference rounds.
-    const bool truncates = plugin == GeometryPlugin::SSE && pipeline == Pipeline::Single;
-    expectCornersMatch(drawn, expected, truncates ? 3 : 2);
+    int highlighted = 0;
+    for (const DeviceTriangle& t : drawn)
+        for (const DeviceVertex& v : t.corner)
+            highlighted += (v.specular & 0xFFFFFF) > 0x101010 ? 1 : 0;
+    EXPECT_GT(highlighted, 100) << "the scene's highlights";
+    // Diffuse within 2 steps, 3 where the SSE single-pass blocks truncate; specular within
+    // 2 + 255 b e d steps summed over the lights, d the relative error of the light's method: the
+    // table estimate's 7e-3, the SSE point light's 1.5e-3, the SSE single-pass refined estimates'
+    // 1e-4 (and a step for truncation).
+    const bool sseSingle = plugin == GeometryPlugin::SSE && pipeline == Pipeline::Single;
+    const double e = scene.material->getSpecularPower();
+    const double pointDelta = plugin == GeometryPlugin::SSE ? (sseSingle ? 1e-4 : 1.5e-3) : 7e-3;
+    const double otherDelta = sseSingle ? 1e-4 : 7e-3;
+    const double bound = 2 + 255 * e * (scene.point.getBrightness() * pointDelta
+                                        + (scene.spot.getBrightness() + scene.sun.getBrightness()) * otherDelta);
+    expectCornersMatch(drawn, expected, {sseSingle ? 3 : 2, int(bound) + (sseSingle ? 1 : 0)});
 
     const std::string name = std::string("geometry_scene_") + (plugin == GeometryPlugin::SSE ? "sse_" : "")
                              + (pipeline == Pipeline::Multi ? "multipass.ppm" : "singlepass.ppm");
