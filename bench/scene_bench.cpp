@@ -1,7 +1,9 @@
 // Frames of the scene-render tests' lit scene through P_Scene::render on the null rendering
 // driver and the scalar geometry plug-in, each pipeline forced in turn. The reference draws the
 // same meshes straight through a mesh renderer whose pipelines live as long as the run: the
-// ratio tells what a scene render adds around the geometry.
+// ratio tells what a scene render adds around the geometry. The scene's frames are also drawn
+// as the engine routes them with either geometry plug-in bound to its math plug-in (the SSE
+// pair on a presented Intel processor with SSE): SSE over scalar is the ratio of those two.
 
 #include "LitScene.h"
 
@@ -17,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -25,16 +28,25 @@ namespace {
 
 constexpr unsigned WIDTH = 640, HEIGHT = 480;
 
+// Makes the math plug-in of this id the active one and binds the geometry plug-in of its id.
+void bind(P_Device& device, R_CPUDriver::CPUID id)
+{
+    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+        if (d->getID() == id)
+            Sys->setActiveCPUDriver(d);
+    if (device.initMatchingCPUDriver() != 1 || P_CPUDriver::m_activeDriver->getID() != id)
+        throw std::runtime_error("no geometry driver of the math driver's id");
+}
+
 std::unique_ptr<P_Device> loadPlugins()
 {
-    if (!R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_scalar.so"))
-        throw std::runtime_error("the scalar math plug-in does not load");
-    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
-        if (d->getID() == R_CPUDriver::IntelCeleron)
-            Sys->setActiveCPUDriver(d);
+    setenv("YR_CPU_VENDOR", "1", 1);
+    setenv("YR_CPU_CAPS", "0x47", 1);
+    for (const char* math : {QZ_DIST_DIR "/yrdriver/yr_math_scalar.so", QZ_DIST_DIR "/yrdriver/yr_math_sse.so"})
+        if (!R_CPUDriverLoader::load(math))
+            throw std::runtime_error(std::string(math) + " does not load");
     auto device = std::make_unique<P_Device>(std::string(QZ_DIST_DIR) + "/qedriver");
-    if (device->initMatchingCPUDriver() != 1)
-        throw std::runtime_error("no scalar geometry driver");
+    bind(*device, R_CPUDriver::IntelCeleron);
     return device;
 }
 
@@ -110,10 +122,24 @@ void meshFrames(benchmark::State& state, bool multiPass)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// Routed as the engine routes them, through the plug-in of this id.
+void routedFrames(benchmark::State& state, R_CPUDriver::CPUID id)
+{
+    SceneFixture& f = fixture();
+    bind(*f.device, id);
+    f.lit->scene.render(&f.lit->camera, P_Scene::CLEAR_ALL, 1, 1);  // the plug-in's pipelines made
+    for (auto _ : state)
+        f.lit->scene.render(&f.lit->camera, P_Scene::CLEAR_ALL, 1, 1);
+    bind(*f.device, R_CPUDriver::IntelCeleron);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 void BM_SceneFrame_SinglePass(benchmark::State& state) { frames(state, false); }
 void BM_SceneFrame_MultiPass(benchmark::State& state) { frames(state, true); }
 void BM_MeshesOnly_SinglePass(benchmark::State& state) { meshFrames(state, false); }
 void BM_MeshesOnly_MultiPass(benchmark::State& state) { meshFrames(state, true); }
+void BM_SceneFrame_Routed_Scalar(benchmark::State& state) { routedFrames(state, R_CPUDriver::IntelCeleron); }
+void BM_SceneFrame_Routed_SSE(benchmark::State& state) { routedFrames(state, R_CPUDriver::IntelPentiumIII); }
 
 }  // namespace
 
@@ -121,3 +147,5 @@ BENCHMARK(BM_SceneFrame_SinglePass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshesOnly_SinglePass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame_MultiPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshesOnly_MultiPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrame_Routed_Scalar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrame_Routed_SSE)->Unit(benchmark::kMicrosecond);

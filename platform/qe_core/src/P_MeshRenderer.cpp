@@ -298,34 +298,39 @@ void P_MeshRenderer::lightMultiPass(P_Material& material, unsigned lighting)
 }
 
 // The clipper over pipeline indices: a polygon inside goes out whole, one beyond a plane is
-// dropped, one across planes is cut into fan triangles clipped plane by plane.
-void P_MeshRenderer::clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out)
+// dropped, one across planes is cut into fan triangles clipped plane by plane. The drawn
+// polygons are appended to `out` one after another, their corner counts to `counts`.
+void P_MeshRenderer::clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts)
 {
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
+    std::vector<ClipCorner>& polygon = m_clipCorners;
+    polygon.clear();
     unsigned orCode = 0, andCode = 0xFFFFFFFFu;
-    for (int c : corners) {
-        orCode |= mp.getVertexOutcode(c);
-        andCode &= mp.getVertexOutcode(c);
+    for (int k = 0; k < n; ++k) {
+        polygon.push_back({corners[k], mp.getVertexOutcode(corners[k])});
+        orCode |= polygon.back().outcode;
+        andCode &= polygon.back().outcode;
     }
     if (orCode == 0) {
-        out.push_back(corners);
+        out.insert(out.end(), corners, corners + n);
+        counts.push_back(n);
         return;
     }
     if (andCode != 0)
         return;
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
-    auto outcodeOf = [&mp](int v) { return mp.getVertexOutcode(v); };
-    auto cut = [&mp, planeCount](int inside, int outside, int plane) {
-        const int made = mp.clip(inside, outside, plane);
-        mp.calculateOutcodeClipper(made, planeCount);
-        return made;
+    auto outcodeOf = [](const ClipCorner& c) { return c.outcode; };
+    auto cut = [&mp, planeCount](const ClipCorner& inside, const ClipCorner& outside, int plane) {
+        const int made = mp.clip(inside.index, outside.index, plane);
+        return ClipCorner{made, mp.calculateOutcodeClipper(made, planeCount)};
     };
-    std::vector<int> list, scratch;
-    for (size_t j = 1; j + 1 < corners.size(); ++j) {
-        list = {corners[0], corners[j], corners[j + 1]};
-        P_clipPolygon(list, scratch, orCode, planeCount, outcodeOf, cut);
-        if (!list.empty())
-            out.push_back(list);
+    for (int j = 1; j + 1 < n; ++j) {
+        m_clipList = {polygon[0], polygon[size_t(j)], polygon[size_t(j + 1)]};
+        P_clipPolygon(m_clipList, m_clipScratch, orCode, planeCount, outcodeOf, cut);
+        for (const ClipCorner& c : m_clipList)
+            out.push_back(c.index);
+        if (!m_clipList.empty())
+            counts.push_back(int(m_clipList.size()));
     }
 }
 
@@ -342,8 +347,9 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
 
     mp.startMaterial(lit, material.getColor(), stages, fill, clip);
-    std::vector<int> corners;
-    std::vector<std::vector<int>> lists, drawn;
+    // The batch's corners (engine vertices, then pipeline indices) one polygon after another,
+    // and the drawn polygons' pipeline indices with their corner counts.
+    std::vector<int> corners, indices, drawn, counts;
     while (p && p->material == &material) {
         int visible = 0, walked = 0;
         p = mp.backfaceCull(visible, walked, p, &material);
@@ -367,20 +373,17 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         unsigned andCode = 0, orCode = 0;
         mp.calculateOutcode(andCode, orCode, m_driver.getObjectPlaneNormal(), m_driver.getObjectPlaneD(),
                             corners.data(), int(corners.size()), outcodeStamp);
-        lists.resize(size_t(visible));
-        for (int i = 0; i < visible; ++i) {
-            std::vector<int>& indices = lists[size_t(i)];
-            indices.resize(size_t(polygons[i]->getCornerCount()));
-            mp.appendVertices(indices.data(), polygons[i]->vertices, int(indices.size()), appendStamp);
-        }
+        indices.resize(corners.size());
+        mp.appendVertices(indices.data(), corners.data(), int(corners.size()), appendStamp);
         mp.appendVerticesFlush();
         if (lit)
             lightMultiPass(material, lighting);
         P_runVertexHooks(material, object, mp, mp.getFirstIndex(), mp.getCurrentIndex());
         mp.rotation();
         drawn.clear();
-        for (const std::vector<int>& list : lists)
-            clipPolygon(list, drawn);
+        counts.clear();
+        for (int i = 0, at = 0; i < visible; at += polygons[i]->getCornerCount(), ++i)
+            clipPolygon(indices.data() + at, polygons[i]->getCornerCount(), drawn, counts);
         const int spare = mp.round();
         const int first = mp.getFirstIndex();
         const int count = mp.getCurrentIndex() - first;
@@ -389,11 +392,10 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         buffer.begin(&material, count + spare, writePointers, sets);
         mp.convertToVertexBuffer(writePointers, &material, unsigned(2 * sets));
         buffer.appendVertices(count);
-        for (std::vector<int>& polygon : drawn) {
-            for (int& c : polygon)
-                c -= first;
-            buffer.appendPolygon(polygon.data(), unsigned(polygon.size()));
-        }
+        for (int& c : drawn)
+            c -= first;
+        for (size_t k = 0, at = 0; k < counts.size(); at += size_t(counts[k]), ++k)
+            buffer.appendPolygon(drawn.data() + at, unsigned(counts[k]));
         buffer.end();
         P_StaticBuffers::reset();
     }

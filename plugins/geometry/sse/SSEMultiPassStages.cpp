@@ -186,15 +186,19 @@ void P_PentiumIIIMultiPassPipeline::rotation()
 template <class Light>
 void P_PentiumIIIMultiPassPipeline::lightEach(const Light& light)
 {
+    const BlockStore s = store();
+    auto load = [&s](int i, int row) { return Vec3(*s.at(i, row), *s.at(i, row + 1), *s.at(i, row + 2)); };
+    auto store = [&s](int i, int row, const Vec3& v) {
+        *s.at(i, row) = v.x;
+        *s.at(i, row + 1) = v.y;
+        *s.at(i, row + 2) = v.z;
+    };
     for (int i = m_firstIndex; i < m_currentIndex; ++i) {
-        Vec3 position, normal, diffuse, specular;
-        getVertexPosition(position, i);
-        getVertexNormal(normal, i);
-        getVertexDiffuse(diffuse, i);
-        getVertexSpecular(specular, i);
+        const Vec3 position = load(i, Row::X), normal = load(i, Row::NORMAL_X);
+        Vec3 diffuse = load(i, Row::RED), specular = load(i, Row::SPECULAR_RED);
         light(LitVertex{position, normal, diffuse, specular});
-        setVertexDiffuse(i, diffuse);
-        setVertexSpecular(i, specular);
+        store(i, Row::RED, diffuse);
+        store(i, Row::SPECULAR_RED, specular);
     }
 }
 

@@ -91,7 +91,7 @@ private:
     P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
     bool lightsFitSinglePass() const;
     void lightMultiPass(P_Material& material, unsigned lighting);
-    void clipPolygon(const std::vector<int>& corners, std::vector<std::vector<int>>& out);
+    void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
                          P_PolygonBuffer::Polygon*& polygon);
 
@@ -101,4 +101,10 @@ private:
     Matrix m_cameraToWorld;
     P_Camera::Projection m_projection{};
     std::vector<Light> m_lights;
+    // The clipper's working lists: pipeline indices with their outcodes.
+    struct ClipCorner {
+        int index;
+        unsigned outcode;
+    };
+    std::vector<ClipCorner> m_clipCorners, m_clipList, m_clipScratch;
 };
