@@ -6,6 +6,8 @@
 
 #include "Artwork.h"
 #include "DataArchive.h"
+#include "LevelContent.h"
+#include "ParticleContent.h"
 #include "PictureWriters.h"
 #include "SceneContent.h"
 
@@ -85,7 +87,11 @@ std::vector<ArchiveEntry> archivedContent()
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});
-    for (SceneFile& file : sceneContent())
+    std::vector<SceneFile> scenes = sceneContent();
+    for (SceneFile& file : particleContent())
+        scenes.push_back(std::move(file));
+    scenes.push_back({"data/gamescene2/level.wld", writeWorld(levelWorld())});
+    for (SceneFile& file : scenes)
         entries.push_back({std::move(file.name), std::move(file.bytes)});
     return entries;
 }

@@ -2,6 +2,10 @@
 
 #include "qe_core/P_ActionObject.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_MeshRenderer.h"
+#include "qe_core/P_MultiPassPipeline.h"
+#include "qe_core/P_PolygonBuffer2.h"
+#include "qe_core/P_StaticBuffers.h"
 
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
@@ -183,4 +187,39 @@ void P_ExecuteBuffer::end()
         m_triangles += count / 3;
     }
     m_indices.clear();
+}
+
+void P_ExecuteBuffer::setCameraConstants(P_VirtualObject* object, P_Camera*, int space)
+{
+    if (!m_renderer || !object)
+        return;
+    if (space == SPACE_WORLD)
+        m_renderer->setUpWorld(*object);
+    else
+        m_renderer->setUpObject(*object);
+}
+
+void P_ExecuteBuffer::convertToVertexBuffer(P_MultiPassPipeline& pipeline)
+{
+    if (!m_material)
+        return;
+    const int spare = pipeline.round();
+    const int first = pipeline.getFirstIndex();
+    const int count = pipeline.getCurrentIndex() - first;
+    float** writePointers = nullptr;
+    int sets = 0;
+    begin(m_material, count + spare, writePointers, sets);
+    pipeline.convertToVertexBuffer(writePointers, m_material, unsigned(2 * sets));
+    appendVertices(count);
+    int corners[P_PolygonBuffer::MAX_CORNERS];
+    for (int i = 0; i < P_PolygonBuffer2::m_polygonPosition; ++i) {
+        const P_PolygonBuffer2::Polygon& polygon = P_PolygonBuffer2::getPolygons()[i];
+        if (polygon.vertexCount < 3 || polygon.vertexCount > P_PolygonBuffer::MAX_CORNERS)
+            continue;
+        for (int c = 0; c < polygon.vertexCount; ++c)
+            corners[c] = P_PolygonBuffer2::getIndices()[polygon.firstIndex + c] - first;
+        appendPolygon(corners, unsigned(polygon.vertexCount));
+    }
+    end();
+    P_StaticBuffers::reset();
 }

@@ -165,3 +165,14 @@ G_Color P_MaterialInfo::evaluate(const P_Material* material, const Variable& col
     return G_Color(P_DeviceVertex::colorChannel(rgb[0]), P_DeviceVertex::colorChannel(rgb[1]),
                    P_DeviceVertex::colorChannel(rgb[2]), P_DeviceVertex::colorChannel(a));
 }
+
+unsigned P_MaterialInfo::getVertexUsage() const
+{
+    unsigned word = 0;
+    for (int pass = 0; pass < passCount; ++pass) {
+        const uint32_t usage = passes[pass].usage;
+        word |= (usage & USE_DIFFUSE ? VERTEX_DIFFUSE : 0u) | (usage & USE_SPECULAR ? VERTEX_SPECULAR : 0u)
+                | (usage & USE_ALPHA ? VERTEX_ALPHA : 0u) | (usage & USE_FOG ? VERTEX_FOG : 0u);
+    }
+    return word;
+}

@@ -106,25 +106,19 @@ unsigned P_MeshRenderer::fillFlagsOf(const P_Material& material)
 
 unsigned P_MeshRenderer::clipFlagsOf(const P_Material& material)
 {
-    const P_MaterialInfo& info = material.getMaterialInfo();
+    const unsigned usage = material.getMaterialInfo().getVertexUsage();
     unsigned flags = stagesOf(material) > 0 ? P_BasePipeline::CLIP_UV : 0u;
-    for (int pass = 0; pass < info.passCount; ++pass) {
-        const uint32_t usage = info.passes[pass].usage;
-        if (usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA))
-            flags |= P_BasePipeline::CLIP_DIFFUSE;
-        if (usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG))
-            flags |= P_BasePipeline::CLIP_SPECULAR;
-    }
+    if (usage & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_ALPHA))
+        flags |= P_BasePipeline::CLIP_DIFFUSE;
+    if (usage & (P_MaterialInfo::VERTEX_SPECULAR | P_MaterialInfo::VERTEX_FOG))
+        flags |= P_BasePipeline::CLIP_SPECULAR;
     return flags;
 }
 
 bool P_MeshRenderer::isLit(const P_Material& material)
 {
-    const P_MaterialInfo& info = material.getMaterialInfo();
-    for (int pass = 0; pass < info.passCount; ++pass)
-        if (info.passes[pass].usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_SPECULAR))
-            return true;
-    return false;
+    return (material.getMaterialInfo().getVertexUsage()
+            & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_SPECULAR)) != 0;
 }
 
 int P_MeshRenderer::stagesOf(const P_Material& material)
@@ -211,10 +205,20 @@ void P_MeshRenderer::setLights(const std::vector<P_VirtualLight*>& lights)
 
 void P_MeshRenderer::setUpObject(P_VirtualObject& object)
 {
+    setUpSpace(object, object.getObjectToWorldMatrix(), object.getWorldToObjectMatrix());
+}
+
+void P_MeshRenderer::setUpWorld(P_VirtualObject& object)
+{
+    const Matrix identity;
+    setUpSpace(object, identity, identity);
+}
+
+void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject)
+{
     const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
-    const Matrix objectToView =
-        P_multiply(P_multiply(object.getObjectToWorldMatrix(), P_invert(m_cameraToWorld)), pixels);
-    m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, object.getWorldToObjectMatrix()));
+    const Matrix objectToView = P_multiply(P_multiply(toWorld, P_invert(m_cameraToWorld)), pixels);
+    m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, toObject));
     // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
     const int count = m_driver.getViewPlaneNormal().getCurrentSize();
     m_driver.getObjectPlaneNormal().setSize(count);
@@ -286,7 +290,7 @@ void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& bu
 
 // ---- Multi-pass ----
 
-void P_MeshRenderer::lightMultiPass(P_Material& material, unsigned lighting)
+void P_MeshRenderer::lightBatch(P_Material& material, unsigned lighting)
 {
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
     for (Light& l : m_lights)
@@ -377,7 +381,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         mp.appendVertices(indices.data(), corners.data(), int(corners.size()), appendStamp);
         mp.appendVerticesFlush();
         if (lit)
-            lightMultiPass(material, lighting);
+            lightBatch(material, lighting);
         P_runVertexHooks(material, object, mp, mp.getFirstIndex(), mp.getCurrentIndex());
         mp.rotation();
         drawn.clear();

@@ -131,7 +131,8 @@ void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
         if (auto* light = dynamic_cast<P_VirtualLight*>(object))
             out.lights.push_back(light);
         else if (auto* mesh = dynamic_cast<P_VirtualObject*>(object); mesh && !dynamic_cast<P_Sprite*>(object)
-                 && mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)
+                 && (mesh->hasGeometryPipeline()
+                     || (mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)))
             out.meshes.push_back(mesh);
         collectMeshObjects(*object, out);
     }
@@ -159,8 +160,19 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
                      camera.getFrontPlane(), camera.getBackPlane(), planes + P_Camera::SYSTEM_PLANES,
                      planeCount - P_Camera::SYSTEM_PLANES);
     renderer.setLights(objects.lights);
-    for (P_VirtualObject* mesh : objects.meshes)
-        renderer.draw(*mesh, buffer);
+    struct RendererOfBuffer {
+        RendererOfBuffer(P_ExecuteBuffer& b, P_MeshRenderer* r) : buffer(b) { buffer.setRenderer(r); }
+        ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
+        P_ExecuteBuffer& buffer;
+    } rendererOfBuffer(buffer, &renderer);
+    for (P_VirtualObject* mesh : objects.meshes) {
+        if (!mesh->hasGeometryPipeline()) {
+            renderer.draw(*mesh, buffer);
+        } else if (mesh->isInsideViewVolume(camera)) {
+            mesh->executeVisible();
+            mesh->geometryPipeline(buffer);
+        }
+    }
 }
 
 struct ScreenObject {

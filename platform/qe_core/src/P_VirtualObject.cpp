@@ -1,6 +1,10 @@
 #include "qe_core/P_VirtualObject.h"
 
+#include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_Camera.h"
+#include "qe_core/P_MultiPassPipeline.h"
+#include "qe_core/P_PolygonBuffer2.h"
+#include "qe_core/P_PolygonClipper.h"
 #include "yr_core/R_System.h"
 
 #include <algorithm>
@@ -170,4 +174,48 @@ void P_VirtualObject::sortByMaterial()
 {
     if (m_sourceData)
         m_sourceData->getPolygonBuffer().sortByMaterial();
+}
+
+void P_VirtualObject::geometryPipeline(P_ExecuteBuffer&) {}
+
+void P_VirtualObject::effects(P_BasePipeline& pipeline)
+{
+    if (m_singlePassEffects)
+        singlePassEffects(pipeline);
+}
+
+void P_VirtualObject::clipper(P_MultiPassPipeline& pipeline, int)
+{
+    P_CPUDriver* driver = P_CPUDriver::m_activeDriver;
+    if (!driver)
+        return;
+    const int planeCount = driver->getViewPlaneNormal().getCurrentSize();
+    auto outcodeOf = [&pipeline](int v) { return pipeline.getVertexOutcode(v); };
+    auto cut = [&pipeline, planeCount](int inside, int outside, int plane) {
+        const int made = pipeline.clip(inside, outside, plane);
+        pipeline.calculateOutcodeClipper(made, planeCount);
+        return made;
+    };
+    std::vector<int> outline, scratch;
+    for (int i = 0; i < P_PolygonBuffer2::m_polygonPosition; ++i) {
+        P_PolygonBuffer2::Polygon& polygon = P_PolygonBuffer2::getPolygons()[i];
+        if (polygon.clipCode == 0 || polygon.vertexCount == 0)
+            continue;
+        const int* corners = P_PolygonBuffer2::getIndices() + polygon.firstIndex;
+        outline.assign(corners, corners + polygon.vertexCount);
+        unsigned crossed = 0;
+        for (int c : outline)
+            crossed |= pipeline.getVertexOutcode(c);
+        P_clipPolygon(outline, scratch, crossed, planeCount, outcodeOf, cut);
+        polygon.vertexCount = static_cast<int>(outline.size());
+        if (outline.empty())
+            continue;
+        // The clipped outline goes after the batch's indices; the polygon names it instead.
+        const int needed = P_PolygonBuffer2::m_indexPosition + polygon.vertexCount;
+        if (needed > P_PolygonBuffer2::getAllocatedIndices())
+            P_PolygonBuffer2::reallocateIndices(2 * needed);
+        polygon.firstIndex = P_PolygonBuffer2::m_indexPosition;
+        std::copy(outline.begin(), outline.end(), P_PolygonBuffer2::getIndices() + polygon.firstIndex);
+        P_PolygonBuffer2::m_indexPosition = needed;
+    }
 }

@@ -18,7 +18,11 @@
 #include <cstdint>
 #include <vector>
 
+class P_Camera;
 class P_Material;
+class P_MeshRenderer;
+class P_MultiPassPipeline;
+class P_VirtualObject;
 
 class P_ExecuteBuffer {
 public:
@@ -79,6 +83,21 @@ public:
     // The material whose polygons the single-pass pipelines append next.
     void setAppendMaterial(P_Material* material) { m_material = material; }
 
+    // ---- Objects that drive the multi-pass pipeline themselves (geometryPipeline). ----
+    // The scene render's renderer while it draws into this buffer (none otherwise).
+    void setRenderer(P_MeshRenderer* renderer) { m_renderer = renderer; }
+    P_MeshRenderer* getRenderer() const { return m_renderer; }
+    enum CameraSpace { SPACE_WORLD = 3, SPACE_OBJECT = 5 };
+    // The render's per-object values for an object whose geometry is in its own coordinates
+    // (SPACE_OBJECT) or in the world's (SPACE_WORLD): the geometry driver's planes, camera
+    // position and object-to-view matrix, the lights' object records. Nothing outside a render.
+    void setCameraConstants(P_VirtualObject* object, P_Camera* camera, int space);
+    // The material of the batches that follow.
+    void startMaterial(P_Material* material) { m_material = material; }
+    // Draws the pipeline's batch: its vertices as device vertices of the current material and
+    // the corners of the P_PolygonBuffer2 polygons (those clipped away skipped).
+    void convertToVertexBuffer(P_MultiPassPipeline& pipeline);
+
     // ---- Reading the buffer (hooks and tests). ----
     int getSlotCount() const { return static_cast<int>(m_slots.size()); }
     Slot& getSlot(int i) { return m_slots[static_cast<size_t>(i)]; }
@@ -109,6 +128,7 @@ private:
     std::vector<uint32_t> m_polygonStarts;  // of the run's polygons in m_indices, until settled
     bool m_allocated = false;
     P_Material* m_material = nullptr;
+    P_MeshRenderer* m_renderer = nullptr;
     int m_passes = 0;
     int m_runFirst = 0;     // slot vertex number of the run's first vertex
     int m_runVertices = 0;  // vertices the writer named

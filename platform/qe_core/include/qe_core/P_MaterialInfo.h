@@ -84,6 +84,11 @@ public:
     int passCount = 0;
     Pass passes[MAX_PASSES];
 
+    // The per-vertex values any pass reads, as one word: diffuse 1, specular 2, alpha 4, fog 8.
+    // Diffuse asks for lighting, specular for specular lighting.
+    enum VertexUsage : unsigned { VERTEX_DIFFUSE = 1, VERTEX_SPECULAR = 2, VERTEX_ALPHA = 4, VERTEX_FOG = 8 };
+    unsigned getVertexUsage() const;
+
     // One vertex's colours on the 0-255 scale: diffuse with its alpha, specular with its fog.
     struct VertexColors {
         G_FColor diffuse{0.0f, 0.0f, 0.0f, 0.0f};

@@ -66,6 +66,11 @@ public:
 
     // Fills the driver's per-object values and prepares the lights for the object.
     void setUpObject(P_VirtualObject& object);
+    // The same for an object whose geometry is in world coordinates.
+    void setUpWorld(P_VirtualObject& object);
+    // Lights the multi-pass pipeline's batch with the lights that reach the object set up last
+    // (light flags of P_BasePipeline).
+    void lightBatch(P_Material& material, unsigned lighting);
     // The whole object through the pipeline the routing policy picks, unless its bounding box
     // is wholly outside the view volume; a drawn object gets its executeVisible first.
     void draw(P_VirtualObject& object, P_ExecuteBuffer& buffer);
@@ -90,7 +95,7 @@ private:
     // then starts, none at the end of the polygons.
     P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
     bool lightsFitSinglePass() const;
-    void lightMultiPass(P_Material& material, unsigned lighting);
+    void setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject);
     void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
                          P_PolygonBuffer::Polygon*& polygon);

@@ -14,6 +14,8 @@
 
 class P_BasePipeline;
 class P_Camera;
+class P_ExecuteBuffer;
+class P_MultiPassPipeline;
 
 class P_VirtualObject : public P_BaseObject {
 public:
@@ -50,6 +52,12 @@ public:
     // Logs the object type, name, position and bounding sphere.
     void dump() const override;
     virtual int getLayer() const { return m_layer; }
+    // Objects that make their geometry while they are drawn (particle systems) drive the active
+    // geometry driver's multi-pass pipeline themselves: a scene render calls geometryPipeline,
+    // in place of drawing source data, for such an object when it is drawn and in view. The
+    // buffer's setCameraConstants gives it the render's view for its coordinates.
+    virtual bool hasGeometryPipeline() const { return false; }
+    virtual void geometryPipeline(P_ExecuteBuffer& buffer);
 
     uint32_t getCollisionGroup() const { return m_collisionGroup; }
     uint32_t getCollisionMask() const { return m_collisionMask; }
@@ -86,10 +94,22 @@ public:
     void enableSinglePassEffects(bool on) { m_singlePassEffects = on; }
     bool areSinglePassEffectsEnabled() const { return m_singlePassEffects; }
     virtual void singlePassEffects(P_BasePipeline& pipeline);
+    // The per-vertex effects over a multi-pass batch, when enabled (as singlePassEffects).
+    void effects(P_BasePipeline& pipeline);
+    // Clips the batch's polygons of P_PolygonBuffer2 whose clip code is not 0 at the view planes
+    // of the active geometry driver (after the pipeline's rotation): a polygon beyond a plane
+    // gets 0 corners, one across planes the corners of its clipped outline, made by the
+    // pipeline at the end of the batch. `mode` 1 clips every crossed plane.
+    void clipper(P_MultiPassPipeline& pipeline, int mode);
+    // Frees the source data (the object keeps none).
+    void deletePrimitives() { m_sourceData.reset(); }
 
 protected:
     // Gives the object source data (meshes do at construction).
     void createSourceData();
+    // For objects that keep their volumes themselves (BOUNDS_RECALCULATE clear).
+    void setBoundingRadius(float radius) { m_boundingRadius = radius; }
+    void setClipWord(uint32_t clipWord) { m_clipWord = clipWord; }
 
 private:
     void ensureBounds();

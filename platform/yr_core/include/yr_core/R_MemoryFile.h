@@ -34,6 +34,9 @@ public:
     const void* getAddress() const { return m_address; }
     size_t getSize() const { return m_size; }
     const char* getFilename() const { return m_fileName.c_str(); }
+    // Bytes read so far, and bytes left to read.
+    size_t getPosition() const { return m_position; }
+    size_t getRemaining() const { return m_size - m_position; }
 
 private:
     const unsigned char* take(size_t size);

@@ -1,0 +1,525 @@
+#include "LevelContent.h"
+
+#include "PictureWriters.h"
+
+#include <px_core/G_Image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using V = WorldVector;
+
+V add(const V& a, const V& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
+V sub(const V& a, const V& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+V scale(const V& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
+float dot(const V& a, const V& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+V cross(const V& a, const V& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
+// ---- Pictures ----
+
+uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
+{
+    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return h ^ (h >> 16);
+}
+
+// Smooth value noise in 0..1 with a period of `cells` cells across a picture of `size` pixels.
+float noise(float x, float y, unsigned cells, uint32_t seed)
+{
+    const auto at = [&](int i, int j) {
+        return static_cast<float>(hash(static_cast<uint32_t>(i) % cells, static_cast<uint32_t>(j) % cells, seed) & 0xFFFF)
+               / 65535.0f;
+    };
+    const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+    const float fx = x - static_cast<float>(i), fy = y - static_cast<float>(j);
+    const float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+    const float a = at(i, j) + (at(i + 1, j) - at(i, j)) * sx;
+    const float b = at(i, j + 1) + (at(i + 1, j + 1) - at(i, j + 1)) * sx;
+    return a + (b - a) * sy;
+}
+
+uint8_t byte(float v)
+{
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f);
+}
+
+template <class Shade>
+G_Image picture(unsigned size, Shade shade)
+{
+    G_Image image(size, size);
+    for (unsigned y = 0; y < size; ++y)
+        for (unsigned x = 0; x < size; ++x) {
+            const V c = shade(static_cast<float>(x), static_cast<float>(y));
+            image.getPixels()[y * size + x] = G_Color(byte(c[0]), byte(c[1]), byte(c[2]));
+        }
+    return image;
+}
+
+float grain(float x, float y, uint32_t seed)
+{
+    return 0.6f * noise(x / 16.0f, y / 16.0f, 8, seed) + 0.4f * noise(x / 4.0f, y / 4.0f, 32, seed + 1);
+}
+
+// Bricks of 32 x 16 pixels in running bond with light mortar.
+G_Image bricks(const V& tint, uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const int row = static_cast<int>(y) / 16;
+        const float bx = std::fmod(x + (row % 2 ? 16.0f : 0.0f), 32.0f), by = std::fmod(y, 16.0f);
+        const bool mortar = bx < 2.0f || by < 2.0f;
+        const float brick = 0.75f + 0.25f * static_cast<float>(hash(static_cast<uint32_t>((x + (row % 2) * 16) / 32), row, seed) & 255) / 255.0f;
+        const float g = grain(x, y, seed);
+        if (mortar)
+            return V{170.0f * (0.8f + 0.3f * g), 165.0f * (0.8f + 0.3f * g), 150.0f * (0.8f + 0.3f * g)};
+        return scale(tint, brick * (0.7f + 0.45f * g));
+    });
+}
+
+// Large stone blocks with dark joints.
+G_Image stones(uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const int row = static_cast<int>(y) / 32;
+        const float bx = std::fmod(x + (row % 2 ? 24.0f : 0.0f), 48.0f), by = std::fmod(y, 32.0f);
+        const float g = grain(x, y, seed);
+        const float joint = (bx < 2.5f || by < 2.5f) ? 0.45f : 1.0f;
+        const float block = 0.85f + 0.15f * static_cast<float>(hash(static_cast<uint32_t>((x + (row % 2) * 24) / 48), row, seed) & 255) / 255.0f;
+        return scale(V{150.0f, 145.0f, 135.0f}, joint * block * (0.7f + 0.5f * g));
+    });
+}
+
+// Metal wall panels with rivets and a dark seam.
+G_Image panels(uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const float px = std::fmod(x, 64.0f), py = std::fmod(y, 64.0f);
+        const float g = grain(x, y, seed);
+        float v = 0.75f + 0.25f * g;
+        if (px < 2.0f || py < 2.0f)
+            v = 0.35f;
+        else if (px < 4.0f || py < 4.0f)
+            v = 1.05f;
+        const float rx = std::fmod(px, 28.0f) - 8.0f, ry = std::fmod(py, 28.0f) - 8.0f;
+        if (rx * rx + ry * ry < 5.0f)
+            v = 1.2f;
+        return scale(V{110.0f, 125.0f, 140.0f}, v);
+    });
+}
+
+// Floor tiles of 32 pixels, two alternating colours, dark grout.
+G_Image tiles(uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const int tx = static_cast<int>(x) / 32, ty = static_cast<int>(y) / 32;
+        const float g = grain(x, y, seed);
+        if (std::fmod(x, 32.0f) < 1.5f || std::fmod(y, 32.0f) < 1.5f)
+            return V{50.0f, 50.0f, 50.0f};
+        const V base = (tx + ty) % 2 ? V{150.0f, 140.0f, 120.0f} : V{95.0f, 100.0f, 110.0f};
+        return scale(base, 0.8f + 0.35f * g);
+    });
+}
+
+G_Image concrete(uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const float g = grain(x, y, seed);
+        const float seam = std::fmod(x, 64.0f) < 1.5f ? 0.6f : 1.0f;
+        return scale(V{120.0f, 118.0f, 112.0f}, seam * (0.65f + 0.5f * g));
+    });
+}
+
+G_Image lamp()
+{
+    return picture(32, [](float x, float y) {
+        const float dx = (x - 15.5f) / 16.0f, dy = (y - 15.5f) / 16.0f;
+        const float edge = std::max(std::fabs(dx), std::fabs(dy));
+        const float v = edge > 0.85f ? 0.35f : 1.0f - 0.3f * edge;
+        return V{255.0f * v, 245.0f * v, 210.0f * v};
+    });
+}
+
+G_Image metal(uint32_t seed)
+{
+    return picture(64, [&](float x, float y) {
+        const float g = noise(x / 2.0f, y / 32.0f, 32, seed);
+        return V{160.0f + 60.0f * g, 165.0f + 60.0f * g, 175.0f + 60.0f * g};
+    });
+}
+
+// A floor grate: bars, and an alpha picture that is opaque on the bars only.
+G_Image grate(bool alpha)
+{
+    return picture(64, [alpha](float x, float y) {
+        const bool bar = std::fmod(x, 8.0f) < 2.5f || std::fmod(y, 16.0f) < 2.5f || x < 3 || y < 3 || x > 60 || y > 60;
+        if (alpha)
+            return bar ? V{255, 255, 255} : V{0, 0, 0};
+        return bar ? V{90.0f, 92.0f, 95.0f} : V{20.0f, 20.0f, 20.0f};
+    });
+}
+
+G_Image crate(uint32_t seed)
+{
+    return picture(64, [&](float x, float y) {
+        const float g = noise(x / 3.0f, y / 24.0f, 21, seed);
+        const bool frame = x < 6 || y < 6 || x > 57 || y > 57 || std::fabs(x - y) < 4.0f;
+        const float v = (frame ? 0.75f : 1.0f) * (0.75f + 0.35f * g);
+        return V{170.0f * v, 125.0f * v, 70.0f * v};
+    });
+}
+
+std::vector<uint8_t> jpeg(const G_Image& image)
+{
+    return writeJpeg(image, 90);
+}
+
+// ---- Geometry ----
+
+struct Light {
+    V position;
+    V colour;  // 0..1
+};
+
+struct Surface {
+    std::string material;
+    int kind = 0;
+    float tile = 2.0f;  // world units per texture repeat; 0: the picture once across the quad
+};
+
+class MeshBuilder {
+public:
+    explicit MeshBuilder(WorldMesh& mesh, const std::vector<Light>& lights) : m_mesh(mesh), m_lights(lights) {}
+
+    // A rectangle c0, c0 + u, c0 + u + v, c0 + v seen from the side `facing` points to.
+    WorldPolygon& quad(V c0, V u, V v, const V& facing, const Surface& surface)
+    {
+        if (dot(cross(u, v), facing) < 0.0f)
+            std::swap(u, v);
+        const V corners[4] = {c0, add(c0, u), add(add(c0, u), v), add(c0, v)};
+        const uint32_t first = static_cast<uint32_t>(m_mesh.vertices.size());
+        for (const V& c : corners)
+            m_mesh.vertices.push_back(c);
+        WorldPolygon& p = m_mesh.polygons.emplace_back();
+        p.set = "level";
+        p.material = surface.material;
+        p.surfaceKind = surface.kind;
+        for (uint32_t k = 0; k < 4; ++k)
+            p.edges.emplace_back(first + k, first + (k + 1) % 4);
+        // First coordinate set: the texture laid on the world; second: the lightmap across.
+        const V n = facing;
+        const auto planar = [&](const V& c) -> std::pair<float, float> {
+            if (std::fabs(n[1]) > 0.5f)
+                return {c[0] / surface.tile, c[2] / surface.tile};
+            if (std::fabs(n[0]) > 0.5f)
+                return {c[2] / surface.tile, -c[1] / surface.tile};
+            return {c[0] / surface.tile, -c[1] / surface.tile};
+        };
+        const float lu[4] = {0, 1, 1, 0}, lv[4] = {0, 0, 1, 1};
+        for (const auto& tri : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{0, 2, 3}}) {
+            WorldTriangle t{};
+            for (int c = 0; c < 3; ++c) {
+                const int k = tri[static_cast<size_t>(c)];
+                t.corner[c] = static_cast<int32_t>(first) + k;
+                const auto [tu, tv] = surface.tile > 0.0f ? planar(corners[k]) : std::pair{lu[k], lv[k]};
+                t.uv0[2 * c] = tu, t.uv0[2 * c + 1] = tv;
+                t.uv1[2 * c] = lu[k], t.uv1[2 * c + 1] = lv[k];
+            }
+            p.triangles.push_back(t);
+        }
+        if (surface.kind == 0)
+            bake(p, corners[0], u, v, n);
+        return p;
+    }
+
+private:
+    // The lightmap: ambient light, and each lamp's light by its distance and angle.
+    void bake(WorldPolygon& p, const V& c0, const V& u, const V& v, const V& n)
+    {
+        const float lengthU = std::sqrt(dot(u, u)), lengthV = std::sqrt(dot(v, v));
+        const auto texels = [](float length) {
+            int t = 4;
+            while (t < 32 && static_cast<float>(t) < length * 3.0f)
+                t *= 2;
+            return t;
+        };
+        const int w = texels(lengthU), h = texels(lengthV);
+        G_Image map(static_cast<unsigned>(w), static_cast<unsigned>(h));
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i) {
+                const V at = add(c0, add(scale(u, (static_cast<float>(i) + 0.5f) / static_cast<float>(w)),
+                                         scale(v, (static_cast<float>(j) + 0.5f) / static_cast<float>(h))));
+                V light{0.16f, 0.16f, 0.18f};
+                for (const Light& l : m_lights) {
+                    const V d = sub(l.position, at);
+                    const float distance = std::sqrt(dot(d, d));
+                    const float facing = std::max(0.0f, dot(d, n) / std::max(distance, 1e-3f));
+                    const float reach = facing * 9.0f / (1.0f + 0.35f * distance * distance);
+                    light = add(light, scale(l.colour, reach));
+                }
+                map.getPixels()[j * w + i] = G_Color(byte(light[0] * 200.0f), byte(light[1] * 200.0f),
+                                                     byte(light[2] * 200.0f));
+            }
+        p.lightmapWidth = w;
+        p.lightmapHeight = h;
+        p.lightmap = map.encodeBmp24();
+    }
+
+    WorldMesh& m_mesh;
+    const std::vector<Light>& m_lights;
+};
+
+struct RoomStyle {
+    const char* wall;
+    const char* floor;
+    const char* ceiling;
+};
+
+const RoomStyle STYLES[] = {
+    {"stone", "tiles", "concrete"},   {"panel", "tiles", "concrete"}, {"brick", "tiles", "concrete"},
+    {"stone", "concrete", "concrete"}, {"panel", "tiles", "concrete"}, {"redbrick", "tiles", "concrete"},
+    {"panel", "concrete", "concrete"},
+};
+
+V lampPosition(const LevelRoomBox& r)
+{
+    return {0.5f * (r.x0 + r.x1), r.height - 0.25f, 0.5f * (r.z0 + r.z1)};
+}
+
+// The four walls of a box with their doorways cut out: per wall the pieces beside the doors and
+// the lintels above them.
+void walls(MeshBuilder& builder, const LevelRoomBox& r, int room, const std::vector<LevelDoor>& doors,
+           const Surface& surface)
+{
+    struct Wall {
+        int axis;  // the wall's plane: x = at (0) or z = at (2)
+        float at;
+        V inward;
+        float s0, s1;
+    };
+    const Wall sides[4] = {{0, r.x0, {1, 0, 0}, r.z0, r.z1}, {0, r.x1, {-1, 0, 0}, r.z0, r.z1},
+                           {2, r.z0, {0, 0, 1}, r.x0, r.x1}, {2, r.z1, {0, 0, -1}, r.x0, r.x1}};
+    for (const Wall& wall : sides) {
+        std::vector<const LevelDoor*> openings;
+        for (const LevelDoor& d : doors)
+            if ((d.roomA == room || d.roomB == room) && d.axis == wall.axis && d.at == wall.at)
+                openings.push_back(&d);
+        std::sort(openings.begin(), openings.end(), [](auto a, auto b) { return a->from < b->from; });
+        const auto point = [&](float s, float y) { return wall.axis == 0 ? V{wall.at, y, s} : V{s, y, wall.at}; };
+        const auto along = [&](float length) { return wall.axis == 0 ? V{0, 0, length} : V{length, 0, 0}; };
+        float s = wall.s0;
+        for (const LevelDoor* d : openings) {
+            if (d->from > s)
+                builder.quad(point(s, 0), along(d->from - s), {0, r.height, 0}, wall.inward, surface);
+            builder.quad(point(d->from, d->height), along(d->to - d->from), {0, r.height - d->height, 0}, wall.inward,
+                         surface);
+            s = d->to;
+        }
+        if (wall.s1 > s)
+            builder.quad(point(s, 0), along(wall.s1 - s), {0, r.height, 0}, wall.inward, surface);
+    }
+}
+
+// Six planes facing inwards, one after another: in front of all of them is inside.
+std::vector<WorldNode> boxTree(const LevelRoomBox& r)
+{
+    const std::array<std::array<double, 3>, 6> normals{{{0, 1, 0}, {0, -1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}}};
+    const std::array<std::array<double, 3>, 6> points{{{r.x0, 0, r.z0}, {r.x0, r.height, r.z0}, {r.x0, 0, r.z0},
+                                                       {r.x1, 0, r.z0}, {r.x0, 0, r.z0}, {r.x0, 0, r.z1}}};
+    std::vector<WorldNode> nodes(6);
+    for (int i = 0; i < 6; ++i)
+        nodes[static_cast<size_t>(i)] = {normals[static_cast<size_t>(i)], points[static_cast<size_t>(i)], i < 5 ? i + 1 : -1, -1};
+    return nodes;
+}
+
+// A box's five visible faces (no bottom).
+void box(WorldMesh& mesh, const std::vector<Light>& lights, V lo, V hi, const Surface& sides, const Surface& top)
+{
+    MeshBuilder b(mesh, lights);
+    const V size = sub(hi, lo);
+    b.quad({lo[0], hi[1], lo[2]}, {size[0], 0, 0}, {0, 0, size[2]}, {0, 1, 0}, top);
+    b.quad(lo, {size[0], 0, 0}, {0, size[1], 0}, {0, 0, -1}, sides);
+    b.quad({lo[0], lo[1], hi[2]}, {size[0], 0, 0}, {0, size[1], 0}, {0, 0, 1}, sides);
+    b.quad(lo, {0, 0, size[2]}, {0, size[1], 0}, {-1, 0, 0}, sides);
+    b.quad({hi[0], lo[1], lo[2]}, {0, 0, size[2]}, {0, size[1], 0}, {1, 0, 0}, sides);
+}
+
+// Square columns in the corners and beams under the ceiling across the shorter side, every
+// three units: the room's structure, part of its own mesh.
+void structure(WorldMesh& mesh, const std::vector<Light>& lights, const LevelRoomBox& r)
+{
+    const Surface concrete{"concrete", 0, 2.0f};
+    const float c = 0.35f;
+    for (const auto& [x, z] : {std::pair{r.x0, r.z0}, std::pair{r.x1 - c, r.z0}, std::pair{r.x0, r.z1 - c},
+                               std::pair{r.x1 - c, r.z1 - c}})
+        box(mesh, lights, {x, 0, z}, {x + c, r.height, z + c}, concrete, concrete);
+    const bool alongX = (r.x1 - r.x0) <= (r.z1 - r.z0);
+    const float from = alongX ? r.z0 : r.x0, to = alongX ? r.z1 : r.x1;
+    for (float at = from + 3.0f; at < to - 1.0f; at += 3.0f) {
+        const V lo = alongX ? V{r.x0, r.height - 0.3f, at - 0.15f} : V{at - 0.15f, r.height - 0.3f, r.z0};
+        const V hi = alongX ? V{r.x1, r.height, at + 0.15f} : V{at + 0.15f, r.height, r.z1};
+        // Seen from below: the box's top lies against the ceiling, its bottom faces the floor.
+        MeshBuilder b(mesh, lights);
+        const V size = sub(hi, lo);
+        b.quad(lo, {size[0], 0, 0}, {0, 0, size[2]}, {0, -1, 0}, concrete);
+        b.quad(lo, alongX ? V{size[0], 0, 0} : V{0, 0, size[2]}, {0, size[1], 0}, alongX ? V{0, 0, -1} : V{-1, 0, 0},
+               concrete);
+        b.quad(alongX ? V{lo[0], lo[1], hi[2]} : V{hi[0], lo[1], lo[2]}, alongX ? V{size[0], 0, 0} : V{0, 0, size[2]},
+               {0, size[1], 0}, alongX ? V{0, 0, 1} : V{1, 0, 0}, concrete);
+    }
+}
+
+}  // namespace
+
+const LevelLayout& levelLayout()
+{
+    static const LevelLayout layout{
+        {{-4, 4, 0, 8, 3.5f},
+         {-1.5f, 1.5f, 8, 20, 3.0f},
+         {-8, 8, 20, 32, 4.5f},
+         {-16, -8, 22, 30, 3.5f},
+         {8, 20, 25, 28, 3.0f},
+         {20, 28, 20, 32, 3.5f},
+         {21, 27, 32, 38, 3.0f}},
+        {{0, 1, 2, 8, -0.9f, 0.9f, 2.6f},
+         {1, 2, 2, 20, -0.9f, 0.9f, 2.6f},
+         {3, 2, 0, -8, 25.1f, 26.9f, 2.6f},
+         {2, 4, 0, 8, 25.6f, 27.4f, 2.6f},
+         {4, 5, 0, 20, 25.6f, 27.4f, 2.6f},
+         {5, 6, 2, 32, 23.1f, 24.9f, 2.6f}},
+    };
+    return layout;
+}
+
+WorldFile buildLevel(const LevelLayout& layout, bool dressed)
+{
+    WorldFile world;
+    const auto texture = [&](const char* name, const G_Image& image) { world.textures.push_back({name, jpeg(image)}); };
+    texture("stone.jpg", stones(1));
+    texture("panel.jpg", panels(2));
+    texture("brick.jpg", bricks({150, 75, 55}, 3));
+    texture("redbrick.jpg", bricks({120, 50, 45}, 4));
+    texture("tiles.jpg", tiles(5));
+    texture("concrete.jpg", concrete(6));
+    texture("lamp.jpg", lamp());
+    texture("metal.jpg", metal(7));
+    texture("grate.jpg", grate(false));
+    texture("grate_alpha.jpg", grate(true));
+    texture("crate.jpg", crate(8));
+    WorldMaterialSet set{"level", {}};
+    for (const char* name : {"stone", "panel", "brick", "redbrick", "tiles", "concrete", "lamp", "metal", "crate"})
+        set.materials.push_back({name, std::string(name) + ".jpg", ""});
+    set.materials.push_back({"grate", "grate.jpg", "grate_alpha.jpg"});
+    world.sets.push_back(set);
+
+    for (size_t i = 0; i < layout.rooms.size(); ++i) {
+        const LevelRoomBox& r = layout.rooms[i];
+        const RoomStyle& style = STYLES[i % std::size(STYLES)];
+        WorldRoom& room = world.rooms.emplace_back();
+        room.nodes = boxTree(r);
+        std::vector<Light> lights;
+        if (dressed)
+            lights.push_back({lampPosition(r), i == 5 ? V{1.0f, 0.75f, 0.5f} : V{1.0f, 0.95f, 0.85f}});
+        MeshBuilder builder(room.own, lights);
+        builder.quad({r.x0, 0, r.z0}, {r.x1 - r.x0, 0, 0}, {0, 0, r.z1 - r.z0}, {0, 1, 0}, {style.floor, 0, 2.0f});
+        builder.quad({r.x0, r.height, r.z0}, {r.x1 - r.x0, 0, 0}, {0, 0, r.z1 - r.z0}, {0, -1, 0},
+                     {style.ceiling, 0, 3.0f});
+        walls(builder, r, static_cast<int>(i), layout.doors, {style.wall, 0, 2.0f});
+        if (dressed) {
+            structure(room.own, lights, r);
+            // The lamp: an additive panel below the ceiling whose light shines down.
+            const V at = lampPosition(r);
+            WorldPolygon& lampPanel = builder.quad({at[0] - 0.5f, r.height - 0.02f, at[2] - 0.5f}, {1, 0, 0}, {0, 0, 1},
+                                                   {0, -1, 0}, {"lamp", 1, 0.0f});
+            lampPanel.lightColor[0] = 255, lampPanel.lightColor[1] = 240, lampPanel.lightColor[2] = 210;
+            lampPanel.lightFactor = 1.0f;
+            lampPanel.lightRange = 14.0f;
+            lampPanel.lightDirection = {0, -1, 0};
+        }
+    }
+    // Each doorway is an exit of both its rooms, its normal into the room that holds it.
+    for (const LevelDoor& d : layout.doors) {
+        WorldRoom& a = world.rooms[static_cast<size_t>(d.roomA)];
+        WorldRoom& b = world.rooms[static_cast<size_t>(d.roomB)];
+        const auto corner = [&](float s, float y) { return d.axis == 0 ? V{d.at, y, s} : V{s, y, d.at}; };
+        const std::vector<V> points{corner(d.from, 0), corner(d.to, 0), corner(d.to, d.height), corner(d.from, d.height)};
+        const V up = d.axis == 0 ? V{1, 0, 0} : V{0, 0, 1};
+        const int32_t indexA = static_cast<int32_t>(a.exits.size()), indexB = static_cast<int32_t>(b.exits.size());
+        a.exits.push_back({scale(up, -1.0f), d.roomB, indexB, points});
+        b.exits.push_back({up, d.roomA, indexA, points});
+    }
+    return world;
+}
+
+WorldFile levelWorld()
+{
+    const LevelLayout& layout = levelLayout();
+    WorldFile world = buildLevel(layout, true);
+
+    // A crate attached to the start hall's mesh; a vent grate and a polygon no one sees in the
+    // corridor; a metal pillar of the big hall, placed on its own.
+    const std::vector<Light> unlit;
+    const std::vector<Light> startLamp{{lampPosition(layout.rooms[0]), {1.0f, 0.95f, 0.85f}}};
+    box(world.rooms[0].children.emplace_back(), startLamp, {2.0f, 0.0f, 5.0f}, {3.2f, 1.2f, 6.2f}, {"crate", 0, 0.0f},
+        {"crate", 0, 0.0f});
+    {
+        // The grate's material has an alpha picture: drawn through its alpha map, its lightmap
+        // read and kept unused.
+        WorldMesh& vent = world.rooms[1].children.emplace_back();
+        MeshBuilder b(vent, unlit);
+        b.quad({-0.6f, 0.01f, 13.0f}, {1.2f, 0, 0}, {0, 0, 1.2f}, {0, 1, 0}, {"grate", 0, 0.0f});
+        b.quad({-1.5f, 0.0f, 14.5f}, {3.0f, 0, 0}, {0, 3.0f, 0}, {0, 0, -1}, {"concrete", 4, 2.0f});
+        // A metal plate on the side room's far wall (texture alpha) and a stain on the big hall's
+        // floor (multiplying).
+        WorldMesh& plate = world.rooms[3].children.emplace_back();
+        MeshBuilder p(plate, unlit);
+        p.quad({-15.98f, 0.8f, 25.0f}, {0, 0, 2.0f}, {0, 1.4f, 0}, {1, 0, 0}, {"panel", 3, 0.0f});
+        WorldMesh& stain = world.rooms[2].children.emplace_back();
+        MeshBuilder(stain, unlit).quad({1.5f, 0.01f, 23.0f}, {2.5f, 0, 0}, {0, 0, 2.0f}, {0, 1, 0}, {"concrete", 2, 2.5f});
+    }
+    {
+        // Its vertices about its own origin, placed (detached) at the hall's middle.
+        WorldMesh& pillar = world.rooms[2].children.emplace_back();
+        pillar.detached = 1;
+        pillar.position = {-3.0f, 0.0f, 27.0f};
+        box(pillar, unlit, {-0.4f, 0.0f, -0.4f}, {0.4f, 4.5f, 0.4f}, {"metal", 5, 1.0f}, {"metal", 6, 1.0f});
+    }
+    return world;
+}
+
+const std::vector<LevelCameraKey>& levelCameraPath()
+{
+    // Eye height 1.7; into the corridor, through the big hall, east along the corridor, and a
+    // look into the alcove.
+    static const std::vector<LevelCameraKey> path{
+        {0.0f, {0.0f, 1.7f, 1.0f}, {0.0f, 1.7f, 30.0f}},
+        {3.0f, {0.0f, 1.7f, 6.0f}, {0.0f, 1.7f, 30.0f}},
+        {7.0f, {0.0f, 1.7f, 17.0f}, {0.0f, 1.7f, 30.0f}},
+        {9.0f, {0.0f, 1.7f, 22.0f}, {-8.0f, 1.7f, 26.0f}},
+        {11.0f, {2.0f, 1.7f, 25.0f}, {10.0f, 1.7f, 26.5f}},
+        {14.0f, {7.0f, 1.7f, 26.5f}, {20.0f, 1.7f, 26.5f}},
+        {18.0f, {18.0f, 1.7f, 26.5f}, {24.0f, 1.7f, 26.5f}},
+        {21.0f, {23.0f, 1.7f, 26.0f}, {24.0f, 1.7f, 36.0f}},
+        {24.0f, {24.0f, 1.7f, 30.0f}, {24.0f, 1.7f, 38.0f}},
+    };
+    return path;
+}
+
+LevelCameraKey levelCameraAt(float time)
+{
+    const std::vector<LevelCameraKey>& path = levelCameraPath();
+    size_t k = 0;
+    while (k + 2 < path.size() && path[k + 1].time <= time)
+        ++k;
+    const LevelCameraKey& a = path[k];
+    const LevelCameraKey& b = path[k + 1];
+    const float f = std::clamp((time - a.time) / (b.time - a.time), 0.0f, 1.0f);
+    const auto mix = [f](const V& p, const V& q) { return add(p, scale(sub(q, p), f)); };
+    return {time, mix(a.eye, b.eye), mix(a.target, b.target)};
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The room-and-portal level of the second game scene (data/gamescene2/level.wld): seven textured,
+// lightmapped rooms joined by doorways - a start hall, a corridor, a big hall (seen from the start
+// through two doorways) with a side room that ends there, a corridor east, an east room and an
+// alcove that ends there - with ceiling lamps that light the lightmaps and become spot lights, a
+// vent grate, a crate, a metal pillar, and a camera path that walks through them.
+//
+// Rooms are boxes on the floor y = 0; doorways are openings in the wall two rooms share.
+
+#include "WriterWorld.h"
+
+#include <vector>
+
+struct LevelRoomBox {
+    float x0, x1, z0, z1, height;
+};
+
+struct LevelDoor {
+    int roomA, roomB;  // roomA on the lower side of the wall
+    int axis;          // 0: the wall is x = at (the door spans z); 2: the wall is z = at (spans x)
+    float at, from, to, height;
+};
+
+struct LevelLayout {
+    std::vector<LevelRoomBox> rooms;
+    std::vector<LevelDoor> doors;
+};
+
+struct LevelCameraKey {
+    float time;  // seconds
+    WorldVector eye;
+    WorldVector target;
+};
+
+const LevelLayout& levelLayout();
+// The rooms and doorways as a world: textured, lightmapped walls, floors and ceilings; dressed,
+// also the rooms' lamps, columns and beams.
+WorldFile buildLevel(const LevelLayout& layout, bool dressed);
+// The level's layout dressed, with its props.
+WorldFile levelWorld();
+// Keys of the walk, in time order; the camera moves linearly between them.
+const std::vector<LevelCameraKey>& levelCameraPath();
+// The camera of the walk at a time (held at either end).
+LevelCameraKey levelCameraAt(float time);
