@@ -10,6 +10,7 @@
 #include "qe_core/P_PipelineContainer.h"
 #include "qe_core/P_PolygonBuffer2.h"
 #include "qe_core/P_Statistics.h"
+#include "qe_core/P_VertexHooks.h"
 
 #include "yr_core/R_Random.h"
 
@@ -229,6 +230,7 @@ void P_ParticleSystemBase::geometryPipeline(P_ExecuteBuffer& buffer)
         effects(*pipeline);
         if ((m_lightState & 3) && buffer.getRenderer())
             buffer.getRenderer()->lightBatch(*current, m_lightState);
+        P_runVertexHooks(*current, *this, *pipeline, pipeline->getFirstIndex(), pipeline->getCurrentIndex());
         pipeline->rotation();
         if (P_PolygonBuffer2::m_polygonPosition > 0)
             clipper(*pipeline, 1);

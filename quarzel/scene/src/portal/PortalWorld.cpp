@@ -60,7 +60,8 @@ struct BaseMaterials {
         placeholderAlpha->setAlphaChannel(true);
         placeholderAlpha->validate();
 
-        const auto slot = [&](int kind, int layers, int sets, uint32_t blending, P_Map* map, bool doubleSided) {
+        const auto slot = [&](int kind, int layers, int sets, uint32_t blending, P_Map* map, bool doubleSided,
+                              P_ActionObject* mapping = nullptr) {
             auto m = std::make_unique<P_Material>();
             m->init(layers, sets, 1);
             m->addTextureLayer(0, 0, blending, filter, bits, 0);
@@ -70,6 +71,8 @@ struct BaseMaterials {
                 m->setTexture(1, map);
             }
             m->setDoubleSided(doubleSided);
+            if (mapping)
+                m->setMappingObject(0, mapping);
             m->validate();
             slots[kind] = std::move(m);
         };
@@ -77,8 +80,8 @@ struct BaseMaterials {
         slot(PortalWorld::ADDITIVE, 1, 1, 0x200000, placeholder.get(), true);
         slot(PortalWorld::MULTIPLY, 1, 1, 0x400000, placeholder.get(), true);
         slot(PortalWorld::TEXTURE_ALPHA, 1, 2, 0x800000, placeholderAlpha.get(), true);
-        slot(PortalWorld::PHONG, 1, 1, 0, placeholder.get(), false);
-        slot(PortalWorld::ENVIRONMENT, 1, 1, 0, placeholder.get(), false);
+        slot(PortalWorld::PHONG, 1, 1, 0, placeholder.get(), false, P_Material::getPhongMapping());
+        slot(PortalWorld::ENVIRONMENT, 1, 1, 0, placeholder.get(), false, P_Material::getEnvironmentMapping());
     }
 
     void free()
