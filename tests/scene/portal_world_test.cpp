@@ -70,7 +70,10 @@ protected:
 
 TEST_F(PortalWorldTest, ReadsLinksAndBuildsTheLevel)
 {
-    ASSERT_EQ(load(levelWorld()), 1) << world.getLoadError();
+    // The big hall's pillar placed on its own instead of attached to the hall's mesh.
+    WorldFile level = levelWorld();
+    level.rooms[2].children.back().detached = 1;
+    ASSERT_EQ(load(level), 1) << world.getLoadError();
     const auto& rooms = world.getRooms();
     ASSERT_EQ(rooms.size(), 7u);
     for (const auto& room : rooms) {
@@ -90,7 +93,8 @@ TEST_F(PortalWorldTest, ReadsLinksAndBuildsTheLevel)
     EXPECT_FALSE(rooms[0]->containsPoint(Vec3(0, 1.7f, 9)));
     EXPECT_TRUE(rooms[1]->containsPoint(Vec3(0, 1.7f, 8)));  // on a plane is inside
 
-    // The crate moves with the start hall's mesh; the pillar stands on its own at its place.
+    // The crate moves with the start hall's mesh; the detached pillar stands on its own at its
+    // place plus the hall mesh's.
     const auto& crate = rooms[0]->meshes[1];
     EXPECT_EQ(crate->parent, rooms[0]->meshes[0].get());
     EXPECT_EQ(crate->object->getOwnerContainer(), rooms[0]->ownMesh());

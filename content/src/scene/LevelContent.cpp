@@ -146,11 +146,16 @@ G_Image lamp()
     });
 }
 
+// Brushed metal as a reflection picture: a bright middle fading to a dark rim, so that surfaces
+// mapped by their normals take different shades.
 G_Image metal(uint32_t seed)
 {
     return picture(64, [&](float x, float y) {
+        const float dx = (x - 31.5f) / 32.0f, dy = (y - 31.5f) / 32.0f;
+        const float light = std::clamp(1.0f - 0.8f * (dx * dx + dy * dy), 0.15f, 1.0f);
         const float g = noise(x / 2.0f, y / 32.0f, 32, seed);
-        return V{160.0f + 60.0f * g, 165.0f + 60.0f * g, 175.0f + 60.0f * g};
+        return V{(70.0f + 150.0f * light) * (0.9f + 0.2f * g), (75.0f + 150.0f * light) * (0.9f + 0.2f * g),
+                 (85.0f + 155.0f * light) * (0.9f + 0.2f * g)};
     });
 }
 
@@ -463,7 +468,8 @@ WorldFile levelWorld()
     WorldFile world = buildLevel(layout, true);
 
     // A crate attached to the start hall's mesh; a vent grate and a polygon no one sees in the
-    // corridor; a metal pillar of the big hall, placed on its own.
+    // corridor; a metal pillar in the big hall (children move with their room's mesh and are
+    // drawn with it).
     const std::vector<Light> unlit;
     const std::vector<Light> startLamp{{lampPosition(layout.rooms[0]), {1.0f, 0.95f, 0.85f}}};
     box(world.rooms[0].children.emplace_back(), startLamp, {2.0f, 0.0f, 5.0f}, {3.2f, 1.2f, 6.2f}, {"crate", 0, 0.0f},
@@ -484,9 +490,8 @@ WorldFile levelWorld()
         MeshBuilder(stain, unlit).quad({1.5f, 0.01f, 23.0f}, {2.5f, 0, 0}, {0, 0, 2.0f}, {0, 1, 0}, {"concrete", 2, 2.5f});
     }
     {
-        // Its vertices about its own origin, placed (detached) at the hall's middle.
+        // Its vertices about its own origin, placed in the hall.
         WorldMesh& pillar = world.rooms[2].children.emplace_back();
-        pillar.detached = 1;
         pillar.position = {-3.0f, 0.0f, 27.0f};
         box(pillar, unlit, {-0.4f, 0.0f, -0.4f}, {0.4f, 4.5f, 0.4f}, {"metal", 5, 1.0f}, {"metal", 6, 1.0f});
     }

@@ -99,7 +99,11 @@ unsigned P_MeshRenderer::fillFlagsOf(const P_Material& material)
     unsigned flags = P_BasePipeline::FILL_OUTCODE | P_BasePipeline::FILL_DIFFUSE | P_BasePipeline::FILL_SPECULAR;
     if (stagesOf(material) > 0)
         flags |= P_BasePipeline::FILL_UV;
-    if (isLit(material))
+    // Lighting and the mapping objects (coordinates from the normal) read the vertex normals.
+    bool mapped = false;
+    for (int layer = 0; layer < material.getTextureLayerCount(); ++layer)
+        mapped = mapped || material.getMappingObject(layer) != nullptr;
+    if (isLit(material) || mapped)
         flags |= P_BasePipeline::FILL_NORMAL;
     return flags;
 }
