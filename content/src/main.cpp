@@ -90,7 +90,8 @@ std::vector<ArchiveEntry> archivedContent()
     std::vector<SceneFile> scenes = sceneContent();
     for (SceneFile& file : particleContent())
         scenes.push_back(std::move(file));
-    scenes.push_back({"data/gamescene2/level.wld", writeWorld(levelWorld())});
+    for (SceneFile& file : levelContent())
+        scenes.push_back(std::move(file));
     for (SceneFile& file : scenes)
         entries.push_back({std::move(file.name), std::move(file.bytes)});
     return entries;

@@ -4,12 +4,14 @@
 #include "EngineSuite.h"
 #include "LevelContent.h"
 #include "SceneCamera.h"
+#include "SceneFixtures.h"
 #include "TestLog.h"
 
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_SpotLight.h>
+#include <scene/keyframe/KF_ObjectAnimation.h>
 #include <scene/portal/PortalWorld.h>
 #include <scene/portal/WorldArchive.h>
 
@@ -219,6 +221,31 @@ TEST_F(PortalWorldTest, TheLevelsBigHallIsSeenThroughTwoDoorways)
     EXPECT_EQ(camera.getOwnerContainer(), &itemScene);
     EXPECT_EQ(itemScene.getObjectCount(), 1u);
     camera.remove();
+}
+
+TEST_F(PortalWorldTest, TheLevelsFilesLoadAndItsKeyframeCameraWalksThePath)
+{
+    TempFolder folder;
+    for (const SceneFile& file : levelContent())
+        folder.write(file.name.substr(file.name.rfind('/') + 1), file.bytes);
+    ASSERT_EQ(world.load("level.wld"), 1) << world.getLoadError();
+    KF::KF_ObjectAnimation walker("level_camera.kf", "camera");
+    ASSERT_EQ(walker.hasCamera(0), 1);
+    // A slot that does not loop spreads its N frames over N - 1 frames' time.
+    const float frames = static_cast<float>(walker.getFrameCount(0));
+    ASSERT_EQ(frames, levelCameraPath().back().time * LEVEL_CAMERA_FPS + 1);
+    for (float t : {0.0f, 5.0f, 12.3f, 24.0f}) {
+        ASSERT_EQ(walker.driveCameraFrame(&camera, 0, t * LEVEL_CAMERA_FPS), 1);
+        const LevelCameraKey key = levelCameraAt(t * (frames - 1) / frames);
+        const Vec3 eye(key.eye[0], key.eye[1], key.eye[2]);
+        Vec3 forward = Vec3(key.target[0], key.target[1], key.target[2]) - eye;
+        forward.normalize();
+        const P_BaseObject::Matrix& m = camera.getLocalMatrix();
+        EXPECT_NEAR(Vec3::distance(m.translation, eye), 0.0f, 1e-3f) << t;
+        EXPECT_GT(Vec3::dot(m.row[2], forward), 0.999f) << t;
+        world.updateVisibility(camera, 3);
+        EXPECT_NE(world.getCameraRoom(), nullptr) << t;
+    }
 }
 
 TEST_F(PortalWorldTest, UnreadableWorldsLeaveItEmptyWithTheReason)

@@ -1,6 +1,8 @@
 #include "LevelContent.h"
 
 #include "PictureWriters.h"
+#include "Writer3DS.h"
+#include "WriterVUE.h"
 
 #include <px_core/G_Image.h>
 
@@ -527,4 +529,29 @@ LevelCameraKey levelCameraAt(float time)
     const float f = std::clamp((time - a.time) / (b.time - a.time), 0.0f, 1.0f);
     const auto mix = [f](const V& p, const V& q) { return add(p, scale(sub(q, p), f)); };
     return {time, mix(a.eye, b.eye), mix(a.target, b.target)};
+}
+
+std::vector<SceneFile> levelContent()
+{
+    const std::string objects = GAME2_OBJECTS;
+    // 3D Studio axes: y and z exchanged.
+    const auto studio = [](const V& v) { return M_Vector3Template<float>(v[0], v[2], v[1]); };
+    const int frames = static_cast<int>(levelCameraPath().back().time * LEVEL_CAMERA_FPS) + 1;
+    std::vector<VueFrame> walk(static_cast<size_t>(frames));
+    for (int f = 0; f < frames; ++f) {
+        const LevelCameraKey key = levelCameraAt(static_cast<float>(f) / LEVEL_CAMERA_FPS);
+        VueFrame& frame = walk[static_cast<size_t>(f)];
+        frame.hasCamera = true;
+        frame.camera = {studio(key.eye), studio(key.target), 0.0f, 18.0f};
+    }
+    const std::string vue = writeVUE(walk);
+    const std::string kf = "; The camera walking through the level.\n"
+                           "[camera]\n{\n"
+                           "    [geometry]\n    {\n        3ds = level_camera\n    }\n"
+                           "    [animation]\n    {\n        index = 0\n        vue = level_camera\n"
+                           "        fps = 10\n        looping = FALSE\n        removecamera = FALSE\n    }\n}\n";
+    return {{"data/gamescene2/level.wld", writeWorld(levelWorld())},
+            {objects + "/level_camera.3ds", write3DS(SceneModel{})},
+            {objects + "/level_camera.vue", std::vector<uint8_t>(vue.begin(), vue.end())},
+            {objects + "/level_camera.kf", std::vector<uint8_t>(kf.begin(), kf.end())}};
 }

@@ -7,6 +7,7 @@
 //
 // Rooms are boxes on the floor y = 0; doorways are openings in the wall two rooms share.
 
+#include "SceneContent.h"
 #include "WriterWorld.h"
 
 #include <vector>
@@ -42,3 +43,9 @@ WorldFile levelWorld();
 const std::vector<LevelCameraKey>& levelCameraPath();
 // The camera of the walk at a time (held at either end).
 LevelCameraKey levelCameraAt(float time);
+
+// Frames per second of the walk's keyframe camera.
+inline constexpr int LEVEL_CAMERA_FPS = 10;
+// The level and its walk as the scene scripts take them: the world file, and a keyframe object
+// "level_camera" (block "camera", slot 0) whose camera track is the walk, frame f at f / 10 s.
+std::vector<SceneFile> levelContent();
