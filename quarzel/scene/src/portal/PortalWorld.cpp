@@ -12,8 +12,6 @@
 #include <yr_core/R_File.h>
 #include <yr_core/R_System.h>
 
-#include <algorithm>
-#include <cstring>
 #include <strings.h>
 
 using Vec3 = PortalWorld::Vec3;
@@ -274,7 +272,7 @@ private:
         Vec3 lightDirection;
     };
 
-    void readMaterial(stMaterialSet& set, E_Material& material);
+    void readMaterial(E_Material& material);
     stTexture* findTexture(const std::string& name) const;
     void readRoom(stRoom& room);
     void readMesh(stMesh& mesh);
@@ -341,12 +339,12 @@ void PortalWorld::Reader::readMaterialSets()
         for (int32_t m = 0; m < count; ++m) {
             auto& material = set->materials.emplace_back(std::make_unique<E_Material>());
             material->set = set.get();
-            readMaterial(*set, *material);
+            readMaterial(*material);
         }
     }
 }
 
-void PortalWorld::Reader::readMaterial(stMaterialSet&, E_Material& material)
+void PortalWorld::Reader::readMaterial(E_Material& material)
 {
     material.name = m_in.readString();
     const std::string textureName = m_in.readString();
