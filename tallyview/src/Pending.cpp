@@ -26,17 +26,6 @@ ChildWindow* ProjectWindow(CProject&)
     return nullptr;
 }
 
-bool ProjectImages(CProject&)
-{
-    notBuilt("image-quality pictures");
-    return false;
-}
-
-void PicturesChanged(CDatabase&)
-{
-    notBuilt("picture windows");
-}
-
 bool SubmissionOpen()
 {
     notBuilt("result submission");

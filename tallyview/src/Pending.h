@@ -12,8 +12,6 @@ class QWidget;
 namespace Pending {
 ChildWindow* DatabaseWindow(CDatabase& database);
 ChildWindow* ProjectWindow(CProject& project);
-bool ProjectImages(CProject& project);
-void PicturesChanged(CDatabase& database);
 bool SubmissionOpen();
 void Submission(CProject& project, bool upgrade);
 void Report(const std::string& what, int kind);

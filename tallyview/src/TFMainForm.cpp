@@ -2,6 +2,8 @@
 
 #include "CommonServices.h"
 #include "Pending.h"
+#include "ProjectImages.h"
+#include "TFPictures.h"
 #include "TRecentFileList.h"
 
 #include "tv_data/CDatabase.h"
@@ -216,6 +218,7 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
 {
     SetProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     SetMainForm(this);
+    m_pictures = std::make_unique<TPictureStore>(ProgramFolder());
     SetResultsServiceAddress(ReadResultsService(m_settings).toStdString());
 
     setWindowTitle("Tallyview");
@@ -408,6 +411,8 @@ void TFMainForm::showEvent(QShowEvent* event)
     if (m_shown)
         return;
     m_shown = true;
+    if (!m_pictures->ReferenceImages.complete)
+        ShowMessageFmt("Some of the Quality Tests Reference Images Didn't Load");
     if (!StartupFile.empty() && m_mdi->subWindowList().isEmpty()) {
         const std::string file = StartupFile;
         QTimer::singleShot(0, this, [this, file] { OpenFile(QString::fromStdString(file)); });
@@ -1099,12 +1104,12 @@ void TFMainForm::BringToFront()
 
 bool TFMainForm::LoadProjectImages(CProject& project)
 {
-    return Pending::ProjectImages(project);
+    return ::LoadProjectImages(project);
 }
 
 void TFMainForm::PicturesDatabaseChanged(CDatabase& database)
 {
-    Pending::PicturesChanged(database);
+    ::PicturesDatabaseChanged(database);
 }
 
 bool TFMainForm::CheckNetworkStack()

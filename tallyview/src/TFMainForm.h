@@ -21,6 +21,7 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TPictureStore;
 class TProjectDrag;
 class TRecentFileList;
 
@@ -133,6 +134,7 @@ private:
     QAction* m_hiddenAction = nullptr;
     QLabel* m_panels[4] = {};
     std::unique_ptr<TRecentFileList> m_recent;
+    std::unique_ptr<TPictureStore> m_pictures;  // after every project
     bool m_shown = false;
     QTreeWidgetItem* m_pendingCurrent = nullptr;
     std::unique_ptr<TProjectDrag> m_treeDrag;  // while projects are dragged from the tree

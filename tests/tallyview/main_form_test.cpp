@@ -1,4 +1,5 @@
 // The main window offscreen, with scripted boxes and dialogs and settings of its own.
+#include "GuiFixtures.h"
 #include "TallyviewFixtures.h"
 
 #include "CommonServices.h"
@@ -32,65 +33,9 @@
 namespace {
 using Lines = std::vector<std::string>;
 
-class ScriptedPrompts : public PromptService {
-public:
-    std::vector<std::string> messages;  // "caption: text"
-    std::deque<DialogResult> answers;
-    std::deque<FileDialogAnswer> files;
-    std::vector<FileDialogRequest> requests;
-
-    DialogResult message(QWidget*, const QString& text, const QString& caption, DialogButtons buttons,
-                         DialogIcon) override
-    {
-        messages.push_back((caption + ": " + text).toStdString());
-        if (answers.empty())
-            return buttons == DialogButtons::Ok ? DialogResult::Ok : DialogResult::Cancel;
-        const DialogResult answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    FileDialogAnswer openFiles(QWidget*, const FileDialogRequest& request) override { return next(request); }
-    FileDialogAnswer saveFile(QWidget*, const FileDialogRequest& request) override { return next(request); }
-    bool exception(QWidget*, const QString& text, bool) override
-    {
-        messages.push_back("Exception: " + text.toStdString());
-        return false;
-    }
-    bool printDialog(QWidget*) override { return false; }
-    bool pageSetupDialog(QWidget*) override { return false; }
-
-private:
-    FileDialogAnswer next(const FileDialogRequest& request)
-    {
-        requests.push_back(request);
-        if (files.empty())
-            return {};
-        FileDialogAnswer answer = files.front();
-        files.pop_front();
-        return answer;
-    }
-};
-
-FileDialogAnswer chosen(const std::string& path, int filterIndex = 1)
-{
-    return {true, {QString::fromStdString(path)}, filterIndex};
-}
-
 class MainForm : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static TempFolder home;
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            std::filesystem::create_directories(home / variable);
-            setenv(variable, (home / variable).c_str(), 1);
-        }
-        static int argc = 1;
-        static char name[] = "tallyview_gui_tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance())
-            new TApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { StartTestApplication(); }
 
     MainForm()
     {

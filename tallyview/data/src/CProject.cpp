@@ -55,6 +55,8 @@ void removeLast(std::vector<T*>& list, const T* item)
 }
 }
 
+ProjectPictures::~ProjectPictures() = default;
+
 CProject::CProject(std::unique_ptr<File_Project> file, CDatabase* owner)
     : database(owner), m_file(std::move(file)), m_values(*TestCatalogue)
 {

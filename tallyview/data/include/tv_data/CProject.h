@@ -16,6 +16,13 @@ class CDatabase;
 class ChildWindow;
 class TreeNode;
 
+// A project's image-quality pictures as the program's picture cache holds them; LoadImages
+// makes them, the project frees them.
+class ProjectPictures {
+public:
+    virtual ~ProjectPictures();
+};
+
 class CProject {
 public:
     // Takes the file; maps its values; with a database, makes its tree node under it (the
@@ -36,6 +43,7 @@ public:
     int id = 0;          // position in its database
     int baseLine = 0;
     int build = 0;
+    std::unique_ptr<ProjectPictures> pictures;  // none until LoadImages
 
     File_Project& File() { return *m_file; }
     const File_Project& File() const { return *m_file; }

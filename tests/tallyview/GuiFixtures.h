@@ -1,0 +1,56 @@
+#pragma once
+// What the Tallyview window tests share: the application (offscreen, with private settings
+// and runtime folders) and a prompt service that records boxes and answers from a script.
+
+#include "vcl/Prompts.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Makes the one application of the test program, once.
+void StartTestApplication();
+
+class ScriptedPrompts : public PromptService {
+public:
+    std::vector<std::string> messages;  // "caption: text"
+    std::deque<DialogResult> answers;
+    std::deque<FileDialogAnswer> files;
+    std::vector<FileDialogRequest> requests;
+
+    DialogResult message(QWidget*, const QString& text, const QString& caption, DialogButtons buttons,
+                         DialogIcon) override
+    {
+        messages.push_back((caption + ": " + text).toStdString());
+        if (answers.empty())
+            return buttons == DialogButtons::Ok ? DialogResult::Ok : DialogResult::Cancel;
+        const DialogResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    FileDialogAnswer openFiles(QWidget*, const FileDialogRequest& request) override { return next(request); }
+    FileDialogAnswer saveFile(QWidget*, const FileDialogRequest& request) override { return next(request); }
+    bool exception(QWidget*, const QString& text, bool) override
+    {
+        messages.push_back("Exception: " + text.toStdString());
+        return false;
+    }
+    bool printDialog(QWidget*) override { return false; }
+    bool pageSetupDialog(QWidget*) override { return false; }
+
+private:
+    FileDialogAnswer next(const FileDialogRequest& request)
+    {
+        requests.push_back(request);
+        if (files.empty())
+            return {};
+        FileDialogAnswer answer = files.front();
+        files.pop_front();
+        return answer;
+    }
+};
+
+inline FileDialogAnswer chosen(const std::string& path, int filterIndex = 1)
+{
+    return {true, {QString::fromStdString(path)}, filterIndex};
+}
