@@ -26,17 +26,6 @@ ChildWindow* ProjectWindow(CProject&)
     return nullptr;
 }
 
-bool SubmissionOpen()
-{
-    notBuilt("result submission");
-    return false;
-}
-
-void Submission(CProject&, bool)
-{
-    notBuilt("result submission");
-}
-
 void Report(const std::string& what, int)
 {
     notBuilt(what.c_str());

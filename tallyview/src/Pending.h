@@ -12,8 +12,6 @@ class QWidget;
 namespace Pending {
 ChildWindow* DatabaseWindow(CDatabase& database);
 ChildWindow* ProjectWindow(CProject& project);
-bool SubmissionOpen();
-void Submission(CProject& project, bool upgrade);
 void Report(const std::string& what, int kind);
 void AboutBox(QWidget* owner);
 void PictureCleanUp(QWidget* owner);

@@ -222,17 +222,12 @@ TThumbPicture* FindPicture(const TProjectImages* list, int pictureId)
     return nullptr;
 }
 
-QImage LoadPicture(const std::string& path, int maxSide)
+QImage DecodeBmp(const void* bytes, size_t size, const std::string& name)
 {
-    if (!sizeWithin(path, maxSide))
-        return {};
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     G_Image decoded;
     try {
-        decoded.loadBuffer(G_Image::FORMAT_BMP, bytes.data(), bytes.size(), path.c_str());
-    } catch (R_Exception* error) {
-        delete error;
+        decoded.loadBuffer(G_Image::FORMAT_BMP, bytes, size, name.c_str());
+    } catch (R_Exception*) {
         return {};
     }
     QImage picture(static_cast<int>(decoded.getWidth()), static_cast<int>(decoded.getHeight()), QImage::Format_RGB32);
@@ -245,6 +240,15 @@ QImage LoadPicture(const std::string& path, int maxSide)
             row[x] |= 0xFF000000u;
     }
     return picture;
+}
+
+QImage LoadPicture(const std::string& path, int maxSide)
+{
+    if (!sizeWithin(path, maxSide))
+        return {};
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return DecodeBmp(bytes.data(), bytes.size(), path);
 }
 
 bool SavePicture(const QImage& picture, const std::string& path, std::string& reason)

@@ -101,6 +101,8 @@ TThumbPicture* FindPicture(const TProjectImages* list, int pictureId);
 // Largest sides read: thumbnails, full pictures.
 constexpr int kMaxThumbnailSide = 256;
 constexpr int kMaxPictureSide = 4096;
+// BMP bytes as an RGB32 picture; a null picture when they are not one.
+QImage DecodeBmp(const void* bytes, size_t size, const std::string& name);
 // The BMP file as an RGB32 picture; a null picture when it is missing, unreadable or larger.
 QImage LoadPicture(const std::string& path, int maxSide = kMaxPictureSide);
 // Writes the picture as a 24-bit BMP, replacing the file whole; false with the reason.

@@ -3,7 +3,9 @@
 #include "CommonServices.h"
 #include "Pending.h"
 #include "ProjectImages.h"
+#include "TFCompare.h"
 #include "TFPictures.h"
+#include "TFUpgrade.h"
 #include "TRecentFileList.h"
 
 #include "tv_data/CDatabase.h"
@@ -1120,12 +1122,22 @@ bool TFMainForm::CheckNetworkStack()
 
 bool TFMainForm::RaiseSubmission()
 {
-    return Pending::SubmissionOpen();
+    TFBasicSubmit* open = CurrentSubmission();
+    if (!open)
+        return false;
+    open->raise();
+    open->activateWindow();
+    return true;
 }
 
 void TFMainForm::RunSubmission(CProject& project, bool upgrade)
 {
-    Pending::Submission(project, upgrade);
+    std::unique_ptr<TFBasicSubmit> dialog;
+    if (upgrade)
+        dialog = std::make_unique<TFUpgrade>(this, &project);
+    else
+        dialog = std::make_unique<TFCompare>(this, &project);
+    dialog->exec();
 }
 
 void TFMainForm::RaiseBenchmarkWindow()

@@ -1,0 +1,127 @@
+#include "TAdvHTTP.h"
+
+#include "tv_data/Submission.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSaveFile>
+#include <QUrl>
+
+TAdvHTTP::TAdvHTTP(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+
+TAdvHTTP::~TAdvHTTP()
+{
+    Abort();
+}
+
+void TAdvHTTP::SetStatus(const QString& text)
+{
+    Status = text;
+    if (OnStatus)
+        OnStatus();
+}
+
+bool TAdvHTTP::Post(const QUrl& url, const QString& bodyFile)
+{
+    QFile file(bodyFile);
+    if (m_reply || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray body = file.readAll();
+    Body.clear();
+    StatusCode = 0;
+    m_tooLarge = false;
+    m_manager->setProxy(Proxy.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
+                                        : QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, static_cast<quint16>(ProxyPort)));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(TimeOut);
+    request.setRawHeader("Content-type", ("multipart/form-data, boundary=" + Boundary).toLatin1());
+    const QString from = QString::fromStdString(WithoutLineBreaks(FromAddress.toStdString()));
+    if (!from.isEmpty())
+        request.setRawHeader("From", from.toUtf8());
+    m_reply = m_manager->post(request, body);
+    connect(m_reply, &QNetworkReply::socketStartedConnecting, this, [this] {
+        if (OnHostResolved)
+            OnHostResolved();
+        if (OnConnect)
+            OnConnect();
+    });
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        Body += m_reply->readAll();
+        if (static_cast<size_t>(Body.size()) > kMaxReplyBytes) {
+            m_tooLarge = true;
+            m_reply->abort();
+        }
+    });
+    connect(m_reply, &QNetworkReply::finished, this, [this] { Finished(); });
+    SetStatus("Posting to " + url.host());
+    return true;
+}
+
+void TAdvHTTP::Abort()
+{
+    if (!m_reply)
+        return;
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+}
+
+void TAdvHTTP::Finished()
+{
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (!m_tooLarge && reply->isOpen())
+        Body += reply->readAll();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    StatusCode = status.isValid() ? status.toInt() : 0;
+    const QNetworkReply::NetworkError error = reply->error();
+    // Errors of the reply's content or of the server still come with a complete reply.
+    const bool replied = status.isValid() && !m_tooLarge &&
+                         (error == QNetworkReply::NoError ||
+                          (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError));
+    if (replied) {
+        WriteHeaderFile(*reply);
+        SetStatus(QString::number(StatusCode) + " " +
+                  reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        if (OnSuccess)
+            OnSuccess();
+        return;
+    }
+    Body.clear();
+    if (error == QNetworkReply::HostNotFoundError) {
+        SetStatus(reply->errorString());
+        if (OnInvalidHost)
+            OnInvalidHost();
+        return;
+    }
+    if (error == QNetworkReply::ConnectionRefusedError) {
+        SetStatus(reply->errorString());
+        if (OnConnectionFailed)
+            OnConnectionFailed();
+        return;
+    }
+    SetStatus(m_tooLarge ? QString("Reply too large") : reply->errorString());
+    if (OnFailure)
+        OnFailure();
+}
+
+void TAdvHTTP::WriteHeaderFile(const QNetworkReply& reply)
+{
+    if (HeaderFile.isEmpty())
+        return;
+    QByteArray text = "HTTP/1.1 " + QByteArray::number(StatusCode) + " " +
+                      reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray() + "\r\n";
+    for (const QNetworkReply::RawHeaderPair& header : reply.rawHeaderPairs())
+        text += header.first + ": " + header.second + "\r\n";
+    QSaveFile file(HeaderFile);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.commit();
+    }
+}
