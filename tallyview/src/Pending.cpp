@@ -35,9 +35,4 @@ void AboutBox(QWidget*)
 {
     notBuilt("about box");
 }
-
-void PictureCleanUp(QWidget*)
-{
-    notBuilt("picture clean-up");
-}
 }

@@ -14,5 +14,4 @@ ChildWindow* DatabaseWindow(CDatabase& database);
 ChildWindow* ProjectWindow(CProject& project);
 void Report(const std::string& what, int kind);
 void AboutBox(QWidget* owner);
-void PictureCleanUp(QWidget* owner);
 }

@@ -5,6 +5,7 @@
 #include "ProjectImages.h"
 #include "TFCompare.h"
 #include "TFPictures.h"
+#include "TFileList.h"
 #include "TFUpgrade.h"
 #include "TRecentFileList.h"
 
@@ -221,6 +222,7 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
     SetProgramFolder(QCoreApplication::applicationDirPath().toStdString());
     SetMainForm(this);
     m_pictures = std::make_unique<TPictureStore>(ProgramFolder());
+    m_knownFiles = std::make_unique<TFileList>();
     SetResultsServiceAddress(ReadResultsService(m_settings).toStdString());
 
     setWindowTitle("Tallyview");
@@ -327,7 +329,7 @@ void TFMainForm::CreateMenus()
             child->close();
     });
     add(m_fileMenu, "C&lose All", [this] { CloseAll(); });
-    add(m_fileMenu, "Refresh File Info", [this] { Pending::PictureCleanUp(this); })->setVisible(false);
+    add(m_fileMenu, "Refresh File Info", [this] { RefreshFileInfo(this, *m_knownFiles); })->setVisible(false);
     m_fileMenu->addSeparator();
     add(m_fileMenu, "Export..", [this] { Export(); });
     m_fileMenu->addSeparator();

@@ -21,6 +21,7 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFileList;
 class TPictureStore;
 class TProjectDrag;
 class TRecentFileList;
@@ -135,6 +136,7 @@ private:
     QLabel* m_panels[4] = {};
     std::unique_ptr<TRecentFileList> m_recent;
     std::unique_ptr<TPictureStore> m_pictures;  // after every project
+    std::unique_ptr<TFileList> m_knownFiles;
     bool m_shown = false;
     QTreeWidgetItem* m_pendingCurrent = nullptr;
     std::unique_ptr<TProjectDrag> m_treeDrag;  // while projects are dragged from the tree

@@ -45,6 +45,8 @@ public:
         if (buttons == DialogButtons::YesNoCancelAll)
             standard |= QMessageBox::YesToAll;
         box.setStandardButtons(standard);
+        if (buttons == DialogButtons::YesNoCancelNoFirst)
+            box.setDefaultButton(QMessageBox::No);
         if (QAbstractButton* all = box.button(QMessageBox::YesToAll))
             all->setText("All");
         switch (box.exec()) {

@@ -7,7 +7,8 @@
 
 class QWidget;
 
-enum class DialogButtons { Ok, YesNoCancel, YesNoCancelAll };
+// YesNoCancelNoFirst: No is the default button.
+enum class DialogButtons { Ok, YesNoCancel, YesNoCancelAll, YesNoCancelNoFirst };
 enum class DialogIcon { None, Information, Warning, Error };
 enum class DialogResult { Ok, Yes, No, Cancel, All };
 
