@@ -30,9 +30,4 @@ void Report(const std::string& what, int)
 {
     notBuilt(what.c_str());
 }
-
-void AboutBox(QWidget*)
-{
-    notBuilt("about box");
-}
 }

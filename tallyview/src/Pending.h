@@ -13,5 +13,4 @@ namespace Pending {
 ChildWindow* DatabaseWindow(CDatabase& database);
 ChildWindow* ProjectWindow(CProject& project);
 void Report(const std::string& what, int kind);
-void AboutBox(QWidget* owner);
 }

@@ -3,6 +3,7 @@
 #include "CommonServices.h"
 #include "Pending.h"
 #include "ProjectImages.h"
+#include "TAboutBox.h"
 #include "TFCompare.h"
 #include "TFPictures.h"
 #include "TFileList.h"
@@ -398,7 +399,7 @@ void TFMainForm::CreateMenus()
     QMenu* help = menuBar()->addMenu("&Help");
     add(help, "&Help topics", [this] { HelpClick(); }, QKeySequence(Qt::Key_F1));
     help->addSeparator();
-    add(help, "&About Tallyview", [this] { Pending::AboutBox(this); });
+    add(help, "&About Tallyview", [this] { (new TAboutBox(this))->exec(); });
 
     for (QAction* action : {newDatabase, open, save, cut, copy, paste, remove, preview, print})
         m_toolbar->addAction(action);

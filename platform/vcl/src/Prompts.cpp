@@ -41,7 +41,9 @@ public:
             box.exec();
             return DialogResult::Ok;
         }
-        QMessageBox::StandardButtons standard = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        QMessageBox::StandardButtons standard = QMessageBox::Yes | QMessageBox::No;
+        if (buttons != DialogButtons::YesNo)
+            standard |= QMessageBox::Cancel;
         if (buttons == DialogButtons::YesNoCancelAll)
             standard |= QMessageBox::YesToAll;
         box.setStandardButtons(standard);

@@ -8,7 +8,7 @@
 class QWidget;
 
 // YesNoCancelNoFirst: No is the default button.
-enum class DialogButtons { Ok, YesNoCancel, YesNoCancelAll, YesNoCancelNoFirst };
+enum class DialogButtons { Ok, YesNo, YesNoCancel, YesNoCancelAll, YesNoCancelNoFirst };
 enum class DialogIcon { None, Information, Warning, Error };
 enum class DialogResult { Ok, Yes, No, Cancel, All };
 
