@@ -9,6 +9,7 @@
 #include "LevelContent.h"
 #include "ParticleContent.h"
 #include "PictureWriters.h"
+#include "ReferencePictures.h"
 #include "SceneContent.h"
 
 #include <yr_core/R_Crc32.h>
@@ -130,6 +131,15 @@ int main(int argc, char** argv)
         // The help pages are opened by the desktop's browser, so they stay plain files.
         writeFile(dist / "help" / "quarzel.htm", readSourceFile("quarzel.htm"));
         writeFile(dist / "help" / "Tallyview.htm", readSourceFile("Tallyview.htm"));
+        writeFile(dist / "help" / "Tallyview" / "Submit.htm", readSourceFile("Submit.htm"));
+        // Tallyview's reference pictures and its upgrade logo, plain files beside the program.
+        for (int test = 1; test <= 9; ++test) {
+            const ReferencePicture reference = drawReferencePicture(test);
+            const std::string base = "IQ0" + std::to_string(test);
+            writeFile(dist / "Quality" / "Reference" / (base + "I_Reference.BMP"), reference.picture.encodeBmp24());
+            writeFile(dist / "Quality" / "Reference" / (base + "T_Reference.BMP"), reference.thumbnail.encodeBmp24());
+        }
+        writeFile(dist / "OEM.BIN", packCheckedData(drawUpgradeLogo().encodeBmp24(), 19990621));
         if (argc == 4) {
             // Built into the program as resources, so they are PNG files of their own.
             for (const UiPicture& picture : drawUiPictures()) {

@@ -336,7 +336,7 @@ void TFBasicSubmit::BproxyClick()
 
 void TFBasicSubmit::BHelpClick()
 {
-    const std::string help = ProgramFolder() + "Help";
+    const std::string help = ResolvePath(ProgramFolder() + "Help");
     if (!shellOpenFile(ResolvePath(help + "/Tallyview/Submit.htm"), help, {".htm"}))
         ShowMessageFmt("Error opening Help-file. (%d)", ENOENT);
 }

@@ -2,11 +2,16 @@
 // and the archive is reproducible and guarded by the compiled-in CRC-32.
 #include <quarzel_data_crc.h>
 
+#include <projectfile/FileCoding.h>
 #include <px_core/G_Image.h>
 #include <yr_core/R_Crc32.h>
 #include <yr_core/R_File.h>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <zip.h>
 
@@ -168,6 +173,49 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
         lines += end - start > 20;
     }
     EXPECT_GE(lines, 20u);
+}
+
+// Tallyview's reference set in the benchmark's picture layout, its thumbnails, and the logo
+// behind OEM.BIN's checked trailer; the set is saved as tallyview_reference.png for a look.
+TEST(DataSet, TallyviewReferenceSetAndLogo)
+{
+    QImage montage(9 * 256, 320 + 64, QImage::Format_RGB32);
+    montage.fill(Qt::gray);
+    for (int test = 1; test <= 9; ++test) {
+        const fs::path folder = DIST / "Quality" / "Reference";
+        const std::string base = "IQ0" + std::to_string(test);
+        G_Image picture;
+        picture.load((folder / (base + "I_Reference.BMP")).c_str());
+        G_Image thumbnail;
+        thumbnail.load((folder / (base + "T_Reference.BMP")).c_str());
+        ASSERT_EQ(picture.getWidth(), 256u);
+        ASSERT_EQ(picture.getHeight(), 320u);
+        ASSERT_EQ(thumbnail.getWidth(), 64u);
+        ASSERT_EQ(thumbnail.getHeight(), 64u);
+        uint32_t stamp = 0;
+        for (unsigned i = 0; i < 8; ++i)
+            stamp = stamp << 4 | picture.pixel(i, 0).r;
+        EXPECT_EQ(stamp, R_crc32(picture.getPixels() + 256, 256 * 319 * 4)) << test;
+        for (const auto& [image, x, y] : {std::tuple{&picture, 0, 0}, std::tuple{&thumbnail, 0, 320}}) {
+            for (unsigned row = 0; row < image->getHeight(); ++row)
+                std::memcpy(montage.scanLine(y + int(row)) + ((test - 1) * 256 + x) * 4, &image->pixel(0, row),
+                            image->getWidth() * 4);
+        }
+    }
+    montage.save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_reference.png");
+
+    Bytes oem = readFile(DIST / "OEM.BIN");
+    ASSERT_GT(oem.size(), 8u);
+    const size_t length = oem.size() - 8;
+    uint32_t crc = 0;
+    int32_t seed = 0;
+    std::memcpy(&seed, oem.data() + length, 4);
+    std::memcpy(&crc, oem.data() + length + 4, 4);
+    EXPECT_EQ(crc, calcCrc32(oem.data(), length + 4));
+    unscrambleBuffer(oem.data(), length, seed);
+    G_Image logo;
+    logo.loadBuffer(G_Image::FORMAT_BMP, oem.data(), length, "OEM.BIN");
+    EXPECT_EQ(logo.getWidth(), 240u);
 }
 
 TEST(DataSet, PicturesLoadFromTheArchiveByTheProgramsNames)
