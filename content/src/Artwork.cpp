@@ -11,11 +11,6 @@
 #include <cstring>
 #include <functional>
 
-namespace {
-
-const QColor LOGO_BAND(18, 30, 56);
-const char* const SANS = "Liberation Sans";
-
 G_Image toImage(const QImage& source)
 {
     const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
@@ -25,6 +20,11 @@ G_Image toImage(const QImage& source)
         std::memcpy(&image.pixel(0, static_cast<unsigned>(y)), argb.constScanLine(y), size_t(argb.width()) * 4);
     return image;
 }
+
+namespace {
+
+const QColor LOGO_BAND(18, 30, 56);
+const char* const SANS = "Liberation Sans";
 
 QFont font(int pixelSize, int weight = QFont::Normal, bool italic = false)
 {

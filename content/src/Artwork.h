@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The picture in G_Image's pixel order.
+G_Image toImage(const QImage& source);
+
 // Start-up splash, 400 x 300, 32-bit: the alpha drives its fade-in. The band behind the pasted
 // processor logo has the logos' own background colour, so a logo blends in.
 G_Image drawSplash();

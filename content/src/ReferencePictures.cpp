@@ -1,5 +1,7 @@
 #include "ReferencePictures.h"
 
+#include "Artwork.h"
+
 #include <projectfile/FileCoding.h>
 #include <yr_core/R_Crc32.h>
 
@@ -12,15 +14,6 @@
 
 namespace {
 const char* const SANS = "Liberation Sans";
-
-G_Image toImage(const QImage& source)
-{
-    const QImage argb = source.convertToFormat(QImage::Format_ARGB32);
-    G_Image image(static_cast<unsigned>(argb.width()), static_cast<unsigned>(argb.height()));
-    for (int y = 0; y < argb.height(); ++y)
-        std::memcpy(&image.pixel(0, static_cast<unsigned>(y)), argb.constScanLine(y), size_t(argb.width()) * 4);
-    return image;
-}
 
 QFont labelFont()
 {

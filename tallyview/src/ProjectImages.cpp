@@ -174,33 +174,21 @@ const TProjectImages* ImagesOf(const CProject* project)
 
 bool LoadProjectImages(CProject& project)
 {
-    if (!g_store) {
-        project.pictures.reset();
+    // The old entries go first, so that a file read again is read from disk again.
+    project.pictures.reset();
+    if (!g_store)
         return false;
-    }
     auto images = std::make_unique<TProjectImages>(g_store->Cache);
-    const Struct_Results& results = project.File().results;
-    const struct {
-        uint32_t count;
-        const Struct_Results::PictureNames& pictures;
-        const Struct_Results::PictureNames& thumbnails;
-        int firstId;
-    } lists[2] = {{results.pictureCount1, results.pictures1, results.thumbnails1, 1},
-                  {results.pictureCount2, results.pictures2, results.thumbnails2, 8}};
     const std::string quality = ResolvePath(project.folder + "quality") + '/';
-    for (const auto& list : lists) {
-        for (uint32_t i = 0; i < list.count && i < Struct_Results::kMaxPictures; ++i) {
-            if (list.thumbnails[i].empty())
-                continue;
-            const std::string thumbnail = QualityPictureName(list.thumbnails[i]);
-            const std::string picture = QualityPictureName(list.pictures[i]);
-            if (thumbnail.empty() || picture.empty() || project.folder.empty()) {
-                images->complete = false;
-                continue;
-            }
-            images->Add(ResolvePath(quality + thumbnail), picture, static_cast<int>(i) + list.firstId);
-        }
-    }
+    ForEachPictureEntry(project.File().results, [&](const PictureEntry& entry) {
+        const std::string thumbnail = QualityPictureName(entry.thumbnail);
+        const std::string picture = QualityPictureName(entry.picture);
+        if (thumbnail.empty() || picture.empty() || project.folder.empty())
+            images->complete = false;
+        else
+            images->Add(ResolvePath(quality + thumbnail), picture, entry.id);
+        return true;
+    });
     const bool complete = images->complete;
     project.pictures = std::move(images);
     return complete;

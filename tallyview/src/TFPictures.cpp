@@ -733,6 +733,14 @@ void TFPictures::CloseAll()
     close();
 }
 
+void TFPictures::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Projects hidden in the meantime leave the list (and a hidden shown one falls back).
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FillProjectCombo();
+}
+
 void TFPictures::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);

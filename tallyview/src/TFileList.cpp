@@ -143,25 +143,15 @@ void RegisterResultFile(TFileList& known, const File_Project& record, const std:
     if (index < 0)
         return;
     TFileInfo* file = known.Info(index);
-    const Struct_Results& results = record.results;
-    const struct {
-        uint32_t count;
-        const Struct_Results::PictureNames& pictures;
-        const Struct_Results::PictureNames& thumbnails;
-    } lists[2] = {{results.pictureCount1, results.pictures1, results.thumbnails1},
-                  {results.pictureCount2, results.pictures2, results.thumbnails2}};
-    for (const auto& list : lists) {
-        for (uint32_t i = 0; i < list.count && i < Struct_Results::kMaxPictures; ++i) {
-            if (list.thumbnails[i].empty())
-                continue;
-            for (const std::string* name : {&list.pictures[i], &list.thumbnails[i]}) {
-                const std::string plain = QualityPictureName(*name);
-                const int picture = plain.empty() ? -1 : known.Find(pictureKey(plain));
-                if (picture >= 0)
-                    file->LinkTo(picture);
-            }
+    ForEachPictureEntry(record.results, [&](const PictureEntry& entry) {
+        for (const std::string* name : {&entry.picture, &entry.thumbnail}) {
+            const std::string plain = QualityPictureName(*name);
+            const int picture = plain.empty() ? -1 : known.Find(pictureKey(plain));
+            if (picture >= 0)
+                file->LinkTo(picture);
         }
-    }
+        return true;
+    });
 }
 
 bool CollectUnreferencedPictures(const TFileList& known, QStringList& lines)

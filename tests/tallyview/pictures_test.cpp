@@ -9,6 +9,7 @@
 #include "tv_data/CDatabase.h"
 #include "tv_data/CProject.h"
 
+#include "os/ShellOpen.h"
 #include "px_core/G_Image.h"
 
 #include <QComboBox>
@@ -88,6 +89,13 @@ protected:
     TempFolder projects;
     std::unique_ptr<TPictureStore> store;
 };
+
+std::vector<std::string> g_opened;
+bool recordOpen(const std::string& url)
+{
+    g_opened.push_back(url);
+    return true;
+}
 
 bool allBlack(const QImage& image)
 {
@@ -173,6 +181,39 @@ TEST_F(Pictures, BadPictureNamesAndFilesGiveNoEntry)
         EXPECT_EQ(FindPicture(ProjectImages(*project), 8), nullptr);
         EXPECT_NE(FindPicture(ProjectImages(*project), 1), nullptr);
     }
+}
+
+TEST_F(Pictures, OnlyBitmapsOfTheQualityFolderOpenInTheDesktopsViewer)
+{
+    ScriptedPrompts prompts;
+    SetPromptService(&prompts);
+    setShellOpener(recordOpen);
+    g_opened.clear();
+    CDatabase database;
+    CProject* project = addProject(database, "P", {1, 2});
+    OpenPictureFile(nullptr, FindPicture(ProjectImages(*project), 1));
+    EXPECT_EQ(g_opened, std::vector<std::string>{"file://" + (projects / "quality/IQ01I_P.bmp")});
+    OpenPictureFile(nullptr, FindPicture(ReferenceImages(), 4));
+    EXPECT_EQ(g_opened.back(), "file://" + (program / "Quality/Reference/IQ04I_Reference.BMP"));
+
+    // A picture that is no bitmap by name, and one that leads out of the folder.
+    std::filesystem::rename(projects / "quality/IQ01I_P.bmp", projects / "quality/IQ01I_P.desktop");
+    writePicture(projects / "elsewhere.bmp", 8, 8, 1);
+    std::filesystem::remove(projects / "quality/IQ02I_P.bmp");
+    std::filesystem::create_symlink(projects / "elsewhere.bmp", projects / "quality/IQ02I_P.bmp");
+    Struct_Results& results = project->File().results;
+    results.pictures1[0] = "quality\\IQ01I_P.desktop";
+    LoadProjectImages(*project);
+    g_opened.clear();
+    for (int id : {1, 2}) {
+        const TThumbPicture* entry = FindPicture(ProjectImages(*project), id);
+        ASSERT_NE(entry, nullptr);
+        OpenPictureFile(nullptr, entry);
+        EXPECT_EQ(prompts.messages.back(), "tallyview_gui_tests: Error Opening File " + PicturePath(*entry) + ". (13)");
+    }
+    EXPECT_TRUE(g_opened.empty());
+    setShellOpener(nullptr);
+    SetPromptService(nullptr);
 }
 
 TEST_F(Pictures, XorWithItselfIsBlackAndRestoreBringsItBack)

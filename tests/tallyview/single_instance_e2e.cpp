@@ -1,6 +1,7 @@
 // The real tallyview under the virtual display: a first instance shows its database, a second
 // start hands its file over and ends with 0, a start without arguments only raises, and -debug
 // runs alone. The screen is saved as tallyview_e2e.png beside the tests.
+#include "EndToEnd.h"
 #include "TallyviewFixtures.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,7 @@ class SingleInstanceEndToEnd : public ::testing::Test {
 protected:
     SingleInstanceEndToEnd()
     {
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            std::filesystem::create_directories(home / variable);
-            std::filesystem::permissions(home / variable, std::filesystem::perms::owner_all);
-            environment.insert(variable, QString::fromStdString(home / variable));
-        }
+        environment = DisplayEnvironment(home);
     }
     ~SingleInstanceEndToEnd() override
     {

@@ -2,6 +2,7 @@
 // display: Peerscope shows, Return posts to a results service of this test, SUCCESS closes the
 // dialog and the program ends; "-hwupgrade" shows the upgrade dialog with its logo. The
 // screens are saved as tallyview_submit.png and tallyview_upgrade.png.
+#include "EndToEnd.h"
 #include "TallyviewFixtures.h"
 
 #include <QCoreApplication>
@@ -29,13 +30,7 @@ protected:
         if (!QCoreApplication::instance())
             new QCoreApplication(argc, argv);
         server.listen(QHostAddress::LocalHost, 0);
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.remove("QT_QPA_PLATFORM");
-        for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
-            std::filesystem::create_directories(home / variable);
-            std::filesystem::permissions(home / variable, std::filesystem::perms::owner_all);
-            environment.insert(variable, QString::fromStdString(home / variable));
-        }
+        environment = DisplayEnvironment(home);
         std::filesystem::create_directories(home / "XDG_CONFIG_HOME/Korvanta Corporation");
         writeText(home / "XDG_CONFIG_HOME/Korvanta Corporation/Tallyview.conf",
                   "[Settings]\nResultsService=http://127.0.0.1:" + std::to_string(server.serverPort()) + "\n");

@@ -16,7 +16,6 @@
 #include "tv_data/Submission.h"
 
 #include "os/ShellOpen.h"
-#include "projectfile/FileCoding.h"
 #include "projectfile/SeedClock.h"
 #include "px_core/G_Image.h"
 
@@ -304,24 +303,17 @@ TEST_F(Submission, OneDialogAtATimeAndAWarningForASentProject)
 
 TEST(CheckedDataFile, TrailerAndLogo)
 {
-    G_Image logo(4, 3);
-    logo.pixel(1, 2) = G_Color(200, 10, 30);
-    std::vector<unsigned char> bytes = logo.encodeBmp24();
-    const int32_t seed = 1234567;
-    scrambleBuffer(bytes.data(), bytes.size(), seed);
-    bytes.resize(bytes.size() + 4);
-    std::memcpy(bytes.data() + bytes.size() - 4, &seed, 4);
-    const uint32_t crc = calcCrc32(bytes.data(), bytes.size());
-    bytes.resize(bytes.size() + 4);
-    std::memcpy(bytes.data() + bytes.size() - 4, &crc, 4);
-
-    std::vector<unsigned char> good = bytes;
+    const std::vector<uint8_t> oem = readBytes(std::string(QZ_TEST_SOURCE_DIR) + "/seeds/datafile/oem.bin");
+    std::vector<unsigned char> good(oem.begin(), oem.end());
     ASSERT_TRUE(UnpackCheckedData(good));
-    EXPECT_EQ(good, logo.encodeBmp24());
-    std::vector<unsigned char> flipped = bytes;
+    EXPECT_EQ(good.size(), oem.size() - 8);
+    G_Image logo;
+    logo.loadBuffer(G_Image::FORMAT_BMP, good.data(), good.size(), "OEM.BIN");
+    EXPECT_EQ(logo.getWidth(), 240u);
+    std::vector<unsigned char> flipped(oem.begin(), oem.end());
     flipped[20] ^= 1;
     EXPECT_FALSE(UnpackCheckedData(flipped));
-    std::vector<unsigned char> shortFile(bytes.begin(), bytes.begin() + 7);
+    std::vector<unsigned char> shortFile(oem.begin(), oem.begin() + 7);
     EXPECT_FALSE(UnpackCheckedData(shortFile));
 }
 

@@ -138,29 +138,34 @@ void CopyProjectPictures(const File_Project& file, const std::string& sourceFold
     quality += '/';
     const std::string sourceQuality = ResolvePath(sourceFolder + "quality") + '/';
 
-    const Struct_Results& results = file.results;
+    ForEachPictureEntry(file.results, [&](const PictureEntry& entry) {
+        for (const std::string* name : {&entry.thumbnail, &entry.picture}) {
+            const std::string plain = QualityPictureName(*name);
+            if (!plain.empty())
+                copyNew(ResolvePath(sourceQuality + plain), quality + plain);
+            if (site && site->ProgressCancelled())
+                return false;
+        }
+        return true;
+    });
+    if (site)
+        site->CloseProgressMessage();
+}
+
+void ForEachPictureEntry(const Struct_Results& results, const std::function<bool(const PictureEntry&)>& visit)
+{
     const struct {
         uint32_t count;
         const Struct_Results::PictureNames& pictures;
         const Struct_Results::PictureNames& thumbnails;
-    } lists[2] = {{results.pictureCount1, results.pictures1, results.thumbnails1},
-                  {results.pictureCount2, results.pictures2, results.thumbnails2}};
-    bool cancelled = false;
+        int firstId;
+    } lists[2] = {{results.pictureCount1, results.pictures1, results.thumbnails1, 1},
+                  {results.pictureCount2, results.pictures2, results.thumbnails2, 8}};
     for (const auto& list : lists) {
-        for (uint32_t i = 0; i < list.count && i < Struct_Results::kMaxPictures && !cancelled; ++i) {
-            if (list.thumbnails[i].empty())
-                continue;
-            for (const std::string* name : {&list.thumbnails[i], &list.pictures[i]}) {
-                const std::string plain = QualityPictureName(*name);
-                if (!plain.empty())
-                    copyNew(ResolvePath(sourceQuality + plain), quality + plain);
-                if (site && site->ProgressCancelled()) {
-                    cancelled = true;
-                    break;
-                }
-            }
+        for (uint32_t i = 0; i < list.count && i < Struct_Results::kMaxPictures; ++i) {
+            if (!list.thumbnails[i].empty() &&
+                !visit({list.pictures[i], list.thumbnails[i], static_cast<int>(i) + list.firstId}))
+                return;
         }
     }
-    if (site)
-        site->CloseProgressMessage();
 }

@@ -4,6 +4,7 @@
 
 #include "tv_data/File_Database.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,3 +29,13 @@ void CopyProjectPictures(const File_Project& file, const std::string& sourceFold
 // The plain name of a picture name of the form "quality\<name>" ('/' too, any case); empty for
 // any other form.
 std::string QualityPictureName(const std::string& name);
+
+// A picture of a project's two lists as stored: picture and thumbnail names, and the picture id
+// (position + 1 in the first list, position + 8 in the second).
+struct PictureEntry {
+    const std::string& picture;
+    const std::string& thumbnail;
+    int id;
+};
+// The entries whose thumbnail name is set, in list order, while `visit` answers true.
+void ForEachPictureEntry(const Struct_Results& results, const std::function<bool(const PictureEntry&)>& visit);
