@@ -290,6 +290,9 @@ TFPictures::TFPictures(QWidget* owner, int pictureId, CProject* project, CDataba
 
 TFPictures::~TFPictures()
 {
+    // The children outlive this part of the window: their signals must not reach it.
+    for (QComboBox* combo : {CbTest, CbProject, CbSize})
+        combo->blockSignals(true);
     g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
 }
 
@@ -775,14 +778,22 @@ void PicturesDatabaseChanged(CDatabase& database)
         if (viewer->Database() != &database)
             continue;
         if (database.closing) {
-            viewer->hide();
-            // Gone from the list at once: the database's projects go before the window does.
-            g_windows.erase(g_windows.begin() + static_cast<long>(i));
-            viewer->deleteLater();
+            // Gone from the list at once and forgetting the database: its projects go before
+            // the window does.
+            viewer->Release();
         } else {
             viewer->FillProjectCombo();
         }
     }
+}
+
+void TFPictures::Release()
+{
+    g_windows.erase(std::remove(g_windows.begin(), g_windows.end(), this), g_windows.end());
+    m_project = nullptr;
+    m_database = nullptr;
+    hide();
+    deleteLater();
 }
 
 std::pair<int, int> TileGrid(int count)

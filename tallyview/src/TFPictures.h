@@ -55,9 +55,14 @@ public:
     // Combines the shown picture with another in place: XOR, or OR for "And".
     void Combine(const QImage& other, bool exclusive);
     void CombineWithReference(bool exclusive);
+    // Asks for a file name and writes the picture as shown.
+    void SaveAs();
     void FillProjectCombo();
     // Closes every other viewer, then this one.
     void CloseAll();
+    // Leaves the list of viewers and its database at once; the window goes after the current
+    // message.
+    void Release();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -74,7 +79,6 @@ private:
     void SyncOthers();
     void ThumbnailPressed(QPoint position);
     void SelectTest(int row, bool passOn);
-    void SaveAs();
     void CopyPicture();
 
     bool m_swapped = false;

@@ -13,6 +13,7 @@
 #include "px_core/G_Image.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -57,6 +58,7 @@ protected:
     {
         for (TFPictures* viewer : std::vector<TFPictures*>(PictureWindows()))
             delete viewer;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         FreeAllDatabases();
         FreeAllProjects();
         store.reset();
@@ -235,6 +237,14 @@ TEST_F(Pictures, XorWithItselfIsBlackAndRestoreBringsItBack)
     EXPECT_EQ(model.site.prompts.back(), "Tallyview: Warning!Images are of different size.");
     EXPECT_EQ(viewer.Displayed().pixel(255, 319), 0xFFFFFFFFu);
     EXPECT_EQ(viewer.Displayed().pixel(0, 0), 0xFFFFFFFFu);
+
+    // Save As writes the picture as shown, combination included.
+    ScriptedPrompts prompts;
+    SetPromptService(&prompts);
+    prompts.files = {chosen(projects / "saved")};
+    viewer.SaveAs();
+    SetPromptService(nullptr);
+    EXPECT_EQ(LoadPicture(projects / "saved.bmp"), viewer.Displayed());
 
     // Against the reference: the XOR of the two pictures.
     viewer.RestoreImage();

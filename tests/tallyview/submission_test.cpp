@@ -259,6 +259,41 @@ TEST_F(Submission, DebugModeShowsTheReplyAsText)
     EXPECT_EQ(lastPrompt(), "Tallyview: Result Submission Failed.\n%s%n%s FAILED");
 }
 
+TEST_F(Submission, UnknownHostsAndRefusedConnectionsLeaveConnectEnabled)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    const struct {
+        QString service;
+        const char* status;
+    } cases[] = {{"http://127.0.0.1:" + QString::number(port), "Connection failed."},
+                 {"http://results.invalid", "Host name could not be resolved."}};
+    for (const auto& c : cases) {
+        TRegIniFile store("Tallyview");
+        store.WriteString("Settings", "ResultsService", c.service);
+        TFCompare dialog(nullptr, project.get());
+        dialog.HTTP().TimeOut = 2000;
+        send(dialog, 10000);
+        EXPECT_EQ(dialog.StatusText().toStdString(), c.status);
+        EXPECT_TRUE(dialog.BSend->isEnabled());
+        EXPECT_EQ(project->submitted, 0);
+    }
+}
+
+TEST_F(Submission, TheUpgradeLogoNeedsAnIntactOemFile)
+{
+    const std::vector<uint8_t> oem = readBytes(std::string(QZ_TEST_SOURCE_DIR) + "/seeds/datafile/oem.bin");
+    EXPECT_FALSE(TFUpgrade(nullptr, project.get()).HasLogo());
+    std::vector<uint8_t> damaged = oem;
+    damaged[100] ^= 0x40;
+    writeBytes(program / "OEM.BIN", damaged);
+    EXPECT_FALSE(TFUpgrade(nullptr, project.get()).HasLogo());
+    writeBytes(program / "OEM.BIN", oem);
+    EXPECT_TRUE(TFUpgrade(nullptr, project.get()).HasLogo());
+}
+
 TEST_F(Submission, AProxyGetsTheAbsoluteAddress)
 {
     ResultsService proxy;
