@@ -20,8 +20,6 @@ using namespace geometry_common;
 using namespace sse_geometry;
 
 namespace {
-using Row = BlockStore::Row;
-
 // Clip planes in groups of four (four x, four y, four z normal components, then the four d) as
 // the outcode kernel reads them: in place when the arrays are laid out in groups of four,
 // gathered otherwise. Planes past the count read as zero and are masked off.
@@ -183,25 +181,6 @@ void P_PentiumIIIMultiPassPipeline::rotation()
 
 // ---- Lighting ----
 
-template <class Light>
-void P_PentiumIIIMultiPassPipeline::lightEach(const Light& light)
-{
-    const BlockStore s = store();
-    auto load = [&s](int i, int row) { return Vec3(*s.at(i, row), *s.at(i, row + 1), *s.at(i, row + 2)); };
-    auto store = [&s](int i, int row, const Vec3& v) {
-        *s.at(i, row) = v.x;
-        *s.at(i, row + 1) = v.y;
-        *s.at(i, row + 2) = v.z;
-    };
-    for (int i = m_firstIndex; i < m_currentIndex; ++i) {
-        const Vec3 position = load(i, Row::X), normal = load(i, Row::NORMAL_X);
-        Vec3 diffuse = load(i, Row::RED), specular = load(i, Row::SPECULAR_RED);
-        light(LitVertex{position, normal, diffuse, specular});
-        store(i, Row::RED, diffuse);
-        store(i, Row::SPECULAR_RED, specular);
-    }
-}
-
 void P_PentiumIIIMultiPassPipeline::lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags)
 {
     const DirectionalRecord light = loadRecord<DirectionalRecord>(*data);
@@ -282,19 +261,6 @@ void P_PentiumIIIMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData
             }
         }
     }
-}
-
-void P_PentiumIIIMultiPassPipeline::lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags)
-{
-    const SpotRecord light = loadRecord<SpotRecord>(*data);
-    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
-    lightEach([&](const LitVertex& v) { geometry_common::lightSpot(light, flags, camera, v); });
-}
-
-void P_PentiumIIIMultiPassPipeline::lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags)
-{
-    const FastSpotRecord light = loadRecord<FastSpotRecord>(*data);
-    lightEach([&](const LitVertex& v) { geometry_common::lightFastSpot(light, flags, v); });
 }
 
 // ---- Colours and conversion ----

@@ -15,6 +15,9 @@
 //   estimate to single precision; the residual is formed exactly, as the unit does internally.
 // - pf2id truncates toward zero and saturates at the 32-bit integer range.
 // - pfmax / pfmin count a denormal as zero and give +0 when both operands are zero.
+// - pfcmpgt / pfcmpge answer a lane mask (all ones or zero); a not-a-number operand compares
+//   false, a denormal counts as zero (so -0 and +0 and every denormal compare equal).
+// - pi2fd converts a 32-bit integer, rounding to nearest.
 // The MMX state (FEMMS) has no counterpart here: nothing of it reaches the caller's float code.
 
 #include <bit>
@@ -89,6 +92,27 @@ inline float pfmin(float a, float b)
     if (a == 0.0f && b == 0.0f)
         return 0.0f;
     return a < b ? a : b;
+}
+
+// PFSUBR: the operands of pfsub swapped.
+inline float pfsubr(float a, float b)
+{
+    return pfsub(b, a);
+}
+
+inline uint32_t pfcmpgt(float a, float b)
+{
+    return detail::flushDenormal(a) > detail::flushDenormal(b) ? 0xFFFFFFFFu : 0u;
+}
+
+inline uint32_t pfcmpge(float a, float b)
+{
+    return detail::flushDenormal(a) >= detail::flushDenormal(b) ? 0xFFFFFFFFu : 0u;
+}
+
+inline float pi2fd(int32_t i)
+{
+    return static_cast<float>(i);
 }
 
 // Sign-bit operations of negate and abs (PXOR / PAND on the pattern).
