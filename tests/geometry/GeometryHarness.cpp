@@ -1,5 +1,6 @@
 #include "GeometryHarness.h"
 
+#include "P_AMDK63DCPUDriver.h"
 #include "P_CeleronCPUDriver.h"
 #include "P_PentiumIIICPUDriver.h"
 
@@ -86,20 +87,31 @@ std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour)
 
 const char* nameOf(GeometryPlugin plugin)
 {
-    return plugin == GeometryPlugin::SSE ? "SSE" : "Scalar";
+    switch (plugin) {
+    case GeometryPlugin::SSE: return "SSE";
+    case GeometryPlugin::K63D: return "K63D";
+    default: return "Scalar";
+    }
 }
 
 namespace {
 // Loads the math plug-in the geometry plug-in pairs with and makes its driver the active one.
 void activateMathDriver(GeometryPlugin plugin)
 {
-    const bool sse = plugin == GeometryPlugin::SSE;
-    setenv("YR_CPU_VENDOR", "1", 1);
+    struct Pair {
+        const char* vendor;
+        const char* file;
+        R_CPUDriver::CPUID id;
+    };
+    const Pair pair = plugin == GeometryPlugin::SSE    ? Pair{"1", "yr_math_sse.so", R_CPUDriver::IntelPentiumIII}
+                      : plugin == GeometryPlugin::K63D ? Pair{"2", "yr_math_3dnow.so", R_CPUDriver::AMDK63D}
+                                                       : Pair{"1", "yr_math_scalar.so", R_CPUDriver::IntelCeleron};
+    setenv("YR_CPU_VENDOR", pair.vendor, 1);
     setenv("YR_CPU_CAPS", "0x47", 1);
-    const std::string file = std::string(QZ_DIST_DIR "/yrdriver/") + (sse ? "yr_math_sse.so" : "yr_math_scalar.so");
+    const std::string file = std::string(QZ_DIST_DIR "/yrdriver/") + pair.file;
     if (!R_CPUDriverLoader::load(file.c_str()))
         R_raise("GeometryHarness: %s does not load", file.c_str());
-    const R_CPUDriver::CPUID id = sse ? R_CPUDriver::IntelPentiumIII : R_CPUDriver::IntelCeleron;
+    const R_CPUDriver::CPUID id = pair.id;
     for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
         if (d->getID() == id)
             Sys->setActiveCPUDriver(d);
@@ -109,6 +121,8 @@ std::unique_ptr<P_CPUDriver> makeDriver(GeometryPlugin plugin)
 {
     if (plugin == GeometryPlugin::SSE)
         return std::make_unique<P_PentiumIIICPUDriver>();
+    if (plugin == GeometryPlugin::K63D)
+        return std::make_unique<P_AMDK63DCPUDriver>();
     return std::make_unique<P_CeleronCPUDriver>();
 }
 }

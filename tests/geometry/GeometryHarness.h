@@ -63,15 +63,16 @@ struct View {
 std::unique_ptr<P_Material> makeLitMaterial(const G_FColor& colour);
 
 // The geometry plug-ins and the math plug-in each pairs with.
-enum class GeometryPlugin { Scalar, SSE };
+enum class GeometryPlugin { Scalar, SSE, K63D };
 
 const char* nameOf(GeometryPlugin plugin);
 
 class GeometryHarness {
 public:
-    // The SSE plug-ins check the processor: the harness presents an Intel processor with MMX and
-    // SSE (YR_CPU_VENDOR, YR_CPU_CAPS) whatever the machine, and restores the math driver that
-    // was active.
+    // The SSE and 3DNow! plug-ins check the processor: the harness presents a processor with MMX,
+    // 3DNow! and SSE (YR_CPU_VENDOR, YR_CPU_CAPS; Intel, or AMD for the 3DNow! pair) whatever the
+    // machine, and restores the math driver that was active. The 3DNow! plug-in has no
+    // single-pass pipeline.
     explicit GeometryHarness(GeometryPlugin plugin = GeometryPlugin::Scalar);
     ~GeometryHarness();
 

@@ -117,15 +117,17 @@ struct Input {
 
 void drawEverywhere(Input& input)
 {
-    for (GeometryPlugin plugin : {GeometryPlugin::Scalar, GeometryPlugin::SSE}) {
+    for (GeometryPlugin plugin : {GeometryPlugin::Scalar, GeometryPlugin::SSE, GeometryPlugin::K63D}) {
         GeometryHarness harness(plugin);
         for (P_VirtualLight* light : std::initializer_list<P_VirtualLight*>{&input.point, &input.spot, &input.fastSpot,
                                                                            &input.sun})
             harness.addLight(light);
         harness.setView(input.view);
         harness.drawMultiPass(*input.mesh, *input.material);
-        harness.drawSinglePass(*input.mesh, *input.material, 0);
-        harness.drawSinglePass(*input.mesh, *input.material, 2);
+        if (plugin != GeometryPlugin::K63D) {  // it has no single-pass pipeline
+            harness.drawSinglePass(*input.mesh, *input.material, 0);
+            harness.drawSinglePass(*input.mesh, *input.material, 2);
+        }
         harness.draw(*input.mesh);
         if (harness.buffer().unwrittenCorners != 0)
             std::abort();

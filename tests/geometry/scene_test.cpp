@@ -144,11 +144,14 @@ int channel(uint32_t word, int shift)
 struct Steps {
     int diffuse;
     int specular;
+    float position = 0.02f;  // pixels
+    float depth = 1e-5f;
+    float rhw = 1e-5f;  // relative
 };
 
 bool sameVertex(const DeviceVertex& a, const DeviceVertex& b, Steps steps)
 {
-    bool same = std::fabs(a.z - b.z) <= 1e-5f && std::fabs(a.rhw - b.rhw) <= 1e-5f * std::fabs(b.rhw)
+    bool same = std::fabs(a.z - b.z) <= steps.depth && std::fabs(a.rhw - b.rhw) <= steps.rhw * std::fabs(b.rhw)
                 && std::fabs(a.u - b.u) <= 1e-3f && std::fabs(a.v - b.v) <= 1e-3f;
     for (int shift : {0, 8, 16, 24}) {
         same = same && std::abs(channel(a.diffuse, shift) - channel(b.diffuse, shift)) <= steps.diffuse;
@@ -158,7 +161,7 @@ bool sameVertex(const DeviceVertex& a, const DeviceVertex& b, Steps steps)
 }
 
 // Every corner the pipeline drew is a corner of the reference at the same screen place (within
-// 0.02 pixels; solids have several vertices there) with its depth, 1/z, colours (within their
+// the steps' distance; solids have several vertices there) with its depth, 1/z, colours (within their
 // steps) and texture coordinates.
 void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vector<DeviceTriangle>& expected,
                         Steps steps)
@@ -175,7 +178,7 @@ void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vec
                 for (int dy = -1; dy <= 1 && !found; ++dy) {
                     auto range = grid.equal_range({int(v.x) + dx, int(v.y) + dy});
                     for (auto it = range.first; it != range.second && !found; ++it)
-                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= 0.02f && sameVertex(v, *it->second, steps);
+                        found = std::hypot(it->second->x - v.x, it->second->y - v.y) <= steps.position && sameVertex(v, *it->second, steps);
                 }
             if (!found && ++unmatched <= 5)
                 ADD_FAILURE() << "no reference corner like " << v.x << ", " << v.y << " depth " << v.z << " colours "
@@ -198,20 +201,30 @@ TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
         for (const DeviceVertex& v : t.corner)
             highlighted += (v.specular & 0xFFFFFF) > 0x101010 ? 1 : 0;
     EXPECT_GT(highlighted, 100) << "the scene's highlights";
-    // Diffuse within 2 steps, 3 where the SSE single-pass blocks truncate; specular within
-    // 2 + 255 b e d steps summed over the lights, d the relative error of the light's method: the
-    // table estimate's 7e-3, the SSE point light's 1.5e-3, the SSE single-pass refined estimates'
-    // 1e-4 (and a step for truncation).
+    // Diffuse within 2 steps, 3 where the SSE single-pass blocks truncate and for the 3DNow!
+    // estimates; specular within 2 + 255 b e d steps summed over the lights, d the relative error
+    // of the light's method: the table estimate's 7e-3, the SSE point light's 1.5e-3, the 3DNow!
+    // unrefined 1/sqrt and 1/x estimates' 3e-4 (point and directional lights), the SSE
+    // single-pass refined estimates' 1e-4 (and a step for truncation).
     const bool sseSingle = plugin == GeometryPlugin::SSE && pipeline == Pipeline::Single;
+    const bool k6 = plugin == GeometryPlugin::K63D;
     const double e = scene.material->getSpecularPower();
-    const double pointDelta = plugin == GeometryPlugin::SSE ? (sseSingle ? 1e-4 : 1.5e-3) : 7e-3;
-    const double otherDelta = sseSingle ? 1e-4 : 7e-3;
+    const double pointDelta = k6 ? 3e-4 : plugin == GeometryPlugin::SSE ? (sseSingle ? 1e-4 : 1.5e-3) : 7e-3;
+    const double sunDelta = k6 ? 3e-4 : sseSingle ? 1e-4 : 7e-3;
+    const double spotDelta = sseSingle ? 1e-4 : 7e-3;
     const double bound = 2 + 255 * e * (scene.point.getBrightness() * pointDelta
-                                        + (scene.spot.getBrightness() + scene.sun.getBrightness()) * otherDelta);
-    expectCornersMatch(drawn, expected, {sseSingle ? 3 : 2, int(bound) + (sseSingle ? 1 : 0)});
+                                        + scene.spot.getBrightness() * spotDelta + scene.sun.getBrightness() * sunDelta);
+    // The 3DNow! projection takes the unrefined reciprocal estimate (14 bits).
+    Steps steps{sseSingle || k6 ? 3 : 2, int(bound) + (sseSingle ? 1 : 0)};
+    if (k6) {
+        steps.position = 0.05f;
+        steps.depth = 2e-4f;
+        steps.rhw = 1.0f / 8192;
+    }
+    expectCornersMatch(drawn, expected, steps);
 
-    const std::string name = std::string("geometry_scene_") + (plugin == GeometryPlugin::SSE ? "sse_" : "")
-                             + (pipeline == Pipeline::Multi ? "multipass.ppm" : "singlepass.ppm");
+    const std::string prefix = plugin == GeometryPlugin::SSE ? "sse_" : k6 ? "k63d_" : "";
+    const std::string name = "geometry_scene_" + prefix + (pipeline == Pipeline::Multi ? "multipass.ppm" : "singlepass.ppm");
     const ScreenImage mine = picture(drawn, name.c_str());
     const ScreenImage theirs = picture(expected, "geometry_scene_reference.ppm");
     // Pixels on triangle edges may go either way; nothing else may differ.
@@ -219,8 +232,11 @@ TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(, ScenePipelines,
-                         ::testing::Combine(::testing::Values(GeometryPlugin::Scalar, GeometryPlugin::SSE),
-                                            ::testing::Values(Pipeline::Multi, Pipeline::Single)),
+                         ::testing::Values(std::make_tuple(GeometryPlugin::Scalar, Pipeline::Multi),
+                                           std::make_tuple(GeometryPlugin::Scalar, Pipeline::Single),
+                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Multi),
+                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Single),
+                                           std::make_tuple(GeometryPlugin::K63D, Pipeline::Multi)),
                          [](const auto& info) {
                              return std::string(nameOf(std::get<0>(info.param)))
                                     + (std::get<1>(info.param) == Pipeline::Multi ? "MultiPass" : "SinglePass");
@@ -236,9 +252,10 @@ TEST(SceneComparison, MultiPassAndSinglePassGiveOnePicture)
     EXPECT_LT(multi.countDifferences(single, 1.0f, 1e-6f), 640 * 480 / 1000);
 }
 
-// The SSE plug-in draws the picture the scalar plug-in draws, on either pipeline: fewer than
-// 0.2 % of the pixels differ by more than 4 colour steps or 1e-4 in depth.
-TEST(SceneComparison, ScalarAndSSEGiveOnePicture)
+// The SSE plug-in draws the picture the scalar plug-in draws, on either pipeline, and so does the
+// 3DNow! plug-in's multi-pass pipeline: fewer than 0.2 % of the pixels differ by more than 4
+// colour steps or 1e-4 in depth (2e-4 for the 3DNow! reciprocal estimate).
+TEST(SceneComparison, ScalarSSEAnd3DNowGiveOnePicture)
 {
     Scene scene(13);
     for (Pipeline pipeline : {Pipeline::Multi, Pipeline::Single}) {
@@ -248,6 +265,10 @@ TEST(SceneComparison, ScalarAndSSEGiveOnePicture)
         const ScreenImage sse = picture(render(scene, GeometryPlugin::SSE, pipeline),
                                         multi ? "geometry_sse_multipass_3.ppm" : "geometry_sse_singlepass_3.ppm");
         EXPECT_LT(scalar.countDifferences(sse, 4.0f, 1e-4f), 640 * 480 / 500) << (multi ? "multi-pass" : "single-pass");
+        if (multi) {
+            const ScreenImage k6 = picture(render(scene, GeometryPlugin::K63D, pipeline), "geometry_k63d_multipass_3.ppm");
+            EXPECT_LT(scalar.countDifferences(k6, 4.0f, 2e-4f), 640 * 480 / 500) << "3DNow! multi-pass";
+        }
     }
 }
 

@@ -268,7 +268,7 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
         && m_driver.getViewPlaneNormal().getCurrentSize() <= SINGLE_PASS_PLANES && lightsFitSinglePass())
         singlePass(object, buffer, 0);
     else
-        multiPass(object, buffer);
+        multiPass(object, buffer, outcode);
 }
 
 bool P_MeshRenderer::lightsFitSinglePass() const
@@ -283,7 +283,7 @@ bool P_MeshRenderer::lightsFitSinglePass() const
 void P_MeshRenderer::drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
 {
     setUpObject(object);
-    multiPass(object, buffer);
+    multiPass(object, buffer, 0xFFFFFFFFu);
 }
 
 void P_MeshRenderer::drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode)
@@ -343,7 +343,7 @@ void P_MeshRenderer::clipPolygon(const int* corners, int n, std::vector<int>& ou
 }
 
 void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
-                                     P_PolygonBuffer::Polygon*& p)
+                                     P_PolygonBuffer::Polygon*& p, unsigned planes)
 {
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
     P_SourceData& source = *object.getSourceData();
@@ -378,7 +378,8 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         mp.startBatch();
         unsigned outcodeStamp, appendStamp;
         vertices.nextBatchStamps(outcodeStamp, appendStamp);
-        unsigned andCode = 0, orCode = 0;
+        // A plane the whole object lies inside of gives no vertex its bit.
+        unsigned andCode = 0, orCode = planes;
         mp.calculateOutcode(andCode, orCode, m_driver.getObjectPlaneNormal(), m_driver.getObjectPlaneD(),
                             corners.data(), int(corners.size()), outcodeStamp);
         indices.resize(corners.size());
@@ -409,7 +410,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     }
 }
 
-void P_MeshRenderer::multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
+void P_MeshRenderer::multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned planes)
 {
     P_SourceData& source = *object.getSourceData();
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
@@ -417,7 +418,7 @@ void P_MeshRenderer::multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     mp.startObject(source.getPolygonCount(), source.getVertexCount());
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
     while (P_Material* material = nextDrawnRun(p))
-        drawMaterialRun(object, *material, buffer, p);
+        drawMaterialRun(object, *material, buffer, p, planes);
 }
 
 // ---- Single-pass ----

@@ -38,6 +38,35 @@ struct CullList {
 Polygon* cullPolygons(FacingTest test, const Vec3& camera, const P_VertexBuffer::Vertex* vertices, CullList list,
                       int& visible, int& walked, Polygon* first, const P_Material* material);
 
+// The walk with a facing test of the pipeline's own, faces(polygon) -> bool: a FLAG_SAME_PLANE
+// polygon right after a tested one (no skipped polygon between) takes that polygon's answer.
+template <class Faces>
+Polygon* cullPolygonsBy(Faces faces, CullList list, int& visible, int& walked, Polygon* first,
+                        const P_Material* material)
+{
+    visible = 0;
+    walked = 0;
+    bool previousTested = false, previousFaces = false;
+    for (Polygon* p = first; list.capacity > 0;) {
+        if (!p || p->material != material)
+            return p;
+        if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
+            previousTested = false;
+        } else {
+            if (!(previousTested && (p->flags & P_PolygonBuffer::FLAG_SAME_PLANE)))
+                previousFaces = faces(*p);
+            previousTested = true;
+            if (previousFaces)
+                list.polygons[visible++] = p;
+        }
+        p = p->next;
+        ++walked;
+        if (visible == list.capacity)
+            return p;
+    }
+    return first;
+}
+
 // Whether one polygon faces the camera by its stored plane: camera . n + d > 0, so a camera in
 // the plane sees nothing.
 inline bool facesCameraStrictly(const Polygon& p, const Vec3& camera)

@@ -51,6 +51,28 @@ inline int termCount(const P_MaterialInfo::Variable* variable)
     return variable->count < P_MaterialInfo::MAX_TERMS ? static_cast<int>(variable->count) : P_MaterialInfo::MAX_TERMS;
 }
 
+// The colour words of vertices [first, end), `stride` bytes apart, by the reference interpreter;
+// accumulators and operands carry over from vertex to vertex. coloursOf(i) gives vertex i's
+// colours.
+template <class ColoursOf>
+void evaluateColourWords(unsigned char* out, int stride, int first, int end, const P_MaterialInfo::Variable* colour,
+                         const P_MaterialInfo::Variable* alpha, const MaterialColours& material, ColoursOf coloursOf)
+{
+    const int colourTerms = termCount(colour);
+    const int alphaTerms = termCount(alpha);
+    ColorEvaluator evaluator;
+    for (int i = first; i < end; ++i) {
+        const VertexColours& c = coloursOf(i);
+        if (colourTerms > 0)
+            evaluator.applyColour(colourTerms, colour->terms, c, material);
+        if (alphaTerms > 0)
+            evaluator.applyAlpha(alphaTerms, alpha->terms, c);
+        const uint32_t word = evaluator.word();
+        std::memcpy(out, &word, sizeof word);
+        out += stride;
+    }
+}
+
 // One vertex's colour word from a colour and an alpha variable, accumulators starting at 0.
 inline uint32_t vertexColourWord(const P_MaterialInfo::Variable& colour, const P_MaterialInfo::Variable& alpha,
                                  const VertexColours& v, const MaterialColours& material)

@@ -34,12 +34,19 @@ void clipToPlane(P_MultiPassPipeline& pipeline, int target, int a, int b, int pl
     P_CPUDriver& driver = *pipeline.getDriver();
     const Vec3 n = driver.getViewPlaneNormal().get(plane);
     const float d = driver.getViewPlaneD().get(plane);
-    Vec3 A, B, normal;
+    Vec3 A, B;
     pipeline.getVertexPosition(A, a);
     pipeline.getVertexPosition(B, b);
-    pipeline.getVertexNormal(normal, a);
     const float t = Planes::crossingOf(n, d, A, B);
-    pipeline.setVertexPosition(target, A + (B - A) * t);
+    clipToPlaneAt(pipeline, target, a, b, t, A + (B - A) * t, stages, clipFlags);
+}
+
+void clipToPlaneAt(P_MultiPassPipeline& pipeline, int target, int a, int b, float t, const Vec3& position, int stages,
+                   unsigned clipFlags)
+{
+    Vec3 normal;
+    pipeline.getVertexNormal(normal, a);
+    pipeline.setVertexPosition(target, position);
     pipeline.setVertexNormal(target, normal);
     pipeline.setVertexUVPointer(target, interpolateUV(pipeline.getVertexUVPointer(a), pipeline.getVertexUVPointer(b),
                                                       t, stages, clipFlags));
@@ -68,10 +75,14 @@ bool sphereIntersection(P_CPUDriver& driver, unsigned& outcode, const Vec3& cent
 void particleCorners(P_VertexBuffer::Vertex* out, const Vec3& centre, const M_Vector2Template<float>& size,
                      float angle, const Matrix& camera)
 {
+    particleCorners(out, centre, size, std::cos(angle), std::sin(angle), camera);
+}
+
+void particleCorners(P_VertexBuffer::Vertex* out, const Vec3& centre, const M_Vector2Template<float>& size, float c,
+                     float s, const Matrix& camera)
+{
     const float hx = 0.5f * size.x;
     const float hy = 0.5f * size.y;
-    const float s = std::sin(angle);
-    const float c = std::cos(angle);
     const Vec3& R = camera.row[0];
     const Vec3& U = camera.row[1];
     const Vec3 corner0 = R * (-c * hx - s * hy) + U * (c * hy - s * hx);

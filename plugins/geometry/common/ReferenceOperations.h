@@ -19,6 +19,10 @@ unsigned clipperOutcode(P_MultiPassPipeline& pipeline, int vertex, int planeCoun
 void clipToPlane(P_MultiPassPipeline& pipeline, int target, int a, int b, int plane, int stages,
                  unsigned clipFlags);
 
+// The same with the crossing's parameter t and position computed by the caller.
+void clipToPlaneAt(P_MultiPassPipeline& pipeline, int target, int a, int b, float t, const Vec3& position, int stages,
+                   unsigned clipFlags);
+
 // False at the first object plane the sphere lies wholly beyond (outcode keeps the planes before
 // it); otherwise outcode names the planes it reaches across. Distances in single precision.
 bool sphereIntersection(P_CPUDriver& driver, unsigned& outcode, const Vec3& centre, float radius);
@@ -28,5 +32,8 @@ bool sphereIntersection(P_CPUDriver& driver, unsigned& outcode, const Vec3& cent
 // positions are written.
 void particleCorners(P_VertexBuffer::Vertex* out, const Vec3& centre, const M_Vector2Template<float>& size,
                      float angle, const Matrix& cameraInObjectSpace);
+// The same from the angle's cosine and sine.
+void particleCorners(P_VertexBuffer::Vertex* out, const Vec3& centre, const M_Vector2Template<float>& size, float c,
+                     float s, const Matrix& cameraInObjectSpace);
 
 }

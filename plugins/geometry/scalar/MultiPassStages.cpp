@@ -120,21 +120,8 @@ void P_CeleronMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P
                                                P_MaterialInfo::Variable* colourVariable,
                                                P_MaterialInfo::Variable* alphaVariable)
 {
-    const MaterialColours materialColours = materialColoursOf(*material);
-    const int colourTerms = termCount(colourVariable);
-    const int alphaTerms = termCount(alphaVariable);
-    // Accumulators and operands carry over from vertex to vertex within the call.
-    ColorEvaluator evaluator;
-    for (int i = m_firstIndex; i < m_currentIndex; ++i) {
-        const VertexColours& c = record(i).colours;
-        if (colourTerms > 0)
-            evaluator.applyColour(colourTerms, colourVariable->terms, c, materialColours);
-        if (alphaTerms > 0)
-            evaluator.applyAlpha(alphaTerms, alphaVariable->terms, c);
-        const uint32_t word = evaluator.word();
-        std::memcpy(out, &word, sizeof word);
-        out += stride;
-    }
+    evaluateColourWords(out, stride, m_firstIndex, m_currentIndex, colourVariable, alphaVariable,
+                        materialColoursOf(*material), [this](int i) -> const VertexColours& { return record(i).colours; });
 }
 
 void P_CeleronMultiPassPipeline::convertToVertexBuffer(float** out, P_Material* material, unsigned texCoordFloats)

@@ -9,6 +9,7 @@
 #include "LightFormulas.h"
 #include "MaterialInputs.h"
 #include "P_PentiumIIICPUDriver.h"
+#include "PlaneLanes.h"
 #include "SSEMath.h"
 
 #include "qe_core/P_Material.h"
@@ -20,44 +21,22 @@ using namespace geometry_common;
 using namespace sse_geometry;
 
 namespace {
-// Clip planes in groups of four (four x, four y, four z normal components, then the four d) as
-// the outcode kernel reads them: in place when the arrays are laid out in groups of four,
-// gathered otherwise. Planes past the count read as zero and are masked off.
+// The clip planes four to an instruction (PlaneLanes' rows, a group of four planes per
+// register).
 class PlaneGroups {
 public:
-    static constexpr int MAX_PLANES = 32;
-    static constexpr int MAX_GROUPS = MAX_PLANES / 4;
+    static constexpr int MAX_GROUPS = PlaneLanes::MAX / 4;
 
     PlaneGroups(const M_Vector3Array& normals, const M_ScalarArray& d, int count)
     {
-        m_count = std::clamp(std::min({count, normals.getCurrentSize(), d.getCurrentSize()}), 0, MAX_PLANES);
-        m_groups = (m_count + 3) / 4;
-        // The mask in 64 bits: 32 planes name every bit.
-        m_mask = static_cast<uint32_t>((uint64_t{1} << m_count) - 1);
-        const bool grouped = normals.getGranularity() == 4 && normals.getFloatCount() >= 12 * m_groups
-                             && d.getFloatCount() >= 4 * m_groups;
-        for (int g = 0; g < m_groups && grouped; ++g) {
-            const float* n = normals.getMemory() + 12 * g;
-            m_x[g] = _mm_loadu_ps(n);
-            m_y[g] = _mm_loadu_ps(n + 4);
-            m_z[g] = _mm_loadu_ps(n + 8);
-            m_d[g] = _mm_loadu_ps(d.getMemory() + 4 * g);
-        }
-        if (grouped)
-            return;
-        alignas(16) float gathered[4][MAX_PLANES] = {};
-        for (int j = 0; j < m_count; ++j) {
-            const Vec3 n = normals.get(j);
-            gathered[0][j] = n.x;
-            gathered[1][j] = n.y;
-            gathered[2][j] = n.z;
-            gathered[3][j] = d.get(j);
-        }
+        const PlaneLanes lanes(normals, d, count);
+        m_groups = (lanes.count + 3) / 4;
+        m_mask = lanes.mask;
         for (int g = 0; g < m_groups; ++g) {
-            m_x[g] = _mm_load_ps(&gathered[0][4 * g]);
-            m_y[g] = _mm_load_ps(&gathered[1][4 * g]);
-            m_z[g] = _mm_load_ps(&gathered[2][4 * g]);
-            m_d[g] = _mm_load_ps(&gathered[3][4 * g]);
+            m_x[g] = _mm_load_ps(lanes.x + 4 * g);
+            m_y[g] = _mm_load_ps(lanes.y + 4 * g);
+            m_z[g] = _mm_load_ps(lanes.z + 4 * g);
+            m_d[g] = _mm_load_ps(lanes.d + 4 * g);
         }
     }
 
@@ -92,7 +71,6 @@ private:
         return code & m_mask;
     }
 
-    int m_count = 0;
     int m_groups = 0;
     uint32_t m_mask = 0;
     __m128 m_x[MAX_GROUPS], m_y[MAX_GROUPS], m_z[MAX_GROUPS], m_d[MAX_GROUPS];

@@ -87,7 +87,9 @@ public:
     static int stagesOf(const P_Material& material);
 
 private:
-    void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    // planes: the clip planes the object's vertices are tested against (the bounding test's
+    // outcode; all ones where no bounding test ran).
+    void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned planes);
     void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
@@ -98,7 +100,7 @@ private:
     void setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject);
     void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
-                         P_PolygonBuffer::Polygon*& polygon);
+                         P_PolygonBuffer::Polygon*& polygon, unsigned planes);
 
     P_CPUDriver& m_driver;
     P_PipelineContainer& m_container;
