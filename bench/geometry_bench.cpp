@@ -4,9 +4,12 @@
 // exactly the stage's arithmetic (the plug-in's own single-precision helpers, in its order) on
 // plain arrays, measured in the same run, so that the ratio tells what the store layout and the
 // stage's dispatch cost; the SIMD plug-ins are compared with these figures: the SSE plug-in's
-// stages run on the same batch (BM_SSE_*), so SSE over scalar is the ratio of the two lines.
+// stages run on the same batch (BM_SSE_*), so SSE over scalar is the ratio of the two lines, and
+// so do the 3DNow! plug-in's (BM_K63D_*). No processor here has 3DNow!: that plug-in computes on
+// the emulated unit, so its figures measure the emulation, not a K6.
 
 #include "DeviceOutput.h"
+#include "P_AMDK63DCPUDriver.h"
 #include "P_CeleronCPUDriver.h"
 #include "P_PentiumIIICPUDriver.h"
 #include "ScalarMath.h"
@@ -107,6 +110,17 @@ Fixture& sseFixture()
     return f;
 }
 
+// The 3DNow! plug-in's driver, on any machine: it exists only for a processor with 3DNow!.
+Fixture& k6Fixture()
+{
+    static Fixture f([] {
+        setenv("YR_CPU_VENDOR", "2", 1);
+        setenv("YR_CPU_CAPS", "0x47", 1);
+        return std::make_unique<P_AMDK63DCPUDriver>();
+    }());
+    return f;
+}
+
 void perVertex(benchmark::State& state)
 {
     state.SetItemsProcessed(int64_t(state.iterations()) * kVertices);
@@ -136,6 +150,11 @@ void BM_TransformAndOutcode(benchmark::State& state)
 void BM_SSE_TransformAndOutcode(benchmark::State& state)
 {
     transformAndOutcode(state, sseFixture());
+}
+
+void BM_K63D_TransformAndOutcode(benchmark::State& state)
+{
+    transformAndOutcode(state, k6Fixture());
 }
 
 void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
@@ -193,6 +212,11 @@ void BM_PointLight(benchmark::State& state)
 void BM_SSE_PointLight(benchmark::State& state)
 {
     pointLight(state, sseFixture());
+}
+
+void BM_K63D_PointLight(benchmark::State& state)
+{
+    pointLight(state, k6Fixture());
 }
 
 void BM_PointLight_PlainLoop(benchmark::State& state)
@@ -264,6 +288,11 @@ void BM_SSE_Conversion(benchmark::State& state)
     conversion(state, sseFixture());
 }
 
+void BM_K63D_Conversion(benchmark::State& state)
+{
+    conversion(state, k6Fixture());
+}
+
 // The device word of a colour variable that sets the colour (held to [0, 255]) and an alpha
 // variable without terms.
 float clamp255(float v)
@@ -310,3 +339,6 @@ BENCHMARK(BM_Conversion_PlainLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSE_TransformAndOutcode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSE_PointLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSE_Conversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_K63D_TransformAndOutcode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_K63D_PointLight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_K63D_Conversion)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,9 @@
 // driver and the scalar geometry plug-in, each pipeline forced in turn. The reference draws the
 // same meshes straight through a mesh renderer whose pipelines live as long as the run: the
 // ratio tells what a scene render adds around the geometry. The scene's frames are also drawn
-// as the engine routes them with either geometry plug-in bound to its math plug-in (the SSE
-// pair on a presented Intel processor with SSE): SSE over scalar is the ratio of those two.
+// as the engine routes them with each geometry plug-in bound to its math plug-in (the SSE and
+// 3DNow! pairs on a presented processor with both): SSE or 3DNow! over scalar is the ratio of
+// those lines. The 3DNow! pair computes on the emulated unit: its figure measures the emulation.
 
 #include "LitScene.h"
 
@@ -42,7 +43,8 @@ std::unique_ptr<P_Device> loadPlugins()
 {
     setenv("YR_CPU_VENDOR", "1", 1);
     setenv("YR_CPU_CAPS", "0x47", 1);
-    for (const char* math : {QZ_DIST_DIR "/yrdriver/yr_math_scalar.so", QZ_DIST_DIR "/yrdriver/yr_math_sse.so"})
+    for (const char* math : {QZ_DIST_DIR "/yrdriver/yr_math_scalar.so", QZ_DIST_DIR "/yrdriver/yr_math_sse.so",
+                             QZ_DIST_DIR "/yrdriver/yr_math_3dnow.so"})
         if (!R_CPUDriverLoader::load(math))
             throw std::runtime_error(std::string(math) + " does not load");
     auto device = std::make_unique<P_Device>(std::string(QZ_DIST_DIR) + "/qedriver");
@@ -140,6 +142,7 @@ void BM_MeshesOnly_SinglePass(benchmark::State& state) { meshFrames(state, false
 void BM_MeshesOnly_MultiPass(benchmark::State& state) { meshFrames(state, true); }
 void BM_SceneFrame_Routed_Scalar(benchmark::State& state) { routedFrames(state, R_CPUDriver::IntelCeleron); }
 void BM_SceneFrame_Routed_SSE(benchmark::State& state) { routedFrames(state, R_CPUDriver::IntelPentiumIII); }
+void BM_SceneFrame_Routed_K63D(benchmark::State& state) { routedFrames(state, R_CPUDriver::AMDK63D); }
 
 }  // namespace
 
@@ -149,3 +152,4 @@ BENCHMARK(BM_SceneFrame_MultiPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MeshesOnly_MultiPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame_Routed_Scalar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SceneFrame_Routed_SSE)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SceneFrame_Routed_K63D)->Unit(benchmark::kMicrosecond);
