@@ -105,10 +105,12 @@ class MeshRender : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        // An Intel processor with SSE whatever the machine, so that the SSE plug-ins load too.
+        // An Intel processor with SSE and 3DNow! whatever the machine, so that the SSE and 3DNow!
+        // plug-ins load too.
         setenv("YR_CPU_VENDOR", "1", 1);
         setenv("YR_CPU_CAPS", "0x47", 1);
         ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_sse.so"));
+        ASSERT_TRUE(R_CPUDriverLoader::load(QZ_DIST_DIR "/yrdriver/yr_math_3dnow.so"));
         ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device));
     }
     static void TearDownTestSuite() { closeRenderDevice(device); }
@@ -236,28 +238,33 @@ TEST_F(MeshRender, LitCubeAndClippedGroundLookAlikeThroughBothPipelines)
     EXPECT_GT(s.checker->getUseCount(), 0u);
 }
 
-// The SSE plug-in, bound to the SSE math driver, renders the frames the scalar plug-in renders:
-// fewer than 0.2 % of the pixels differ by more than 4 steps, on either pipeline.
-TEST_F(MeshRender, TheSSEPlugInRendersTheScalarFrames)
+// The SSE plug-in, bound to the SSE math driver, renders the frames the scalar plug-in renders,
+// and so does the 3DNow! plug-in bound to the 3DNow! math driver (it has only the multi-pass
+// pipeline, which draws both frames): fewer than 0.2 % of the pixels differ by more than 4
+// steps, on either pipeline.
+TEST_F(MeshRender, TheSIMDPlugInsRenderTheScalarFrames)
 {
     P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
     ASSERT_NE(d, nullptr);
     TestScene s;
     s.turnCube(1.1f);
-    G_Image frames[2][2] = {{G_Image(WIDTH, HEIGHT), G_Image(WIDTH, HEIGHT)}, {G_Image(WIDTH, HEIGHT), G_Image(WIDTH, HEIGHT)}};
-    const R_CPUDriver::CPUID ids[2] = {R_CPUDriver::IntelCeleron, R_CPUDriver::IntelPentiumIII};
-    for (int plugin = 0; plugin < 2; ++plugin) {
+    const G_Image blank(WIDTH, HEIGHT);
+    G_Image frames[3][2] = {{blank, blank}, {blank, blank}, {blank, blank}};
+    const R_CPUDriver::CPUID ids[3] = {R_CPUDriver::IntelCeleron, R_CPUDriver::IntelPentiumIII, R_CPUDriver::AMDK63D};
+    const char* names[3] = {"scalar_", "sse_", "k63d_"};
+    for (int plugin = 0; plugin < 3; ++plugin) {
         activateMathDriver(ids[plugin]);
         ASSERT_EQ(device->initMatchingCPUDriver(), 1);
         ASSERT_EQ(P_CPUDriver::m_activeDriver->getID(), ids[plugin]);
         for (int multi = 0; multi < 2; ++multi) {
             frames[plugin][multi] = renderFrame(*d, s, multi == 1);
-            savePPM(frames[plugin][multi], std::string(plugin ? "sse_" : "scalar_") + (multi ? "multipass" : "singlepass"));
+            savePPM(frames[plugin][multi], std::string(names[plugin]) + (multi ? "multipass" : "singlepass"));
         }
     }
-    for (int multi = 0; multi < 2; ++multi)
-        EXPECT_LT(countDiffering(frames[0][multi], frames[1][multi], 4), WIDTH * HEIGHT / 500)
-            << (multi ? "multi-pass" : "single-pass");
+    for (int plugin = 1; plugin < 3; ++plugin)
+        for (int multi = 0; multi < 2; ++multi)
+            EXPECT_LT(countDiffering(frames[0][multi], frames[plugin][multi], 4), WIDTH * HEIGHT / 500)
+                << names[plugin] << (multi ? "multi-pass" : "single-pass");
 }
 
 // A cube whose faces use two, then three materials of 1, 2 and 3 render passes, a material of
