@@ -7,10 +7,9 @@
 #include "MeshFixtures.h"
 #include "P_AMDK63DCPUDriver.h"
 #include "P_AMDK63DMultiPassPipeline.h"
+#include "ProcessorCheck.h"
 
-#include "qe_core/P_Device.h"
 #include "qe_core/P_DeviceVertex.h"
-#include "yr_core/R_Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -41,38 +40,10 @@ TEST(AMDK63DDriver, AnswersTheK6FiguresAndHasNoSinglePassPipeline)
 // nothing and id 5 has no geometry driver.
 TEST(AMDK63DDriver, ExistsOnEveryProcessorWith3DNowOnly)
 {
-    struct Case {
-        const char* what;
-        const char* vendor;
-        const char* caps;
-        bool exists;
-    };
-    const Case cases[] = {
-        {"AMD with 3DNow!", "2", "0x5", true},
-        {"Intel with 3DNow!, without MMX", "1", "0x4", true},
-        {"AMD with MMX and SSE, without 3DNow!", "2", "0x43", false},
-    };
-    for (const Case& c : cases) {
-        setenv("YR_CPU_VENDOR", c.vendor, 1);
-        setenv("YR_CPU_CAPS", c.caps, 1);
-        bool constructed = false;
-        try {
-            P_AMDK63DCPUDriver driver;
-            constructed = true;
-        } catch (R_Exception* e) {
-            EXPECT_STREQ(e->getErrorMessage(), "Processor has no capabilities to use these optimizations") << c.what;
-        }
-        EXPECT_EQ(constructed, c.exists) << c.what;
-
-        P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
-        const P_CPUDriver* found = nullptr;
-        for (P_CPUDriver* d = device.getFirstCPUDriver(); d; d = device.getNextCPUDriver(d))
-            if (d->getID() == R_CPUDriver::AMDK63D)
-                found = d;
-        EXPECT_EQ(found != nullptr, c.exists) << c.what;
-    }
-    setenv("YR_CPU_VENDOR", "1", 1);
-    setenv("YR_CPU_CAPS", "0x47", 1);
+    expectProcessorCheck<P_AMDK63DCPUDriver>({{"AMD with 3DNow!", "2", "0x5", true},
+                                              {"Intel with 3DNow!, without MMX", "1", "0x4", true},
+                                              {"AMD with MMX and SSE, without 3DNow!", "2", "0x43", false}},
+                                             R_CPUDriver::AMDK63D, "AMD K6-3D");
 }
 
 class K63DMultiPass : public ::testing::Test {

@@ -6,6 +6,7 @@
 #include "MeshFixtures.h"
 #include "P_PentiumIIICPUDriver.h"
 #include "P_SIMDSinglePassPipeline.h"
+#include "ProcessorCheck.h"
 #include "SSEMath.h"
 
 #include "qe_core/P_Device.h"
@@ -43,42 +44,11 @@ TEST(PentiumIIIDriver, AnswersTheSSEFiguresAndBroadcastsTheMatrix)
 // driver.
 TEST(PentiumIIIDriver, ExistsOnlyOnIntelWithMMXAndSSE)
 {
-    struct Case {
-        const char* what;
-        const char* vendor;
-        const char* caps;
-        bool exists;
-    };
-    const Case cases[] = {
-        {"Intel with MMX and SSE", "1", "0x41", true},
-        {"Intel without SSE", "1", "0x3", false},
-        {"Intel with SSE, without MMX", "1", "0x40", false},
-        {"AMD with MMX and SSE", "2", "0x47", false},
-    };
-    for (const Case& c : cases) {
-        setenv("YR_CPU_VENDOR", c.vendor, 1);
-        setenv("YR_CPU_CAPS", c.caps, 1);
-        bool constructed = false;
-        try {
-            P_PentiumIIICPUDriver driver;
-            constructed = true;
-        } catch (R_Exception* e) {
-            EXPECT_STREQ(e->getErrorMessage(), "Processor has no capabilities to use these optimizations") << c.what;
-        }
-        EXPECT_EQ(constructed, c.exists) << c.what;
-
-        P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
-        const P_CPUDriver* found = nullptr;
-        for (P_CPUDriver* d = device.getFirstCPUDriver(); d; d = device.getNextCPUDriver(d))
-            if (d->getID() == R_CPUDriver::IntelPentiumIII)
-                found = d;
-        EXPECT_EQ(found != nullptr, c.exists) << c.what;
-        if (found) {
-            EXPECT_STREQ(found->getName(), "Intel Pentium(t)III");
-        }
-    }
-    setenv("YR_CPU_VENDOR", "1", 1);
-    setenv("YR_CPU_CAPS", "0x47", 1);
+    expectProcessorCheck<P_PentiumIIICPUDriver>({{"Intel with MMX and SSE", "1", "0x41", true},
+                                                 {"Intel without SSE", "1", "0x3", false},
+                                                 {"Intel with SSE, without MMX", "1", "0x40", false},
+                                                 {"AMD with MMX and SSE", "2", "0x47", false}},
+                                                R_CPUDriver::IntelPentiumIII, "Intel Pentium(t)III");
 }
 
 class SSEMultiPass : public ::testing::Test {

@@ -72,21 +72,7 @@ int P_AMDK63DMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned& or
     if (n < 1)
         return 0;
     const OutcodeKernel outcode(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize(), orCode);
-    P_VertexBuffer::Vertex* source = vertexBuffer().m_pVertex.data();
-    andCode = 0xFFFFFFFFu;
-    orCode = 0;
-    int computed = 0;
-    for (int k = 0; k < n; ++k) {
-        P_VertexBuffer::Vertex& e = source[indices[k]];
-        if (e.stamp < stamp) {
-            e.stamp = stamp;
-            e.outcode = outcode(e.position);
-            ++computed;
-        }
-        andCode &= e.outcode;
-        orCode |= e.outcode;
-    }
-    return computed;
+    return indexedOutcodes(andCode, orCode, indices, n, stamp, outcode);
 }
 
 unsigned P_AMDK63DMultiPassPipeline::calculateOutcodeClipper(int vertex, int planeCount)

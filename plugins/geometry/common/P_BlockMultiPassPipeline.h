@@ -84,10 +84,37 @@ protected:
     // (they share the stamp word with the stamp): a vertex past that is refused with R_Exception.
     template <class Fill>
     int appendIndexed(int* out, P_Vertex* indices, int n, unsigned stamp, Fill fill);
+    // The indexed outcodes: an engine vertex stamped for this batch keeps its outcode word, the
+    // others get outcode(position) and the stamp; andCode and orCode take the AND and OR of all
+    // n. Answers how many were computed.
+    template <class Outcode>
+    int indexedOutcodes(unsigned& andCode, unsigned& orCode, const P_Vertex* indices, int n, unsigned stamp,
+                        Outcode outcode);
     // Runs a reference light formula on every vertex of the batch.
     template <class Light>
     void lightEach(const Light& light);
 };
+
+template <class Outcode>
+int P_BlockMultiPassPipeline::indexedOutcodes(unsigned& andCode, unsigned& orCode, const P_Vertex* indices, int n,
+                                              unsigned stamp, Outcode outcode)
+{
+    P_VertexBuffer::Vertex* source = vertexBuffer().m_pVertex.data();
+    andCode = 0xFFFFFFFFu;
+    orCode = 0;
+    int computed = 0;
+    for (int k = 0; k < n; ++k) {
+        P_VertexBuffer::Vertex& e = source[indices[k]];
+        if (e.stamp < stamp) {
+            e.stamp = stamp;
+            e.outcode = outcode(e.position);
+            ++computed;
+        }
+        andCode &= e.outcode;
+        orCode |= e.outcode;
+    }
+    return computed;
+}
 
 template <class Fill>
 int P_BlockMultiPassPipeline::appendIndexed(int* out, P_Vertex* indices, int n, unsigned stamp, Fill fill)

@@ -119,20 +119,8 @@ int P_PentiumIIIMultiPassPipeline::calculateOutcode(unsigned& andCode, unsigned&
     if (n < 1)
         return 0;
     const PlaneGroups planes(normals, d, m_driver->getObjectPlaneNormal().getCurrentSize());
-    P_VertexBuffer::Vertex* source = vertexBuffer().m_pVertex.data();
     int computed = 0;
-    planes.withKernel([&](auto outcode) {
-        for (int k = 0; k < n; ++k) {
-            P_VertexBuffer::Vertex& e = source[indices[k]];
-            if (e.stamp < stamp) {
-                e.stamp = stamp;
-                e.outcode = outcode(e.position);
-                ++computed;
-            }
-            andCode &= e.outcode;
-            orCode |= e.outcode;
-        }
-    });
+    planes.withKernel([&](auto outcode) { computed = indexedOutcodes(andCode, orCode, indices, n, stamp, outcode); });
     return computed;
 }
 
