@@ -228,6 +228,138 @@ TEST_F(K63DMultiPass, LoneTermsLeaveTheOtherBytesAndPairsMatchTheReference)
     EXPECT_EQ(words(P_MaterialInfo::Variable(0x0C), none, 0x12000000)[0], 0x12F5EAE0u) << "inverted diffuse, ties to even";
 }
 
+// The stored-plane cull: a camera in the plane at +0 sees nothing; a polygon flagged in the
+// plane of the one before takes its answer, unless a skipped polygon lies between.
+TEST_F(K63DMultiPass, CullRejectsPlusZeroAndSharesAnswersAlongAPlane)
+{
+    Matrix camera = Matrix::identity();
+    camera.translation = Vec3(0, 0, 1);
+    harness.driver().setCameraInObjectSpace(camera);
+    auto material = makeLitMaterial(G_FColor(1, 2, 3, 4));
+    using Polygon = P_PolygonBuffer::Polygon;
+    // Planes z = -d: facing (camera 1 in front), in the plane (+0), flagged and facing by its own
+    // plane, facing, skipped, flagged and facing away.
+    Polygon p[6];
+    const std::pair<float, uint32_t> planes[6] = {{0.0f, 3}, {-1.0f, 3},        {0.0f, 3 | 0x200},
+                                                  {0.0f, 3}, {0.0f, 3 | 0x100}, {-2.0f, 3 | 0x200}};
+    for (int k = 0; k < 6; ++k) {
+        p[k].material = material.get();
+        p[k].normal = Vec3(0, 0, 1);
+        p[k].d = planes[k].first;
+        p[k].flags = planes[k].second;
+        p[k].next = k < 5 ? &p[k + 1] : nullptr;
+    }
+    int visible = 0, walked = 0;
+    EXPECT_EQ(mp.backfaceCull(visible, walked, &p[0], material.get()), nullptr);
+    EXPECT_EQ(walked, 6);
+    ASSERT_EQ(visible, 2);
+    EXPECT_EQ(mp.getVisiblePolygons()[0], &p[0]);
+    EXPECT_EQ(mp.getVisiblePolygons()[1], &p[3]) << "p[2] shares p[1]'s answer, p[5] is tested anew";
+}
+
+// The clipper's refined reciprocal puts the made vertex on the plane and halves the colours;
+// the sphere test rejects a sphere 2 r beyond a plane; the conversion holds the screen place
+// and the depth in range.
+TEST_F(K63DMultiPass, ClipSphereAndConversionAtTheirEdges)
+{
+    P_CPUDriver& driver = harness.driver();
+    driver.getViewPlaneNormal().setSize(1);
+    driver.getViewPlaneD().setSize(1);
+    driver.getViewPlaneNormal().set(0, Vec3(0, 0, 1));
+    driver.getViewPlaneD().set(0, -5.0f);
+    append(2);
+    mp.setVertexPosition(0, Vec3(0, 0, 0));
+    mp.setVertexPosition(1, Vec3(0, 0, 10));
+    mp.setVertexDiffuseAndAlpha(0, G_FColor(0, 0, 0, 0));
+    mp.setVertexDiffuseAndAlpha(1, G_FColor(100, 200, 50, 10));
+    const int made = mp.clip(0, 1, 0);
+    Vec3 p;
+    mp.getVertexPosition(p, made);
+    EXPECT_EQ(p, Vec3(0, 0, 5));
+    G_FColor c;
+    mp.getVertexDiffuseAndAlpha(c, made);
+    EXPECT_EQ(c, G_FColor(50, 100, 25, 5));
+
+    setPlanes({{{1, 0, 0}, 0}, {{1, 0, 0}, 0}, {{1, 0, 0}, 0}, {{1, 0, 0}, -10}});
+    unsigned outcode = 0;
+    EXPECT_TRUE(mp.calculateSphereIntersectionObjectSpace(outcode, Vec3(-2, 0, 0), 1.0f));
+    EXPECT_EQ(outcode, 0u);
+    EXPECT_FALSE(mp.calculateSphereIntersectionObjectSpace(outcode, Vec3(12, 0, 0), 1.0f));
+    EXPECT_EQ(outcode, 0xFu) << "every plane's bit with a rejection";
+    driver.getObjectPlaneNormal().setSize(0);
+    EXPECT_TRUE(mp.calculateSphereIntersectionObjectSpace(outcode, Vec3(12, 0, 0), 1.0f));
+    EXPECT_EQ(outcode, 0u);
+
+    mp.startObject(0, 4);
+    mp.startMaterial(true, G_FColor(), 0, 0x8, 0);
+    mp.startBatch();
+    append(1);
+    mp.setVertexPosition(0, Vec3(-3000, 0, 0.5f));  // x -6000 + cx, depth 1 - 2
+    driver.setCenterPoint({320, 240});
+    driver.setDepthConstants(1.0f, 1.0f);
+    auto material = makeLitMaterial(G_FColor(1, 2, 3, 4));
+    std::vector<float> device(4 * 10);
+    float* streams[1] = {device.data()};
+    mp.convertToVertexBuffer(streams, material.get(), 4);
+    EXPECT_EQ(device[P_DeviceVertex::X], 0.0f);
+    EXPECT_EQ(device[P_DeviceVertex::DEPTH], 0.0f);
+    EXPECT_NEAR(device[P_DeviceVertex::RHW], 2.0f, 2.0f / 8192);
+}
+
+// Directional specular adds the material colour only; a point light's block out of range is
+// left alone, and flags 0x6 run the specular pass alone.
+TEST_F(K63DMultiPass, LightsAddWhatTheirPassesAskFor)
+{
+    mp.startMaterial(true, G_FColor(), 0, 0x8 | 0x10, 0);
+    for (int i = 0; i < 8; ++i)
+        vertices.getVertexStructure(i).normal = Vec3(0, 0, -1);
+    append(8);
+    for (int i = 0; i < 8; ++i)
+        mp.setVertexNormal(i, Vec3(0, 0, -1));
+    Matrix camera = Matrix::identity();
+    camera.translation = Vec3(2, 0, -10);
+    harness.driver().setCameraInObjectSpace(camera);
+
+    P_CPUDriver::DirectionalLightData sun{};
+    for (int k = 0; k < 3; ++k)
+        sun.color[k] = 255.0f;
+    sun.materialColor[1] = 255.0f;
+    sun.brightness = 1.0f;
+    sun.exponent = 4.0f;
+    sun.direction[2] = -1.0f;
+    mp.lightDirectional(&sun, 0x2 | 0x4);
+    Vec3 specular, diffuse;
+    mp.getVertexSpecular(specular, 2);
+    EXPECT_EQ(specular.x, 0.0f);
+    EXPECT_GT(specular.y, 0.0f);
+    mp.getVertexDiffuse(diffuse, 2);
+    EXPECT_EQ(diffuse, Vec3(0, 0, 0));
+
+    P_CPUDriver::PointLightData point{};
+    for (int k = 0; k < 3; ++k)
+        point.color[k] = point.materialColor[k] = 100.0f;
+    point.brightness = 1.0f;
+    point.exponent = 4.0f;
+    point.position[0] = 1.5f;
+    point.position[2] = 5.0f;
+    point.falloffSquared = 4.0f;  // reaches vertices 0 to 3 only (x = 0 .. 3)
+    point.hotspotSquared = 1.0f;
+    point.falloffReciprocal = 1.0f / 3.0f;
+    mp.lightPoint(&point, 0x2 | 0x4);
+    mp.getVertexDiffuse(diffuse, 1);
+    EXPECT_EQ(diffuse, Vec3(0, 0, 0)) << "no diffuse pass";
+    Vec3 before, after;
+    mp.getVertexSpecular(before, 1);
+    EXPECT_GT(before.x, 0.0f);
+    mp.getVertexSpecular(after, 6);
+    EXPECT_EQ(after.x, 0.0f) << "the second block is out of range";
+    mp.lightPoint(&point, 0x1);
+    mp.getVertexDiffuse(diffuse, 1);
+    EXPECT_EQ(diffuse.x, 100.0f) << "inside the hotspot";
+    mp.getVertexDiffuse(diffuse, 0);
+    EXPECT_NEAR(diffuse.x, 100.0f * (1.0f - (2.25f - 1.0f) / 3.0f), 0.01f);
+}
+
 // Appends past one doubling, objects past 65536 indices through the multi-pass pipeline: the
 // picture is the scalar plug-in's.
 TEST_F(K63DMultiPass, LongRunsPastTheStoresLimits)
