@@ -9,6 +9,7 @@
 #include "LevelContent.h"
 #include "ParticleContent.h"
 #include "PictureWriters.h"
+#include "RasterPictures.h"
 #include "ReferencePictures.h"
 #include "SceneContent.h"
 
@@ -85,6 +86,10 @@ std::vector<ArchiveEntry> archivedContent()
         greyRamp[i] = G_Color(static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
     entries.push_back({"data/officina.tga", writeTga(font.colour, TgaLayout{.withAlpha = false, .runLength = true, .topDown = false})});
     entries.push_back({"data/officina.pcx", writePcx8(font.colour.getWidth(), font.colour.getHeight(), font.alpha, greyRamp)});
+
+    // Fine texel detail survives a high quality setting.
+    for (const RasterPicture& picture : rasterPictures())
+        entries.push_back({picture.name, writeJpeg(picture.image, 95)});
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});

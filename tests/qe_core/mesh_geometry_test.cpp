@@ -313,6 +313,6 @@ TEST(MeshErrors, RefusesImpossibleRequests)
     EXPECT_THROW(mesh.allocatePolygon(256, nullptr, 1), R_Exception*);
     EXPECT_EQ(mesh.getSourceData()->getPolygonCount(), 0);
     EXPECT_NE(mesh.allocatePolygon(255, nullptr, 1), nullptr);
-    EXPECT_THROW(mesh.getSourceData()->getVertexBuffer().setUV(0, 2, {}), R_Exception*);
+    EXPECT_THROW(mesh.getSourceData()->getVertexBuffer().setUV(0, 4, {}), R_Exception*);
     EXPECT_THROW(mesh.allocateVertex(-1), R_Exception*);
 }

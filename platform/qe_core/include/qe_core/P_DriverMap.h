@@ -3,6 +3,7 @@
 // format the driver chose for it; each driver adds its device's storage.
 
 class P_TextureFormat;
+struct IDirect3DTexture2;
 
 class P_DriverMap {
 public:
@@ -10,6 +11,10 @@ public:
     P_DriverMap(const P_DriverMap&) = default;
     P_DriverMap& operator=(const P_DriverMap&) = default;
     virtual ~P_DriverMap();
+
+    // The Direct3D texture of a texture unit's copy, for code that draws on the device itself;
+    // none on drivers without one, and before the copy is allocated.
+    virtual IDirect3DTexture2* getDeviceTexture(unsigned /*unit*/) const { return nullptr; }
 
     const P_TextureFormat* m_format = nullptr;  // none until the map is allocated
 };

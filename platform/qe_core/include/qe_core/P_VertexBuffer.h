@@ -4,7 +4,8 @@
 // - m_pVertex: position, outcode, normal, stamp (32 bytes each);
 // - m_pNext: the next vertex of the object, NONE after the last;
 // - m_pUVPointer / m_pUVCount: the vertex's texture coordinates, one UV record per coordinate
-//   set (two sets; the pointer is never null), and how many of them are in use;
+//   set (four sets, as many as a device takes; the pointer is never null), and how many of
+//   them are in use;
 // - three link rings: vertices at the same position, vertices whose normals are smoothed
 //   together, vertices that carry the same texture coordinates. Each entry is the next vertex
 //   on the ring; a vertex alone on its ring links to itself;
@@ -43,7 +44,7 @@ public:
     };
 
     static constexpr int NONE = -1;
-    static constexpr int MAX_UV_SETS = 2;
+    static constexpr int MAX_UV_SETS = 4;
 
     P_VertexBuffer() = default;
     // A copy starts with cleared stamps: the original's could be above the copy's batch counter.

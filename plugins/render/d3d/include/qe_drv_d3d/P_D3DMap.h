@@ -17,6 +17,11 @@ public:
     // Releases nothing: surfaces go through the driver's deallocation.
     ~P_D3DMap() override;
 
+    IDirect3DTexture2* getDeviceTexture(unsigned unit) const override
+    {
+        return unit < kMaxUnits ? m_textures[unit] : nullptr;
+    }
+
     IDirectDrawSurface4* m_surfaces[kMaxLevels][kMaxUnits] = {};
     IDirect3DTexture2* m_textures[kMaxUnits] = {};
 };

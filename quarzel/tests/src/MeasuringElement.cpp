@@ -1,0 +1,142 @@
+#include "quarzel_tests/MeasuringElement.h"
+
+#include "quarzel/HarmonicMean.h"
+
+#include "px_core/G_DisplayDriver.h"
+#include "qe_core/P_Driver.h"
+#include "qe_core/P_Scene.h"
+#include "yr_core/R_Exception.h"
+#include "yr_core/R_System.h"
+
+namespace {
+
+// The run's back buffer and its display driver; none on a driver without them (the null
+// driver), which has no queue to wait for.
+bool runBackBuffer(G_DisplayDriver*& display, IDirectDrawSurface4*& backBuffer)
+{
+    display = BaseElement::getDisplayDriver();
+    backBuffer = BaseElement::getBackBuffer();
+    return display && backBuffer;
+}
+
+// Process and thread priorities cannot be raised for an ordinary user here; the request is
+// told once, so that the log says why timed frames run at normal priority.
+void requestRealtimePriority()
+{
+    static bool told = false;
+    if (!told) {
+        Sys->verbose("Timed frames keep the normal process and thread priority\n");
+        told = true;
+    }
+}
+
+}  // namespace
+
+MeasuringElement::MeasuringElement()
+{
+    m_sampleTimer.reset();
+}
+
+MeasuringElement::~MeasuringElement() = default;
+
+void MeasuringElement::rewindMeasurement()
+{
+    setDone(false);
+    R_Profile::clearEntry(getCode());
+    m_frameTimes.removeAll();
+    m_runCount = 0;
+    m_frameIndex = 0;
+    m_sampleTimer.reset();
+}
+
+bool MeasuringElement::closeRunWhenDue()
+{
+    m_frameDelta = m_sampleTimer.sample();
+    const float age = m_sampleTimer.getAge();
+    if (!(age > getSamplePeriod() && m_frameIndex > m_warmUpFrames + 15))
+        return false;
+    ++m_runCount;
+    m_sampleTimer.reset();
+    m_frameIndex = 0;
+    if (m_runCount < getRepeatCount() || isDone())
+        return false;
+    computeResult();
+    setDone(true);
+    return true;
+}
+
+void MeasuringElement::timedSceneFrame(P_Scene& scene, P_Camera& camera, int clearingMode)
+{
+    if (const std::optional<double> duration = timedFrame([&] { scene.render(&camera, clearingMode, 1, 1); }))
+        m_frameTimes.append(*duration);
+    ++m_frameIndex;
+}
+
+void MeasuringElement::drainDevice()
+{
+    G_DisplayDriver* display;
+    IDirectDrawSurface4* backBuffer;
+    if (!runBackBuffer(display, backBuffer))
+        return;
+    display->lock(backBuffer, G_DisplayDriver::WAIT, G_DisplayDriver::SYNC_ONLY);
+    display->unlock(backBuffer);
+}
+
+double MeasuringElement::meanRate(double perFrame) const
+{
+    const double mean = harmonicMean(m_frameTimes);
+    return mean > 0.0 ? perFrame / mean : 0.0;
+}
+
+MeasuringElement::TimedSpan::TimedSpan(bool timed, const char* code) : m_timed(timed)
+{
+    requestRealtimePriority();
+    drainDevice();
+    if (m_timed) {
+        R_Profile::startFrame();
+        m_scope.emplace(code);
+    }
+}
+
+void MeasuringElement::TimedSpan::finish()
+{
+    G_DisplayDriver* display;
+    IDirectDrawSurface4* backBuffer;
+    if (runBackBuffer(display, backBuffer)) {
+        display->lock(backBuffer, G_DisplayDriver::WAIT, G_DisplayDriver::SYNC_ONLY);
+        m_locked = true;
+    }
+    if (m_timed) {
+        m_scope.reset();
+        R_Profile::endFrame();
+    }
+}
+
+MeasuringElement::TimedSpan::~TimedSpan()
+{
+    G_DisplayDriver* display;
+    IDirectDrawSurface4* backBuffer;
+    if (!m_locked || !runBackBuffer(display, backBuffer))
+        return;
+    try {
+        display->unlock(backBuffer);
+    } catch (R_Exception* e) {
+        Sys->verbose("Unlocking the back buffer after a timed frame: %s\n", e->getErrorMessage());
+    }
+}
+
+void MeasuringElement::presentFrame()
+{
+    if (P_Driver* driver = getDriver())
+        driver->swapScreen();
+}
+
+std::optional<double> MeasuringElement::recordedDuration(bool timed) const
+{
+    if (!timed)
+        return std::nullopt;
+    const R_PINFO* entry = R_Profile::request(getCode());
+    if (!entry)
+        return std::nullopt;
+    return entry->last;
+}
