@@ -4,6 +4,8 @@
 #include "RasterHarness.h"
 
 #include "quarzel/TestCatalogue.h"
+#include "quarzel_tests/Element_FilterTest.h"
+#include "quarzel_tests/Element_Texture.h"
 
 #include "afx/CArchive.h"
 #include "yr_core/FileArchive.h"
@@ -11,8 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -23,15 +26,13 @@ constexpr double kSecondsPerRead = 0.05;
 const char* const kPolygonCodes[10] = {"6P/I", "6P/S", "25P/I", "25P/S", "50P/I",
                                        "50P/S", "250P/I", "250P/S", "1000P/I", "1000P/S"};
 
-// The figure the project files for a code (the first filter percentage for "FT").
+// The figure the project files for a code.
 float filedFigure(const Struct_Results& results, const std::string& code)
 {
     if (code == "FR/L")
         return results.fillRateLow.value;
     if (code == "FR/H")
         return results.fillRateHigh.value;
-    if (code == "FT")
-        return results.filterPercents[0].value;
     if (code.rfind("TX/", 0) == 0)
         return results.textureRates[static_cast<size_t>(code[3] - '1')].value;
     for (size_t i = 0; i < 10; ++i)
@@ -54,16 +55,12 @@ TEST_P(EachSpeedTest, RunsAloneAndFilesItsFigureUnderItsCode)
     EXPECT_TRUE(std::isfinite(figure)) << row.code;
     EXPECT_FALSE(harness.element(row.id).isLoaded());
     EXPECT_EQ(harness.app().runState, CQuarzelApp::Idle);
-    if (std::strcmp(row.code, "FT") == 0) {
-        EXPECT_FLOAT_EQ(harness.results().filterPercents[1].value, 100.0f);
-        for (const V_Percent& percent : harness.results().filterPercents)
-            EXPECT_GT(percent.value, 0.0f);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(SpeedTests, EachSpeedTest,
+                         // The filtering test ("FT", 4) runs alone under each device profile below.
                          testing::Values(20u, 21u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 16u, 17u, 18u,
-                                         19u, 4u),
+                                         19u),
                          [](const testing::TestParamInfo<unsigned>& info) {
                              std::string code = findCatalogueRow(info.param)->code;
                              for (char& c : code)
@@ -101,5 +98,73 @@ TEST(RasterScore, IsTheCompositeOfTheStoredFiguresAndTravelsWithTheProject)
     EXPECT_EQ(loaded.results, r);
     File->del(path.c_str());
 }
+
+TEST(TextureMemory, SixtyFourMegabytesSkipTheLargestTextureTestAndSixtyFiveRunIt)
+{
+    constexpr unsigned kLargest = 9;
+    for (const unsigned megabytes : {64u, 65u}) {
+        SteppingClock clock(kSecondsPerRead);
+        RasterHarness harness(megabytes);
+        ASSERT_TRUE(harness.run({kLargest}));
+        EXPECT_TRUE(harness.errorMessages().empty());
+        const float rate = harness.results().textureRates[4].value;
+        if (megabytes == 64) {
+            EXPECT_EQ(rate, Element_Texture::SKIPPED);
+        } else {
+            EXPECT_GT(rate, 0.0f);
+        }
+        EXPECT_FALSE(harness.element(kLargest).isLoaded());
+    }
+}
+
+struct ProfileCase {
+    const char* profile;
+    bool measured[4];  // the modes measured; the others keep their mark
+    float mark;
+};
+
+class FilterProfiles : public testing::TestWithParam<ProfileCase> {
+protected:
+    // The device reads the profile when its drivers are first initialised.
+    FilterProfiles() { setenv("DX6_PROFILE", GetParam().profile, 1); }
+    ~FilterProfiles() override { unsetenv("DX6_PROFILE"); }
+};
+
+TEST_P(FilterProfiles, MeasureTheModesTheDeviceOffers)
+{
+    constexpr unsigned kFilterTest = 4;
+    SteppingClock clock(0.001);
+    RasterHarness harness;
+    ASSERT_TRUE(harness.run({kFilterTest}));
+    EXPECT_TRUE(harness.errorMessages().empty());
+    const BaseElement& filter = harness.element(kFilterTest);
+    const std::array<float, 4> results = {filter.getFilterResult1(), filter.getFilterResult2(),
+                                          filter.getFilterResult3(), filter.getFilterResult4()};
+    const auto& percents = harness.results().filterPercents;
+    for (size_t mode = 0; mode < 4; ++mode) {
+        if (GetParam().measured[mode]) {
+            EXPECT_GT(results[mode], 0.0f) << mode + 1;
+            EXPECT_GT(percents[mode].value, 0.0f) << mode + 1;  // of mode 2's frame time
+        } else {
+            EXPECT_EQ(results[mode], GetParam().mark) << mode + 1;
+        }
+    }
+    if (GetParam().measured[1]) {
+        EXPECT_FLOAT_EQ(percents[1].value, 100.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, FilterProfiles,
+    testing::Values(ProfileCase{"full", {true, true, true, true}, 0.0f},
+                    ProfileCase{"no-anisotropy", {true, true, true, false}, Element_FilterTest::NOT_OFFERED},
+                    ProfileCase{"no-bilinear-mip", {false, false, false, false}, Element_FilterTest::NO_BILINEAR_MIP}),
+    [](const testing::TestParamInfo<ProfileCase>& info) {
+        std::string name = info.param.profile;
+        for (char& c : name)
+            if (c == '-')
+                c = '_';
+        return name;
+    });
 
 }  // namespace
