@@ -1,0 +1,514 @@
+// The speed tests against plain GL, in one run at 640x480x32 on EGL: the fill-rate tests' texel
+// rates from their own step and result, the polygon tests' triangle rates and the texture
+// tests' frame rates, each beside a plain GL loop that draws the same layers, vertex arrays or
+// textured grid with the same texture, blending and timing (a drain, the frame, a wait for the
+// device). Prints each figure, the ratio and its goal, and LP_NUM_THREADS.
+#include "quarzel/BaseElement.h"
+#include "quarzel_tests/Element_Fillrate.h"
+#include "quarzel_tests/Element_NPixel.h"
+#include "quarzel_tests/Element_Texture.h"
+
+#include "px_core/G_Image.h"
+#include "qe_core/P_Device.h"
+#include "qe_core/P_Material.h"
+#include "yr_core/R_CPUDriver.h"
+#include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_File.h"
+#include "yr_core/R_System.h"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kWidth = 640, kHeight = 480;
+// Plain loops run at least this many timed frames, and as many as the test timed.
+constexpr unsigned kMinimumFrames = 40;
+
+using Vertex = Element_NPixel::DeviceVertex;
+
+struct PolygonCase {
+    PolygonCase(const char* c, int s, bool l) : code(c), size(s), strips(l) {}
+    const char* code;
+    int size;
+    bool strips;
+    std::vector<Vertex> vertices;  // as the last frame drew them
+    unsigned columns = 0, cellRows = 0;
+    unsigned frames = 0;
+};
+
+struct TextureCase {
+    TextureCase(const char* c, int index) : code(c), memoryIndex(index) {}
+    const char* code;
+    int memoryIndex;
+    unsigned frames = 0;
+    unsigned textures = 0;
+};
+
+struct FillCase {
+    FillCase(const char* c, int m) : code(c), mode(m) {}
+    const char* code;
+    int mode;
+    unsigned frames = 0;
+};
+
+// ---- The tests through the engine ----
+
+class EngineRig {
+public:
+    EngineRig()
+    {
+        const std::string dist = QZ_DIST_DIR;
+        File->changeDirectory(dist.c_str());
+        File->openArchive((dist + "/quarzel.qza").c_str());
+        R_CPUDriverLoader::load(dist + "/yrdriver/yr_math_scalar.so");
+        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+            if (d->getID() == R_CPUDriver::IntelCeleron)
+                Sys->setActiveCPUDriver(d);
+        m_device = std::make_unique<P_Device>(dist + "/qedriver");
+        m_device->initMatchingCPUDriver();
+        for (P_Driver* d = m_device->getFirstDriver(); d; d = m_device->getNextDriver(d))
+            if (d->getID() == P_Driver::Direct3DOnboard)
+                m_driver = d;
+        m_driver->init();
+        P_ZBufferFormat* depth = nullptr;
+        for (P_ZBufferFormat* format : m_driver->getCaps()->getZBufferFormats())
+            if (format->getDepth() == 24)
+                depth = format;
+        m_driver->setFullscreenMode(nullptr, kWidth, kHeight, 32, 2, 0, depth, 0);
+        BaseElement::setDevice(m_device.get());
+        BaseElement::setDriver(m_driver);
+        BaseElement::setZBufferFormat(depth);
+        BaseElement::setResolution(kWidth, kHeight);
+        BaseElement::setColorDepth(32);
+        BaseElement::setTextureColorMode(2);
+        BaseElement::setRepeatCount(1);
+        BaseElement::setTitleScreens(false);
+    }
+    ~EngineRig()
+    {
+        P_Material::releaseDeviceMaterialInfos();
+        m_driver->restoreDisplayMode();
+        m_driver->deinit();
+        BaseElement::setDriver(nullptr);
+        m_device.reset();
+    }
+
+    // Loads the test and steps it until it finishes; `eachFrame` sees it after every step.
+    static void measure(BaseElement& test, const std::function<void()>& eachFrame = {})
+    {
+        test.init();
+        while (!test.step())
+            if (eachFrame)
+                eachFrame();
+    }
+
+private:
+    std::unique_ptr<P_Device> m_device;
+    P_Driver* m_driver = nullptr;
+};
+
+// ---- Plain GL ----
+
+GLuint compile(GLenum type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+GLuint program(const char* vertex, const char* fragment)
+{
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, compile(GL_VERTEX_SHADER, vertex));
+    glAttachShader(p, compile(GL_FRAGMENT_SHADER, fragment));
+    glLinkProgram(p);
+    return p;
+}
+
+GLuint texture(const G_Image& image)
+{
+    GLuint t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.getWidth()),
+                 static_cast<GLsizei>(image.getHeight()), 0, GL_BGRA, GL_UNSIGNED_BYTE, image.getPixels());
+    return t;
+}
+
+class RawGL {
+public:
+    RawGL()
+    {
+        m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        eglInitialize(m_display, nullptr, nullptr);
+        eglBindAPI(EGL_OPENGL_API);
+        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+        const EGLDisplay previousDisplay = eglGetCurrentDisplay();
+        const EGLContext previous = eglGetCurrentContext();
+        makeCurrent();
+        GLuint colour, depth;
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        glGenRenderbuffers(1, &depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
+        glGenFramebuffers(1, &m_framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        glViewport(0, 0, kWidth, kHeight);
+        glGenVertexArrays(1, &m_vertexArray);
+        glBindVertexArray(m_vertexArray);
+        glGenBuffers(2, m_buffers);
+        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
+        if (previous != EGL_NO_CONTEXT)
+            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    }
+    void makeCurrent() { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
+
+    ~RawGL() { eglDestroyContext(m_display, m_context); }
+
+    // Mean frame rate (1 / harmonic mean of the frame times) of `frames` frames, each timed from
+    // a drained device to the device having drawn it, after six untimed frames as the tests
+    // draw them (shader compilation and uploads stay out of the figure).
+    static double meanRate(unsigned frames, const std::function<void(unsigned)>& frame)
+    {
+        constexpr unsigned kWarmUp = 6;
+        for (unsigned i = 0; i < kWarmUp; ++i)
+            frame(i);
+        double sumOfRates = 0;
+        for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
+            glFinish();
+            const auto start = std::chrono::steady_clock::now();
+            frame(i);
+            glFinish();
+            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+            sumOfRates += 1.0 / seconds.count();
+        }
+        return sumOfRates / frames;
+    }
+
+private:
+    EGLDisplay m_display;
+    EGLContext m_context;
+    GLuint m_framebuffer = 0, m_vertexArray = 0, m_buffers[2] = {};
+};
+
+const char* const kLayerVertex =
+    "#version 330 core\n"
+    "layout(location = 0) in vec2 p; uniform vec2 offsets[4]; out vec2 uv[4];\n"
+    "void main() { gl_Position = vec4(p, 0.5, 1.0);\n"
+    "  vec2 t = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);\n"
+    "  for (int i = 0; i < 4; ++i) uv[i] = t + offsets[i]; }\n";
+
+double rawFillRate(const G_Image& map, int mode, unsigned frames)
+{
+    const bool multi = mode == Element_Fillrate::MODE_MULTI_TEXTURE;
+    // The four-layer plate samples the texture through four units, as the device's stages do.
+    const GLuint p = program(kLayerVertex, multi ? "#version 330 core\n"
+                                                   "in vec2 uv[4]; uniform sampler2D s[4]; out vec4 o;\n"
+                                                   "void main() { vec4 c = texture(s[0], uv[0]);\n"
+                                                   // each added stage saturates, as a texture stage does
+                                                   "  c = min(c + texture(s[1], uv[1]), 1.0);\n"
+                                                   "  c = min(c + texture(s[2], uv[2]), 1.0);\n"
+                                                   "  o = min(c + texture(s[3], uv[3]), 1.0); }\n"
+                                                 : "#version 330 core\n"
+                                                   "in vec2 uv[4]; uniform sampler2D s[4]; out vec4 o;\n"
+                                                   "void main() { o = texture(s[0], uv[0]); }\n");
+    glUseProgram(p);
+    const GLuint t = texture(map);
+    const GLint units[4] = {0, 1, 2, 3};
+    glUniform1iv(glGetUniformLocation(p, "s"), multi ? 4 : 1, units);
+    for (int unit = 1; multi && unit < 4; ++unit) {
+        glActiveTexture(GLenum(GL_TEXTURE0 + unit));
+        glBindTexture(GL_TEXTURE_2D, t);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    const float quad[] = {-1, 1, 1, 1, -1, -1, 1, -1};
+    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(3);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glBlendFunc(GL_ONE, GL_ONE);
+    const GLint offsets = glGetUniformLocation(p, "offsets");
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const double perFrame = double(kWidth) * kHeight * 4;
+    const double fps = RawGL::meanRate(frames, [&](unsigned i) {
+        float o[8];
+        for (int layer = 0; layer < 4; ++layer) {
+            o[2 * layer] = 0.01f * float(i) + 0.04f * float(layer);
+            o[2 * layer + 1] = 0.02f * float(i);
+        }
+        glUniform2fv(offsets, 4, o);
+        if (multi) {
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            return;
+        }
+        for (int layer = 0; layer < 4; ++layer) {
+            // The first layer is opaque and writes depth, the others add.
+            layer == 0 ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
+            glDepthMask(layer == 0);
+            glUniform2fv(offsets, 4, o + 2 * layer);
+            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        }
+    });
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glDeleteTextures(1, &t);
+    glDeleteProgram(p);
+    return fps * perFrame;
+}
+
+double rawPolygonRate(const G_Image& map, const PolygonCase& c, unsigned frames)
+{
+    const GLuint p = program("#version 330 core\n"
+                             "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
+                             "layout(location = 3) in vec2 t; out vec4 vc; out vec2 vt;\n"
+                             "void main() { float w = 1.0 / p.w;\n"
+                             "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
+                             " (1.0 - p.y * (2.0 / 480.0)) * w, (p.z * 2.0 - 1.0) * w, w);\n"
+                             "  vc = c; vt = t; }\n",
+                             "#version 330 core\n"
+                             "in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
+                             "void main() { o = texture(s, vt) * vc; }\n");
+    glUseProgram(p);
+    const GLuint t = texture(map);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(16));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_CLAMP);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    const unsigned stripLength = c.columns + 1;
+    std::vector<uint16_t> indices(2 * stripLength);
+    const double fps = RawGL::meanRate(frames, [&](unsigned) {
+        if (!c.strips) {
+            for (size_t done = 0; done < c.vertices.size(); done += Element_NPixel::MAX_LIST_VERTICES) {
+                const size_t n = std::min<size_t>(Element_NPixel::MAX_LIST_VERTICES, c.vertices.size() - done);
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(Vertex)), &c.vertices[done], GL_STREAM_DRAW);
+                glDrawArrays(GL_TRIANGLES, 0, GLsizei(n));
+            }
+            return;
+        }
+        for (unsigned s = 0; s < c.cellRows; ++s) {
+            for (unsigned j = 0; j < stripLength; ++j) {
+                indices[2 * j] = uint16_t(j);
+                indices[2 * j + 1] = uint16_t(j + stripLength);
+            }
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(2 * stripLength * sizeof(Vertex)), &c.vertices[s * stripLength],
+                         GL_STREAM_DRAW);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * 2), indices.data(), GL_STREAM_DRAW);
+            glDrawElements(GL_TRIANGLE_STRIP, GLsizei(indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        }
+    });
+    glDisable(GL_DEPTH_CLAMP);
+    glDeleteTextures(1, &t);
+    glDeleteProgram(p);
+    return fps * double(c.columns) * double(2 * c.cellRows);
+}
+
+// The texture test's floor: its tinted textures, one per cell of the same grid, seen by a camera
+// circling at the same height and speed.
+double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
+{
+    unsigned columns = 0, rows = 0, empty = 0;
+    Element_Texture::gridFor(textures, columns, rows, empty);
+    std::vector<GLuint> maps;
+    G_Image image(256, 256);
+    std::vector<float> corners;  // x, z, u, v per corner, four corners a cell, fan order
+    const float w = 1.0f / float(columns), h = 1.0f / float(rows);
+    for (unsigned i = 0, column = 0, row = 0; i < textures; ++i) {
+        const G_Color tint = Element_Texture::tintOf(i, textures, column, row, columns, rows);
+        for (unsigned p = 0; p < 256 * 256; ++p) {
+            const G_Color& in = source.getPixels()[p];
+            image.getPixels()[p] = G_Color(uint8_t(in.r * tint.r * 0.003921569f), uint8_t(in.g * tint.g * 0.003921569f),
+                                           uint8_t(in.b * tint.b * 0.003921569f));
+        }
+        maps.push_back(texture(image));
+        const bool last = row + 1 == rows;
+        const float x = (last ? float(empty) * w * 0.5f - 0.5f : -0.5f) + float(column) * w;
+        const float y = 0.5f - float(row) * h;  // the grid lies flat: its y becomes depth
+        const float cell[4][4] = {{x, y, 0, 0}, {x + w, y, 1, 0}, {x + w, y - h, 1, 1}, {x, y - h, 0, 1}};
+        for (const auto& corner : cell)
+            corners.insert(corners.end(), corner, corner + 4);
+        if (++column == columns) {
+            column = 0;
+            ++row;
+        }
+    }
+    const GLuint p = program("#version 330 core\n"
+                             "layout(location = 0) in vec4 c; uniform mat4 m; out vec2 vt;\n"
+                             "void main() { gl_Position = m * vec4(c.x, 0.0, c.y, 1.0); vt = c.zw; }\n",
+                             "#version 330 core\n"
+                             "in vec2 vt; uniform sampler2D s; out vec4 o;\n"
+                             "void main() { o = texture(s, vt); }\n");
+    glUseProgram(p);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(float)), corners.data(), GL_STATIC_DRAW);
+    glDisableVertexAttribArray(1);
+    glDisableVertexAttribArray(3);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    const GLint matrix = glGetUniformLocation(p, "m");
+    float camX = 0.0f, camZ = 1.4f;
+    auto last = std::chrono::steady_clock::now();
+    const double fps = RawGL::meanRate(frames, [&](unsigned) {
+        const auto now = std::chrono::steady_clock::now();
+        const float a = std::chrono::duration<float>(now - last).count() * -0.7853982f;
+        last = now;
+        const float x = std::sin(a) * camZ + std::cos(a) * camX, z = std::cos(a) * camZ - std::sin(a) * camX;
+        camX = x;
+        camZ = z;
+        // Looking at the origin from (x, 1, z); 60 degrees across, 1 to 1000 deep.
+        const float fx = -x, fy = -1.0f, fz = -z, fl = std::sqrt(fx * fx + fy * fy + fz * fz);
+        const float f[3] = {fx / fl, fy / fl, fz / fl};
+        float r[3] = {f[2], 0.0f, -f[0]};
+        const float rl = std::sqrt(r[0] * r[0] + r[2] * r[2]);
+        r[0] /= rl;
+        r[2] /= rl;
+        const float u[3] = {f[1] * r[2] - f[2] * r[1], f[2] * r[0] - f[0] * r[2], f[0] * r[1] - f[1] * r[0]};
+        const float e[3] = {x, 1.0f, z};
+        const float focal = 1.0f / std::tan(0.5235988f), aspect = float(kWidth) / float(kHeight);
+        const float n = 1.0f, far = 1000.0f;
+        auto dot = [&](const float* v) { return v[0] * e[0] + v[1] * e[1] + v[2] * e[2]; };
+        // Column-major: view rows right, up, forward; then the projection.
+        const float m[16] = {focal * r[0], focal * aspect * u[0], f[0] * (far + n) / (far - n), f[0],
+                             focal * r[1], focal * aspect * u[1], f[1] * (far + n) / (far - n), f[1],
+                             focal * r[2], focal * aspect * u[2], f[2] * (far + n) / (far - n), f[2],
+                             -focal * dot(r), -focal * aspect * dot(u),
+                             -dot(f) * (far + n) / (far - n) - 2.0f * far * n / (far - n), -dot(f)};
+        glUniformMatrix4fv(matrix, 1, GL_FALSE, m);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (unsigned i = 0; i < textures; ++i) {
+            glBindTexture(GL_TEXTURE_2D, maps[i]);
+            glDrawArrays(GL_TRIANGLE_FAN, GLint(4 * i), 4);
+        }
+    });
+    glDeleteTextures(GLsizei(maps.size()), maps.data());
+    glDeleteProgram(p);
+    return fps;
+}
+
+void report(const char* code, const char* unit, double engine, double raw, double goal)
+{
+    const double ratio = raw > 0 ? engine / raw : 0;
+    std::printf("%-8s %14.1f %14.1f %-12s ratio %.3f (goal >= %.2f)%s\n", code, engine, raw, unit, ratio, goal,
+                ratio >= goal ? "" : "  BELOW GOAL");
+}
+
+}  // namespace
+
+// The medians of alternating measurements of the test and of plain GL.
+struct Pair {
+    static constexpr int N = 5;
+    double test[N] = {}, plain[N] = {};
+    static double median(double (&v)[N])
+    {
+        std::sort(v, v + N);
+        return v[N / 2];
+    }
+};
+
+int main()
+{
+    constexpr int kRepetitions = Pair::N;
+    constexpr float kRunSeconds = 2.0f;  // the tests' sample period here: one run of two seconds
+    EngineRig rig;
+    const EGLDisplay engineDisplay = eglGetCurrentDisplay();
+    const EGLContext engineContext = eglGetCurrentContext();
+    const G_Image map8("data\\fillrate\\map8.jpg"), back("data\\npixel\\back.jpg"), ball("data\\npixel\\ball1.jpg"),
+        source("data\\texture\\map1.jpg");
+    RawGL gl;
+    // Each plain loop runs in its own context; the tests' device keeps its own.
+    auto plain = [&](const std::function<double()>& loop) {
+        gl.makeCurrent();
+        const double figure = loop();
+        eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+        return figure;
+    };
+
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
+                threads ? threads : "(unset)", std::thread::hardware_concurrency(), kRepetitions);
+    std::printf("%-8s %14s %14s\n", "test", "test", "plain GL");
+
+    for (FillCase c : {FillCase{"FR/L", Element_Fillrate::MODE_SINGLE_TEXTURE},
+                       FillCase{"FR/H", Element_Fillrate::MODE_MULTI_TEXTURE}}) {
+        Pair pair;
+        for (int r = 0; r < kRepetitions; ++r) {
+            Element_Fillrate test;
+            test.setTestVariant(0);
+            test.setMode(c.mode);
+            test.setSamplePeriod(kRunSeconds);
+            EngineRig::measure(test, [&] { c.frames = test.getFrameTimes().count(); });
+            pair.test[r] = test.getTexelRate();
+            test.release();
+            pair.plain[r] = plain([&] { return rawFillRate(map8, c.mode, std::max(c.frames, kMinimumFrames)); });
+        }
+        report(c.code, "texels/s", Pair::median(pair.test), Pair::median(pair.plain), 0.95);
+    }
+    for (PolygonCase c : {PolygonCase{"6P/I", 0, false}, PolygonCase{"6P/S", 0, true}, PolygonCase{"1000P/I", 4, false},
+                          PolygonCase{"1000P/S", 4, true}}) {
+        Pair pair;
+        for (int r = 0; r < kRepetitions; ++r) {
+            Element_NPixel test;
+            test.setTestVariant(c.size);
+            test.setStrips(c.strips);
+            test.setSamplePeriod(kRunSeconds);
+            EngineRig::measure(test, [&] {
+                c.frames = test.getFrameTimes().count();
+                c.vertices = test.getVertices();
+            });
+            pair.test[r] = test.getPolygonRate();
+            c.columns = test.getColumns();
+            c.cellRows = test.getTriangleRows() / 2;
+            test.release();
+            pair.plain[r] =
+                plain([&] { return rawPolygonRate(c.size < 3 ? back : ball, c, std::max(c.frames, kMinimumFrames)); });
+        }
+        report(c.code, "triangles/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+    }
+    for (TextureCase c : {TextureCase{"TX/1", 0}, TextureCase{"TX/5", 4}}) {
+        Pair pair;
+        for (int r = 0; r < kRepetitions; ++r) {
+            Element_Texture test;
+            test.setTestVariant(c.memoryIndex);
+            test.setSamplePeriod(kRunSeconds);
+            EngineRig::measure(test, [&] { c.frames = test.getFrameTimes().count(); });
+            pair.test[r] = test.getResult();
+            c.textures = test.getTextureCount();
+            test.release();
+            pair.plain[r] = plain([&] { return rawTextureFps(source, c.textures, std::max(c.frames, kMinimumFrames)); });
+        }
+        report(c.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+    }
+    return 0;
+}
