@@ -8,9 +8,7 @@ DataFolderScope::DataFolderScope(const char* folder)
     : m_previousFolder(File->getCurrentDirectory()), m_previousArchiveHandling(File->getArchiveHandling())
 {
     if (!File->changeDirectory(folder)) {
-        R_FileException e;
-        e.setError("Could not find the data folder %s", folder);
-        R_throw(e);
+        R_raise<R_FileException>("Could not find the data folder %s", folder);
     }
 }
 

@@ -91,8 +91,9 @@ void Element_FilterTest::build()
 
     m_captionBar.reset(newOrThrow<BlackRectangle>());
     m_captionBar->addTo(m_scene.get());
-    m_font.reset(newOrThrow<P_Font>("..\\officina.tga", "..\\officina.pcx"));
-    m_caption.reset(newOrThrow<P_Text>(m_font.get(), P_Sprite::REFERENCE_CENTRE));
+    m_font.reset(newFont("..\\officina.tga", "..\\officina.pcx"));
+    m_caption.reset(newText(m_font.get()));
+    m_caption->setReferencePoint(P_Sprite::REFERENCE_CENTRE);
     // Half the font's cell, so that the caption sits inside its 16-unit bar.
     m_caption->setGlyphScale(0.5f, 0.5f);
     m_caption->setPosition(320.0f, 8.0f, 0.0f);

@@ -151,9 +151,7 @@ void Element_NPixel::init()
         release();
     try {
         if (!getD3DDevice()) {
-            R_Exception e;
-            e.setError("The polygon test draws on a Direct3D device; the chosen driver has none");
-            R_throw(e);
+            R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
         }
         layOutGrid();
         m_scene.reset(newBlackScene());
@@ -174,10 +172,8 @@ void Element_NPixel::init()
         m_plasma.assign(size_t{PLASMA_SIDE} * PLASMA_SIDE, G_Color());
         m_plasmaSource.reset(newOrThrow<G_Image>(kPlasmaPicture));
         if (m_plasmaSource->getWidth() < kPlasmaPictureSide || m_plasmaSource->getHeight() < kPlasmaPictureSide) {
-            R_Exception e;
-            e.setError("%s is %u x %u pixels; the plasma needs at least %u x %u", kPlasmaPicture,
+            R_raise("%s is %u x %u pixels; the plasma needs at least %u x %u", kPlasmaPicture,
                        m_plasmaSource->getWidth(), m_plasmaSource->getHeight(), kPlasmaPictureSide, kPlasmaPictureSide);
-            R_throw(e);
         }
         if (m_strips)
             buildStripVertices();

@@ -138,10 +138,8 @@ void Element_Texture::build()
 
     const P_TextureFormat* format = runTextureFormat();
     if (!format) {
-        R_Exception e;
-        e.setError("The 3D accelerator offers no texture format for %u-bit textures",
+        R_raise("The 3D accelerator offers no texture format for %u-bit textures",
                    getTextureColorMode() == 2 ? 32u : 16u);
-        R_throw(e);
     }
     m_bytesPerTexture = format->getBytesPerPixel() * TEXTURE_SIDE * TEXTURE_SIDE;
     m_textureCount = m_textureMemory / m_bytesPerTexture;
@@ -166,10 +164,8 @@ void Element_Texture::generateTextures()
 {
     const std::unique_ptr<G_Image> source(newOrThrow<G_Image>(kSourcePicture));
     if (source->getWidth() < TEXTURE_SIDE || source->getHeight() < TEXTURE_SIDE) {
-        R_Exception e;
-        e.setError("data\\texture\\%s is %u x %u pixels; the textures are made from at least %u x %u", kSourcePicture,
+        R_raise("data\\texture\\%s is %u x %u pixels; the textures are made from at least %u x %u", kSourcePicture,
                    source->getWidth(), source->getHeight(), TEXTURE_SIDE, TEXTURE_SIDE);
-        R_throw(e);
     }
     const int format = getTextureColorMode();
     m_maps.reserve(m_textureCount);

@@ -2,7 +2,7 @@
 
 #include "quarzel/HarmonicMean.h"
 
-#include "px_core/G_DisplayDriver.h"
+#include "px_display/G_DisplayDriver.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_Scene.h"
 #include "yr_core/R_Exception.h"

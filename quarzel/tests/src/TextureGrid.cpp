@@ -52,9 +52,7 @@ void TextureGrid::setCellMaterial(P_Material* material, unsigned column, unsigne
 {
     const size_t cell = size_t{column} + size_t{row} * m_columns;
     if (column >= m_columns || cell >= m_cells.size()) {
-        R_Exception e;
-        e.setError("The texture grid has no cell at column %u, row %u", column, row);
-        R_throw(e);
+        R_raise("The texture grid has no cell at column %u, row %u", column, row);
     }
     P_VertexBuffer& vertices = getSourceData()->getVertexBuffer();
     const float coordinates[4][2] = {{0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}};
