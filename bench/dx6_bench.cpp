@@ -6,16 +6,18 @@
 //   the Direct3D driver draws a material's pass: every stage state written, its texture set, its
 //   vertices written into a vertex buffer and drawn indexed from it.
 // Prints each layer figure as a ratio of its plain loop (goal: 0.9 or more).
+#include "PlainGL.h"
+
 #include "dx6/Direct3D.h"
 
 #include <benchmark/benchmark.h>
-#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -216,60 +218,19 @@ struct LayerDevice {
     }
 };
 
-GLuint compile(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
 // The same frames written directly against GL: one program, one FBO, vertices streamed.
 struct RawContext {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    GLuint colour = 0, depth = 0, framebuffer = 0, program = 0, vertexArray = 0, buffer = 0, indexBuffer = 0;
+    std::unique_ptr<PlainGLTarget> target;
+    GLuint program = 0, buffer = 0, indexBuffer = 0;
     std::vector<GLuint> textures;
 
     bool make()
     {
-        display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(display, nullptr, nullptr);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+        target = std::make_unique<PlainGLTarget>();
+        if (!target->isValid())
             return false;
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glViewport(0, 0, kWidth, kHeight);
-
-        program = glCreateProgram();
-        glAttachShader(program, compile(GL_VERTEX_SHADER,
-                                        "#version 330 core\n"
-                                        "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
-                                        "layout(location = 3) in vec2 t; out vec4 vc; out vec2 vt;\n"
-                                        "void main() { float w = 1.0 / p.w;\n"
-                                        "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
-                                        " (p.y * (2.0 / 480.0) - 1.0) * w, (p.z * 2.0 - 1.0) * w, w);\n"
-                                        "  vc = c; vt = t; }\n"));
-        glAttachShader(program, compile(GL_FRAGMENT_SHADER,
-                                        "#version 330 core\n"
-                                        "in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
-                                        "void main() { o = texture(s, vt) * vc; }\n"));
-        glLinkProgram(program);
+        program = preTransformedProgram();
         glUseProgram(program);
-        glGenVertexArrays(1, &vertexArray);
-        glBindVertexArray(vertexArray);
         glGenBuffers(1, &buffer);
         glGenBuffers(1, &indexBuffer);
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -288,18 +249,12 @@ struct RawContext {
 
     ~RawContext()
     {
-        if (context == EGL_NO_CONTEXT)
+        if (!target || !target->isValid())
             return;
         glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
-        glDeleteTextures(1, &colour);
-        glDeleteRenderbuffers(1, &depth);
-        glDeleteFramebuffers(1, &framebuffer);
         GLuint buffers[] = {buffer, indexBuffer};
         glDeleteBuffers(2, buffers);
-        glDeleteVertexArrays(1, &vertexArray);
         glDeleteProgram(program);
-        eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        eglDestroyContext(display, context);
     }
 
     GLuint addTexture(const std::vector<uint32_t>& pixels)

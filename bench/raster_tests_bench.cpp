@@ -8,6 +8,8 @@
 #include "quarzel_tests/Element_NPixel.h"
 #include "quarzel_tests/Element_Texture.h"
 
+#include "PlainGL.h"
+
 #include "px_core/G_Image.h"
 #include "qe_core/P_Device.h"
 #include "qe_core/P_Material.h"
@@ -15,9 +17,6 @@
 #include "yr_core/R_CPUDriverLoader.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_System.h"
-
-#include <epoxy/egl.h>
-#include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,7 +31,7 @@
 
 namespace {
 
-constexpr unsigned kWidth = 640, kHeight = 480;
+constexpr unsigned kWidth = PlainGLTarget::WIDTH, kHeight = PlainGLTarget::HEIGHT;
 // Plain loops run at least this many timed frames, and as many as the test timed.
 constexpr unsigned kMinimumFrames = 40;
 
@@ -121,23 +120,6 @@ private:
 
 // ---- Plain GL ----
 
-GLuint compile(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
-}
-
-GLuint program(const char* vertex, const char* fragment)
-{
-    const GLuint p = glCreateProgram();
-    glAttachShader(p, compile(GL_VERTEX_SHADER, vertex));
-    glAttachShader(p, compile(GL_FRAGMENT_SHADER, fragment));
-    glLinkProgram(p);
-    return p;
-}
-
 GLuint texture(const G_Image& image)
 {
     GLuint t;
@@ -151,68 +133,35 @@ GLuint texture(const G_Image& image)
     return t;
 }
 
-class RawGL {
-public:
-    RawGL()
-    {
-        m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        eglInitialize(m_display, nullptr, nullptr);
-        eglBindAPI(EGL_OPENGL_API);
-        const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                     EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-        m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
-        const EGLDisplay previousDisplay = eglGetCurrentDisplay();
-        const EGLContext previous = eglGetCurrentContext();
-        makeCurrent();
-        GLuint colour, depth;
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-        glGenRenderbuffers(1, &depth);
-        glBindRenderbuffer(GL_RENDERBUFFER, depth);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, kWidth, kHeight);
-        glGenFramebuffers(1, &m_framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-        glViewport(0, 0, kWidth, kHeight);
-        glGenVertexArrays(1, &m_vertexArray);
-        glBindVertexArray(m_vertexArray);
-        glGenBuffers(2, m_buffers);
-        glBindBuffer(GL_ARRAY_BUFFER, m_buffers[0]);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_buffers[1]);
-        if (previous != EGL_NO_CONTEXT)
-            eglMakeCurrent(previousDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+// Mean frame rate (1 / harmonic mean of the frame times) of `frames` frames, each timed from a
+// drained device to the device having drawn it, after six untimed frames as the tests draw
+// them (shader compilation and uploads stay out of the figure).
+double meanRate(unsigned frames, const std::function<void(unsigned)>& frame)
+{
+    constexpr unsigned kWarmUp = 6;
+    for (unsigned i = 0; i < kWarmUp; ++i)
+        frame(i);
+    double sumOfRates = 0;
+    for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
+        glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        frame(i);
+        glFinish();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        sumOfRates += 1.0 / seconds.count();
     }
-    void makeCurrent() { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
+    return sumOfRates / frames;
+}
 
-    ~RawGL() { eglDestroyContext(m_display, m_context); }
-
-    // Mean frame rate (1 / harmonic mean of the frame times) of `frames` frames, each timed from
-    // a drained device to the device having drawn it, after six untimed frames as the tests
-    // draw them (shader compilation and uploads stay out of the figure).
-    static double meanRate(unsigned frames, const std::function<void(unsigned)>& frame)
-    {
-        constexpr unsigned kWarmUp = 6;
-        for (unsigned i = 0; i < kWarmUp; ++i)
-            frame(i);
-        double sumOfRates = 0;
-        for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
-            glFinish();
-            const auto start = std::chrono::steady_clock::now();
-            frame(i);
-            glFinish();
-            const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-            sumOfRates += 1.0 / seconds.count();
-        }
-        return sumOfRates / frames;
-    }
-
-private:
-    EGLDisplay m_display;
-    EGLContext m_context;
-    GLuint m_framebuffer = 0, m_vertexArray = 0, m_buffers[2] = {};
-};
+// The loops' own buffers in the target's vertex array: vertices and indices, streamed.
+void bindStreams()
+{
+    static GLuint buffers[2] = {};
+    if (!buffers[0])
+        glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
 
 const char* const kLayerVertex =
     "#version 330 core\n"
@@ -225,7 +174,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
 {
     const bool multi = mode == Element_Fillrate::MODE_MULTI_TEXTURE;
     // The four-layer plate samples the texture through four units, as the device's stages do.
-    const GLuint p = program(kLayerVertex, multi ? "#version 330 core\n"
+    const GLuint p = compileProgram(kLayerVertex, multi ? "#version 330 core\n"
                                                    "in vec2 uv[4]; uniform sampler2D s[4]; out vec4 o;\n"
                                                    "void main() { vec4 c = texture(s[0], uv[0]);\n"
                                                    // each added stage saturates, as a texture stage does
@@ -256,7 +205,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
     const GLint offsets = glGetUniformLocation(p, "offsets");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const double perFrame = double(kWidth) * kHeight * 4;
-    const double fps = RawGL::meanRate(frames, [&](unsigned i) {
+    const double fps = meanRate(frames, [&](unsigned i) {
         float o[8];
         for (int layer = 0; layer < 4; ++layer) {
             o[2 * layer] = 0.01f * float(i) + 0.04f * float(layer);
@@ -284,16 +233,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
 
 double rawPolygonRate(const G_Image& map, const PolygonCase& c, unsigned frames)
 {
-    const GLuint p = program("#version 330 core\n"
-                             "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
-                             "layout(location = 3) in vec2 t; out vec4 vc; out vec2 vt;\n"
-                             "void main() { float w = 1.0 / p.w;\n"
-                             "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
-                             " (1.0 - p.y * (2.0 / 480.0)) * w, (p.z * 2.0 - 1.0) * w, w);\n"
-                             "  vc = c; vt = t; }\n",
-                             "#version 330 core\n"
-                             "in vec4 vc; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
-                             "void main() { o = texture(s, vt) * vc; }\n");
+    const GLuint p = preTransformedProgram();
     glUseProgram(p);
     const GLuint t = texture(map);
     glEnableVertexAttribArray(0);
@@ -308,7 +248,7 @@ double rawPolygonRate(const G_Image& map, const PolygonCase& c, unsigned frames)
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const unsigned stripLength = c.columns + 1;
     std::vector<uint16_t> indices(2 * stripLength);
-    const double fps = RawGL::meanRate(frames, [&](unsigned) {
+    const double fps = meanRate(frames, [&](unsigned) {
         if (!c.strips) {
             for (size_t done = 0; done < c.vertices.size(); done += Element_NPixel::MAX_LIST_VERTICES) {
                 const size_t n = std::min<size_t>(Element_NPixel::MAX_LIST_VERTICES, c.vertices.size() - done);
@@ -363,7 +303,7 @@ double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
             ++row;
         }
     }
-    const GLuint p = program("#version 330 core\n"
+    const GLuint p = compileProgram("#version 330 core\n"
                              "layout(location = 0) in vec4 c; uniform mat4 m; out vec2 vt;\n"
                              "void main() { gl_Position = m * vec4(c.x, 0.0, c.y, 1.0); vt = c.zw; }\n",
                              "#version 330 core\n"
@@ -380,7 +320,7 @@ double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
     const GLint matrix = glGetUniformLocation(p, "m");
     float camX = 0.0f, camZ = 1.4f;
     auto last = std::chrono::steady_clock::now();
-    const double fps = RawGL::meanRate(frames, [&](unsigned) {
+    const double fps = meanRate(frames, [&](unsigned) {
         const auto now = std::chrono::steady_clock::now();
         const float a = std::chrono::duration<float>(now - last).count() * -0.7853982f;
         last = now;
@@ -446,7 +386,9 @@ int main()
     const EGLContext engineContext = eglGetCurrentContext();
     const G_Image map8("data\\fillrate\\map8.jpg"), back("data\\npixel\\back.jpg"), ball("data\\npixel\\ball1.jpg"),
         source("data\\texture\\map1.jpg");
-    RawGL gl;
+    PlainGLTarget gl;
+    bindStreams();
+    eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
     // Each plain loop runs in its own context; the tests' device keeps its own.
     auto plain = [&](const std::function<double()>& loop) {
         gl.makeCurrent();

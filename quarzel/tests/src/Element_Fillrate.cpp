@@ -84,20 +84,6 @@ void Element_Fillrate::build()
     m_texelsPerFrame = drawsLayers ? getWidth() * getHeight() * 4 : 0;
 }
 
-void Element_Fillrate::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeScene();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void Element_Fillrate::freeScene()
 {
     m_maps.clear();
@@ -106,16 +92,6 @@ void Element_Fillrate::freeScene()
     m_quadPlate.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void Element_Fillrate::release()
-{
-    if (!isLoaded())
-        return;
-    freeScene();
-    m_frameTimes.removeAll();
-    R_Profile::reset();
-    setLoaded(false);
 }
 
 void Element_Fillrate::restart()

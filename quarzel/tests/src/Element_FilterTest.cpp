@@ -54,7 +54,7 @@ Element_FilterTest::Element_FilterTest()
 
 Element_FilterTest::~Element_FilterTest()
 {
-    freeAll();
+    freeScene();
 }
 
 const char* Element_FilterTest::getName() const
@@ -123,20 +123,6 @@ void Element_FilterTest::build()
     m_box->scale(5.0f, 5.0f, 200.0f);
 }
 
-void Element_FilterTest::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void Element_FilterTest::resetFlight()
 {
     m_camera->setOrientation(M_Matrix3Template<float>());
@@ -144,7 +130,7 @@ void Element_FilterTest::resetFlight()
     m_flightFrame = 0;
 }
 
-void Element_FilterTest::freeAll()
+void Element_FilterTest::freeScene()
 {
     m_box.reset();
     for (std::unique_ptr<P_Material>& material : m_modeMaterials)
@@ -156,16 +142,6 @@ void Element_FilterTest::freeAll()
     m_captionBar.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void Element_FilterTest::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    m_frameTimes.removeAll();
-    R_Profile::reset();
-    setLoaded(false);
 }
 
 void Element_FilterTest::setFilterResult(int mode, float value)

@@ -74,7 +74,7 @@ Element_NPixel::Element_NPixel()
 
 Element_NPixel::~Element_NPixel()
 {
-    freeAll();
+    freeScene();
 }
 
 const char* Element_NPixel::getName() const
@@ -145,51 +145,40 @@ void Element_NPixel::buildStripVertices()
     m_indices.assign(size_t{2} * m_stripLength, 0);
 }
 
-void Element_NPixel::init()
+void Element_NPixel::build()
 {
-    if (isLoaded())
-        release();
-    try {
-        if (!getD3DDevice()) {
-            R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
-        }
-        layOutGrid();
-        m_scene.reset(newBlackScene());
-        m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));
-        m_camera->setPosition(0.0f, 0.0f, -20.0f);
+    if (!getD3DDevice())
+        R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
+    layOutGrid();
+    m_scene.reset(newBlackScene());
+    m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));
+    m_camera->setPosition(0.0f, 0.0f, -20.0f);
 
-        m_map.reset(newOrThrow<P_Map>(sizeOf(m_testVariant).picture, nullptr));
-        m_map->setMipLevelCount(1);
-        m_map->setBitsPerTexel(getTextureColorMode());
-        m_map->addToTextureMemory();
-        m_map->validate();
-        m_material.reset(newOrThrow<P_Material>());
-        m_material->init(1, 1, 0);
-        m_material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_BILINEAR, getTextureColorMode(), 0);
-        m_material->setTexture(0, m_map.get());
-        m_material->validate();
+    m_map.reset(newOrThrow<P_Map>(sizeOf(m_testVariant).picture, nullptr));
+    m_map->setMipLevelCount(1);
+    m_map->setBitsPerTexel(getTextureColorMode());
+    m_map->addToTextureMemory();
+    m_map->validate();
+    m_material.reset(newOrThrow<P_Material>());
+    m_material->init(1, 1, 0);
+    m_material->addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_BILINEAR, getTextureColorMode(), 0);
+    m_material->setTexture(0, m_map.get());
+    m_material->validate();
 
-        m_plasma.assign(size_t{PLASMA_SIDE} * PLASMA_SIDE, G_Color());
-        m_plasmaSource.reset(newOrThrow<G_Image>(kPlasmaPicture));
-        if (m_plasmaSource->getWidth() < kPlasmaPictureSide || m_plasmaSource->getHeight() < kPlasmaPictureSide) {
-            R_raise("%s is %u x %u pixels; the plasma needs at least %u x %u", kPlasmaPicture,
-                       m_plasmaSource->getWidth(), m_plasmaSource->getHeight(), kPlasmaPictureSide, kPlasmaPictureSide);
-        }
-        if (m_strips)
-            buildStripVertices();
-        else
-            buildListVertices();
-        for (DeviceVertex& vertex : m_vertices) {
-            vertex.tu = (vertex.x - static_cast<float>(m_gridLeft)) / static_cast<float>(m_gridWidth);
-            vertex.tv = (vertex.y - static_cast<float>(m_gridTop)) / static_cast<float>(m_gridHeight);
-        }
-        m_balls.assign(std::begin(kBalls), std::end(kBalls));
-        restart();
-    } catch (...) {
-        freeAll();
-        throw;
+    m_plasma.assign(size_t{PLASMA_SIDE} * PLASMA_SIDE, G_Color());
+    m_plasmaSource.reset(newOrThrow<G_Image>(kPlasmaPicture));
+    if (m_plasmaSource->getWidth() < kPlasmaPictureSide || m_plasmaSource->getHeight() < kPlasmaPictureSide)
+        R_raise("%s is %u x %u pixels; the plasma needs at least %u x %u", kPlasmaPicture, m_plasmaSource->getWidth(),
+                m_plasmaSource->getHeight(), kPlasmaPictureSide, kPlasmaPictureSide);
+    if (m_strips)
+        buildStripVertices();
+    else
+        buildListVertices();
+    for (DeviceVertex& vertex : m_vertices) {
+        vertex.tu = (vertex.x - static_cast<float>(m_gridLeft)) / static_cast<float>(m_gridWidth);
+        vertex.tv = (vertex.y - static_cast<float>(m_gridTop)) / static_cast<float>(m_gridHeight);
     }
-    setLoaded(true);
+    m_balls.assign(std::begin(kBalls), std::end(kBalls));
 }
 
 void Element_NPixel::setUpDevice()
@@ -226,8 +215,11 @@ void Element_NPixel::restart()
     setPolygonRate(0.0f);
 }
 
-void Element_NPixel::freeAll()
+void Element_NPixel::freeScene()
 {
+    // The map's texture goes: the device must not keep it bound.
+    if (IDirect3DDevice3* device = m_map ? getD3DDevice() : nullptr)
+        device->SetTexture(0, nullptr);
     m_camera.reset();
     m_material.reset();
     m_map.reset();
@@ -237,18 +229,6 @@ void Element_NPixel::freeAll()
     m_plasma = {};
     m_plasmaSource.reset();
     m_balls.clear();
-}
-
-void Element_NPixel::release()
-{
-    if (!isLoaded())
-        return;
-    if (IDirect3DDevice3* device = getD3DDevice())
-        device->SetTexture(0, nullptr);  // the map's texture goes with it
-    freeAll();
-    R_Profile::reset();
-    m_frameTimes.removeAll();
-    setLoaded(false);
 }
 
 void Element_NPixel::animatePlasma()

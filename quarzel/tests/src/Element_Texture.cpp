@@ -73,7 +73,7 @@ Element_Texture::Element_Texture()
 
 Element_Texture::~Element_Texture()
 {
-    freeAll();
+    freeScene();
 }
 
 const char* Element_Texture::getName() const
@@ -200,22 +200,7 @@ void Element_Texture::generateTextures()
     }
 }
 
-void Element_Texture::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    if (!m_skipped)
-        restart();
-    setLoaded(true);
-}
-
-void Element_Texture::freeAll()
+void Element_Texture::freeScene()
 {
     // The grid goes before the materials its cells name, the materials before their maps.
     m_grid.reset();
@@ -223,16 +208,6 @@ void Element_Texture::freeAll()
     m_maps.clear();
     m_camera.reset();
     m_scene.reset();
-}
-
-void Element_Texture::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    m_frameTimes.removeAll();
-    R_Profile::reset();
-    setLoaded(false);
 }
 
 void Element_Texture::restart()

@@ -39,6 +39,30 @@ MeasuringElement::MeasuringElement()
 
 MeasuringElement::~MeasuringElement() = default;
 
+void MeasuringElement::init()
+{
+    if (isLoaded())
+        release();
+    try {
+        build();
+    } catch (...) {
+        freeScene();
+        throw;
+    }
+    restart();
+    setLoaded(true);
+}
+
+void MeasuringElement::release()
+{
+    if (!isLoaded())
+        return;
+    freeScene();
+    m_frameTimes.removeAll();
+    R_Profile::reset();
+    setLoaded(false);
+}
+
 void MeasuringElement::rewindMeasurement()
 {
     setDone(false);

@@ -25,8 +25,6 @@ public:
     Element_Fillrate();
     ~Element_Fillrate() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
     const char* getName() const override;
@@ -38,11 +36,11 @@ public:
     P_Scene* getScene() const { return m_scene.get(); }
 
 protected:
+    void build() override;
+    void freeScene() override;
     void computeResult() override;
 
 private:
-    void build();
-    void freeScene();
     P_Map* loadMap(const char* name);
 
     int m_mode = 0;

@@ -31,8 +31,6 @@ public:
     Element_FilterTest();
     ~Element_FilterTest() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
     const char* getName() const override;
@@ -48,12 +46,12 @@ public:
     P_Camera* getCamera() const { return m_camera.get(); }
 
 protected:
+    void build() override;
+    void freeScene() override;
     // The mean frame time of the mode just measured, into its filter result.
     void computeResult() override;
 
 private:
-    void build();
-    void freeAll();
     void resetFlight();
     void setFilterResult(int mode, float value);
 

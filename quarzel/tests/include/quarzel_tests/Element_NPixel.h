@@ -52,8 +52,6 @@ public:
     Element_NPixel();
     ~Element_NPixel() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
     const char* getName() const override;
@@ -78,6 +76,8 @@ public:
     const std::vector<DeviceVertex>& getVertices() const { return m_vertices; }
 
 protected:
+    void build() override;
+    void freeScene() override;
     void computeResult() override;
 
 private:
@@ -92,7 +92,6 @@ private:
     // Issues the draw again while the device is still drawing; the last answer.
     template <class Draw>
     static HRESULT drawPatiently(Draw&& draw);
-    void freeAll();
 
     bool m_strips = false;
     mutable char m_name[256] = {};

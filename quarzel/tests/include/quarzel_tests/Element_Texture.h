@@ -28,8 +28,6 @@ public:
     Element_Texture();
     ~Element_Texture() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
     const char* getName() const override;
@@ -38,7 +36,7 @@ public:
     // The machine's memory in megabytes, rounded up, as the system information gives it.
     static unsigned machineMegabytes();
     // Whether init found this variant too large for the machine (it then builds nothing and
-    // finishes at its first step).
+    // finishes at its first step with SKIPPED).
     bool isSkipped() const { return m_skipped; }
 
     // The grid for a texture count: columns = ceil(sqrt(count)), rows = ceil(count / columns).
@@ -52,12 +50,12 @@ public:
     P_Camera* getCamera() const { return m_camera.get(); }
 
 protected:
+    void build() override;
+    void freeScene() override;
     void computeResult() override;
 
 private:
-    void build();
     void generateTextures();
-    void freeAll();
     void lookAtOrigin();
 
     mutable char m_name[256] = {};

@@ -24,6 +24,12 @@ class P_Scene;
 
 class MeasuringElement : public BaseElement {
 public:
+    // Loads the test: a loaded one is released first, what build makes is freed again when
+    // building throws (a failed load leaves nothing behind), then restart, then loaded.
+    void init() override;
+    // Frees what build made and the measurement; nothing for a test that is not loaded.
+    void release() override;
+
     // The first own word of a test: its size, memory or mode variant as the catalogue gives it.
     void setTestVariant(int variant) { m_testVariant = variant; }
     int getTestVariant() const { return m_testVariant; }
@@ -36,6 +42,10 @@ protected:
     MeasuringElement();
     ~MeasuringElement() override;
 
+    // The test's scene, maps and materials, and what else a measurement needs.
+    virtual void build() = 0;
+    // Frees whatever build made, also after a partial build.
+    virtual void freeScene() = 0;
     // Writes the test's figures from frameTimes; called once, by the step that closes the last
     // run.
     virtual void computeResult() = 0;
