@@ -8,6 +8,7 @@
 #include "afx/QuitSignals.h"
 #include "afx_widgets/QtMessageBoxService.h"
 #include "quarzel/UnbuiltTest.h"
+#include "quarzel_tests/RasterTestFactories.h"
 #include "quarzel_ui/ProgramWindows.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     AfxQuitOnSignals();
     QtMessageBoxService messageBoxes;
     setMessageBoxService(&messageBoxes);
+    installRasterTestFactories();
     installUnbuiltTestFactories();
 
     std::string projectFile;

@@ -22,11 +22,18 @@ namespace {
 
 constexpr unsigned kFillRateLow = 20, kTexture2MB = 5, kSixPixelList = 10;
 
-// A program folder of its own whose archive holds the speed tests' pictures without `left` and
-// with `replaced` swapped for a small picture; the archive's path.
+// A program folder of its own whose archive holds the title screens' picture and font from the
+// program's archive and the speed tests' pictures, without `left` and with `replaced` swapped
+// for a small picture; the archive's path.
 std::string writeArchive(const std::string& name, const std::string& left, const std::string& replaced = "")
 {
     std::vector<ArchiveEntry> entries;
+    for (const char* title : {"data/title01.jpg", "data/officina.tga", "data/officina.pcx"}) {
+        size_t size = 0;
+        auto* bytes = static_cast<const uint8_t*>(File->load(title, &size));
+        entries.push_back({title, std::vector<uint8_t>(bytes, bytes + size)});
+        R_File::free(const_cast<uint8_t*>(bytes));
+    }
     for (const RasterPicture& picture : rasterPictures()) {
         if (picture.name == left) {
             // Its folder stays, with another file in it.

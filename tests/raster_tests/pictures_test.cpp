@@ -151,4 +151,25 @@ TEST_F(Pictures, TheTunnelUnderEachFilterModeWithItsCaption)
     filter.release();
 }
 
+TEST_F(Pictures, TheSkippedLargestTextureTestSaysSoInRedOnItsTitle)
+{
+    constexpr unsigned kTexture32MB = 9;
+    harness.setMemoryMegabytes(64);
+    BaseElement::setTitleScreens(true);
+    clock.setStep(0.01);  // the title's three seconds pass in a few hundred clock reads
+    BaseElement& texture = harness.element(kTexture32MB);
+    texture.init();
+    const G_Image title = harness.screenshot();
+    saveArtefact(title, "texture_title_skipped_TX_5");
+    unsigned red = 0;
+    for (unsigned i = 0; i < 640u * 480u; ++i) {
+        const G_Color& c = title.getPixels()[i];
+        red += c.r > 200 && c.g < 60 && c.b < 60 ? 1 : 0;
+    }
+    EXPECT_GT(red, 100u);
+    EXPECT_TRUE(texture.step());
+    EXPECT_EQ(texture.getResult(), -3.0f);
+    texture.release();
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ namespace {
 
 constexpr unsigned kNameSingle = 61476;
 constexpr unsigned kNameMulti = 61477;
+constexpr unsigned kTitleSingle = 61545;
+constexpr unsigned kTitleMulti = 61546;
 constexpr float kPlatePhases[4] = {0.0f, 0.04f, 0.08f, 0.12f};
 constexpr float kPlateDepths[4] = {-4.9f, -4.92f, -4.94f, -4.96f};
 constexpr float kQuadPlateDepth = -5.01f;
@@ -61,6 +63,9 @@ P_Map* Element_Fillrate::loadMap(const char* name)
 
 void Element_Fillrate::build()
 {
+    if (m_testVariant == 0)
+        showTitleScreen(kTitlePicture, CQuarzelApp::loadString(m_mode == MODE_MULTI_TEXTURE ? kTitleMulti : kTitleSingle),
+                        nullptr, kTitleWhite);
     DataFolderScope folder("data\\fillrate");
     m_scene.reset(newBlackScene());
     m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr unsigned kName = 61533;
+constexpr unsigned kTitle = 61553;
 constexpr const char* kCode = "FT";
 constexpr float kStartDepth = -100.0f;
 
@@ -84,6 +85,7 @@ int Element_FilterTest::selectMode(int from, P_Text* caption)
 
 void Element_FilterTest::build()
 {
+    showTitleScreen(kTitlePicture, CQuarzelApp::loadString(kTitle), nullptr, kTitleWhite);
     DataFolderScope folder("data\\filtertest");
     m_scene.reset(newBlackScene());
     m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 0.1f, 200.0f));

@@ -147,6 +147,9 @@ void Element_NPixel::buildStripVertices()
 
 void Element_NPixel::build()
 {
+    const GridSize& size = sizeOf(m_testVariant);
+    showTitleScreen(kTitlePicture, CQuarzelApp::loadString(m_strips ? size.titleStrips : size.titleList), nullptr,
+                    kTitleWhite);
     if (!getD3DDevice())
         R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
     layOutGrid();
@@ -154,7 +157,7 @@ void Element_NPixel::build()
     m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));
     m_camera->setPosition(0.0f, 0.0f, -20.0f);
 
-    m_map.reset(newOrThrow<P_Map>(sizeOf(m_testVariant).picture, nullptr));
+    m_map.reset(newOrThrow<P_Map>(size.picture, nullptr));
     m_map->setMipLevelCount(1);
     m_map->setBitsPerTexel(getTextureColorMode());
     m_map->addToTextureMemory();

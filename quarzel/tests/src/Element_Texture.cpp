@@ -31,6 +31,10 @@ constexpr unsigned kMegabyte = 0x100000;
 constexpr unsigned kTextureMemory[Element_Texture::MEMORY_SIZES] = {2 * kMegabyte, 4 * kMegabyte, 8 * kMegabyte,
                                                                    16 * kMegabyte, 32 * kMegabyte};
 constexpr unsigned kNames[Element_Texture::MEMORY_SIZES] = {61558, 61559, 61560, 61561, 61562};
+constexpr unsigned kTitles[Element_Texture::MEMORY_SIZES] = {61563, 61564, 61565, 61566, 61567};
+constexpr unsigned kGenerating = 61641;
+constexpr unsigned kNotEnoughMemory = 61609;
+const G_FColor kWarningRed(255.0f, 0.0f, 0.0f, 255.0f);
 constexpr unsigned kLargestIndex = 4;
 constexpr unsigned kSmallestMachineForLargest = 65;  // megabytes
 constexpr const char* kSourcePicture = "map1.jpg";
@@ -130,9 +134,15 @@ void Element_Texture::lookAtOrigin()
 
 void Element_Texture::build()
 {
+    const int index = std::clamp(m_testVariant, 0, static_cast<int>(MEMORY_SIZES) - 1);
+    m_skipped = index == static_cast<int>(kLargestIndex) && machineMegabytes() < kSmallestMachineForLargest;
+    createTitleSurface(true);
+    m_ownsTitleSurface = true;
+    showTitleScreen(kTitlePicture, CQuarzelApp::loadString(kTitles[index]),
+                    CQuarzelApp::loadString(m_skipped ? kNotEnoughMemory : kGenerating),
+                    m_skipped ? kWarningRed : kTitleWhite);
     DataFolderScope folder("data\\texture");
-    m_textureMemory = kTextureMemory[std::clamp(m_testVariant, 0, static_cast<int>(MEMORY_SIZES) - 1)];
-    m_skipped = m_testVariant == static_cast<int>(kLargestIndex) && machineMegabytes() < kSmallestMachineForLargest;
+    m_textureMemory = kTextureMemory[index];
     if (m_skipped)
         return;
 
@@ -172,7 +182,10 @@ void Element_Texture::generateTextures()
     m_materials.reserve(m_textureCount);
     G_Image image(TEXTURE_SIDE, TEXTURE_SIDE);
     unsigned column = 0, row = 0;
+    const unsigned progressStep = std::max(m_textureCount / 8, 1u);
     for (unsigned i = 0; i < m_textureCount; ++i) {
+        if (i % progressStep == 0)
+            showLoadingProgress(static_cast<float>(i) / static_cast<float>(m_textureCount));
         const G_Color tint = tintOf(i, m_textureCount, column, row, m_gridColumns, m_gridRows);
         const G_Color* in = source->getPixels();
         G_Color* out = image.getPixels();
@@ -198,10 +211,14 @@ void Element_Texture::generateTextures()
             ++row;
         }
     }
+    showLoadingProgress(1.0f);
 }
 
 void Element_Texture::freeScene()
 {
+    if (m_ownsTitleSurface)
+        releaseTitleSurface();
+    m_ownsTitleSurface = false;
     // The grid goes before the materials its cells name, the materials before their maps.
     m_grid.reset();
     m_materials.clear();

@@ -10,6 +10,9 @@
 
 namespace {
 
+// How long a test's title screen stays up at least.
+constexpr float kTitleSeconds = 3.0f;
+
 // The run's back buffer and its display driver; none on a driver without them (the null
 // driver), which has no queue to wait for.
 bool runBackBuffer(G_DisplayDriver*& display, IDirectDrawSurface4*& backBuffer)
@@ -49,6 +52,7 @@ void MeasuringElement::init()
         freeScene();
         throw;
     }
+    waitTitleTime(kTitleSeconds);
     restart();
     setLoaded(true);
 }

@@ -61,6 +61,7 @@ private:
     mutable char m_name[256] = {};
     mutable char m_code[256] = {};
     bool m_skipped = false;
+    bool m_ownsTitleSurface = false;  // the loading bar's, from build to freeScene
     unsigned m_textureMemory = 0;
     unsigned m_bytesPerTexture = 0;
     unsigned m_textureCount = 0;

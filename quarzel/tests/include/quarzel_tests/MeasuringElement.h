@@ -25,7 +25,8 @@ class P_Scene;
 class MeasuringElement : public BaseElement {
 public:
     // Loads the test: a loaded one is released first, what build makes is freed again when
-    // building throws (a failed load leaves nothing behind), then restart, then loaded.
+    // building throws (a failed load leaves nothing behind); once the title screen has been up
+    // for three seconds, restart, then loaded.
     void init() override;
     // Frees what build made and the measurement; nothing for a test that is not loaded.
     void release() override;
@@ -42,7 +43,7 @@ protected:
     MeasuringElement();
     ~MeasuringElement() override;
 
-    // The test's scene, maps and materials, and what else a measurement needs.
+    // The test's title screen, scene, maps and materials, and what else a measurement needs.
     virtual void build() = 0;
     // Frees whatever build made, also after a partial build.
     virtual void freeScene() = 0;
