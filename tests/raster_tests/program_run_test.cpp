@@ -1,0 +1,113 @@
+// The real quarzel binary runs the 18 speed tests of a project named on its command line: the
+// Benchmark button, F12 during the run for screenshots of the running tests (saved again as PNG
+// artefacts), then Save As, whose project holds every figure and the raster composite.
+#include "DesktopSession.h"
+
+#include "projectfile/File_Project.h"
+#include "yr_core/FileArchive.h"
+
+#include <QImage>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDisplayWindow = "Quarzel - Display Window";
+constexpr unsigned kSpeedTests[] = {20, 21, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4};
+
+void writeProject(const std::string& path)
+{
+    File_Project project;
+    project.project.name = "Speed tests";
+    Struct_Template& s = project.templateFile.settings;
+    s.width = 640;
+    s.height = 480;
+    s.colorBits = 32;
+    s.frameBuffers = 2;
+    s.zBits = 24;
+    s.repeatCount = 1;
+    s.titleScreensOff = 1;
+    for (unsigned id : kSpeedTests)
+        s.selectedTests[s.selectedCount++] = id;
+    FileArchive file(path, FileArchive::Mode::Store);
+    ASSERT_TRUE(project.save(file));
+    file.commit();
+}
+
+TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheProject)
+{
+    if (!DesktopSession::hasDisplay())
+        GTEST_SKIP() << "needs a display";
+    DesktopSession session;
+    const std::string project = session.home() + "/speed.qzp";
+    writeProject(project);
+    const std::string window = std::string(DesktopSession::kMainTitle) + " - [speed.qzp]";
+    QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "speed.qzp");
+    ASSERT_TRUE(waitFor([&] { return windowExists(window); }));
+    // Settings this machine cannot run as stored are reported in boxes of the main title.
+    dismiss(DesktopSession::kMainTitle);
+
+    keysTo(window, {"alt+b"});
+    ASSERT_TRUE(waitFor([] { return windowExists(kDisplayWindow); }, 30.0));
+    // F12 into the display window, which has the focus, every few seconds of the run.
+    unsigned presses = 0;
+    const bool ended = waitFor(
+        [&] {
+            if (!windowExists(kDisplayWindow))
+                return true;
+            xdotool({"keydown", "F12"});
+            QThread::msleep(300);
+            xdotool({"keyup", "F12"});
+            ++presses;
+            QThread::msleep(4000);
+            return false;
+        },
+        900.0);
+    ASSERT_TRUE(ended);
+    EXPECT_GT(presses, 10u);
+
+    unsigned shots = 0;
+    fs::create_directories(QZ_RASTER_OUT);
+    for (const auto& entry : fs::directory_iterator(session.tempFolder())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("shot", 0) != 0)
+            continue;
+        const QImage shot(QString::fromStdString(entry.path().string()));
+        EXPECT_EQ(shot.width(), 640) << name;
+        shot.save(QString::fromStdString(std::string(QZ_RASTER_OUT) + "/program_" + entry.path().stem().string() + ".png"));
+        ++shots;
+    }
+    EXPECT_GT(shots, 5u);
+
+    const std::string saved = session.home() + "/speed_run.qzp";
+    ASSERT_TRUE(waitFor([&] { return windowExists(window); }));
+    keysTo(window, {"alt+f", "a"});
+    ASSERT_TRUE(waitFor([] { return windowExists("Save As"); }));
+    keysTo("Save As", {});
+    xdotool({"type", "--delay", "20", QString::fromStdString(saved)});
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }));
+    keysTo(std::string(DesktopSession::kMainTitle) + " - [speed_run.qzp]", {"alt+f", "x"});
+    EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
+
+    File_Project read;
+    FileArchive file(saved, FileArchive::Mode::Load);
+    ASSERT_TRUE(read.load(file));
+    const Struct_Results& r = read.results;
+    EXPECT_GT(r.fillRateLow.value, 0.0f);
+    EXPECT_GT(r.fillRateHigh.value, 0.0f);
+    for (const V_FPS& rate : r.textureRates)
+        EXPECT_NE(rate.value, 0.0f);  // -3 marks a machine of 64 MB or less
+    for (const V_KPolygon& rate : r.polygonRates)
+        EXPECT_GT(rate.value, 0.0f);
+    EXPECT_FLOAT_EQ(r.filterPercents[1].value, 100.0f);
+    EXPECT_GT(r.rasterScore.value, 0.0f);
+}
+
+}  // namespace
