@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kDisplayWindow = "Quarzel - Display Window";
 constexpr unsigned kSpeedTests[] = {20, 21, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4};
 
 void writeProject(const std::string& path)
@@ -33,6 +32,7 @@ void writeProject(const std::string& path)
     s.zBits = 24;
     s.repeatCount = 1;
     s.titleScreensOff = 1;
+    s.cpuOptimization = 3;  // the reference geometry's
     for (unsigned id : kSpeedTests)
         s.selectedTests[s.selectedCount++] = id;
     FileArchive file(path, FileArchive::Mode::Store);
@@ -49,23 +49,29 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
     writeProject(project);
     const std::string window = std::string(DesktopSession::kMainTitle) + " - [speed.qzp]";
     QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "speed.qzp");
-    ASSERT_TRUE(waitFor([&] { return windowExists(window); }));
-    // Settings this machine cannot run as stored are reported in boxes of the main title.
-    dismiss(DesktopSession::kMainTitle);
+    // Settings this machine runs otherwise than stored are told in boxes of the main title.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            if (windowExists(DesktopSession::kMainTitle))
+                keysTo(DesktopSession::kMainTitle, {"Return"});
+            return windowExists(window);
+        },
+        60.0));
 
-    keysTo(window, {"alt+b"});
-    ASSERT_TRUE(waitFor([] { return windowExists(kDisplayWindow); }, 30.0));
-    // F12 into the display window, which has the focus, every few seconds of the run.
+    // Run, Benchmark: the display window takes the focus; F12 goes to it every few seconds. The
+    // run ends with the project handed to Tallyview in the temporary folder (no overall score).
+    keysTo(window, {"alt+r", "b"});
+    const std::string handedOver = session.tempFolder() + "LastI.qzp";
     unsigned presses = 0;
     const bool ended = waitFor(
         [&] {
-            if (!windowExists(kDisplayWindow))
+            if (fs::exists(handedOver))
                 return true;
+            QThread::msleep(3000);
             xdotool({"keydown", "F12"});
             QThread::msleep(300);
             xdotool({"keyup", "F12"});
             ++presses;
-            QThread::msleep(4000);
             return false;
         },
         900.0);
@@ -93,7 +99,8 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
     xdotool({"type", "--delay", "20", QString::fromStdString(saved)});
     xdotool({"key", "Return"});
     ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }));
-    keysTo(std::string(DesktopSession::kMainTitle) + " - [speed_run.qzp]", {"alt+f", "x"});
+    EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [speed_run.qzp]"); }));
+    quarzel.terminate();
     EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
 
     File_Project read;
