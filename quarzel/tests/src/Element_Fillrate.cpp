@@ -67,8 +67,7 @@ void Element_Fillrate::build()
         showTitleScreen(kTitlePicture, CQuarzelApp::loadString(m_mode == MODE_MULTI_TEXTURE ? kTitleMulti : kTitleSingle),
                         nullptr, kTitleWhite);
     DataFolderScope folder("data\\fillrate");
-    m_scene.reset(newBlackScene());
-    m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));
+    makeScene(1.3962634f, 1.0f, 1000.0f);
     m_camera->setPosition(0.0f, 0.0f, -20.0f);
 
     const int format = getTextureColorMode();
@@ -95,8 +94,6 @@ void Element_Fillrate::freeScene()
     for (std::unique_ptr<Plate>& plate : m_plates)
         plate.reset();
     m_quadPlate.reset();
-    m_camera.reset();
-    m_scene.reset();
 }
 
 void Element_Fillrate::restart()

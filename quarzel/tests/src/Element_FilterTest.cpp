@@ -87,8 +87,7 @@ void Element_FilterTest::build()
 {
     showTitleScreen(kTitlePicture, CQuarzelApp::loadString(kTitle), nullptr, kTitleWhite);
     DataFolderScope folder("data\\filtertest");
-    m_scene.reset(newBlackScene());
-    m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 0.1f, 200.0f));
+    makeScene(1.3962634f, 0.1f, 200.0f);
     resetFlight();
 
     m_captionBar.reset(newOrThrow<BlackRectangle>());
@@ -142,8 +141,6 @@ void Element_FilterTest::freeScene()
     m_caption.reset();
     m_font.reset();
     m_captionBar.reset();
-    m_camera.reset();
-    m_scene.reset();
 }
 
 void Element_FilterTest::setFilterResult(int mode, float value)

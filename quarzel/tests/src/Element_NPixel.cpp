@@ -153,8 +153,7 @@ void Element_NPixel::build()
     if (!getD3DDevice())
         R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
     layOutGrid();
-    m_scene.reset(newBlackScene());
-    m_camera.reset(newTestCamera(*m_scene, 1.3962634f, 1.0f, 1000.0f));
+    makeScene(1.3962634f, 1.0f, 1000.0f);
     m_camera->setPosition(0.0f, 0.0f, -20.0f);
 
     m_map.reset(newOrThrow<P_Map>(size.picture, nullptr));
@@ -223,10 +222,8 @@ void Element_NPixel::freeScene()
     // The map's texture goes: the device must not keep it bound.
     if (IDirect3DDevice3* device = m_map ? getD3DDevice() : nullptr)
         device->SetTexture(0, nullptr);
-    m_camera.reset();
     m_material.reset();
     m_map.reset();
-    m_scene.reset();
     m_vertices = {};
     m_indices = {};
     m_plasma = {};

@@ -155,8 +155,7 @@ void Element_Texture::build()
     m_textureCount = m_textureMemory / m_bytesPerTexture;
     gridFor(m_textureCount, m_gridColumns, m_gridRows, m_emptyCells);
 
-    m_scene.reset(newBlackScene());
-    m_camera.reset(newTestCamera(*m_scene, 1.0471976f, 1.0f, 1000.0f));
+    makeScene(1.0471976f, 1.0f, 1000.0f);
     m_camera->setPosition(0.0f, 1.0f, 1.4f);
     lookAtOrigin();
     m_grid.reset(newOrThrow<TextureGrid>(m_gridColumns, m_gridRows, m_emptyCells));
@@ -223,8 +222,6 @@ void Element_Texture::freeScene()
     m_grid.reset();
     m_materials.clear();
     m_maps.clear();
-    m_camera.reset();
-    m_scene.reset();
 }
 
 void Element_Texture::restart()

@@ -3,6 +3,9 @@
 #include "quarzel/HarmonicMean.h"
 
 #include "px_display/G_DisplayDriver.h"
+#include "quarzel_tests/TestScenes.h"
+
+#include "qe_core/P_Camera.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_Scene.h"
 #include "yr_core/R_Exception.h"
@@ -49,7 +52,7 @@ void MeasuringElement::init()
     try {
         build();
     } catch (...) {
-        freeScene();
+        freeAll();
         throw;
     }
     waitTitleTime(kTitleSeconds);
@@ -61,10 +64,23 @@ void MeasuringElement::release()
 {
     if (!isLoaded())
         return;
-    freeScene();
+    freeAll();
     m_frameTimes.removeAll();
     R_Profile::reset();
     setLoaded(false);
+}
+
+void MeasuringElement::freeAll()
+{
+    freeScene();
+    m_camera.reset();
+    m_scene.reset();
+}
+
+void MeasuringElement::makeScene(float fieldOfView, float frontPlane, float backPlane)
+{
+    m_scene.reset(newBlackScene());
+    m_camera.reset(newTestCamera(*m_scene, fieldOfView, frontPlane, backPlane));
 }
 
 void MeasuringElement::rewindMeasurement()

@@ -10,9 +10,7 @@
 #include <memory>
 #include <vector>
 
-class P_Camera;
 class P_Map;
-class P_Scene;
 class Plate;
 class QuadPlate;
 
@@ -33,7 +31,6 @@ public:
     void setMode(int mode) { m_mode = mode; }
     int getMode() const { return m_mode; }
     unsigned getTexelsPerFrame() const { return m_texelsPerFrame; }
-    P_Scene* getScene() const { return m_scene.get(); }
 
 protected:
     void build() override;
@@ -47,8 +44,6 @@ private:
     unsigned m_texelsPerFrame = 0;
     mutable char m_name[256] = {};
     mutable char m_code[256] = {};
-    std::unique_ptr<P_Scene> m_scene;
-    std::unique_ptr<P_Camera> m_camera;
     std::vector<std::unique_ptr<P_Map>> m_maps;
     std::unique_ptr<QuadPlate> m_quadPlate;
     std::array<std::unique_ptr<Plate>, 4> m_plates;

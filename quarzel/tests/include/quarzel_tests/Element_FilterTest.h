@@ -13,11 +13,9 @@
 
 class BlackRectangle;
 class FilterBox;
-class P_Camera;
 class P_Font;
 class P_Map;
 class P_Material;
-class P_Scene;
 class P_Text;
 
 class Element_FilterTest : public MeasuringElement {
@@ -42,8 +40,6 @@ public:
 
     int getFilterMode() const { return m_filterMode; }
     unsigned getFlightFrame() const { return m_flightFrame; }
-    P_Scene* getScene() const { return m_scene.get(); }
-    P_Camera* getCamera() const { return m_camera.get(); }
 
 protected:
     void build() override;
@@ -57,8 +53,6 @@ private:
 
     mutable char m_name[256] = {};
     int m_filterMode = 0;
-    std::unique_ptr<P_Scene> m_scene;
-    std::unique_ptr<P_Camera> m_camera;
     std::unique_ptr<FilterBox> m_box;
     std::array<std::unique_ptr<P_Material>, MODES> m_modeMaterials;
     std::unique_ptr<P_Map> m_baseMap;

@@ -18,10 +18,8 @@
 #include <vector>
 
 class G_Image;
-class P_Camera;
 class P_Map;
 class P_Material;
-class P_Scene;
 
 class Element_NPixel : public MeasuringElement {
 public:
@@ -104,8 +102,6 @@ private:
     unsigned m_gridTop = 0;
     unsigned m_gridWidth = 0;
     unsigned m_gridHeight = 0;
-    std::unique_ptr<P_Scene> m_scene;
-    std::unique_ptr<P_Camera> m_camera;
     std::vector<DeviceVertex> m_vertices;
     std::vector<uint16_t> m_indices;
     unsigned m_stripLength = 0;

@@ -12,10 +12,8 @@
 #include <memory>
 #include <vector>
 
-class P_Camera;
 class P_Map;
 class P_Material;
-class P_Scene;
 class TextureGrid;
 
 class Element_Texture : public MeasuringElement {
@@ -46,8 +44,6 @@ public:
 
     unsigned getTextureCount() const { return m_textureCount; }
     unsigned getBytesPerTexture() const { return m_bytesPerTexture; }
-    P_Scene* getScene() const { return m_scene.get(); }
-    P_Camera* getCamera() const { return m_camera.get(); }
 
 protected:
     void build() override;
@@ -68,8 +64,6 @@ private:
     unsigned m_gridColumns = 0;
     unsigned m_gridRows = 0;
     unsigned m_emptyCells = 0;
-    std::unique_ptr<P_Scene> m_scene;
-    std::unique_ptr<P_Camera> m_camera;
     std::vector<std::unique_ptr<P_Map>> m_maps;
     std::vector<std::unique_ptr<P_Material>> m_materials;
     std::unique_ptr<TextureGrid> m_grid;

@@ -17,6 +17,7 @@
 #include "yr_core/R_Profile.h"
 #include "yr_core/R_Timer.h"
 
+#include <memory>
 #include <optional>
 
 class P_Camera;
@@ -35,6 +36,10 @@ public:
     void setTestVariant(int variant) { m_testVariant = variant; }
     int getTestVariant() const { return m_testVariant; }
 
+    // What the test draws; none while it is not loaded.
+    P_Scene* getScene() const { return m_scene.get(); }
+    P_Camera* getCamera() const { return m_camera.get(); }
+
     const R_DLList<double>& getFrameTimes() const { return m_frameTimes; }
     unsigned getFrameIndex() const { return m_frameIndex; }
     unsigned getRunCount() const { return m_runCount; }
@@ -45,8 +50,10 @@ protected:
 
     // The test's title screen, scene, maps and materials, and what else a measurement needs.
     virtual void build() = 0;
-    // Frees whatever build made, also after a partial build.
+    // Frees whatever build made beyond the scene and the camera, also after a partial build.
     virtual void freeScene() = 0;
+    // The scene (black, nothing ambient) and its camera over the whole screen.
+    void makeScene(float fieldOfView, float frontPlane, float backPlane);
     // Writes the test's figures from frameTimes; called once, by the step that closes the last
     // run.
     virtual void computeResult() = 0;
@@ -73,6 +80,8 @@ protected:
     // rate numerator / harmonic mean of the frame times; 0 when nothing was timed.
     double meanRate(double perFrame) const;
 
+    std::unique_ptr<P_Scene> m_scene;
+    std::unique_ptr<P_Camera> m_camera;
     R_DLList<double> m_frameTimes;
     unsigned m_warmUpFrames = 5;
     unsigned m_frameIndex = 0;
@@ -82,6 +91,8 @@ protected:
     int m_testVariant = 0;
 
 private:
+    void freeAll();
+
     // The timed span of one frame: from construction (priority raised, device drained,
     // profiling scope opened when timed) to finish (locked wait, scope closed); destruction
     // restores the priority and gives the lock back, also when drawing throws.
