@@ -4,7 +4,7 @@
 #include "quarzel/RunControl.h"
 #include "quarzel_tests/RasterTestFactories.h"
 
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "dx6/Types.h"
 #include "qe_core/P_Material.h"
 #include "yr_core/R_CPUDriver.h"
