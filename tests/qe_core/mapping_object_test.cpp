@@ -17,8 +17,10 @@ namespace {
 
 using Vec3 = M_Vector3Template<float>;
 
-void expectUV(const P_VertexBuffer::UV& uv, float u, float v)
+// The coordinates of a vertex's set in the pipeline's records.
+void expectUV(const VertexPipeline& pipeline, int vertex, int set, float u, float v)
 {
+    const P_VertexBuffer::UV& uv = pipeline.uvs[static_cast<size_t>(vertex * P_VertexBuffer::MAX_UV_SETS + set)];
     EXPECT_NEAR(uv.u, u, 1e-6f);
     EXPECT_NEAR(uv.v, v, 1e-6f);
 }
@@ -47,10 +49,10 @@ TEST(MappingObjects, EnvironmentMapsTheViewSpaceNormal)
 
     VertexPipeline p(std::vector<Vec3>(3), {{0, 0, 1}, {0, 1, 0}, {-1, 0, 0}});
     map(P_Material::getEnvironmentMapping(), mesh, camera, p);
-    expectUV(p.uvs[1], 0.5f, 0.5f);  // world x: straight at the eye's view axis
-    expectUV(p.uvs[3], 0.5f, 0.0f);  // up
-    expectUV(p.uvs[5], 0.0f, 0.5f);  // object -x is world z, the camera's left
-    expectUV(p.uvs[0], 0.0f, 0.0f);  // set 0 untouched
+    expectUV(p, 0, 1, 0.5f, 0.5f);  // world x: straight at the eye's view axis
+    expectUV(p, 1, 1, 0.5f, 0.0f);  // up
+    expectUV(p, 2, 1, 0.0f, 0.5f);  // object -x is world z, the camera's left
+    expectUV(p, 0, 0, 0.0f, 0.0f);  // set 0 untouched
 }
 
 TEST(MappingObjects, PhongMapsTheNormalTowardsTheFirstLight)
@@ -64,9 +66,9 @@ TEST(MappingObjects, PhongMapsTheNormalTowardsTheFirstLight)
         object->addTo(&scene);
     VertexPipeline p(std::vector<Vec3>(3), {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}});
     map(P_Material::getPhongMapping(), mesh, camera, p);
-    expectUV(p.uvs[1], 0.5f, 0.5f);  // facing the light
-    expectUV(p.uvs[3], 1.0f, 0.5f);  // right is -x looking up with z as up
-    expectUV(p.uvs[5], 0.5f, 0.0f);
+    expectUV(p, 0, 1, 0.5f, 0.5f);  // facing the light
+    expectUV(p, 1, 1, 1.0f, 0.5f);  // right is -x looking up with z as up
+    expectUV(p, 2, 1, 0.5f, 0.0f);
     for (P_BaseObject* object : std::initializer_list<P_BaseObject*>{&mesh, &camera, &light})
         object->remove();
 }

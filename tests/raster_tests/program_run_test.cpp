@@ -48,7 +48,10 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
     const std::string project = session.home() + "/speed.qzp";
     writeProject(project);
     const std::string window = std::string(DesktopSession::kMainTitle) + " - [speed.qzp]";
-    QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "speed.qzp");
+    // Without Tallyview beside it: the run's end hands the project over but starts nothing.
+    const std::string folder = session.programCopy();
+    fs::remove(folder + "/tallyview");
+    QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "speed.qzp", folder + "/quarzel");
     // Settings this machine runs otherwise than stored are told in boxes of the main title.
     ASSERT_TRUE(waitFor(
         [&] {

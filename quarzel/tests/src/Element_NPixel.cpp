@@ -150,7 +150,7 @@ void Element_NPixel::build()
     const GridSize& size = sizeOf(m_testVariant);
     showTitleScreen(kTitlePicture, CQuarzelApp::loadString(m_strips ? size.titleStrips : size.titleList), nullptr,
                     kTitleWhite);
-    if (!getD3DDevice())
+    if (!device())
         R_raise("The polygon test draws on a Direct3D device; the chosen driver has none");
     layOutGrid();
     makeScene(1.3962634f, 1.0f, 1000.0f);
@@ -185,12 +185,12 @@ void Element_NPixel::build()
 
 void Element_NPixel::setUpDevice()
 {
-    IDirect3DDevice3* device = getD3DDevice();
+    IDirect3DDevice3* d3d = device();
     P_DriverMap* driverMap = m_map->getDriverMap();
-    device->SetTexture(0, driverMap ? driverMap->getDeviceTexture(0) : nullptr);
-    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d3d->SetTexture(0, driverMap ? driverMap->getDeviceTexture(0) : nullptr);
+    d3d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    d3d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d3d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
     const std::pair<D3DRENDERSTATETYPE, DWORD> states[] = {
         {D3DRENDERSTATE_TEXTUREADDRESS, D3DTADDRESS_WRAP}, {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
         {D3DRENDERSTATE_ANTIALIAS, D3DANTIALIAS_NONE},     {D3DRENDERSTATE_WRAPU, 0},
@@ -205,9 +205,9 @@ void Element_NPixel::setUpDevice()
         {D3DRENDERSTATE_ALPHABLENDENABLE, 0},
     };
     for (const auto& [state, value] : states)
-        device->SetRenderState(state, value);
+        d3d->SetRenderState(state, value);
     DWORD passes = 0;
-    device->ValidateDevice(&passes);  // only a driver's hint; the test draws either way
+    d3d->ValidateDevice(&passes);  // only a driver's hint; the test draws either way
 }
 
 void Element_NPixel::restart()
@@ -220,8 +220,8 @@ void Element_NPixel::restart()
 void Element_NPixel::freeScene()
 {
     // The map's texture goes: the device must not keep it bound.
-    if (IDirect3DDevice3* device = m_map ? getD3DDevice() : nullptr)
-        device->SetTexture(0, nullptr);
+    if (IDirect3DDevice3* d3d = m_map ? device() : nullptr)
+        d3d->SetTexture(0, nullptr);
     m_material.reset();
     m_map.reset();
     m_vertices = {};
@@ -315,7 +315,7 @@ HRESULT Element_NPixel::drawPatiently(Draw&& draw)
 
 bool Element_NPixel::drawGrid()
 {
-    IDirect3DDevice3* device = getD3DDevice();
+    IDirect3DDevice3* d3d = device();
     bool allDrawn = true;
     m_lastDrawCalls = 0;
     if (!m_strips) {
@@ -323,7 +323,7 @@ bool Element_NPixel::drawGrid()
         for (size_t done = 0; done < count;) {
             const DWORD n = static_cast<DWORD>(std::min<size_t>(count - done, MAX_LIST_VERTICES));
             const HRESULT result = drawPatiently(
-                [&] { return device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &m_vertices[done], n, kDrawFlags); });
+                [&] { return d3d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, &m_vertices[done], n, kDrawFlags); });
             ++m_lastDrawCalls;
             if (FAILED(result)) {
                 Sys->verbose("DrawPrimitive: %s\n", directXErrorName(result));
@@ -341,7 +341,7 @@ bool Element_NPixel::drawGrid()
             m_indices[2 * j + 1] = static_cast<uint16_t>(j + m_stripLength);
         }
         const HRESULT result = drawPatiently([&] {
-            return device->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX,
+            return d3d->DrawIndexedPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX,
                                                 &m_vertices[size_t{s} * m_stripLength], count, m_indices.data(), count,
                                                 kDrawFlags);
         });
@@ -364,12 +364,12 @@ bool Element_NPixel::step()
         animatePlasma();
     else
         animateBalls();
-    IDirect3DDevice3* device = getD3DDevice();
+    IDirect3DDevice3* d3d = device();
     bool drawn = true;
     const std::optional<double> duration = timedFrame([&] {
-        device->BeginScene();
+        d3d->BeginScene();
         drawn = drawGrid();
-        device->EndScene();
+        d3d->EndScene();
     });
     // A frame with a failed draw drew fewer triangles than it counts: it gives no sample.
     if (duration && drawn && *duration > 0.0)

@@ -77,6 +77,9 @@ protected:
     void build() override;
     void freeScene() override;
     void computeResult() override;
+    // The device the grid is drawn on: the run driver's Direct3D device (tests put one of their
+    // own in front of it).
+    virtual IDirect3DDevice3* device() const { return getD3DDevice(); }
 
 private:
     void layOutGrid();
