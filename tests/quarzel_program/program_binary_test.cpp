@@ -55,12 +55,7 @@ TEST_F(ProgramBinary, NewSaveAsExitThenReopenItAndASecondStartRaisesTheFirst)
     keysTo(kOpeningTitle, {"Return"});
     const std::string untitled = std::string(kMainTitle) + " - [Untitled]";
     ASSERT_TRUE(waitFor([&] { return windowExists(untitled); }));
-    keysTo(untitled, {"alt+f", "a"});
-    ASSERT_TRUE(waitFor([] { return windowExists("Save As"); }));
-    keysTo("Save As", {});
-    xdotool({"type", "--delay", "20", QString::fromStdString(project)});
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return fs::exists(project); }));
+    ASSERT_TRUE(saveAs(untitled, project));
     const std::string saved = std::string(kMainTitle) + " - [binary.qzp]";
     ASSERT_TRUE(waitFor([&] { return windowExists(saved); }));
     keysTo(saved, {"alt+f", "x"});

@@ -96,12 +96,7 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
 
     const std::string saved = session.home() + "/speed_run.qzp";
     ASSERT_TRUE(waitFor([&] { return windowExists(window); }));
-    keysTo(window, {"alt+f", "a"});
-    ASSERT_TRUE(waitFor([] { return windowExists("Save As"); }));
-    keysTo("Save As", {});
-    xdotool({"type", "--delay", "20", QString::fromStdString(saved)});
-    xdotool({"key", "Return"});
-    ASSERT_TRUE(waitFor([&] { return fs::exists(saved); }));
+    ASSERT_TRUE(saveAs(window, saved));
     EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [speed_run.qzp]"); }));
     quarzel.terminate();
     EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);

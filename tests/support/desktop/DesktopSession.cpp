@@ -65,6 +65,17 @@ bool dismiss(const std::string& exactName)
     });
 }
 
+bool saveAs(const std::string& exactName, const std::string& path)
+{
+    keysTo(exactName, {"alt+f", "a"});
+    if (!waitFor([] { return windowExists("Save As"); }))
+        return false;
+    keysTo("Save As", {});
+    xdotool({"type", "--delay", "20", QString::fromStdString(path)});
+    xdotool({"key", "Return"});
+    return waitFor([&] { return fs::exists(path); });
+}
+
 bool DesktopSession::hasDisplay()
 {
     return std::getenv("DISPLAY") != nullptr;
