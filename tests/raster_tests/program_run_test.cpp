@@ -61,14 +61,22 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
         },
         60.0));
 
-    // Run, Benchmark: the display window takes the focus; F12 goes to it every few seconds. The
-    // run ends with the project handed to Tallyview in the temporary folder (no overall score).
-    keysTo(window, {"alt+r", "b"});
+    // Run, Benchmark: the display window takes the focus. When the main window takes it back as
+    // the menu closes, the run ends at once ("Benchmark Aborted!"); then it is started again.
+    const std::string aborted = "Quarzel Information";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        keysTo(window, {"alt+r", "b"});
+        if (!waitFor([&] { return windowExists(aborted); }, 5.0))
+            break;
+        dismiss(aborted);
+    }
+    // F12 into the display window every few seconds. The run ends with the project handed to
+    // Tallyview in the temporary folder (no overall score).
     const std::string handedOver = session.tempFolder() + "LastI.qzp";
     unsigned presses = 0;
     const bool ended = waitFor(
         [&] {
-            if (fs::exists(handedOver))
+            if (fs::exists(handedOver) || windowExists(aborted))
                 return true;
             QThread::msleep(3000);
             xdotool({"keydown", "F12"});
@@ -77,8 +85,9 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
             ++presses;
             return false;
         },
-        900.0);
+        500.0);
     ASSERT_TRUE(ended);
+    ASSERT_FALSE(windowExists(aborted)) << "the run lost the display window's focus";
     EXPECT_GT(presses, 10u);
 
     unsigned shots = 0;
