@@ -30,6 +30,21 @@ P_Driver* findExternalAccelerator()
     return g_services ? g_services->findExternalAccelerator() : nullptr;
 }
 
+P_Driver* findNullDriver()
+{
+    return g_services ? g_services->findNullDriver() : nullptr;
+}
+
+unsigned desktopWidth()
+{
+    return g_services ? g_services->desktopWidth() : 0;
+}
+
+unsigned desktopHeight()
+{
+    return g_services ? g_services->desktopHeight() : 0;
+}
+
 P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits)
 {
     return g_services && driver ? g_services->findZBufferFormat(driver, bits) : nullptr;

@@ -22,11 +22,14 @@ public:
 
     P_Driver* findOnBoardAccelerator() override;
     P_Driver* findExternalAccelerator() override;
+    P_Driver* findNullDriver() override { return nullptr; }
     P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits) override;
     R_CPUDriver* isCpuOptimizationAvailable(unsigned choice) override;
     int chooseCpuOptimization(int requested) override;
     P_Driver* fitToHardware(int& platform, unsigned& width, unsigned& height, unsigned& colorBits,
                             unsigned& frameBuffers, unsigned& zBits, P_ZBufferFormat*& zFormat) override;
+    unsigned desktopWidth() override { return 1024; }
+    unsigned desktopHeight() override { return 768; }
 
     RecordingDriver* onBoard() const { return m_onBoard.get(); }
     RecordingDriver* external() const { return m_external.get(); }

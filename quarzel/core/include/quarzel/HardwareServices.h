@@ -1,9 +1,9 @@
 #pragma once
 // What the document, the run state machine and the batch engine ask of the machine: the
 // accelerator drivers, their z-buffer formats, the usable CPU optimisations and the fitting of
-// display settings to a driver. The system-information code implements it over the engine
-// device; tests install a scripted machine. Without an installed service every lookup answers
-// none and the CPU choice is 0.
+// display settings to a driver, the desktop's size. The system-information code implements it
+// over the engine device; tests install a scripted machine. Without an installed service every
+// lookup answers none, the CPU choice and the desktop's size 0.
 
 class P_Driver;
 class P_ZBufferFormat;
@@ -16,6 +16,8 @@ public:
     // The first registered driver of type 3 (on-board) or 4 (external).
     virtual P_Driver* findOnBoardAccelerator() = 0;
     virtual P_Driver* findExternalAccelerator() = 0;
+    // The first registered null driver (type 5).
+    virtual P_Driver* findNullDriver() = 0;
     // The driver's z-buffer format of that depth, or none.
     virtual P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits) = 0;
     // The math driver of choice 2 (CPU id 3), 3 (id 4) or 4 (id 5) when the geometry driver of
@@ -30,6 +32,9 @@ public:
     // there is no accelerator at all.
     virtual P_Driver* fitToHardware(int& platform, unsigned& width, unsigned& height, unsigned& colorBits,
                                     unsigned& frameBuffers, unsigned& zBits, P_ZBufferFormat*& zFormat) = 0;
+    // The desktop's resolution in pixels.
+    virtual unsigned desktopWidth() = 0;
+    virtual unsigned desktopHeight() = 0;
 };
 
 // Installs the service (none: the empty machine); returns the one before. Not owned.
@@ -38,6 +43,9 @@ HardwareServices* setHardwareServices(HardwareServices* services);
 bool hasAccelerator();
 P_Driver* findOnBoardAccelerator();
 P_Driver* findExternalAccelerator();
+P_Driver* findNullDriver();
+unsigned desktopWidth();
+unsigned desktopHeight();
 P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits);
 R_CPUDriver* isCpuOptimizationAvailable(unsigned choice);
 int chooseCpuOptimization(int requested);

@@ -2,21 +2,19 @@
 
 #include "quarzel_windows/CMainFrame.h"
 #include "quarzel_windows/CSplashWnd.h"
-#include "quarzel_windows/DeviceHardware.h"
 #include "quarzel_windows/DisplayWindow.h"
 
 #include "afx/MessageBox.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "afx_widgets/CFormView.h"
 #include "afx_widgets/FileDialog.h"
-#include "dx6/DirectDraw.h"
 #include "os/FileTypes.h"
 #include "os/ShellOpen.h"
 #include "os/SingleInstance.h"
 #include "projectfile/Struct_SystemInfo.h"
 #include "quarzel/AppException.h"
 #include "quarzel/BaseElement.h"
-#include "quarzel/HardwareServices.h"
+#include "quarzel_hardware/MachineHardware.h"
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/RunHost.h"
 #include "qe_core/P_Device.h"
@@ -69,18 +67,14 @@ constexpr UINT kCommandTallyview = 32789;
 constexpr UINT kCommandImportTemplate = 32771;
 constexpr UINT kCommandExportTemplate = 32783;
 
-bool isDirectX61Installed()
+// The desktop as the window system shows it; without a screen, the display layer's mode.
+Desktop screenDesktop()
 {
-    // A display object on the primary device with the DirectX 6 interface.
-    IDirectDraw* directDraw = nullptr;
-    if (DirectDrawCreate(nullptr, &directDraw, nullptr) != DD_OK || !directDraw)
-        return false;
-    void* four = nullptr;
-    const bool ok = directDraw->QueryInterface(IID_IDirectDraw4, &four) == DD_OK && four;
-    if (four)
-        static_cast<IDirectDraw4*>(four)->Release();
-    directDraw->Release();
-    return ok;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return MachineHardware::displayLayerDesktop();
+    return {static_cast<unsigned>(screen->geometry().width()), static_cast<unsigned>(screen->geometry().height()),
+            static_cast<unsigned>(screen->depth())};
 }
 
 // The folder of a set of plug-ins: the one beside the program, else the environment's.
@@ -237,7 +231,7 @@ bool CQuarzelProgram::checkPlugins()
         PostQuitMessage(1);
         return false;
     }
-    m_hardware = std::make_unique<DeviceHardware>(*device);
+    m_hardware = std::make_unique<MachineHardware>(*this, *device, sysinfo::SystemSources(), &screenDesktop);
     setHardwareServices(m_hardware.get());
     R_CPUDriverLoader::loadFolder(yrFolder);
     if (!device->getFirstDriver())
@@ -303,7 +297,9 @@ BOOL CQuarzelProgram::InitInstance()
     setRunHost(m_runHost.get());
 
     systemInfo = new Struct_SystemInfo();
-    m_hardware->gatherStartupRecord(*systemInfo);
+    gather(*systemInfo, *m_hardware);
+    // The display window's events of the gathering belong to no run.
+    m_display->pumpMessages();
     takeAcceleratorNames();
     if (systemInfo->onBoardAccelerator.textureStages == 0 && systemInfo->externalAcceleratorInfo.textureStages == 0)
         return failStartup(kNoTexturing);

@@ -14,8 +14,8 @@ class CDocTemplate;
 class CDocument;
 class CFormView;
 class CMainFrame;
-class DeviceHardware;
 class DisplayWindow;
+class MachineHardware;
 class ProgramRunHost;
 class QMdiSubWindow;
 class SingleInstance;
@@ -78,7 +78,7 @@ private:
     ProgramUi m_ui;
     std::string m_commandLineFile;
     std::unique_ptr<SingleInstance> m_instance;
-    std::unique_ptr<DeviceHardware> m_hardware;
+    std::unique_ptr<MachineHardware> m_hardware;
     std::unique_ptr<DisplayWindow> m_display;
     std::unique_ptr<ProgramRunHost> m_runHost;
     std::unique_ptr<CDocTemplate> m_template;
