@@ -1,5 +1,6 @@
 #include "quarzel_ui/CQuarzelView.h"
 
+#include "quarzel_ui/SystemInfoPages.h"
 #include "quarzel_ui/ViewSummary.h"
 
 #include "afx/MessageBox.h"
@@ -128,9 +129,10 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kDemo], &QPushButton::clicked, this, [this] { OnDemo(); });
     connect(m_buttons[kTallyview], &QPushButton::clicked, this, [] { quarzelApp()->startTallyview(nullptr); });
     connect(m_buttons[kHelp], &QPushButton::clicked, this, [] { quarzelApp()->WinHelp(); });
+    connect(m_buttons[kSystemInfo], &QPushButton::clicked, this, [this] { showSystemInfo(this); });
     // The project's own dialogs, the batch wizard and the system information come with the
     // dialogs of the project; the demo with the demo.
-    for (int id : {1011, 1007, 1009, 1008, kBatch, kSystemInfo})
+    for (int id : {1011, 1007, 1009, 1008, kBatch})
         m_buttons[id]->setEnabled(false);
     m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
     m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));

@@ -5,6 +5,7 @@
 #include "quarzel_ui/CQuarzelView.h"
 #include "quarzel_ui/OpeningScreen.h"
 #include "quarzel_ui/OverallScore.h"
+#include "quarzel_ui/SystemInfoPages.h"
 
 #include "afx_widgets/CDocTemplate.h"
 #include "quarzel/QuarzelDoc.h"
@@ -29,5 +30,6 @@ ProgramUi programWindows(CQuarzelProgram*& program)
         OverallScore score(document, [&program, &document] { program->docTemplate()->DoSave(document, true); });
         score.DoModal();
     };
+    ui.systemInfo = [&program] { showSystemInfo(program->mainFrame()); };
     return ui;
 }

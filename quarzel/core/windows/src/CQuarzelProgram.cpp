@@ -66,6 +66,7 @@ constexpr int kBatchWizard = 1065;
 constexpr UINT kCommandTallyview = 32789;
 constexpr UINT kCommandImportTemplate = 32771;
 constexpr UINT kCommandExportTemplate = 32783;
+constexpr UINT kCommandSystemInfo = 32790;
 
 // The desktop as the window system shows it; without a screen, the display layer's mode.
 Desktop screenDesktop()
@@ -441,6 +442,11 @@ void CQuarzelProgram::bindCommands()
         std::error_code error;
         return runState == Idle && fs::exists(fs::path(getExeFolder()) / "tallyview", error);
     });
+    frame.onCommand(kCommandSystemInfo, [this] {
+        if (m_ui.systemInfo)
+            m_ui.systemInfo();
+    });
+    frame.onUpdate(kCommandSystemInfo, idle);
     QAction* toolbar = frame.commandAction(ID_VIEW_TOOLBAR);
     toolbar->setCheckable(true);
     toolbar->setChecked(frame.toolBar()->isVisible());
@@ -460,7 +466,7 @@ void CQuarzelProgram::documentChanged()
     static const std::vector<MenuEntry> withoutProject = {
         {0, "&File", true},  {ID_FILE_NEW, "&New"}, {ID_FILE_OPEN, "&Open..."}, {0, ""},
         {ID_FILE_MRU_FILE1, ""}, {ID_APP_EXIT, "E&xit"},
-        {0, "&Run", true},   {kCommandTallyview, "&Tallyview"}, {32790, "&System Info..."},
+        {0, "&Run", true},   {kCommandTallyview, "&Tallyview"}, {kCommandSystemInfo, "&System Info..."},
         {0, "&View", true},  {ID_VIEW_TOOLBAR, "&Toolbar"}, {ID_VIEW_STATUS_BAR, "&Status Bar"},
         {0, "&Help", true},  {ID_HELP_FINDER, "&Help Topics"}, {0, ""}, {ID_APP_ABOUT, "&About Quarzel..."},
     };
@@ -472,7 +478,7 @@ void CQuarzelProgram::documentChanged()
         {0, "&Edit", true},  {32785, "&Project Description"}, {32780, "&Selected Tests"}, {32784, "&Options"},
         {32779, "&Display Settings"},
         {0, "&Run", true},   {32792, "&Benchmark"}, {32806, "B&atch..."}, {32787, "&Demo Mode"}, {0, ""},
-        {kCommandTallyview, "&Tallyview"}, {32790, "&System Info..."},
+        {kCommandTallyview, "&Tallyview"}, {kCommandSystemInfo, "&System Info..."},
         {0, "&View", true},  {ID_VIEW_TOOLBAR, "&Toolbar"}, {ID_VIEW_STATUS_BAR, "&Status Bar"},
         {0, "&Help", true},  {ID_HELP_FINDER, "&Help Topics"}, {0, ""}, {ID_APP_ABOUT, "&About Quarzel..."},
     };

@@ -487,10 +487,9 @@ void gather(Struct_SystemInfo& info, MachineHardware& machine)
     PrimaryDisplay primary;
     DDDEVICEIDENTIFIER identifier{};
     if (primary.display && primary.display->GetDeviceIdentifier(&identifier, 0) == DD_OK) {
-        // The GL implementation's version words a.b.c: a.b the high part, c the low part's top.
-        const uint64_t words = identifier.liDriverVersion;
-        info.directDrawVersionHigh = static_cast<uint32_t>(words >> 16);
-        info.directDrawVersionLow = static_cast<uint32_t>(words & 0xFFFF) << 16;
+        // The GL implementation's four version words, most significant first.
+        info.directDrawVersionHigh = static_cast<uint32_t>(identifier.liDriverVersion >> 32);
+        info.directDrawVersionLow = static_cast<uint32_t>(identifier.liDriverVersion);
     }
     gatherAccelerators(info, machine);
 }

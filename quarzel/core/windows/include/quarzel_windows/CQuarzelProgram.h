@@ -28,6 +28,7 @@ struct ProgramUi {
     std::function<int()> openingScreen;
     std::function<void()> aboutBox;
     std::function<void(CQuarzelDoc&)> overallScore;
+    std::function<void()> systemInfo;
 };
 
 class CQuarzelProgram : public CQuarzelApp {
