@@ -1,5 +1,6 @@
 #include "quarzel_ui/CQuarzelView.h"
 
+#include "quarzel_ui/ProjectDialogs.h"
 #include "quarzel_ui/SystemInfoPages.h"
 #include "quarzel_ui/ViewSummary.h"
 
@@ -34,6 +35,10 @@ constexpr int kSystemInfo = 1107;
 constexpr int kHelp = 1013;
 constexpr UINT kMenuBenchmark = 32792;
 constexpr UINT kMenuDemo = 32787;
+constexpr int kDescription = 1011;
+constexpr int kOptions = 1009;
+constexpr UINT kMenuDescription = 32785;
+constexpr UINT kMenuOptions = 32784;
 
 }  // namespace
 
@@ -130,9 +135,11 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kTallyview], &QPushButton::clicked, this, [] { quarzelApp()->startTallyview(nullptr); });
     connect(m_buttons[kHelp], &QPushButton::clicked, this, [] { quarzelApp()->WinHelp(); });
     connect(m_buttons[kSystemInfo], &QPushButton::clicked, this, [this] { showSystemInfo(this); });
+    connect(m_buttons[kDescription], &QPushButton::clicked, this, [this] { OnProjectDescription(); });
+    connect(m_buttons[kOptions], &QPushButton::clicked, this, [this] { OnOptions(); });
     // The project's own dialogs, the batch wizard and the system information come with the
     // dialogs of the project; the demo with the demo.
-    for (int id : {1011, 1007, 1009, 1008, kBatch})
+    for (int id : {1007, 1008, kBatch})
         m_buttons[id]->setEnabled(false);
     m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
     m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));
@@ -140,6 +147,11 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     if (m_frame) {
         m_frame->onCommand(kMenuBenchmark, [this] { OnBenchmark(); });
         m_frame->onUpdate(kMenuBenchmark, [this] { return isIdle(); });
+        for (auto [command, handler] : {std::pair{kMenuDescription, &CQuarzelView::OnProjectDescription},
+                                        std::pair{kMenuOptions, &CQuarzelView::OnOptions}}) {
+            m_frame->onCommand(command, [this, handler] { (this->*handler)(); });
+            m_frame->onUpdate(command, [this] { return isIdle(); });
+        }
         if (document.demoElement) {
             m_frame->onCommand(kMenuDemo, [this] { OnDemo(); });
             m_frame->onUpdate(kMenuDemo, [this] { return isIdle(); });
@@ -152,6 +164,8 @@ CQuarzelView::~CQuarzelView()
     if (m_frame) {
         m_frame->onCommand(kMenuBenchmark, nullptr);
         m_frame->onCommand(kMenuDemo, nullptr);
+        m_frame->onCommand(kMenuDescription, nullptr);
+        m_frame->onCommand(kMenuOptions, nullptr);
     }
 }
 
@@ -243,4 +257,40 @@ void CQuarzelView::OnDemo()
     startRun(app, CQuarzelApp::Demo);
     settings.width = width;
     settings.height = height;
+}
+
+void CQuarzelView::projectChanged()
+{
+    document().SetModifiedFlag();
+    document().UpdateAllViews();
+}
+
+void CQuarzelView::OnProjectDescription()
+{
+    Struct_Project& project = document().project->project;
+    ProjectName dialog(this);
+    dialog.name = project.name;
+    dialog.comments = project.comments;
+    if (dialog.DoModal() != IDOK)
+        return;
+    project.name = dialog.name;
+    project.comments = dialog.comments;
+    projectChanged();
+}
+
+void CQuarzelView::OnOptions()
+{
+    Struct_Template& settings = document().project->templateFile.settings;
+    Options dialog(this);
+    dialog.words = {settings.benchmarkLooping, settings.titleScreensOff, settings.repeatCount, settings.demoLooping,
+                    settings.demoSoundOff};
+    if (dialog.DoModal() != IDOK)
+        return;
+    const auto flag = [](uint32_t word) { return word == 1 ? 1u : 0u; };
+    settings.benchmarkLooping = flag(dialog.words.benchmarkLooping);
+    settings.titleScreensOff = flag(dialog.words.titleScreensOff);
+    settings.repeatCount = dialog.words.repeatCount;
+    settings.demoLooping = flag(dialog.words.demoLooping);
+    settings.demoSoundOff = flag(dialog.words.musicOff);
+    projectChanged();
 }

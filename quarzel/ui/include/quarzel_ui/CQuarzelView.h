@@ -24,6 +24,10 @@ public:
 
     void OnBenchmark();
     void OnDemo();
+    // The project's dialogs: each changes the project only on OK, then marks it modified and
+    // updates its views.
+    void OnProjectDescription();
+    void OnOptions();
 
     // The summary control with that id (1065, 1022, ...).
     QLabel* summaryLabel(int id) const;
@@ -31,6 +35,7 @@ public:
 
 private:
     bool isIdle() const;
+    void projectChanged();
 
     CMDIFrameWnd* m_frame;
     std::map<int, QLabel*> m_labels;
