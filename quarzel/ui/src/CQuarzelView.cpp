@@ -2,6 +2,7 @@
 
 #include "quarzel_ui/ProjectDialogs.h"
 #include "quarzel_ui/SystemInfoPages.h"
+#include "quarzel_ui/TestSheet.h"
 #include "quarzel_ui/ViewSummary.h"
 
 #include "afx/MessageBox.h"
@@ -39,6 +40,8 @@ constexpr int kDescription = 1011;
 constexpr int kOptions = 1009;
 constexpr UINT kMenuDescription = 32785;
 constexpr UINT kMenuOptions = 32784;
+constexpr int kSelectTests = 1007;
+constexpr UINT kMenuSelectTests = 32780;
 
 }  // namespace
 
@@ -137,9 +140,10 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kSystemInfo], &QPushButton::clicked, this, [this] { showSystemInfo(this); });
     connect(m_buttons[kDescription], &QPushButton::clicked, this, [this] { OnProjectDescription(); });
     connect(m_buttons[kOptions], &QPushButton::clicked, this, [this] { OnOptions(); });
+    connect(m_buttons[kSelectTests], &QPushButton::clicked, this, [this] { OnSelectTests(); });
     // The project's own dialogs, the batch wizard and the system information come with the
     // dialogs of the project; the demo with the demo.
-    for (int id : {1007, 1008, kBatch})
+    for (int id : {1008, kBatch})
         m_buttons[id]->setEnabled(false);
     m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
     m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));
@@ -148,7 +152,8 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
         m_frame->onCommand(kMenuBenchmark, [this] { OnBenchmark(); });
         m_frame->onUpdate(kMenuBenchmark, [this] { return isIdle(); });
         for (auto [command, handler] : {std::pair{kMenuDescription, &CQuarzelView::OnProjectDescription},
-                                        std::pair{kMenuOptions, &CQuarzelView::OnOptions}}) {
+                                        std::pair{kMenuOptions, &CQuarzelView::OnOptions},
+                                        std::pair{kMenuSelectTests, &CQuarzelView::OnSelectTests}}) {
             m_frame->onCommand(command, [this, handler] { (this->*handler)(); });
             m_frame->onUpdate(command, [this] { return isIdle(); });
         }
@@ -166,6 +171,7 @@ CQuarzelView::~CQuarzelView()
         m_frame->onCommand(kMenuDemo, nullptr);
         m_frame->onCommand(kMenuDescription, nullptr);
         m_frame->onCommand(kMenuOptions, nullptr);
+        m_frame->onCommand(kMenuSelectTests, nullptr);
     }
 }
 
@@ -292,5 +298,18 @@ void CQuarzelView::OnOptions()
     settings.repeatCount = dialog.words.repeatCount;
     settings.demoLooping = flag(dialog.words.demoLooping);
     settings.demoSoundOff = flag(dialog.words.musicOff);
+    projectChanged();
+}
+
+void CQuarzelView::OnSelectTests()
+{
+    Struct_Template& settings = document().project->templateFile.settings;
+    const uint32_t count = std::min(settings.selectedCount, Struct_Template::kMaxSelectedTests);
+    TestSheet sheet(document(), {settings.selectedTests.begin(), settings.selectedTests.begin() + count}, this);
+    if (sheet.DoModal() != IDOK)
+        return;
+    settings.selectedTests.fill(0);
+    settings.selectedCount = static_cast<uint32_t>(sheet.selection.size());
+    std::copy(sheet.selection.begin(), sheet.selection.end(), settings.selectedTests.begin());
     projectChanged();
 }

@@ -28,6 +28,7 @@ public:
     // updates its views.
     void OnProjectDescription();
     void OnOptions();
+    void OnSelectTests();
 
     // The summary control with that id (1065, 1022, ...).
     QLabel* summaryLabel(int id) const;
