@@ -9,8 +9,15 @@ CDialog::CDialog(QWidget* parent) : QDialog(parent)
 
 int CDialog::DoModal()
 {
+    m_ended = false;
     OnInitDialog();
-    return exec();
+    return m_ended ? result() : exec();
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_ended = true;
+    done(result);
 }
 
 void CDialog::reject()

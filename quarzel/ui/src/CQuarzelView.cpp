@@ -1,5 +1,6 @@
 #include "quarzel_ui/CQuarzelView.h"
 
+#include "quarzel_ui/DisplaySettingsDialog.h"
 #include "quarzel_ui/ProjectDialogs.h"
 #include "quarzel_ui/SystemInfoPages.h"
 #include "quarzel_ui/TestSheet.h"
@@ -12,6 +13,7 @@
 #include "quarzel/RunControl.h"
 #include "quarzel_windows/CDemoResolution.h"
 #include "projectfile/Struct_SystemInfo.h"
+#include "qe_core/P_Driver.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -42,6 +44,8 @@ constexpr UINT kMenuDescription = 32785;
 constexpr UINT kMenuOptions = 32784;
 constexpr int kSelectTests = 1007;
 constexpr UINT kMenuSelectTests = 32780;
+constexpr int kDisplaySettings = 1008;
+constexpr UINT kMenuDisplaySettings = 32779;
 
 }  // namespace
 
@@ -141,9 +145,10 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kDescription], &QPushButton::clicked, this, [this] { OnProjectDescription(); });
     connect(m_buttons[kOptions], &QPushButton::clicked, this, [this] { OnOptions(); });
     connect(m_buttons[kSelectTests], &QPushButton::clicked, this, [this] { OnSelectTests(); });
+    connect(m_buttons[kDisplaySettings], &QPushButton::clicked, this, [this] { OnDisplaySettings(); });
     // The project's own dialogs, the batch wizard and the system information come with the
     // dialogs of the project; the demo with the demo.
-    for (int id : {1008, kBatch})
+    for (int id : {kBatch})
         m_buttons[id]->setEnabled(false);
     m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
     m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));
@@ -153,7 +158,8 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
         m_frame->onUpdate(kMenuBenchmark, [this] { return isIdle(); });
         for (auto [command, handler] : {std::pair{kMenuDescription, &CQuarzelView::OnProjectDescription},
                                         std::pair{kMenuOptions, &CQuarzelView::OnOptions},
-                                        std::pair{kMenuSelectTests, &CQuarzelView::OnSelectTests}}) {
+                                        std::pair{kMenuSelectTests, &CQuarzelView::OnSelectTests},
+                                        std::pair{kMenuDisplaySettings, &CQuarzelView::OnDisplaySettings}}) {
             m_frame->onCommand(command, [this, handler] { (this->*handler)(); });
             m_frame->onUpdate(command, [this] { return isIdle(); });
         }
@@ -172,6 +178,7 @@ CQuarzelView::~CQuarzelView()
         m_frame->onCommand(kMenuDescription, nullptr);
         m_frame->onCommand(kMenuOptions, nullptr);
         m_frame->onCommand(kMenuSelectTests, nullptr);
+        m_frame->onCommand(kMenuDisplaySettings, nullptr);
     }
 }
 
@@ -311,5 +318,37 @@ void CQuarzelView::OnSelectTests()
     settings.selectedTests.fill(0);
     settings.selectedCount = static_cast<uint32_t>(sheet.selection.size());
     std::copy(sheet.selection.begin(), sheet.selection.end(), settings.selectedTests.begin());
+    projectChanged();
+}
+
+void CQuarzelView::OnDisplaySettings()
+{
+    CQuarzelDoc& doc = document();
+    Struct_Template& settings = doc.project->templateFile.settings;
+    DisplaySettingsDialog dialog(doc, this);
+    dialog.fit.driver = doc.driver;
+    dialog.fit.zFormat = doc.zBufferFormat;
+    dialog.fit.width = settings.width;
+    dialog.fit.height = settings.height;
+    dialog.fit.colorBits = settings.colorBits;
+    dialog.fit.frameBuffers = settings.frameBuffers;
+    dialog.fit.zBits = settings.zBits;
+    dialog.cpuChoice = static_cast<int>(settings.cpuOptimization);
+    if (dialog.DoModal() != IDOK)
+        return;
+    if (P_Driver* driver = dialog.fit.driver) {
+        doc.driver = driver;
+        if (driver->getID() == P_Driver::Direct3DOnboard)
+            settings.platform = 0;
+        else if (driver->getID() == P_Driver::Direct3DExternal)
+            settings.platform = 1;
+    }
+    doc.zBufferFormat = dialog.fit.zFormat;
+    settings.width = dialog.fit.width;
+    settings.height = dialog.fit.height;
+    settings.colorBits = dialog.fit.colorBits;
+    settings.frameBuffers = dialog.fit.frameBuffers;
+    settings.zBits = dialog.fit.zBits;
+    settings.cpuOptimization = static_cast<uint32_t>(dialog.cpuChoice);
     projectChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A modal dialog: DoModal shows it and answers the id that ended it (EndDialog); OnInitDialog
-// runs once before it appears. Closing the window (Esc, the title bar) ends it with IDCANCEL.
+// runs once before it appears, and a dialog it ends never appears. Closing the window (Esc, the
+// title bar) ends it with IDCANCEL.
 
 #include "afx/AfxTypes.h"
 
@@ -11,9 +12,12 @@ public:
     explicit CDialog(QWidget* parent = nullptr);
 
     int DoModal();
-    void EndDialog(int result) { done(result); }
+    void EndDialog(int result);
     virtual BOOL OnInitDialog() { return TRUE; }
 
 protected:
     void reject() override;
+
+private:
+    bool m_ended = false;
 };

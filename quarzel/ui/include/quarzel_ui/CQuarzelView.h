@@ -29,6 +29,7 @@ public:
     void OnProjectDescription();
     void OnOptions();
     void OnSelectTests();
+    void OnDisplaySettings();
 
     // The summary control with that id (1065, 1022, ...).
     QLabel* summaryLabel(int id) const;
