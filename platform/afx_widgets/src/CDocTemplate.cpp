@@ -116,6 +116,8 @@ BOOL CDocTemplate::DoSave(CDocument& document, bool saveAs)
         request.filter = filter();
         request.defaultExtension = m_extension;
         request.initialName = path.empty() ? document.GetTitle() + m_extension : path;
+        request.optionText = m_saveOptionText;
+        request.option = m_saveOption;
         path = AfxPromptFileName(m_frame, request);
         if (path.empty())
             return FALSE;

@@ -1,6 +1,8 @@
 #include "afx_widgets/FileDialog.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QStringList>
 
 namespace {
@@ -29,7 +31,18 @@ std::string showDialog(QWidget* owner, const FilePromptRequest& request)
         dialog.setDefaultSuffix(QString::fromStdString(request.defaultExtension.substr(1)));
     if (!request.initialName.empty())
         dialog.selectFile(QString::fromStdString(request.initialName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    QCheckBox* option = nullptr;
+    if (request.option) {
+        option = new QCheckBox(QString::fromStdString(request.optionText), &dialog);
+        option->setObjectName("fileDialogOption");
+        option->setChecked(*request.option);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(option, grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (option)
+        *request.option = option->isChecked();
+    if (!accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().front().toStdString();
 }

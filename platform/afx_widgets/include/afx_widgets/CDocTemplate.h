@@ -55,6 +55,12 @@ public:
     BOOL SaveModified(CDocument& document);
     // Saves under the document's path or, with saveAs or no path, under a name the user picks.
     BOOL DoSave(CDocument& document, bool saveAs);
+    // A check box the save dialog shows below its file list, bound to *option (none: no box).
+    void setSaveOption(std::string text, bool* option)
+    {
+        m_saveOptionText = std::move(text);
+        m_saveOption = option;
+    }
     // The File Open dialog; "" when cancelled.
     std::string promptOpenName();
 
@@ -75,4 +81,6 @@ private:
     QMdiSubWindow* m_window = nullptr;
     RecentFileList m_recent;
     std::function<void()> m_changed;
+    std::string m_saveOptionText;
+    bool* m_saveOption = nullptr;
 };

@@ -12,6 +12,10 @@ struct FilePromptRequest {
     std::string filter;
     std::string defaultExtension;  // ".qzp": added to a typed name without extension
     std::string initialName;       // proposed file name or path
+    // A check box below the dialog: it shows *option and, however the dialog ends, stores its
+    // state there. None without an option.
+    std::string optionText;
+    bool* option = nullptr;
 };
 
 class FilePromptService {

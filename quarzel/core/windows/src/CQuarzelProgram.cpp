@@ -326,6 +326,8 @@ BOOL CQuarzelProgram::InitInstance()
     m_template = std::make_unique<CDocTemplate>(*this, loadString(kDocTemplate), classes, kRecentFileCount);
     m_template->recentFiles().read();
     m_template->setDocumentChanged([this] { documentChanged(); });
+    // "Save Image Quality test pictures under Quality folder": kept for the rest of the run.
+    m_template->setSaveOption(loadString(61596), &CQuarzelDoc::savePictures);
 
     if (!createMainFrame())
         return FALSE;
