@@ -409,14 +409,14 @@ void CQuarzelProgram::bindCommands()
     frame.onCommand(ID_FILE_SAVE_AS, [this] { m_template->DoSave(*activeDocument(), true); });
     frame.onUpdate(ID_FILE_SAVE_AS, withDocument);
     frame.onCommand(kCommandImportTemplate, [this] {
-        FilePromptRequest request{true, loadString(kImportTemplateTitle), loadString(kTemplateFilter), ".qzt", ""};
+        FilePromptRequest request{true, loadString(kImportTemplateTitle), loadString(kTemplateFilter), ".qzt", "", "", nullptr};
         const std::string path = AfxPromptFileName(m_mainFrame.get(), request);
         if (!path.empty() && activeDocument()->importTemplate(path.c_str()))
             activeDocument()->SetModifiedFlag();
     });
     frame.onUpdate(kCommandImportTemplate, withDocument);
     frame.onCommand(kCommandExportTemplate, [this] {
-        FilePromptRequest request{false, loadString(kExportTemplateTitle), loadString(kTemplateFilter), ".qzt", ""};
+        FilePromptRequest request{false, loadString(kExportTemplateTitle), loadString(kTemplateFilter), ".qzt", "", "", nullptr};
         const std::string path = AfxPromptFileName(m_mainFrame.get(), request);
         if (!path.empty())
             activeDocument()->exportTemplate(path.c_str());
