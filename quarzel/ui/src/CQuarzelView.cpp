@@ -1,5 +1,6 @@
 #include "quarzel_ui/CQuarzelView.h"
 
+#include "quarzel_ui/BatchWizard.h"
 #include "quarzel_ui/DisplaySettingsDialog.h"
 #include "quarzel_ui/ProjectDialogs.h"
 #include "quarzel_ui/SystemInfoPages.h"
@@ -15,6 +16,7 @@
 #include "projectfile/Struct_SystemInfo.h"
 #include "qe_core/P_Driver.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -146,10 +148,8 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kOptions], &QPushButton::clicked, this, [this] { OnOptions(); });
     connect(m_buttons[kSelectTests], &QPushButton::clicked, this, [this] { OnSelectTests(); });
     connect(m_buttons[kDisplaySettings], &QPushButton::clicked, this, [this] { OnDisplaySettings(); });
-    // The project's own dialogs, the batch wizard and the system information come with the
-    // dialogs of the project; the demo with the demo.
-    for (int id : {kBatch})
-        m_buttons[id]->setEnabled(false);
+    connect(m_buttons[kBatch], &QPushButton::clicked, this, [this] { OnBatchRun(); });
+    // The demo comes with the demo.
     m_buttons[kDemo]->setEnabled(document.demoElement != nullptr);
     m_buttons[kTallyview]->setEnabled(QFileInfo::exists(QString(quarzelApp()->getExeFolder()) + "/tallyview"));
 
@@ -159,7 +159,8 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
         for (auto [command, handler] : {std::pair{kMenuDescription, &CQuarzelView::OnProjectDescription},
                                         std::pair{kMenuOptions, &CQuarzelView::OnOptions},
                                         std::pair{kMenuSelectTests, &CQuarzelView::OnSelectTests},
-                                        std::pair{kMenuDisplaySettings, &CQuarzelView::OnDisplaySettings}}) {
+                                        std::pair{kMenuDisplaySettings, &CQuarzelView::OnDisplaySettings},
+                                        std::pair{UINT(kBatch), &CQuarzelView::OnBatchRun}}) {
             m_frame->onCommand(command, [this, handler] { (this->*handler)(); });
             m_frame->onUpdate(command, [this] { return isIdle(); });
         }
@@ -179,6 +180,7 @@ CQuarzelView::~CQuarzelView()
         m_frame->onCommand(kMenuOptions, nullptr);
         m_frame->onCommand(kMenuSelectTests, nullptr);
         m_frame->onCommand(kMenuDisplaySettings, nullptr);
+        m_frame->onCommand(kBatch, nullptr);
     }
 }
 
@@ -351,4 +353,40 @@ void CQuarzelView::OnDisplaySettings()
     settings.zBits = dialog.fit.zBits;
     settings.cpuOptimization = static_cast<uint32_t>(dialog.cpuChoice);
     projectChanged();
+}
+
+void CQuarzelView::OnBatchRun()
+{
+    CQuarzelApp* app = quarzelApp();
+    if (!app || app->runState != CQuarzelApp::Idle)
+        return;
+    CQuarzelDoc& doc = document();
+    CBRSheet sheet(doc, *app, this);
+    if (sheet.DoModal() != ID_WIZFINISH)
+        return;
+    const BatchChoices& choices = sheet.choices;
+    QDir().mkdir(QString::fromStdString(choices.saveFolder));
+    for (CQuarzelDoc::BatchGroup& group : doc.batchGroups)
+        group = CQuarzelDoc::BatchGroup();
+    for (uint32_t code : choices.codes)
+        if (const int g = batchGroupOf(code); g >= 0) {
+            CQuarzelDoc::BatchGroup& group = doc.batchGroups[static_cast<size_t>(g)];
+            if (group.count < CQuarzelDoc::kBatchCodes)
+                group.codes[group.count++] = code;
+        }
+    doc.saveFolder = choices.saveFolder;
+    doc.customFileName = choices.customFileName;
+    doc.customProjectName = choices.customProjectName;
+    doc.bCustomFileName = choices.customFileNameOn;
+    doc.bBatchNumberSequence = choices.batchNumberSequence;
+    doc.bCustomProjectName = choices.customProjectNameOn;
+    doc.bAppendTestSettings = choices.appendTestSettings;
+    doc.batchTests.fill(0);
+    doc.batchTestCount = static_cast<uint32_t>(std::min(choices.tests.size(), doc.batchTests.size()));
+    std::copy_n(choices.tests.begin(), doc.batchTestCount, doc.batchTests.begin());
+    doc.runsSaved = 0;
+    doc.failures = 0;
+    doc.totalCombinations = choices.runs();
+    doc.savedPaths.removeAll();
+    app->continueBatchRun();
 }

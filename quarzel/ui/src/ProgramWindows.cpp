@@ -1,5 +1,6 @@
 #include "quarzel_ui/ProgramWindows.h"
 
+#include "quarzel_ui/BatchRunDone.h"
 #include "quarzel_ui/CAboutDlg.h"
 #include "quarzel_ui/CChildFrame.h"
 #include "quarzel_ui/CQuarzelView.h"
@@ -31,5 +32,13 @@ ProgramUi programWindows(CQuarzelProgram*& program)
         score.DoModal();
     };
     ui.systemInfo = [&program] { showSystemInfo(program->mainFrame()); };
+    ui.batchWizard = [&program] {
+        if (auto* view = static_cast<CQuarzelView*>(program->docTemplate()->view()))
+            view->OnBatchRun();
+    };
+    ui.batchRunDone = [&program](CQuarzelDoc& document, bool completed) {
+        BatchRunDone report(document, completed, program->mainFrame());
+        report.DoModal();
+    };
     return ui;
 }

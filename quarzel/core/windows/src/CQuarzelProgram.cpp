@@ -111,8 +111,9 @@ void showError(const char* text)
 // score dialog.
 class ProgramRunHost final : public RunHost {
 public:
-    ProgramRunHost(DisplayWindow* display, std::function<void(CQuarzelDoc&)> overallScore)
-        : m_display(display), m_overallScore(std::move(overallScore))
+    ProgramRunHost(DisplayWindow* display, std::function<void(CQuarzelDoc&)> overallScore,
+                   std::function<void(CQuarzelDoc&, bool)> batchRunDone)
+        : m_display(display), m_overallScore(std::move(overallScore)), m_batchRunDone(std::move(batchRunDone))
     {
     }
 
@@ -146,12 +147,14 @@ public:
     }
     void showBatchRunDone(CQuarzelDoc& document, bool completed) override
     {
-        Sys->verbose("Batch run %s: %u projects saved\n", completed ? "completed" : "aborted", document.runsSaved);
+        if (m_batchRunDone)
+            m_batchRunDone(document, completed);
     }
 
 private:
     DisplayWindow* m_display;
     std::function<void(CQuarzelDoc&)> m_overallScore;
+    std::function<void(CQuarzelDoc&, bool)> m_batchRunDone;
     bool m_cursorVisible = true;
 };
 
@@ -294,7 +297,7 @@ BOOL CQuarzelProgram::InitInstance()
     displayWindow = &m_display->window();
     setKeyStateSource(&DisplayWindow::isKeyDown);
     setEventPump([this] { return m_display->pumpMessages(); });
-    m_runHost = std::make_unique<ProgramRunHost>(m_display.get(), m_ui.overallScore);
+    m_runHost = std::make_unique<ProgramRunHost>(m_display.get(), m_ui.overallScore, m_ui.batchRunDone);
     setRunHost(m_runHost.get());
 
     systemInfo = new Struct_SystemInfo();
@@ -357,8 +360,10 @@ BOOL CQuarzelProgram::InitInstance()
         if (!recent.empty())
             OpenDocumentFile(recent.front().c_str());
     } else if (choice == kOpenNew || choice == kBatchWizard) {
-        // The batch wizard of the new project's view is not built; the project opens alone.
         OnFileNew();
+        // The wizard opens once the program's message loop runs.
+        if (choice == kBatchWizard && activeDocument() && m_ui.batchWizard)
+            QMetaObject::invokeMethod(m_mainFrame.get(), m_ui.batchWizard, Qt::QueuedConnection);
     } else if (choice == kOpenExisting) {
         OnFileOpen();
     }

@@ -30,6 +30,9 @@ public:
     void OnOptions();
     void OnSelectTests();
     void OnDisplaySettings();
+    // The batch wizard; on Finish the save folder is made (one level), the choices become the
+    // document's batch state and the batch run starts.
+    void OnBatchRun();
 
     // The summary control with that id (1065, 1022, ...).
     QLabel* summaryLabel(int id) const;

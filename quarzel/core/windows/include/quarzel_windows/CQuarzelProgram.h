@@ -29,6 +29,9 @@ struct ProgramUi {
     std::function<void()> aboutBox;
     std::function<void(CQuarzelDoc&)> overallScore;
     std::function<void()> systemInfo;
+    // The open project's batch wizard, and the report at a batch run's end.
+    std::function<void()> batchWizard;
+    std::function<void(CQuarzelDoc&, bool completed)> batchRunDone;
 };
 
 class CQuarzelProgram : public CQuarzelApp {
