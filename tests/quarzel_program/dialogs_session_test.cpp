@@ -3,21 +3,42 @@
 
 #include "ProgramHarness.h"
 
+#include "afx/ProcessLauncher.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "afx_widgets/Controls.h"
 #include "quarzel_windows/CMainFrame.h"
 #include "projectfile/File_Project.h"
 #include "projectfile/Struct_SystemInfo.h"
+#include "px_core/G_Color.h"
+#include "qe_core/P_Driver.h"
+#include "quarzel/BaseElement.h"
+#include "quarzel/BatchPlan.h"
+#include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelDoc.h"
+#include "quarzel/TestCatalogue.h"
+#include "quarzel_ui/BatchRunDone.h"
+#include "quarzel_ui/BatchWizard.h"
+#include "quarzel_ui/CCustomTreeCtrl.h"
+#include "quarzel_ui/CQuarzelView.h"
 #include "quarzel_ui/SystemInfoPages.h"
 #include "yr_core/FileArchive.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <QSettings>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -93,6 +114,193 @@ TEST_F(DialogsSession, SystemInfoOfThisMachineShowsOnEveryPageAndTravelsInASaved
     EXPECT_EQ(stored.onBoardAccelerator.modeCount, info.onBoardAccelerator.modeCount);
     EXPECT_EQ(stored.onBoardAccelerator.textureFormatBits, info.onBoardAccelerator.textureFormatBits);
     EXPECT_EQ(stored.onBoardAccelerator.capabilities, info.onBoardAccelerator.capabilities);
+    EXPECT_EQ(harness.exit(), 0);
+}
+
+// A test that presents two frames and finishes with a result.
+class ShortTest : public BaseElement {
+public:
+    void init() override
+    {
+        setLoaded(true);
+        m_frames = 0;
+    }
+    void release() override { setLoaded(false); }
+    bool step() override
+    {
+        getDriver()->clearScreenBuffers(G_Color(30, 60, 30));
+        if (++m_frames < 2)
+            return false;
+        setResult(50.0f);
+        setDone(true);
+        return true;
+    }
+    void restart() override {}
+    const char* getCode() const override { return "GS1"; }
+
+private:
+    int m_frames = 0;
+};
+
+class RecordingLauncher : public ProcessLauncher {
+public:
+    bool start(const std::string& program, const std::vector<std::string>& arguments) override
+    {
+        started.push_back({program, arguments});
+        return true;
+    }
+    std::vector<std::pair<std::string, std::vector<std::string>>> started;
+};
+
+// Runs the action on the first shown top-level window of that class, polling until one is up.
+template <class Window>
+void whenShown(std::function<void(Window&)> action)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible()) {
+            action(*window);
+            return;
+        }
+    QTimer::singleShot(30, [action] { whenShown<Window>(action); });
+}
+
+class BatchSession : public DialogsSession {
+protected:
+    void SetUp() override
+    {
+        DialogsSession::SetUp();
+        if (IsSkipped())
+            return;
+        m_before = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new ShortTest; }, nullptr});
+        m_launcherBefore = setProcessLauncher(&launcher);
+    }
+    void TearDown() override
+    {
+        if (IsSkipped())
+            return;
+        setProcessLauncher(m_launcherBefore);
+        setElementFactory(TestClass::GameScene1, m_before);
+    }
+
+    // Drives the wizard: the codes on step 1, test 1 alone on step 2, the folder on step 3,
+    // Finish on step 4; then reads the report, presses its Tallyview button and closes it.
+    // pictures: each step and the report saved.
+    void runBatch(ProgramHarness& harness, std::vector<uint32_t> codes, const std::string& folder, bool pictures = false)
+    {
+        CQuarzelProgram& program = harness.program();
+        report.clear();
+        whenShown<CBRSheet>([codes, folder, pictures](CBRSheet& sheet) {
+            const auto picture = [&](const char* name) {
+                if (pictures) {
+                    QApplication::processEvents();
+                    savePicture(sheet.grab().toImage(), name);
+                }
+            };
+            auto* settings = static_cast<CBRSettings*>(sheet.GetPage(0));
+            settings->tree().setAll(false);
+            for (uint32_t code : codes)
+                settings->tree().setOne(static_cast<int>(code), true);
+            settings->recount();
+            picture("batch_step1");
+            sheet.button(ID_WIZNEXT)->click();
+            auto* tests = static_cast<CBRTests*>(sheet.GetPage(1));
+            tests->tree().setAll(false);
+            tests->tree().setOne(1, true);
+            tests->recount();
+            picture("batch_step2");
+            sheet.button(ID_WIZNEXT)->click();
+            sheet.GetPage(2)->findChild<QLineEdit*>("edit1124")->setText(QString::fromStdString(folder));
+            picture("batch_step3");
+            sheet.button(ID_WIZNEXT)->click();
+            summary = static_cast<CBRFinish*>(sheet.GetPage(3))->summary().toStdString();
+            picture("batch_step4");
+            sheet.button(ID_WIZFINISH)->click();
+        });
+        static_cast<CQuarzelView*>(program.docTemplate()->view())->OnBatchRun();
+        ASSERT_EQ(program.runState, CQuarzelApp::BatchRun) << "the wizard ended with Finish and the run started";
+        whenShown<BatchRunDone>([this, pictures](BatchRunDone& done) {
+            report = done.reportText().toStdString();
+            if (pictures)
+                savePicture(done.grab().toImage(), "batch_report");
+            done.findChild<QPushButton*>("button1132")->click();
+            done.findChild<QPushButton*>("button2")->click();
+        });
+        ASSERT_TRUE(harness.passUntil([&] { return program.runState == CQuarzelApp::Idle && !report.empty(); }, 60.0));
+    }
+
+    static std::vector<std::string> projectsIn(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    RecordingLauncher launcher;
+    std::string report;
+    static inline std::string summary;
+
+private:
+    ElementFactory m_before;
+    ProcessLauncher* m_launcherBefore = nullptr;
+};
+
+TEST_F(BatchSession, WizardToFinishSavesAProjectPerResolutionAndTheReportHandsThemToTallyview)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    const std::string folder = ProgramHarness::homeFolder() + "/batch results";
+    ASSERT_FALSE(fs::exists(folder));
+    const int cpu = chooseCpuOptimization(-1);
+    runBatch(harness, {2, 101, 102, 201, 301, 402, 500u + static_cast<uint32_t>(cpu)}, folder, true);
+    EXPECT_NE(summary.find("Benchmark runs: 2"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("    1 of 26"), std::string::npos) << summary;
+
+    const std::vector<std::string> projects = projectsIn(folder);
+    ASSERT_EQ(projects.size(), 2u) << "the new folder holds one project per resolution\n" << report;
+    const std::string accelerator = harness.program().onBoardName;
+    for (const std::string& name : projects) {
+        EXPECT_EQ(name.rfind(accelerator, 0), 0u) << name << " is named after the accelerator";
+        EXPECT_EQ(name.find("Error"), std::string::npos) << name;
+    }
+    EXPECT_NE(report.find("BATCH RUN COMPLETED at:"), std::string::npos) << report;
+    EXPECT_NE(report.find("2 project file(s) saved to:\n" + folder), std::string::npos) << report;
+    EXPECT_NE(report.find("All benchmark runs successfully completed."), std::string::npos) << report;
+
+    ASSERT_EQ(launcher.started.size(), 1u);
+    const auto& [program, arguments] = launcher.started.front();
+    EXPECT_EQ(program, std::string(harness.program().getExeFolder()) + "/tallyview");
+    ASSERT_EQ(arguments.size(), 1u);
+    ASSERT_EQ(arguments[0].front(), '&');
+    std::ifstream list(arguments[0].substr(1), std::ios::binary);
+    std::stringstream lines;
+    lines << list.rdbuf();
+    EXPECT_EQ(fs::path(arguments[0].substr(1)).filename(), "brlist.txt");
+    // In save order: the 640x480 run first.
+    EXPECT_EQ(lines.str(), folder + "/" + projects[0] + "\r\n" + folder + "/" + projects[1] + "\r\n");
+    EXPECT_NE(projects[0].find("640x480"), std::string::npos) << projects[0];
+
+    const QSettings profile("Korvanta Corporation", "Quarzel 99 Vela");
+    EXPECT_EQ(profile.value("Batch Run/Selected Tests").toString().toStdString(), "0001,");
+    EXPECT_EQ(profile.value("Batch Run/Save Folder").toString().toStdString(), folder);
+    EXPECT_EQ(harness.exit(), 0);
+}
+
+TEST_F(BatchSession, AnAcceleratorThisMachineLacksSavesErrorProjectsAndTheReportCountsThem)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    const std::string folder = ProgramHarness::homeFolder() + "/batch external";
+    const int cpu = chooseCpuOptimization(-1);
+    runBatch(harness, {2, 3, 101, 201, 301, 402, 500u + static_cast<uint32_t>(cpu)}, folder);
+    const std::vector<std::string> projects = projectsIn(folder);
+    ASSERT_EQ(projects.size(), 2u);
+    EXPECT_EQ(std::count_if(projects.begin(), projects.end(),
+                            [](const std::string& name) { return name.find(" Error") != std::string::npos; }),
+              1)
+        << "the external run fails, the internal one runs";
+    EXPECT_NE(report.find("1 of 2 benchmark runs failed"), std::string::npos) << report;
     EXPECT_EQ(harness.exit(), 0);
 }
 

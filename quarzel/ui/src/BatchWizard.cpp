@@ -95,7 +95,9 @@ QVBoxLayout* stepLayout(QWidget* page, const char* heading)
     picture->setAlignment(Qt::AlignTop);
     outer->addWidget(picture);
     auto* layout = new QVBoxLayout;
-    layout->addWidget(new QLabel(heading, page));
+    auto* label = new QLabel(heading, page);
+    label->setObjectName("heading");
+    layout->addWidget(label);
     outer->addLayout(layout, 1);
     return layout;
 }
@@ -209,6 +211,7 @@ CBRSettings::CBRSettings(CBRSheet& sheet) : CPropertyPage("Batch Run Wizard - St
     m_tree->setObjectName("tree1143");
     m_tree->setMinimumSize(280, 260);
     layout->addWidget(m_tree);
+    findChild<QLabel*>("heading")->setBuddy(m_tree);
     int image = 3;
     for (const CodeGroup& group : kCodeGroups) {
         QTreeWidgetItem* root = m_tree->insertItem(group.name, nullptr, -1, image++);
@@ -331,9 +334,11 @@ CBRSaving::CBRSaving(CBRSheet& sheet) : CPropertyPage("Batch Run Wizard - Step 3
 {
     QVBoxLayout* layout = stepLayout(this, "Where and under which names the projects are saved.");
     auto* folderLine = new QHBoxLayout;
-    folderLine->addWidget(new QLabel("&Save to:", this));
+    auto* folderLabel = new QLabel("&Save to:", this);
+    folderLine->addWidget(folderLabel);
     m_folder = new QLineEdit(this);
     m_folder->setObjectName("edit1124");
+    folderLabel->setBuddy(m_folder);
     folderLine->addWidget(m_folder, 1);
     QPushButton* browse = pushButton("&Browse", 1108, this);
     folderLine->addWidget(browse);

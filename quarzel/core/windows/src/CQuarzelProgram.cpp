@@ -125,7 +125,7 @@ public:
     void hideDisplayWindow() override
     {
         if (m_display)
-            m_display->window().hide();
+            m_display->hide();
     }
     void setCursorVisible(bool visible) override
     {

@@ -14,6 +14,12 @@ DisplayWindow::DisplayWindow(CQuarzelApp& app)
 {
 }
 
+void DisplayWindow::hide()
+{
+    m_focusedInRun = false;
+    m_window.hide();
+}
+
 void DisplayWindow::OnKeyDown(int virtualKey)
 {
     if (virtualKey == kVirtualKeyEscape)
@@ -22,8 +28,14 @@ void DisplayWindow::OnKeyDown(int virtualKey)
 
 void DisplayWindow::OnActivate(bool active)
 {
-    if (!active && m_app.runState != CQuarzelApp::Idle)
+    const bool running = m_app.runState != CQuarzelApp::Idle;
+    if (active) {
+        m_focusedInRun = running;
+        return;
+    }
+    if (running && m_focusedInRun)
         m_app.abortRequested = 1;
+    m_focusedInRun = false;
 }
 
 bool DisplayWindow::pumpMessages()
