@@ -3,7 +3,8 @@
 
 #include "ProgramHarness.h"
 
-#include "afx/ProcessLauncher.h"
+#include "RecordingServices.h"
+#include "qt/WhenShown.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "afx_widgets/Controls.h"
 #include "quarzel_windows/CMainFrame.h"
@@ -142,28 +143,6 @@ private:
     int m_frames = 0;
 };
 
-class RecordingLauncher : public ProcessLauncher {
-public:
-    bool start(const std::string& program, const std::vector<std::string>& arguments) override
-    {
-        started.push_back({program, arguments});
-        return true;
-    }
-    std::vector<std::pair<std::string, std::vector<std::string>>> started;
-};
-
-// Runs the action on the first shown top-level window of that class, polling until one is up.
-template <class Window>
-void whenShown(std::function<void(Window&)> action)
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<Window*>(widget); window && window->isVisible()) {
-            action(*window);
-            return;
-        }
-    QTimer::singleShot(30, [action] { whenShown<Window>(action); });
-}
-
 class BatchSession : public DialogsSession {
 protected:
     void SetUp() override
@@ -172,13 +151,13 @@ protected:
         if (IsSkipped())
             return;
         m_before = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new ShortTest; }, nullptr});
-        m_launcherBefore = setProcessLauncher(&launcher);
+        launcher = std::make_unique<RecordingLauncher>();
     }
     void TearDown() override
     {
         if (IsSkipped())
             return;
-        setProcessLauncher(m_launcherBefore);
+        launcher.reset();
         setElementFactory(TestClass::GameScene1, m_before);
     }
 
@@ -237,13 +216,12 @@ protected:
         return names;
     }
 
-    RecordingLauncher launcher;
+    std::unique_ptr<RecordingLauncher> launcher;
     std::string report;
     static inline std::string summary;
 
 private:
     ElementFactory m_before;
-    ProcessLauncher* m_launcherBefore = nullptr;
 };
 
 TEST_F(BatchSession, WizardToFinishSavesAProjectPerResolutionAndTheReportHandsThemToTallyview)
@@ -268,8 +246,8 @@ TEST_F(BatchSession, WizardToFinishSavesAProjectPerResolutionAndTheReportHandsTh
     EXPECT_NE(report.find("2 project file(s) saved to:\n" + folder), std::string::npos) << report;
     EXPECT_NE(report.find("All benchmark runs successfully completed."), std::string::npos) << report;
 
-    ASSERT_EQ(launcher.started.size(), 1u);
-    const auto& [program, arguments] = launcher.started.front();
+    ASSERT_EQ(launcher->started.size(), 1u);
+    const auto& [program, arguments] = launcher->started.front();
     EXPECT_EQ(program, std::string(harness.program().getExeFolder()) + "/tallyview");
     ASSERT_EQ(arguments.size(), 1u);
     ASSERT_EQ(arguments[0].front(), '&');
