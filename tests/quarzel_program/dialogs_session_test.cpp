@@ -21,10 +21,14 @@
 #include "quarzel_ui/BatchWizard.h"
 #include "quarzel_ui/CCustomTreeCtrl.h"
 #include "quarzel_ui/CQuarzelView.h"
+#include "quarzel_ui/DisplaySettingsDialog.h"
+#include "quarzel_ui/TestSheet.h"
 #include "quarzel_ui/SystemInfoPages.h"
 #include "yr_core/FileArchive.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -115,6 +119,46 @@ TEST_F(DialogsSession, SystemInfoOfThisMachineShowsOnEveryPageAndTravelsInASaved
     EXPECT_EQ(stored.onBoardAccelerator.modeCount, info.onBoardAccelerator.modeCount);
     EXPECT_EQ(stored.onBoardAccelerator.textureFormatBits, info.onBoardAccelerator.textureFormatBits);
     EXPECT_EQ(stored.onBoardAccelerator.capabilities, info.onBoardAccelerator.capabilities);
+    EXPECT_EQ(harness.exit(), 0);
+}
+
+TEST_F(DialogsSession, DisplaySettingsAndTestSelectionOnThisMachine)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    CQuarzelProgram& program = harness.program();
+    CQuarzelView& view = *static_cast<CQuarzelView*>(program.docTemplate()->view());
+    const std::string modeBefore = view.summaryLabel(1021)->text().toStdString();
+    std::string modes, total;
+    whenShown<DisplaySettingsDialog>([&](DisplaySettingsDialog& dialog) {
+        EXPECT_EQ(dialog.combo(1009)->currentText().toStdString(), program.onBoardName);
+        EXPECT_GT(dialog.combo(1010)->count(), 1);
+        EXPECT_GT(dialog.combo(1016)->count(), 0) << "the scalar pair at least";
+        total = dialog.text(1011).toStdString();
+        QApplication::processEvents();
+        savePicture(dialog.grab().toImage(), "display_settings");
+        // The last mode listed, then OK: no results yet, so no question.
+        dialog.combo(1010)->setCurrentIndex(dialog.combo(1010)->count() - 1);
+        dialog.selectionChanged(1010);
+        modes = dialog.combo(1010)->currentText().toStdString();
+        dialog.findChild<QPushButton*>("button1")->click();
+    });
+    view.OnDisplaySettings();
+    EXPECT_NE(total.find(" KB"), std::string::npos) << total;
+    EXPECT_EQ(P_Driver::m_initializedDriver, nullptr);
+    EXPECT_EQ(view.summaryLabel(1021)->text().toStdString(), modes) << "was " << modeBefore;
+    EXPECT_TRUE(program.activeDocument()->IsModified());
+
+    whenShown<TestSheet>([](TestSheet& sheet) {
+        QApplication::processEvents();
+        savePicture(sheet.grab().toImage(), "tests_normal");
+        sheet.SetActivePage(1);
+        QApplication::processEvents();
+        savePicture(sheet.grab().toImage(), "tests_custom");
+        sheet.button(IDCANCEL)->click();
+    });
+    view.OnSelectTests();
+    program.activeDocument()->SetModifiedFlag(FALSE);
     EXPECT_EQ(harness.exit(), 0);
 }
 

@@ -69,9 +69,11 @@ DisplaySettingsDialog::DisplaySettingsDialog(CQuarzelDoc& document, QWidget* par
     auto* layout = new QVBoxLayout(this);
     auto* grid = new QGridLayout;
     const auto addCombo = [&](int row, const char* caption, int id) {
-        grid->addWidget(new QLabel(caption, this), row, 0);
+        auto* label = new QLabel(caption, this);
+        grid->addWidget(label, row, 0);
         auto* box = new QComboBox(this);
         box->setObjectName(QString("combo%1").arg(id));
+        label->setBuddy(box);
         box->setMinimumWidth(260);
         grid->addWidget(box, row, 1);
         connect(box, &QComboBox::activated, this, [this, id] { selectionChanged(id); });

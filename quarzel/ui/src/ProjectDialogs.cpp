@@ -44,8 +44,10 @@ Options::Options(QWidget* parent) : CDialog(parent)
     m_titlesOff = checkBox("&Disable title screens between tests", 1026, this);
     benchmarkLayout->addWidget(m_benchmarkLooping, 0, 0, 1, 4);
     benchmarkLayout->addWidget(m_titlesOff, 1, 0, 1, 4);
-    benchmarkLayout->addWidget(new QLabel("&Test repeat count", this), 2, 0);
+    auto* repeatLabel = new QLabel("&Test repeat count", this);
+    benchmarkLayout->addWidget(repeatLabel, 2, 0);
     m_repeat = new QLineEdit(this);
+    repeatLabel->setBuddy(m_repeat);
     m_repeat->setObjectName("edit1122");
     m_repeat->setMaximumWidth(90);
     benchmarkLayout->addWidget(m_repeat, 2, 1);
@@ -124,12 +126,16 @@ ProjectName::ProjectName(QWidget* parent) : CDialog(parent)
 {
     setWindowTitle("Change Project Description");
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel("Project &name:", this));
+    auto* nameLabel = new QLabel("Project &name:", this);
+    layout->addWidget(nameLabel);
     m_name = new QLineEdit(this);
     m_name->setObjectName("edit1065");
+    nameLabel->setBuddy(m_name);
     layout->addWidget(m_name);
-    layout->addWidget(new QLabel("&Comments:", this));
+    auto* commentsLabel = new QLabel("&Comments:", this);
+    layout->addWidget(commentsLabel);
     m_comments = new QPlainTextEdit(this);
+    commentsLabel->setBuddy(m_comments);
     m_comments->setObjectName("edit1066");
     m_comments->setTabChangesFocus(true);
     layout->addWidget(m_comments);
