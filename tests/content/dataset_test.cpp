@@ -119,6 +119,8 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
     // The help page is opened by the desktop's browser: a plain file.
     EXPECT_TRUE(fs::is_regular_file(DIST / "help" / "quarzel.htm"));
     EXPECT_TRUE(fs::is_regular_file(DIST / "help" / "Tallyview.htm"));
+    for (const char* page : {"tests.htm", "bumpmap.htm", "imagequality.htm"})
+        EXPECT_TRUE(fs::is_regular_file(DIST / "help" / "quarzel" / page)) << page;
 
     // Pictures: readable, and of the sizes the splash and the title screens rely on.
     const G_Image splash = decode("splash.tga", entries["splash.tga"]);

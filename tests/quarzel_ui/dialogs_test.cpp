@@ -8,6 +8,7 @@
 #include "afx/ProfileStore.h"
 #include "afx_widgets/Controls.h"
 #include "afx_widgets/FileDialog.h"
+#include "os/ShellOpen.h"
 #include "projectfile/Struct_SystemInfo.h"
 #include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelApp.h"
@@ -170,6 +171,20 @@ TEST_F(DialogsTest, SelectionOfOnePolygonTestShowsAsCustomAndClicksTakeTheWholeG
     EXPECT_EQ(standard->findChild<QLabel*>("static1145")->text(), "10 of 26");
     standard->box(1067)->click();
     EXPECT_EQ(standard->box(1067)->checkState(), Qt::Checked) << "two states: any Game 1 test checks it";
+
+    static std::vector<std::string> opened;
+    const ShellOpener before = setShellOpener([](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    app->setExeFolder(QZ_DIST_DIR);
+    for (int id : {1077, 1078, 1079})
+        standard->findChild<QPushButton*>(QString("button%1").arg(id))->click();
+    setShellOpener(before);
+    ASSERT_EQ(opened.size(), 3u) << "the help pages exist in the program folder";
+    EXPECT_NE(opened[0].find("/help/quarzel/tests.htm"), std::string::npos) << opened[0];
+    EXPECT_NE(opened[1].find("/help/quarzel/bumpmap.htm"), std::string::npos) << opened[1];
+    EXPECT_NE(opened[2].find("/help/quarzel/imagequality.htm"), std::string::npos) << opened[2];
 }
 
 TEST_F(DialogsTest, TheCustomPageStoresTheSelectionInTreeOrder)
