@@ -173,7 +173,11 @@ TEST_F(SourceTree, AFullMachineNamesEveryDevice)
     write("sys/block/sr0/device/model", "DVDRAM GH24NSD1 \n");
     write("proc/asound/cards", " 0 [PCH            ]: HDA-Intel - HDA Intel PCH\n"
                                "                      HDA Intel PCH at 0xf7f10000 irq 32\n");
+    write("proc/cpuinfo", "processor\t: 0\nmodel name\t: Some CPU\ncpu MHz\t\t: 2245.780\n");
     const sysinfo::SystemSources sources(root.string());
+    EXPECT_EQ(sources.processorMegahertz(), 2245u);
+    write("sys/devices/system/cpu/cpu0/cpufreq/base_frequency", "3400000\n");
+    EXPECT_EQ(sources.processorMegahertz(), 3400u) << "the base frequency before the current one";
     EXPECT_EQ(sources.distributionName(), "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(sources.totalMemory(), 16318748ull * 1024);
     EXPECT_EQ(sources.availableMemory(), 8000000ull * 1024);
@@ -193,6 +197,7 @@ TEST_F(SourceTree, AnEmptyContainerAndDamagedSourcesDetectNothing)
     EXPECT_EQ(empty.monitorName(), "");
     EXPECT_EQ(empty.cdromName(), "");
     EXPECT_EQ(empty.audioName(), "");
+    EXPECT_EQ(empty.processorMegahertz(), 0u);
 
     write("sys/class/drm/card0-HDMI-A-1/status", "connected\n");
     write("sys/class/drm/card0-HDMI-A-1/edid", edid("Broken", false));

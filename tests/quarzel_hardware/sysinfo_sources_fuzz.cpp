@@ -1,5 +1,5 @@
-// The readers of the machine's Linux sources on any bytes: os-release, meminfo, ALSA cards and
-// EDID. Nothing throws, lines stay lines and a monitor name fits its descriptor.
+// The readers of the machine's Linux sources on any bytes: os-release, meminfo, cpuinfo, ALSA
+// cards and EDID. Nothing throws, lines stay lines and a monitor name fits its descriptor.
 #include "quarzel_hardware/SystemSources.h"
 
 #include <cstdint>
@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string card = sysinfo::asoundFirstCard(text);
     const std::string monitor = sysinfo::edidMonitorName(text);
     sysinfo::meminfoBytes(text, "MemTotal");
+    if (sysinfo::cpuinfoMegahertz(text) >= 1000000)
+        std::abort();
     for (const std::string* result : {&line, &pretty, &card})
         if (result->find('\n') != std::string::npos || result->size() > text.size())
             std::abort();

@@ -19,6 +19,7 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 
@@ -76,6 +77,15 @@ struct PrimaryDisplay {
 
     IDirectDraw4* display = nullptr;
 };
+
+Desktop desktopOf(const PrimaryDisplay& primary)
+{
+    DDSURFACEDESC2 mode{};
+    mode.dwSize = sizeof mode;
+    if (!primary.display || primary.display->GetDisplayMode(&mode) != DD_OK)
+        return {};
+    return {mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount};
+}
 
 // The texture formats the driver's device lists: DXT1 and dU/dV bump formats.
 struct ListedFormats {
@@ -165,7 +175,7 @@ private:
     P_Driver& m_driver;
 };
 
-void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& machine)
+void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& machine, const Desktop& desktop)
 {
     CQuarzelApp& app = machine.app();
     // Without a project the math driver of the default optimisation carries the engine.
@@ -180,7 +190,7 @@ void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& ma
     record.acceleratorName = driver.getAdapterDescription();
     record.driverName = driver.getDriverName();
     record.driverVersion = driver.getVersionText();
-    record.videoMemory.value = totalVideoMemory(driver, machine.desktop());
+    record.videoMemory.value = totalVideoMemory(driver, desktop);
     record.textureMemory.value = P_Driver::m_initializedDriver ? P_Driver::m_initializedDriver->DRV_getTotalTextureMemory() : 0;
     record.agpBus = caps->agpBus == 1 ? 1 : 0;
     record.certified = caps->certified == 1 ? 1 : 0;
@@ -233,11 +243,7 @@ MachineHardware::MachineHardware(CQuarzelApp& app, P_Device& device, sysinfo::Sy
 Desktop MachineHardware::displayLayerDesktop()
 {
     PrimaryDisplay primary;
-    DDSURFACEDESC2 mode{};
-    mode.dwSize = sizeof mode;
-    if (!primary.display || primary.display->GetDisplayMode(&mode) != DD_OK)
-        return {};
-    return {mode.dwWidth, mode.dwHeight, mode.ddpfPixelFormat.dwRGBBitCount};
+    return desktopOf(primary);
 }
 
 Desktop MachineHardware::desktop() const
@@ -435,13 +441,16 @@ void gatherAccelerators(Struct_SystemInfo& info, MachineHardware& machine)
 {
     Struct_3DAcc* records[2] = {&info.onBoardAccelerator, &info.externalAcceleratorInfo};
     P_Driver* drivers[2] = {machine.findOnBoardAccelerator(), machine.findExternalAccelerator()};
+    // The desktop the record holds, read before the accelerators.
+    const Desktop desktop = info.desktopWidth ? Desktop{info.desktopWidth, info.desktopHeight, info.desktopBits}
+                                              : machine.desktop();
     for (int i = 0; i < 2; ++i) {
         records[i]->reset();
         records[i]->acceleratorName = notDetected();
         if (!drivers[i])
             continue;
         try {
-            readAccelerator(*drivers[i], *records[i], machine);
+            readAccelerator(*drivers[i], *records[i], machine, desktop);
         } catch (R_Exception* e) {
             Sys->verbose("System information of %s: %s\n", drivers[i]->getAdapterDescription(), e->getErrorMessage());
             records[i]->reset();
@@ -450,8 +459,16 @@ void gatherAccelerators(Struct_SystemInfo& info, MachineHardware& machine)
     }
 }
 
-void gather(Struct_SystemInfo& info, MachineHardware& machine)
+void gather(Struct_SystemInfo& info, MachineHardware& machine, GatherTimes* times)
 {
+    using Clock = std::chrono::steady_clock;
+    auto mark = Clock::now();
+    const auto lap = [&](double GatherTimes::*part) {
+        const auto now = Clock::now();
+        if (times)
+            times->*part += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
     const sysinfo::SystemSources& sources = machine.sources();
     info.reset();
     utsname system{};
@@ -464,11 +481,15 @@ void gather(Struct_SystemInfo& info, MachineHardware& machine)
     info.totalMemory.value = saturated(total ? total : Sys->getTotalPhysicalMemory());
     info.freeMemory.value = saturated(available ? available : Sys->getAvailablePhysicalMemory());
     info.processorModel = Sys->getProcessorModel();
-    info.processorClock.value = static_cast<uint32_t>(std::max(nominalCpuClock(), 0));
+    // The clock the system reports, measured only where it reports none.
+    const unsigned reported = sources.processorMegahertz();
+    info.processorClock.value =
+        static_cast<uint32_t>(std::max(reported ? nominalCpuClock(static_cast<int>(reported)) : nominalCpuClock(), 0));
     const unsigned caps = Sys->getProcessorCaps();
     info.processorFeatures = (caps & 0x1 ? 1u : 0u) | (caps & 0x2 ? 2u : 0u) | (caps & 0x4 ? 4u : 0u) | (caps & 0x40 ? 8u : 0u);
     info.l1Cache.value = Sys->getL1CacheSize();
     info.l2Cache.value = Sys->getL2CacheSize();
+    lap(&GatherTimes::system);
     info.biosVersion = orNotDetected(sources.biosVersion());
     info.biosDate = orNotDetected(sources.biosDate());
 
@@ -478,18 +499,23 @@ void gather(Struct_SystemInfo& info, MachineHardware& machine)
     if (P_Driver* onBoard = machine.findOnBoardAccelerator())
         info.displayAdapterName = orNotDetected(skipLeadingBlanks(onBoard->getAdapterDescription()));
     gatherDevices(info, sources);
+    lap(&GatherTimes::devices);
 
-    const Desktop desktop = machine.desktop();
+    // One display object of the display layer serves the desktop (when the machine has no
+    // window system of its own to ask) and the version.
+    PrimaryDisplay primary;
+    const Desktop desktop = machine.hasDesktopSource() ? machine.desktop() : desktopOf(primary);
     info.desktopWidth = desktop.width;
     info.desktopHeight = desktop.height;
     info.desktopBits = desktop.bits;
 
-    PrimaryDisplay primary;
     DDDEVICEIDENTIFIER identifier{};
     if (primary.display && primary.display->GetDeviceIdentifier(&identifier, 0) == DD_OK) {
         // The GL implementation's four version words, most significant first.
         info.directDrawVersionHigh = static_cast<uint32_t>(identifier.liDriverVersion >> 32);
         info.directDrawVersionLow = static_cast<uint32_t>(identifier.liDriverVersion);
     }
+    lap(&GatherTimes::display);
     gatherAccelerators(info, machine);
+    lap(&GatherTimes::accelerators);
 }

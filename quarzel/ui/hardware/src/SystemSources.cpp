@@ -100,6 +100,25 @@ uint64_t meminfoBytes(const std::string& text, const std::string& key)
     return static_cast<uint64_t>(kilobytes) * 1024;
 }
 
+unsigned cpuinfoMegahertz(const std::string& text)
+{
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("cpu MHz", 0) != 0)
+            continue;
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            return 0;
+        const double megahertz = std::strtod(line.c_str() + colon + 1, nullptr);
+        return megahertz > 0.0 && megahertz < 1.0e6 ? static_cast<unsigned>(megahertz) : 0;
+    }
+    return 0;
+}
+
 std::string asoundFirstCard(const std::string& text)
 {
     const std::string line = firstLine(text);
@@ -161,6 +180,18 @@ uint64_t SystemSources::totalMemory() const
 uint64_t SystemSources::availableMemory() const
 {
     return meminfoBytes(readSource(path("proc/meminfo")), "MemAvailable");
+}
+
+unsigned SystemSources::processorMegahertz() const
+{
+    for (const char* frequency : {"sys/devices/system/cpu/cpu0/cpufreq/base_frequency",
+                                  "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"}) {
+        const std::string line = firstLine(readSource(path(frequency)));
+        const unsigned long kilohertz = std::strtoul(line.c_str(), nullptr, 10);
+        if (kilohertz >= 1000 && kilohertz < 1000000000ul)
+            return static_cast<unsigned>(kilohertz / 1000);
+    }
+    return cpuinfoMegahertz(readSource(path("proc/cpuinfo")));
 }
 
 std::string SystemSources::monitorName() const

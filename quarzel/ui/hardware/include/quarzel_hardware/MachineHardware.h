@@ -39,6 +39,7 @@ public:
     unsigned desktopHeight() override { return desktop().height; }
 
     Desktop desktop() const;
+    bool hasDesktopSource() const { return static_cast<bool>(m_desktop); }
     // The display layer's desktop mode (none when it has no display).
     static Desktop displayLayerDesktop();
     CQuarzelApp& app() const { return m_app; }
@@ -73,9 +74,17 @@ int nominalCpuClock();
 // The text without its leading blanks.
 std::string skipLeadingBlanks(const std::string& text);
 
+// Seconds the parts of the snapshot took, added up.
+struct GatherTimes {
+    double system = 0.0;        // system, memory, processor
+    double devices = 0.0;       // BIOS and the Linux device sources
+    double display = 0.0;       // desktop and the display layer's version
+    double accelerators = 0.0;
+};
+
 // The snapshot of the machine, in this order: system, memory, processor, BIOS, devices,
 // desktop, display-layer version, accelerators. Nothing throws out of it.
-void gather(Struct_SystemInfo& info, MachineHardware& machine);
+void gather(Struct_SystemInfo& info, MachineHardware& machine, GatherTimes* times = nullptr);
 void gatherDevices(Struct_SystemInfo& info, const sysinfo::SystemSources& sources);
 // Each accelerator is read inside its own guard: one that throws is cleared, the other is still
 // read; the driver always ends deinitialised with the desktop mode back.

@@ -25,6 +25,9 @@ std::string osReleaseValue(const std::string& text, const std::string& key);
 // "MemTotal:  16318748 kB" -> bytes; 0 when the key is missing or its number is unreadable.
 uint64_t meminfoBytes(const std::string& text, const std::string& key);
 
+// "cpu MHz : 2245.780" of the first processor in /proc/cpuinfo, truncated; 0 when missing.
+unsigned cpuinfoMegahertz(const std::string& text);
+
 // The description of the first card of /proc/asound/cards (" 0 [PCH ]: HDA-Intel - HDA Intel
 // PCH" gives " HDA Intel PCH": the text after the dash, blanks kept); "" without a card.
 std::string asoundFirstCard(const std::string& text);
@@ -44,6 +47,9 @@ public:
     std::string distributionName() const;
     uint64_t totalMemory() const;
     uint64_t availableMemory() const;
+    // The first processor's clock in MHz: its base frequency, else its highest, else the one
+    // /proc/cpuinfo reports; 0 when none is readable.
+    unsigned processorMegahertz() const;
     // The first connected display output with a readable EDID.
     std::string monitorName() const;
     // "vendor model" of the first sr* block device.
