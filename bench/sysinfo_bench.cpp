@@ -24,7 +24,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 9;
+constexpr int kRounds = 21;
 
 double seconds(Clock::time_point start)
 {
