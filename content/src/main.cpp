@@ -145,6 +145,7 @@ int main(int argc, char** argv)
             writeFile(dist / "Quality" / "Reference" / (base + "T_Reference.BMP"), reference.thumbnail.encodeBmp24());
         }
         writeFile(dist / "OEM.BIN", packCheckedData(drawUpgradeLogo().encodeBmp24(), 19990621));
+        writeFile(dist / "help" / "quarzel.css", readSourceFile("quarzel.css"));
         for (const char* page : {"tests.htm", "bumpmap.htm", "imagequality.htm"})
             writeFile(dist / "help" / "quarzel" / page, readSourceFile(page));
         if (argc == 4) {

@@ -10,6 +10,9 @@
 
 #include <QImage>
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -61,6 +64,21 @@ private:
     MessageBoxService* m_boxesBefore;
     FilePromptService* m_promptBefore;
     long m_idleCount = 0;
+};
+
+// Tests of the program on the display: skipped without one; the harness's process set-up once.
+class DisplayedProgramTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (std::getenv("DISPLAY"))
+            ProgramHarness::setUpProcess();
+    }
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display";
+    }
 };
 
 // The picture as a PNG file of the test output folder (made when missing); its path.

@@ -2,6 +2,7 @@
 // information gathered at start-up on its pages, and the record in a saved project.
 
 #include "ProgramHarness.h"
+#include "TestElements.h"
 
 #include "RecordingServices.h"
 #include "qt/WhenShown.h"
@@ -49,19 +50,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DialogsSession : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (std::getenv("DISPLAY"))
-            ProgramHarness::setUpProcess();
-    }
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display";
-    }
-};
+using DialogsSession = DisplayedProgramTest;
 
 TEST_F(DialogsSession, SystemInfoOfThisMachineShowsOnEveryPageAndTravelsInASavedProject)
 {
@@ -162,31 +151,6 @@ TEST_F(DialogsSession, DisplaySettingsAndTestSelectionOnThisMachine)
     EXPECT_EQ(harness.exit(), 0);
 }
 
-// A test that presents two frames and finishes with a result.
-class ShortTest : public BaseElement {
-public:
-    void init() override
-    {
-        setLoaded(true);
-        m_frames = 0;
-    }
-    void release() override { setLoaded(false); }
-    bool step() override
-    {
-        getDriver()->clearScreenBuffers(G_Color(30, 60, 30));
-        if (++m_frames < 2)
-            return false;
-        setResult(50.0f);
-        setDone(true);
-        return true;
-    }
-    void restart() override {}
-    const char* getCode() const override { return "GS1"; }
-
-private:
-    int m_frames = 0;
-};
-
 class BatchSession : public DialogsSession {
 protected:
     void SetUp() override
@@ -194,7 +158,7 @@ protected:
         DialogsSession::SetUp();
         if (IsSkipped())
             return;
-        m_before = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new ShortTest; }, nullptr});
+        m_before = setElementFactory(TestClass::GameScene1, {[]() -> BaseElement* { return new FinishingGame<1>; }, nullptr});
         launcher = std::make_unique<RecordingLauncher>();
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 // focus moved to the main window, F12).
 
 #include "ProgramHarness.h"
+#include "TestElements.h"
 
 #include "os/ProfileStore.h"
 #include "afx_widgets/CDocTemplate.h"
@@ -38,19 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ProgramSession : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (std::getenv("DISPLAY"))
-            ProgramHarness::setUpProcess();
-    }
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display";
-    }
-};
+using ProgramSession = DisplayedProgramTest;
 
 // Clears the display window to a grey and presents it, frame after frame, until aborted.
 class PresentingElement : public BaseElement {
@@ -190,32 +179,6 @@ TEST_F(ProgramSession, AMalformedProjectOnTheCommandLineIsReportedAndEndsStartUp
     EXPECT_EQ(harness.boxes.shown.back().text, project + " is not a valid Quarzel file.");
     EXPECT_EQ(harness.program().activeDocument(), nullptr);
 }
-
-// Presents a few frames and finishes with its result under its game's code.
-template <int Game>
-class FinishingGame : public BaseElement {
-public:
-    void init() override
-    {
-        setLoaded(true);
-        m_frames = 0;
-    }
-    void release() override { setLoaded(false); }
-    bool step() override
-    {
-        getDriver()->clearScreenBuffers(G_Color(20, 40, 60));
-        if (++m_frames < 3)
-            return false;
-        setResult(Game == 1 ? 40.0f : 60.0f);
-        setDone(true);
-        return true;
-    }
-    void restart() override {}
-    const char* getCode() const override { return Game == 1 ? "GS1" : "GS2"; }
-
-private:
-    int m_frames = 0;
-};
 
 TEST_F(ProgramSession, ABenchmarkWithBothGamesEndsWithTheScoreDialog)
 {

@@ -1,5 +1,7 @@
 #include "quarzel_ui/BatchRunDone.h"
 
+#include "quarzel_ui/DialogControls.h"
+
 #include "afx/MessageBox.h"
 #include "afx/ProcessLauncher.h"
 #include "afx_widgets/CMDIFrameWnd.h"
@@ -36,9 +38,7 @@ BatchRunDone::BatchRunDone(CQuarzelDoc& document, bool completed, CMDIFrameWnd* 
     layout->addWidget(m_text);
     auto* buttons = new QHBoxLayout;
     const auto addButton = [&](const char* caption, int id) {
-        auto* button = new QPushButton(caption, this);
-        button->setObjectName(QString("button%1").arg(id));
-        button->setAutoDefault(false);
+        QPushButton* button = pushButton(caption, id, this);
         buttons->addWidget(button);
         return button;
     };

@@ -2,6 +2,7 @@
 
 #include "quarzel_ui/BrowseFolder.h"
 #include "quarzel_ui/CCustomTreeCtrl.h"
+#include "quarzel_ui/DialogControls.h"
 #include "quarzel_ui/TestSheet.h"
 
 #include "afx/CWinApp.h"
@@ -49,21 +50,6 @@ const CodeGroup kCodeGroups[] = {
     {"Frame Buffer", {401, 402, 403}},
     {"CPU Optimization", {503, 502, 504}},
 };
-
-QLabel* valueLabel(int id, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString("static%1").arg(id));
-    return label;
-}
-
-QPushButton* pushButton(const char* caption, int id, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString("button%1").arg(id));
-    button->setAutoDefault(false);
-    return button;
-}
 
 // The wizard's side picture: a column of the benchmark's colours with a chequered floor.
 QPixmap sidePicture()
@@ -274,28 +260,16 @@ CBRTests::CBRTests(CBRSheet& sheet) : CPropertyPage("Batch Run Wizard - Step 2 o
     layout->addWidget(m_tree);
     buildTestTree(*m_tree, sheet.document());
     m_tree->setNotify([this] { recount(); });
-    auto* buttons = new QHBoxLayout;
-    QPushButton* all = pushButton("Select &All", 1069, this);
-    QPushButton* clear = pushButton("&Clear", 1070, this);
-    buttons->addWidget(all);
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    auto* totals = new QGridLayout;
-    totals->addWidget(new QLabel("Selected Tests:", this), 0, 0);
-    m_count = valueLabel(1145, this);
-    totals->addWidget(m_count, 0, 1);
-    totals->addWidget(new QLabel("Estimated Time:", this), 1, 0);
-    m_estimate = valueLabel(1025, this);
-    totals->addWidget(m_estimate, 1, 1);
-    totals->setColumnStretch(1, 1);
-    layout->addLayout(totals);
-    connect(all, &QPushButton::clicked, this, [this] {
+    const SelectButtons buttons = addSelectButtons(layout, this);
+    const TestTotals totals = addTestTotals(layout, this);
+    m_count = totals.count;
+    m_estimate = totals.estimate;
+    connect(buttons.all, &QPushButton::clicked, this, [this] {
         m_tree->setAll(true);
         recount();
         repaint();
     });
-    connect(clear, &QPushButton::clicked, this, [this] {
+    connect(buttons.clear, &QPushButton::clicked, this, [this] {
         m_tree->setAll(false);
         recount();
         repaint();

@@ -1,5 +1,7 @@
 #include "quarzel_ui/BrowseFolder.h"
 
+#include "quarzel_ui/DialogControls.h"
+
 #include "afx/MessageBox.h"
 #include "quarzel/QuarzelApp.h"
 
@@ -41,12 +43,7 @@ BrowseFolder::BrowseFolder(QWidget* parent, const std::string& startingPath) : C
     m_tree->header()->hide();
     m_tree->setMinimumSize(320, 300);
     layout->addWidget(m_tree);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("button1");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("button2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_navigating || !current.isValid())

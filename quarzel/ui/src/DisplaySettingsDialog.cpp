@@ -1,5 +1,7 @@
 #include "quarzel_ui/DisplaySettingsDialog.h"
 
+#include "quarzel_ui/DialogControls.h"
+
 #include "afx/MessageBox.h"
 #include "projectfile/Struct_SystemInfo.h"
 #include "quarzel/HardwareServices.h"
@@ -12,8 +14,8 @@
 #include "yr_core/R_Exception.h"
 #include "yr_core/R_System.h"
 
-#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -102,12 +104,7 @@ DisplaySettingsDialog::DisplaySettingsDialog(CQuarzelDoc& document, QWidget* par
     layout->addWidget(memory);
     layout->addWidget(new QLabel("Note:\nChanging the Display Settings will clear any unsaved Quarzel results.", this));
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("button1");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("button2");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(okCancelButtons(this));
 }
 
 QComboBox* DisplaySettingsDialog::combo(int id) const

@@ -1,9 +1,11 @@
 #include "quarzel_ui/ProjectDialogs.h"
 
+#include "quarzel_ui/DialogControls.h"
+
 #include "afx/MessageBox.h"
 
-#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -14,16 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QDialogButtonBox* okCancel(QDialog* dialog)
-{
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName("button1");
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName("button2");
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
 
 QCheckBox* checkBox(const char* caption, int id, QWidget* parent)
 {
@@ -68,7 +60,7 @@ Options::Options(QWidget* parent) : CDialog(parent)
     demoLayout->addWidget(m_demoLooping);
     demoLayout->addWidget(m_musicOff);
     layout->addWidget(demo);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(okCancelButtons(this));
 
     const auto follow = [this](QCheckBox* box, uint32_t Words::*word) {
         connect(box, &QCheckBox::clicked, this, [this, box, word] { words.*word = box->isChecked() ? 1 : 0; });
@@ -139,7 +131,7 @@ ProjectName::ProjectName(QWidget* parent) : CDialog(parent)
     m_comments->setObjectName("edit1066");
     m_comments->setTabChangesFocus(true);
     layout->addWidget(m_comments);
-    layout->addWidget(okCancel(this));
+    layout->addWidget(okCancelButtons(this));
     connect(m_name, &QLineEdit::textChanged, this, [this](const QString& text) { name = text.toStdString(); });
     connect(m_comments, &QPlainTextEdit::textChanged, this,
             [this] { comments = m_comments->toPlainText().replace('\n', "\r\n").toStdString(); });

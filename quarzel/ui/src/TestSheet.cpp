@@ -2,6 +2,7 @@
 
 #include "quarzel_ui/BatchChoices.h"
 #include "quarzel_ui/CCustomTreeCtrl.h"
+#include "quarzel_ui/DialogControls.h"
 
 #include "afx_widgets/Controls.h"
 #include "os/ShellOpen.h"
@@ -39,35 +40,6 @@ bool codeContains(const BaseElement* element, const char* pattern)
 {
     const char* code = element ? element->getCode() : nullptr;
     return code && std::strstr(code, pattern);
-}
-
-QLabel* valueLabel(int id, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString("static%1").arg(id));
-    return label;
-}
-
-QPushButton* pushButton(const char* caption, int id, QWidget* parent)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString("button%1").arg(id));
-    button->setAutoDefault(false);
-    return button;
-}
-
-// The count and estimate lines every test page ends with.
-void addTotals(QVBoxLayout* layout, QLabel*& count, QLabel*& estimate, QWidget* page)
-{
-    auto* totals = new QGridLayout;
-    totals->addWidget(new QLabel("Selected Tests:", page), 0, 0);
-    count = valueLabel(1145, page);
-    totals->addWidget(count, 0, 1);
-    totals->addWidget(new QLabel("Estimated Time:", page), 1, 0);
-    estimate = valueLabel(1025, page);
-    totals->addWidget(estimate, 1, 1);
-    totals->setColumnStretch(1, 1);
-    layout->addLayout(totals);
 }
 
 }  // namespace
@@ -156,22 +128,18 @@ NPixel::NPixel(TestSheet& sheet) : CPropertyPage("Normal"), m_sheet(sheet)
           {{1075, "BM", "BM", nullptr}, {1071, "FT", "FT", nullptr}, {1051, "P/", "P/", nullptr}}, "Ab&out Tests", 1078,
           "bumpmap.htm");
     group("Visual Tests", {{1074, "QT", "QT", nullptr}}, "Abo&ut Tests", 1079, "imagequality.htm");
-    auto* buttons = new QHBoxLayout;
-    QPushButton* all = pushButton("Select &All", 1069, this);
-    QPushButton* clear = pushButton("&Clear", 1070, this);
-    buttons->addWidget(all);
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    addTotals(layout, m_count, m_estimate, this);
-    connect(all, &QPushButton::clicked, this, [this] {
+    const SelectButtons buttons = addSelectButtons(layout, this);
+    const TestTotals totals = addTestTotals(layout, this);
+    m_count = totals.count;
+    m_estimate = totals.estimate;
+    connect(buttons.all, &QPushButton::clicked, this, [this] {
         m_sheet.selection.clear();
         for (BaseElement* element : m_sheet.document().elementList)
             if (m_sheet.selection.size() < TestSheet::kMaxSelected)
                 m_sheet.selection.push_back(m_sheet.document().elementIdOf(element));
         refresh();
     });
-    connect(clear, &QPushButton::clicked, this, [this] {
+    connect(buttons.clear, &QPushButton::clicked, this, [this] {
         m_sheet.selection.clear();
         refresh();
     });
@@ -239,21 +207,17 @@ AllTests::AllTests(TestSheet& sheet) : CPropertyPage("Custom"), m_sheet(sheet)
     m_tree->setObjectName("tree1053");
     m_tree->setMinimumHeight(260);
     layout->addWidget(m_tree);
-    auto* buttons = new QHBoxLayout;
-    QPushButton* all = pushButton("Select &All", 1069, this);
-    QPushButton* clear = pushButton("&Clear", 1070, this);
-    buttons->addWidget(all);
-    buttons->addWidget(clear);
-    buttons->addStretch();
-    layout->addLayout(buttons);
-    addTotals(layout, m_count, m_estimate, this);
+    const SelectButtons buttons = addSelectButtons(layout, this);
+    const TestTotals totals = addTestTotals(layout, this);
+    m_count = totals.count;
+    m_estimate = totals.estimate;
     buildTestTree(*m_tree, sheet.document());
     m_tree->setNotify([this] { recount(); });
-    connect(all, &QPushButton::clicked, this, [this] {
+    connect(buttons.all, &QPushButton::clicked, this, [this] {
         m_tree->setAll(true);
         recount();
     });
-    connect(clear, &QPushButton::clicked, this, [this] {
+    connect(buttons.clear, &QPushButton::clicked, this, [this] {
         m_tree->setAll(false);
         recount();
     });
