@@ -35,7 +35,8 @@ std::string scoreText(double shownAmount)
     return std::to_string(static_cast<unsigned>(shownAmount + 0.5));
 }
 
-OverallScore::OverallScore(CQuarzelDoc& document, std::function<void()> saveProject) : m_document(document)
+OverallScore::OverallScore(CQuarzelDoc& document, std::function<void()> saveProject, std::function<void()> editDescription)
+    : m_document(document)
 {
     setObjectName("OverallScore");
     setWindowTitle(CQuarzelApp::loadString(128));
@@ -68,8 +69,7 @@ OverallScore::OverallScore(CQuarzelDoc& document, std::function<void()> saveProj
         std::function<void()> action;
         bool enabled;
     } buttons[] = {
-        // The project description dialog comes with the project dialogs.
-        {505, "&Edit Description", nullptr, false},
+        {505, "&Edit Description", editDescription, bool(editDescription)},
         {1131, "&Save Project", saveProject, bool(saveProject)},
         {1132, "&Tallyview", [] { quarzelApp()->startTallyview(nullptr); }, tallyviewPresent()},
         {4, "&Peerscope", [] { quarzelApp()->startTallyview("-submit"); }, tallyviewPresent()},

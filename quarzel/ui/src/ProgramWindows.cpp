@@ -28,7 +28,12 @@ ProgramUi programWindows(CQuarzelProgram*& program)
         about.DoModal();
     };
     ui.overallScore = [&program](CQuarzelDoc& document) {
-        OverallScore score(document, [&program, &document] { program->docTemplate()->DoSave(document, true); });
+        OverallScore score(
+            document, [&program, &document] { program->docTemplate()->DoSave(document, true); },
+            [&program] {
+                if (auto* view = static_cast<CQuarzelView*>(program->docTemplate()->view()))
+                    view->OnProjectDescription();
+            });
         score.DoModal();
     };
     ui.systemInfo = [&program] { showSystemInfo(program->mainFrame()); };

@@ -14,8 +14,9 @@ std::string scoreText(double shownAmount);
 
 class OverallScore : public CDialog {
 public:
-    // saveProject: saves the document under a name the user picks.
-    OverallScore(CQuarzelDoc& document, std::function<void()> saveProject);
+    // saveProject: saves the document under a name the user picks; editDescription: the project
+    // window's description dialog (none: the button stays disabled).
+    OverallScore(CQuarzelDoc& document, std::function<void()> saveProject, std::function<void()> editDescription = nullptr);
 
     QString overallText() const;
     QString cpuText() const;
