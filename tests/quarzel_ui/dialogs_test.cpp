@@ -5,7 +5,7 @@
 #include "RecordingServices.h"
 #include "qt/WhenShown.h"
 
-#include "afx/ProfileStore.h"
+#include "os/ProfileStore.h"
 #include "afx_widgets/Controls.h"
 #include "afx_widgets/FileDialog.h"
 #include "os/ShellOpen.h"

@@ -3,7 +3,7 @@
 #include "quarzel_ui/DialogControls.h"
 
 #include "afx/MessageBox.h"
-#include "afx/ProcessLauncher.h"
+#include "os/ProcessLauncher.h"
 #include "afx_widgets/CMDIFrameWnd.h"
 #include "quarzel/QuarzelApp.h"
 #include "quarzel/QuarzelDoc.h"
