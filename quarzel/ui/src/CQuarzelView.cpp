@@ -16,7 +16,9 @@
 #include "projectfile/Struct_SystemInfo.h"
 #include "qe_core/P_Driver.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -31,6 +33,7 @@ constexpr unsigned kNoTestSelected = 61572;
 constexpr unsigned kLowMemoryQuestion = 61589;
 constexpr unsigned kDemoNeedsBuffering = 61597;
 constexpr double kComfortableMegabytes = 64.0;
+constexpr qint64 kFocusSettleMilliseconds = 2000;
 
 constexpr int kBenchmark = 1059;
 constexpr int kDemo = 1106;
@@ -364,6 +367,13 @@ void CQuarzelView::OnBatchRun()
     CBRSheet sheet(doc, *app, this);
     if (sheet.DoModal() != ID_WIZFINISH)
         return;
+    // The focus goes back to the main window before the run's display window takes it: a late
+    // activation of the main window would read as the user leaving the run.
+    window()->activateWindow();
+    QElapsedTimer settling;
+    settling.start();
+    while (QApplication::activeWindow() != window() && settling.elapsed() < kFocusSettleMilliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
     const BatchChoices& choices = sheet.choices;
     QDir().mkdir(QString::fromStdString(choices.saveFolder));
     for (CQuarzelDoc::BatchGroup& group : doc.batchGroups)
