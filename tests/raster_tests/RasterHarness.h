@@ -46,13 +46,17 @@ public:
 
     P_Driver* findOnBoardAccelerator() override { return m_onBoard; }
     P_Driver* findExternalAccelerator() override { return nullptr; }
+    P_Driver* findNullDriver() override { return nullptr; }
     P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits) override;
     R_CPUDriver* isCpuOptimizationAvailable(unsigned choice) override;
     int chooseCpuOptimization(int requested) override;
     P_Driver* fitToHardware(int& platform, unsigned& width, unsigned& height, unsigned& colorBits,
                             unsigned& frameBuffers, unsigned& zBits, P_ZBufferFormat*& zFormat) override;
+    unsigned desktopWidth() override { return WIDTH_OF_DESKTOP; }
+    unsigned desktopHeight() override { return HEIGHT_OF_DESKTOP; }
 
 private:
+    static constexpr unsigned WIDTH_OF_DESKTOP = 1280, HEIGHT_OF_DESKTOP = 1024;
     P_Driver* m_onBoard = nullptr;
     HardwareServices* m_before;
 };
