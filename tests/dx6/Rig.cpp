@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 Rig::Rig(unsigned w, unsigned h, unsigned bits, HWND window, bool software) : width(w), height(h)
@@ -152,4 +153,14 @@ std::vector<DDPIXELFORMAT> textureFormats(IDirect3DDevice3* device)
         },
         &formats);
     return formats;
+}
+
+ProfileScope::ProfileScope(const char* name)
+{
+    setenv("DX6_PROFILE", name, 1);
+}
+
+ProfileScope::~ProfileScope()
+{
+    unsetenv("DX6_PROFILE");
 }

@@ -42,3 +42,12 @@ public:
 
 // Pixel formats as EnumTextureFormats lists them.
 std::vector<DDPIXELFORMAT> textureFormats(IDirect3DDevice3* device);
+
+// A capability profile (DX6_PROFILE) for the devices made while it lives.
+class ProfileScope {
+public:
+    explicit ProfileScope(const char* name);
+    ~ProfileScope();
+    ProfileScope(const ProfileScope&) = delete;
+    ProfileScope& operator=(const ProfileScope&) = delete;
+};

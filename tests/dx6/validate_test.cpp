@@ -5,19 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-class ProfileScope {
-public:
-    explicit ProfileScope(const char* name) { setenv("DX6_PROFILE", name, 1); }
-    ~ProfileScope() { unsetenv("DX6_PROFILE"); }
-};
-
-enum class Setup { TwoTextureStages, Anisotropic, BilinearMipPoint, Trilinear, BumpEnvironment, BadColourArg,
-                   BadAlphaArg };
+enum class Setup { TwoTextureStages, Anisotropic, BilinearMipPoint, Trilinear, BadColourArg, BadAlphaArg };
 
 void apply(Rig& rig, Setup setup, IDirect3DTexture2* texture)
 {
@@ -45,9 +37,6 @@ void apply(Rig& rig, Setup setup, IDirect3DTexture2* texture)
         d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
         d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
         d->SetTextureStageState(0, D3DTSS_MIPFILTER, setup == Setup::Trilinear ? D3DTFP_LINEAR : D3DTFP_POINT);
-        break;
-    case Setup::BumpEnvironment:
-        d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
         break;
     case Setup::BadColourArg:
         d->SetTextureStageState(0, D3DTSS_COLORARG2, 7);
@@ -93,7 +82,6 @@ INSTANTIATE_TEST_SUITE_P(
                     ValidateCase{"full", Setup::BilinearMipPoint, D3D_OK},
                     ValidateCase{"no-bilinear-mip", Setup::BilinearMipPoint, D3DERR_UNSUPPORTEDTEXTUREFILTER},
                     ValidateCase{"no-bilinear-mip", Setup::Trilinear, D3D_OK},
-                    ValidateCase{"full", Setup::BumpEnvironment, D3DERR_UNSUPPORTEDCOLOROPERATION},
                     ValidateCase{"full", Setup::BadColourArg, D3DERR_UNSUPPORTEDCOLORARG},
                     ValidateCase{"full", Setup::BadAlphaArg, D3DERR_UNSUPPORTEDALPHAARG}));
 
@@ -102,11 +90,12 @@ TEST(Profiles, ShapeTheDeviceDescription)
     struct Expectation {
         const char* profile;
         WORD units;
-        bool anisotropy, mipPoint;
+        bool anisotropy, mipPoint, bumpEnvironment;
     };
-    for (const Expectation& e : {Expectation{"full", 8, true, true}, Expectation{"one-texture", 1, true, true},
-                                 Expectation{"no-anisotropy", 8, false, true},
-                                 Expectation{"no-bilinear-mip", 8, true, false}}) {
+    for (const Expectation& e :
+         {Expectation{"full", 8, true, true, true}, Expectation{"one-texture", 1, true, true, true},
+          Expectation{"no-anisotropy", 8, false, true, true}, Expectation{"no-bilinear-mip", 8, true, false, true},
+          Expectation{"no-bump-env", 8, true, true, false}}) {
         ProfileScope scope(e.profile);
         Rig rig(640, 480, 16);
         const D3DDEVICEDESC& d = rig.desc;
@@ -121,7 +110,7 @@ TEST(Profiles, ShapeTheDeviceDescription)
         EXPECT_EQ(d.dpcTriCaps.dwRasterCaps &
                       (D3DPRASTERCAPS_WBUFFER | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE | D3DPRASTERCAPS_WFOG),
                   0u);
-        EXPECT_EQ(d.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP, 0u);
+        EXPECT_EQ((d.dwTextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP) != 0, e.bumpEnvironment) << e.profile;
         EXPECT_EQ(d.dcmColorModel, D3DCOLOR_RGB);
     }
 }

@@ -50,7 +50,7 @@ D3DDEVICEDESC makeDeviceDesc(const DeviceProbe& probe, bool software, Profile pr
                              D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV;
     d.dpcLineCaps = t;
 
-    const DWORD maxSize = static_cast<DWORD>(std::min(probe.maxTextureSize, 4096));
+    const DWORD maxSize = maxTextureSide(probe);
     d.dwMinTextureWidth = d.dwMinTextureHeight = 1;
     d.dwMaxTextureWidth = d.dwMaxTextureHeight = maxSize;
     d.dwMaxTextureRepeat = 8192;
@@ -60,10 +60,15 @@ D3DDEVICEDESC makeDeviceDesc(const DeviceProbe& probe, bool software, Profile pr
                            ? 1
                            : static_cast<WORD>(std::clamp(probe.maxTextureUnits, 1, static_cast<int>(D3DMAXSTAGES)));
     d.dwFVFCaps = units;
-    d.dwTextureOpCaps = kImplementedTextureOps;
+    d.dwTextureOpCaps = kImplementedTextureOps & (profile == Profile::NoBumpEnv ? ~D3DTEXOPCAPS_BUMPENVMAP : ~0u);
     d.wMaxTextureBlendStages = units;
     d.wMaxSimultaneousTextures = units;
     return d;
+}
+
+DWORD maxTextureSide(const DeviceProbe& probe)
+{
+    return static_cast<DWORD>(std::clamp(probe.maxTextureSize, 0, 4096));
 }
 
 namespace {
@@ -113,9 +118,9 @@ HRESULT validateFilters(const D3DDEVICEDESC& d, const DWORD* s)
 
 }  // namespace
 
-HRESULT validateStages(const D3DDEVICEDESC& d, const DWORD (*stages)[D3DTSS_COUNT], const bool* textured)
+HRESULT validateStages(const D3DDEVICEDESC& d, const DWORD (*stages)[D3DTSS_COUNT], const StageTexture* textures)
 {
-    unsigned textures = 0;
+    unsigned sampled = 0;
     for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
         const DWORD* s = stages[stage];
         const DWORD colourOp = s[D3DTSS_COLOROP];
@@ -125,19 +130,28 @@ HRESULT validateStages(const D3DDEVICEDESC& d, const DWORD (*stages)[D3DTSS_COUN
             return D3DERR_TOOMANYOPERATIONS;
         if (!opSupported(d, colourOp))
             return D3DERR_UNSUPPORTEDCOLOROPERATION;
+        if (colourOp == D3DTOP_BUMPENVMAP) {
+            // Its dU/dV pairs move the next stage's coordinates: that stage must sample.
+            const DWORD next = stage + 1;
+            if (next >= D3DMAXSTAGES || stages[next][D3DTSS_COLOROP] == D3DTOP_DISABLE ||
+                textures[next] == StageTexture::None)
+                return D3DERR_UNSUPPORTEDCOLOROPERATION;
+            if (textures[stage] != StageTexture::DuDv)
+                return D3DERR_WRONGTEXTUREFORMAT;
+        }
         const unsigned colourArgs = argumentsRead(colourOp);
         if (((colourArgs & 1) && !argumentSupported(s[D3DTSS_COLORARG1])) ||
             ((colourArgs & 2) && !argumentSupported(s[D3DTSS_COLORARG2])))
             return D3DERR_UNSUPPORTEDCOLORARG;
         const DWORD alphaOp = s[D3DTSS_ALPHAOP];
-        if (!opSupported(d, alphaOp))
+        if (!opSupported(d, alphaOp) || alphaOp == D3DTOP_BUMPENVMAP)
             return D3DERR_UNSUPPORTEDALPHAOPERATION;
         const unsigned alphaArgs = argumentsRead(alphaOp);
         if (((alphaArgs & 1) && !argumentSupported(s[D3DTSS_ALPHAARG1])) ||
             ((alphaArgs & 2) && !argumentSupported(s[D3DTSS_ALPHAARG2])))
             return D3DERR_UNSUPPORTEDALPHAARG;
-        if (textured[stage]) {
-            if (++textures > d.wMaxSimultaneousTextures)
+        if (textures[stage] != StageTexture::None) {
+            if (++sampled > d.wMaxSimultaneousTextures)
                 return D3DERR_TOOMANYOPERATIONS;
             if (const HRESULT filters = validateFilters(d, s); FAILED(filters))
                 return filters;

@@ -3,6 +3,7 @@
 #include "yr_core/R_System.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace dx6 {
@@ -390,6 +391,12 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
     case D3DTSS_TEXCOORDINDEX:
         m_programDirty = true;
         break;
+    case D3DTSS_BUMPENVMAT00:
+    case D3DTSS_BUMPENVMAT01:
+    case D3DTSS_BUMPENVMAT10:
+    case D3DTSS_BUMPENVMAT11:
+        ++m_uniformSerial;
+        break;
     default:
         if (isSamplerState(state))
             m_staleSamplers |= 1u << stage;
@@ -443,10 +450,12 @@ bool Device::stageTextured(DWORD stage) const
 
 HRESULT Device::ValidateDevice(DWORD* passes)
 {
-    bool textured[D3DMAXSTAGES];
+    StageTexture textures[D3DMAXSTAGES];
     for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage)
-        textured[stage] = stageTextured(stage);
-    const HRESULT result = validateStages(m_desc, m_stages, textured);
+        textures[stage] = !m_textures[stage]                ? StageTexture::None
+                          : m_textures[stage]->format()->bump ? StageTexture::DuDv
+                                                              : StageTexture::Colour;
+    const HRESULT result = validateStages(m_desc, m_stages, textures);
     if (passes)
         *passes = SUCCEEDED(result) ? 1 : 0;
     return result;
@@ -597,7 +606,7 @@ bool Device::targetHas565() const
     return m_target->format() && m_target->format()->targetFormat == GL_RGB565;
 }
 
-ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type) const
+ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) const
 {
     ProgramKey key;
     for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage) {
@@ -612,19 +621,81 @@ ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type) const
     }
     const DWORD* r = m_renderStates;
     const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    key.flags = sets | (r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? ProgramKey::kFlat : 0u) |
+    key.wrap = wrap;
+    if (wrap && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP))
+        key.flags |= ProgramKey::kLines;
+    key.flags |= sets | (r[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT ? ProgramKey::kFlat : 0u) |
                 (r[D3DRENDERSTATE_SPECULARENABLE] ? ProgramKey::kSpecular : 0u) |
                 (r[D3DRENDERSTATE_FOGENABLE] ? ProgramKey::kFog : 0u) |
                 (r[D3DRENDERSTATE_DITHERENABLE] && targetHas565() ? ProgramKey::kDither565 : 0u) |
                 (r[D3DRENDERSTATE_ALPHATESTENABLE] ? (r[D3DRENDERSTATE_ALPHAFUNC] & 0xF) << 8 : 0u);
-    // Wrapping joins a primitive's corners; points have none to join.
-    if (type != D3DPT_POINTLIST) {
-        for (unsigned set = 0; set < sets; ++set)
-            key.wrap |= (r[D3DRENDERSTATE_WRAP0 + set] & (D3DWRAP_U | D3DWRAP_V)) << (2 * set);
-        if (key.wrap && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP))
-            key.flags |= ProgramKey::kLines;
-    }
     return key;
+}
+
+uint32_t Device::wrapNeeded(DWORD fvf, D3DPRIMITIVETYPE type, const Corners& corners) const
+{
+    // Wrapping joins a primitive's corners; points have none to join.
+    const unsigned sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    uint32_t wrap = 0;
+    if (type != D3DPT_POINTLIST)
+        for (unsigned set = 0; set < sets; ++set)
+            wrap |= (m_renderStates[D3DRENDERSTATE_WRAP0 + set] & (D3DWRAP_U | D3DWRAP_V)) << (2 * set);
+    if (!wrap)
+        return 0;
+    // Flag bit b stands for the float at coordinates + 4 b: u and v of each set in turn.
+    const DWORD stride = vertexSize(fvf);
+    const DWORD coordinates = 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0);
+    auto value = [&](DWORD corner, unsigned bit) {
+        const DWORD vertex = corners.indices ? corners.indices[corner] : corners.first + corner;
+        float v;
+        std::memcpy(&v, corners.vertices + static_cast<size_t>(vertex) * stride + coordinates + 4 * bit, sizeof v);
+        return v;
+    };
+    uint32_t needed = 0;
+    // True once every flag is needed: the rest of the draw cannot change the answer.
+    auto primitive = [&](std::initializer_list<DWORD> at) {
+        for (unsigned bit = 0; bit < 32; ++bit) {
+            if (!(wrap & ~needed & (1u << bit)))
+                continue;
+            float low = value(*at.begin(), bit), high = low;
+            for (DWORD corner : at) {
+                low = std::min(low, value(corner, bit));
+                high = std::max(high, value(corner, bit));
+            }
+            if (high - low >= 0.5f)
+                needed |= 1u << bit;
+        }
+        return needed == wrap;
+    };
+    const DWORD n = corners.count;
+    switch (type) {
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < n; i += 2)
+            if (primitive({i, i + 1}))
+                break;
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < n; ++i)
+            if (primitive({i, i + 1}))
+                break;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        for (DWORD i = 0; i + 2 < n; ++i)
+            if (primitive({i, i + 1, i + 2}))
+                break;
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < n; ++i)
+            if (primitive({0, i, i + 1}))
+                break;
+        break;
+    default:
+        for (DWORD i = 0; i + 2 < n; i += 3)
+            if (primitive({i, i + 1, i + 2}))
+                break;
+        break;
+    }
+    return needed;
 }
 
 void Device::applyFramebuffer()
@@ -747,7 +818,7 @@ void Device::bindTextures()
     }
 }
 
-void Device::applyState(DWORD fvf, D3DPRIMITIVETYPE type)
+void Device::applyState(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap)
 {
     if (m_gl->epoch() != m_epoch) {
         m_programDirty = m_fixedDirty = m_framebufferDirty = true;
@@ -763,13 +834,14 @@ void Device::applyState(DWORD fvf, D3DPRIMITIVETYPE type)
         applyFramebuffer();
     if (m_fixedDirty)
         applyFixedFunction();
-    if (m_programDirty || fvf != m_programFvf || type != m_programPrimitive || !m_program) {
-        Program* program = m_programs.get(programKey(fvf, type));
+    if (m_programDirty || fvf != m_programFvf || type != m_programPrimitive || wrap != m_programWrap || !m_program) {
+        Program* program = m_programs.get(programKey(fvf, type, wrap));
         if (program != m_program || !m_program)
             glUseProgram(program ? program->id : 0);
         m_program = program;
         m_programFvf = fvf;
         m_programPrimitive = type;
+        m_programWrap = wrap;
         m_programDirty = false;
     }
     if (m_program && m_program->serial != m_uniformSerial) {
@@ -782,6 +854,13 @@ void Device::applyState(DWORD fvf, D3DPRIMITIVETYPE type)
         colourOf(m_renderStates[D3DRENDERSTATE_FOGCOLOR], colour);
         glUniform4fv(m_program->fogColour, 1, colour);
         glUniform1f(m_program->alphaRef, static_cast<float>(m_renderStates[D3DRENDERSTATE_ALPHAREF] & 0xFF) / 255.0f);
+        for (DWORD stage = 0; stage < D3DMAXSTAGES; ++stage)
+            if (m_program->bumpMatrix[stage] >= 0) {
+                const DWORD* st = m_stages[stage];
+                glUniform4f(m_program->bumpMatrix[stage], std::bit_cast<float>(st[D3DTSS_BUMPENVMAT00]),
+                            std::bit_cast<float>(st[D3DTSS_BUMPENVMAT01]), std::bit_cast<float>(st[D3DTSS_BUMPENVMAT10]),
+                            std::bit_cast<float>(st[D3DTSS_BUMPENVMAT11]));
+            }
         m_program->serial = m_uniformSerial;
     }
     if (m_staleSamplers)
@@ -870,9 +949,9 @@ void Device::applyLayout(DWORD fvf, GLuint buffer)
 }
 
 HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
-                     size_t vertexBytes, DWORD vertexCount, DWORD indexCount)
+                     size_t vertexBytes, DWORD vertexCount, DWORD indexCount, const Corners& corners)
 {
-    applyState(fvf, type);
+    applyState(fvf, type, wrapNeeded(fvf, type, corners));
     if (!m_program)
         return DDERR_GENERIC;
     glBindVertexArray(m_vertexArray);
@@ -900,7 +979,8 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, 
     if (!vertices)
         return DDERR_INVALIDPARAMS;
     m_gl->makeCurrent();
-    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0);
+    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0,
+                {static_cast<const unsigned char*>(vertices), nullptr, 0, vertexCount});
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount,
@@ -917,7 +997,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ver
     if (!takeIndices(indices, indexCount, vertexCount, range))
         return DDERR_INVALIDPARAMS;
     return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount,
-                indexCount);
+                indexCount, {static_cast<const unsigned char*>(vertices), indices, 0, indexCount});
 }
 
 HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, DWORD startVertex,
@@ -937,7 +1017,8 @@ HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* bu
         return D3D_OK;
     m_gl->makeCurrent();
     const GLuint id = vb->glBuffer(startVertex, vertexCount);
-    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, 0);
+    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, 0,
+                {vb->memory(), nullptr, startVertex, vertexCount});
 }
 
 HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, WORD* indices,
@@ -961,7 +1042,7 @@ HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuf
         return DDERR_INVALIDPARAMS;
     // Only the vertices the indices reach need to be in GL.
     const GLuint id = vb->glBuffer(range.lowest, static_cast<DWORD>(range.highest - range.lowest) + 1);
-    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indexCount);
+    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indexCount, {vb->memory(), indices, 0, indexCount});
 }
 
 }  // namespace dx6

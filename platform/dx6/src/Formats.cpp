@@ -14,7 +14,10 @@ const PixelFormatInfo kFormats[] = {
     {24, 0, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGB8, GL_RGB8, GL_BGR, GL_UNSIGNED_BYTE},
     {32, 0, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGB8, GL_RGB8, GL_BGRA, GL_UNSIGNED_BYTE},
     {32, 0xFF000000, 0xFF0000, 0x00FF00, 0x0000FF, GL_RGBA8, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE},
+    // Sampled as value / 127 (-128 as -1).
+    {16, 0, 0x00FF, 0xFF00, 0, GL_RG8_SNORM, GL_RG8_SNORM, GL_RG, GL_BYTE, true},
 };
+constexpr const PixelFormatInfo& kDuDv = kFormats[6];
 
 }  // namespace
 
@@ -26,11 +29,16 @@ const PixelFormatInfo* textureFormats(unsigned& count)
 
 const PixelFormatInfo* findFormat(const DDPIXELFORMAT& format)
 {
+    if (format.dwFlags == DDPF_BUMPDUDV)
+        return format.dwBumpBitCount == kDuDv.bits && format.dwBumpDuBitMask == kDuDv.redMask &&
+                       format.dwBumpDvBitMask == kDuDv.greenMask && format.dwBumpLuminanceBitMask == 0
+                   ? &kDuDv
+                   : nullptr;
     if ((format.dwFlags & ~DDPF_ALPHAPIXELS) != DDPF_RGB)
         return nullptr;
     const DWORD alpha = (format.dwFlags & DDPF_ALPHAPIXELS) ? format.dwRGBAlphaBitMask : 0;
     for (const PixelFormatInfo& f : kFormats)
-        if (f.bits == format.dwRGBBitCount && f.alphaMask == alpha && f.redMask == format.dwRBitMask &&
+        if (!f.bump && f.bits == format.dwRGBBitCount && f.alphaMask == alpha && f.redMask == format.dwRBitMask &&
             f.greenMask == format.dwGBitMask && f.blueMask == format.dwBBitMask)
             return &f;
     return nullptr;
@@ -55,6 +63,13 @@ DDPIXELFORMAT describe(const PixelFormatInfo& f)
     DDPIXELFORMAT format;
     std::memset(&format, 0, sizeof(format));
     format.dwSize = sizeof(format);
+    if (f.bump) {
+        format.dwFlags = DDPF_BUMPDUDV;
+        format.dwBumpBitCount = f.bits;
+        format.dwBumpDuBitMask = f.redMask;
+        format.dwBumpDvBitMask = f.greenMask;
+        return format;
+    }
     format.dwFlags = DDPF_RGB | (f.hasAlpha() ? DDPF_ALPHAPIXELS : 0);
     format.dwRGBBitCount = f.bits;
     format.dwRBitMask = f.redMask;

@@ -105,6 +105,7 @@ public:
     // The GL buffer holding vertices [first, first + count) as last written. A write lock does not
     // say what it wrote, so what a draw reads is loaded when a draw first reads it after the lock.
     GLuint glBuffer(DWORD first, DWORD count);
+    const unsigned char* memory() const { return m_memory.data(); }
 
 private:
     ~VertexBuffer();
@@ -171,16 +172,27 @@ private:
     void setDefaultStates();
     HRESULT checkDraw(D3DPRIMITIVETYPE type, DWORD fvf);
     bool takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range);
+    // The corners a draw's primitives are made of: vertex memory of its format, and the draw's
+    // indices into it (none: count vertices from first on).
+    struct Corners {
+        const unsigned char* vertices;
+        const WORD* indices;
+        DWORD first, count;
+    };
+    // The cylindrical wrapping flags (ProgramKey::wrap) of the draw that some primitive needs:
+    // one whose corners lie half a turn or more apart in a wrapped coordinate. The others would
+    // move no coordinate, so the draw does without them.
+    uint32_t wrapNeeded(DWORD fvf, D3DPRIMITIVETYPE type, const Corners& corners) const;
     HRESULT draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
-                 size_t vertexBytes, DWORD vertexCount, DWORD indexCount);
-    void applyState(DWORD fvf, D3DPRIMITIVETYPE type);
+                 size_t vertexBytes, DWORD vertexCount, DWORD indexCount, const Corners& corners);
+    void applyState(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap);
     void applyLayout(DWORD fvf, GLuint buffer);
     void applyFramebuffer();
     void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);
     void applySamplers();
     void applyFixedFunction();
     void bindTextures();
-    ProgramKey programKey(DWORD fvf, D3DPRIMITIVETYPE type) const;
+    ProgramKey programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) const;
     bool stageTextured(DWORD stage) const;
     bool writesStageZero(D3DRENDERSTATETYPE state, DWORD value);
     DWORD readStageZero(D3DRENDERSTATETYPE state) const;
@@ -207,6 +219,7 @@ private:
     Program* m_program = nullptr;
     DWORD m_programFvf = ~0u;
     D3DPRIMITIVETYPE m_programPrimitive = D3DPT_POINTLIST;
+    uint32_t m_programWrap = 0;
     unsigned m_uniformSerial = 1;
     GLuint m_samplers[D3DMAXSTAGES] = {};
     GLuint m_vertexArray = 0, m_streamBuffer = 0, m_indexBuffer = 0;

@@ -6,7 +6,8 @@
 namespace dx6 {
 
 namespace {
-constexpr Profile kProfiles[] = {Profile::Full, Profile::OneTexture, Profile::NoAnisotropy, Profile::NoBilinearMip};
+constexpr Profile kProfiles[] = {Profile::Full, Profile::OneTexture, Profile::NoAnisotropy, Profile::NoBilinearMip,
+                                 Profile::NoBumpEnv};
 }
 
 const char* profileName(Profile profile)
@@ -18,6 +19,8 @@ const char* profileName(Profile profile)
         return "no-anisotropy";
     case Profile::NoBilinearMip:
         return "no-bilinear-mip";
+    case Profile::NoBumpEnv:
+        return "no-bump-env";
     case Profile::Full:
         break;
     }

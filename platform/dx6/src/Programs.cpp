@@ -189,6 +189,7 @@ std::string fragmentSource(const ProgramKey& key)
     std::string s = "#version 330 core\n";
     s += varyingBlock(key, used, "in") + " v;\n";
     std::string body;
+    std::string offset;  // what an environment-mapped bump stage adds to the next stage's coordinates
     for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
         const uint32_t colour = key.stages[stage][0], alpha = key.stages[stage][1];
         const DWORD colourOp = colour & 0xFF;
@@ -198,15 +199,27 @@ std::string fragmentSource(const ProgramKey& key)
         if ((colour >> 24) & 1) {
             s += "uniform sampler2D uTexture" + n + ";\n";
             const unsigned set = (colour >> 25) & 7;
-            body += "    vec4 t" + n + " = texture(uTexture" + n + ", " +
-                    (set < used.sets ? "v.tex" + std::to_string(set) : std::string("vec2(0.0)")) + ");\n";
+            std::string coordinates = set < used.sets ? "v.tex" + std::to_string(set) : std::string("vec2(0.0)");
+            if (!offset.empty())
+                coordinates += " + " + offset;
+            body += "    vec4 t" + n + " = texture(uTexture" + n + ", " + coordinates + ");\n";
         } else {
             body += "    vec4 t" + n + " = vec4(1.0);\n";
         }
-        body += "    vec3 c" + n + " = " +
-                operation(colourOp, argument((colour >> 8) & 0xFF, stage, true),
-                          argument((colour >> 16) & 0xFF, stage, true), stage) +
-                ";\n";
+        offset.clear();
+        if (colourOp == D3DTOP_BUMPENVMAP) {
+            // The stage's (dU, dV) through its 2x2 matrix (M00, M01, M10, M11); the colour passes on.
+            s += "uniform vec4 uBumpMatrix" + n + ";\n";
+            offset = "o" + n;
+            body += "    vec2 o" + n + " = vec2(dot(uBumpMatrix" + n + ".xz, t" + n + ".rg), dot(uBumpMatrix" + n +
+                    ".yw, t" + n + ".rg));\n";
+            body += "    vec3 c" + n + " = current.rgb;\n";
+        } else {
+            body += "    vec3 c" + n + " = " +
+                    operation(colourOp, argument((colour >> 8) & 0xFF, stage, true),
+                              argument((colour >> 16) & 0xFF, stage, true), stage) +
+                    ";\n";
+        }
         const DWORD alphaOp = alpha & 0xFF;
         body += "    float a" + n + " = " +
                 (alphaOp == D3DTOP_DISABLE ? std::string("current.a")
@@ -296,9 +309,11 @@ Program* Programs::get(const ProgramKey& key)
     if (program.id) {
         glUseProgram(program.id);
         for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
-            const GLint sampler = glGetUniformLocation(program.id, ("uTexture" + std::to_string(stage)).c_str());
+            const std::string n = std::to_string(stage);
+            const GLint sampler = glGetUniformLocation(program.id, ("uTexture" + n).c_str());
             if (sampler >= 0)
                 glUniform1i(sampler, stage);
+            program.bumpMatrix[stage] = glGetUniformLocation(program.id, ("uBumpMatrix" + n).c_str());
         }
         program.scale = glGetUniformLocation(program.id, "uScale");
         program.factor = glGetUniformLocation(program.id, "uFactor");

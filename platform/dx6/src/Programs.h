@@ -35,6 +35,7 @@ struct ProgramKeyHash {
 struct Program {
     GLuint id = 0;
     GLint scale = -1, factor = -1, fogColour = -1, alphaRef = -1;
+    GLint bumpMatrix[D3DMAXSTAGES] = {-1, -1, -1, -1, -1, -1, -1, -1};  // environment-mapped bump stages
     unsigned serial = 0;  // the device's uniform serial last given to this program
 };
 

@@ -1,5 +1,6 @@
 #include "Surface.h"
 
+#include "Caps.h"
 #include "Formats.h"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ HRESULT Surface::create(const std::shared_ptr<Display>& display, const DDSURFACE
         kind = Kind::Texture;
     if (kind != Kind::Primary && !sized)
         return DDERR_INVALIDPARAMS;
+    if (kind == Kind::Texture && display->context) {
+        const DWORD largest = maxTextureSide(display->context->probe());
+        if (d.dwWidth > largest || d.dwHeight > largest)
+            return DDERR_INVALIDPARAMS;
+    }
 
     Surface* surface = new Surface(display, kind);
     surface->m_caps = caps;
@@ -105,7 +111,8 @@ HRESULT Surface::create(const std::shared_ptr<Display>& display, const DDSURFACE
         surface->m_depthBits = f.dwZBufferBitDepth;
     } else if (kind != Kind::Primary) {
         surface->m_format = (d.dwFlags & DDSD_PIXELFORMAT) ? findFormat(d.ddpfPixelFormat) : &display->currentFormat();
-        if (!surface->m_format)
+        // dU/dV pairs are only ever sampled: GL cannot draw into them.
+        if (!surface->m_format || (surface->m_format->bump && kind != Kind::Texture))
             status = DDERR_INVALIDPIXELFORMAT;
     }
     if (kind == Kind::Texture && SUCCEEDED(status)) {
@@ -297,9 +304,18 @@ HRESULT Surface::GetCaps(DDSCAPS2* caps)
 
 bool Surface::busy()
 {
-    if (!m_fence)
+    if (!m_fence && !m_drawnSinceFence)
         return false;
     m_display->context->makeCurrent();
+    // The fence goes in only when asked: a fence makes the software rasteriser flush, which
+    // every scene and clear would otherwise pay for. Set now, it also covers what came since
+    // the drawing, so the answer errs on the side of still drawing.
+    if (m_drawnSinceFence) {
+        if (m_fence)
+            glDeleteSync(m_fence);
+        m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        m_drawnSinceFence = false;
+    }
     if (glClientWaitSync(m_fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED)
         return true;
     glDeleteSync(m_fence);
@@ -309,9 +325,7 @@ bool Surface::busy()
 
 void Surface::drawn()
 {
-    if (m_fence)
-        glDeleteSync(m_fence);
-    m_fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    m_drawnSinceFence = true;
 }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* d, DWORD flags, void*)
@@ -536,7 +550,7 @@ HRESULT Surface::Blt(RECT* destination, IDirectDrawSurface4* sourceSurface, RECT
 
 HRESULT Surface::copyFrom(Surface* source, const RECT& from, const RECT& to)
 {
-    if (m_kind == Kind::Depth)
+    if (m_kind == Kind::Depth || (m_format && m_format->bump) || source->m_format->bump)
         return DDERR_UNSUPPORTED;
     GLContext* gl = m_display->gl();
     if (!gl || source->m_display != m_display)

@@ -79,6 +79,7 @@ private:
 
     GLuint m_texture = 0, m_renderbuffer = 0, m_framebuffer = 0;
     GLsync m_fence = nullptr;
+    bool m_drawnSinceFence = false;  // drawn into since the fence was set (or ever, without one)
 
     Surface* m_backBuffer = nullptr;  // primary: owned
     Surface* m_zBuffer = nullptr;     // colour target: a reference

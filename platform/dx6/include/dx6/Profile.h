@@ -10,6 +10,7 @@ enum class Profile {
     OneTexture,      // "one-texture": one texture unit, one blend stage, one coordinate set
     NoAnisotropy,    // "no-anisotropy": no anisotropic filtering
     NoBilinearMip,   // "no-bilinear-mip": no point mip filter, so no bilinear filtering with it
+    NoBumpEnv,       // "no-bump-env": no environment-mapped bump mapping (dU/dV textures are still made)
 };
 
 // The profile named by DX6_PROFILE (read on every call); unknown or unset names give Full.
