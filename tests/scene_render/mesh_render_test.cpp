@@ -17,7 +17,7 @@
 #include <qe_core/P_ActionObject.h>
 #include <qe_core/P_Scene.h>
 #include <qe_core/P_Sprite.h>
-#include <dx6/Types.h>
+#include <dx6/Direct3D.h>
 #include <yr_core/R_CPUDriverLoader.h>
 
 #include <cstdlib>
@@ -471,6 +471,55 @@ TEST_F(MeshRender, AFailingSwitchAfterAMaterialIsLoggedAndGoesNoFurther)
         EXPECT_EQ(before.runs, 4);
         EXPECT_EQ(after.runs, before.runs);
         EXPECT_NE(log.text().find(fault.logged), std::string::npos) << log.text();
+    }
+}
+
+// Sets stage 0 of the Direct3D device to show the texture factor (before a material's polygons),
+// or back to its texture (after them).
+class FactorSwitch : public P_MaterialSwitchObject {
+public:
+    FactorSwitch(IDirect3DDevice3* device, bool before) : m_device(device), m_before(before) {}
+    void apply(P_Material*) override
+    {
+        if (m_before) {
+            m_device->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF00FF00);
+            m_device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TFACTOR);
+        } else {
+            m_device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        }
+    }
+
+private:
+    IDirect3DDevice3* m_device;
+    bool m_before;
+};
+
+// The states a switch object sets stand for the draw of its material's polygons, on each
+// pipeline, and go with it.
+TEST_F(MeshRender, ASwitchObjectsStageStatesShowInThePictureThroughBothPipelines)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    TestScene s;
+    FactorSwitch before(d->getD3DDevice(), true), after(d->getD3DDevice(), false);
+    s.red->setMaterialSwitchObjectBefore(&before);
+    s.red->setMaterialSwitchObjectAfter(&after);
+    s.turnCube(0.3f);
+    for (bool multiPass : {true, false}) {
+        SCOPED_TRACE(multiPass ? "multi-pass" : "single-pass");
+        const G_Image shot = renderFrame(*d, s, multiPass);
+        savePPM(shot, multiPass ? "switch_multipass" : "switch_singlepass");
+        unsigned factor = 0, otherCube = 0;
+        for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
+            const G_Color& c = shot.getPixels()[i];
+            factor += c.r == 0 && c.g == 255 && c.b == 0 ? 1 : 0;
+            otherCube += isCube(c) ? 1 : 0;
+        }
+        // The red faces in view show the factor; the pink ones keep their texture and light.
+        EXPECT_GT(factor, 3000u);
+        EXPECT_GT(otherCube, 3000u);
     }
 }
 

@@ -98,6 +98,8 @@ public:
     int blendVertexAlphaCopy = 0;
     int addressWrap = 0;
     int addressClamp = 0;
+    // Each texture unit has a memory of its own: a map a stage samples must be in that unit's.
+    int separateTextureMemories = 0;
 
 private:
     R_DLList<P_DisplayMode*> m_modes;

@@ -33,5 +33,4 @@ public:
     unsigned maxAnisotropy = 0;  // 0 without anisotropic filtering
     int subpixel = 0;
     int edgeAntialiasing = 0;
-    int separateTextureMemories = 0;
 };
