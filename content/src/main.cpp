@@ -5,6 +5,7 @@
 // settings: the archive is compared byte for byte by its CRC-32 at start-up.
 
 #include "Artwork.h"
+#include "BumpPictures.h"
 #include "DataArchive.h"
 #include "LevelContent.h"
 #include "ParticleContent.h"
@@ -90,6 +91,10 @@ std::vector<ArchiveEntry> archivedContent()
     // Fine texel detail survives a high quality setting.
     for (const RasterPicture& picture : rasterPictures())
         entries.push_back({picture.name, writeJpeg(picture.image, 95)});
+    // Heights survive a high quality setting: the emboss passes subtract neighbouring texels.
+    for (const BumpPicture& picture : bumpPictures())
+        entries.push_back({picture.name, writeJpeg(picture.image, 97)});
+    entries.push_back({"data/bumpmap/bumpmap.txt", readSourceFile("bumpmap.txt")});
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});

@@ -220,6 +220,38 @@ TEST(DataSet, TallyviewReferenceSetAndLogo)
     EXPECT_EQ(logo.getWidth(), 240u);
 }
 
+// The emboss variants rely on bump1 + bump2 being one half wherever they are sampled alike, and
+// on heights that change gently enough for an offset of a few texels.
+TEST(DataSet, BumpPicturesComeFromOneSmoothHeightField)
+{
+    std::map<std::string, Bytes> entries;
+    for (auto& [name, bytes] : readArchive(DIST / "quarzel.qza"))
+        entries[name] = std::move(bytes);
+    EXPECT_TRUE(entries.count("data/bumpmap/bumpmap.txt"));
+    for (const char* name : {"data/bumpmap/basetex.jpg", "data/bumpmap/envmap.jpg", "data/bumpmap/light.jpg",
+                             "data/bumpmap/a_light.jpg"})
+        EXPECT_TRUE(entries.count(name)) << name;
+    const G_Image bump1 = decode("bump1.jpg", entries["data/bumpmap/bump1.jpg"]);
+    const G_Image bump2 = decode("bump2.jpg", entries["data/bumpmap/bump2.jpg"]);
+    const G_Image bump3 = decode("bump3.jpg", entries["data/bumpmap/bump3.jpg"]);
+    ASSERT_EQ(bump1.getWidth(), 256u);
+    ASSERT_EQ(bump2.getWidth(), 256u);
+    ASSERT_EQ(bump3.getWidth(), 256u);
+    int worstSum = 0, worstStep = 0, lowest = 255, highest = 0;
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x) {
+            worstSum = std::max(worstSum, std::abs(bump1.pixel(x, y).r + bump2.pixel(x, y).r - 128));
+            const int h = bump3.pixel(x, y).r;
+            worstStep = std::max({worstStep, std::abs(h - bump3.pixel((x + 1) % 256, y).r),
+                                  std::abs(h - bump3.pixel(x, (y + 1) % 256).r)});
+            lowest = std::min(lowest, h);
+            highest = std::max(highest, h);
+        }
+    EXPECT_LE(worstSum, 4);
+    EXPECT_LT(worstStep, 64);
+    EXPECT_GT(highest - lowest, 100) << "the field must carry relief";
+}
+
 TEST(DataSet, PicturesLoadFromTheArchiveByTheProgramsNames)
 {
     const std::string previous = File->getCurrentDirectory();
