@@ -8,15 +8,9 @@
 #include "quarzel_tests/Element_NPixel.h"
 #include "quarzel_tests/Element_Texture.h"
 
-#include "PlainGL.h"
+#include "SpeedTestRig.h"
 
 #include "px_core/G_Image.h"
-#include "qe_core/P_Device.h"
-#include "qe_core/P_Material.h"
-#include "yr_core/R_CPUDriver.h"
-#include "yr_core/R_CPUDriverLoader.h"
-#include "yr_core/R_File.h"
-#include "yr_core/R_System.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,106 +55,7 @@ struct FillCase {
     unsigned frames = 0;
 };
 
-// ---- The tests through the engine ----
-
-class EngineRig {
-public:
-    EngineRig()
-    {
-        const std::string dist = QZ_DIST_DIR;
-        File->changeDirectory(dist.c_str());
-        File->openArchive((dist + "/quarzel.qza").c_str());
-        R_CPUDriverLoader::load(dist + "/yrdriver/yr_math_scalar.so");
-        for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
-            if (d->getID() == R_CPUDriver::IntelCeleron)
-                Sys->setActiveCPUDriver(d);
-        m_device = std::make_unique<P_Device>(dist + "/qedriver");
-        m_device->initMatchingCPUDriver();
-        for (P_Driver* d = m_device->getFirstDriver(); d; d = m_device->getNextDriver(d))
-            if (d->getID() == P_Driver::Direct3DOnboard)
-                m_driver = d;
-        m_driver->init();
-        P_ZBufferFormat* depth = nullptr;
-        for (P_ZBufferFormat* format : m_driver->getCaps()->getZBufferFormats())
-            if (format->getDepth() == 24)
-                depth = format;
-        m_driver->setFullscreenMode(nullptr, kWidth, kHeight, 32, 2, 0, depth, 0);
-        BaseElement::setDevice(m_device.get());
-        BaseElement::setDriver(m_driver);
-        BaseElement::setZBufferFormat(depth);
-        BaseElement::setResolution(kWidth, kHeight);
-        BaseElement::setColorDepth(32);
-        BaseElement::setTextureColorMode(2);
-        BaseElement::setRepeatCount(1);
-        BaseElement::setTitleScreens(false);
-    }
-    ~EngineRig()
-    {
-        P_Material::releaseDeviceMaterialInfos();
-        m_driver->restoreDisplayMode();
-        m_driver->deinit();
-        BaseElement::setDriver(nullptr);
-        m_device.reset();
-    }
-
-    // Loads the test and steps it until it finishes; `eachFrame` sees it after every step.
-    static void measure(BaseElement& test, const std::function<void()>& eachFrame = {})
-    {
-        test.init();
-        while (!test.step())
-            if (eachFrame)
-                eachFrame();
-    }
-
-private:
-    std::unique_ptr<P_Device> m_device;
-    P_Driver* m_driver = nullptr;
-};
-
 // ---- Plain GL ----
-
-GLuint texture(const G_Image& image)
-{
-    GLuint t;
-    glGenTextures(1, &t);
-    glBindTexture(GL_TEXTURE_2D, t);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(image.getWidth()),
-                 static_cast<GLsizei>(image.getHeight()), 0, GL_BGRA, GL_UNSIGNED_BYTE, image.getPixels());
-    return t;
-}
-
-// Mean frame rate (1 / harmonic mean of the frame times) of `frames` frames, each timed from a
-// drained device to the device having drawn it, after six untimed frames as the tests draw
-// them (shader compilation and uploads stay out of the figure).
-double meanRate(unsigned frames, const std::function<void(unsigned)>& frame)
-{
-    constexpr unsigned kWarmUp = 6;
-    for (unsigned i = 0; i < kWarmUp; ++i)
-        frame(i);
-    double sumOfRates = 0;
-    for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
-        glFinish();
-        const auto start = std::chrono::steady_clock::now();
-        frame(i);
-        glFinish();
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        sumOfRates += 1.0 / seconds.count();
-    }
-    return sumOfRates / frames;
-}
-
-// The loops' own buffers in the target's vertex array: vertices and indices, streamed.
-void bindStreams()
-{
-    static GLuint buffers[2] = {};
-    if (!buffers[0])
-        glGenBuffers(2, buffers);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
-}
 
 const char* const kLayerVertex =
     "#version 330 core\n"
@@ -185,7 +79,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
                                                    "in vec2 uv[4]; uniform sampler2D s[4]; out vec4 o;\n"
                                                    "void main() { o = texture(s[0], uv[0]); }\n");
     glUseProgram(p);
-    const GLuint t = texture(map);
+    const GLuint t = uploadTexture(map);
     const GLint units[4] = {0, 1, 2, 3};
     glUniform1iv(glGetUniformLocation(p, "s"), multi ? 4 : 1, units);
     for (int unit = 1; multi && unit < 4; ++unit) {
@@ -205,7 +99,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
     const GLint offsets = glGetUniformLocation(p, "offsets");
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const double perFrame = double(kWidth) * kHeight * 4;
-    const double fps = meanRate(frames, [&](unsigned i) {
+    const double fps = meanFrameRate(frames, [&](unsigned i) {
         float o[8];
         for (int layer = 0; layer < 4; ++layer) {
             o[2 * layer] = 0.01f * float(i) + 0.04f * float(layer);
@@ -235,20 +129,15 @@ double rawPolygonRate(const G_Image& map, const PolygonCase& c, unsigned frames)
 {
     const GLuint p = preTransformedProgram();
     glUseProgram(p);
-    const GLuint t = texture(map);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), reinterpret_cast<void*>(16));
-    glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(24));
+    const GLuint t = uploadTexture(map);
+    preTransformedLayout(sizeof(Vertex), 1);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_CLAMP);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const unsigned stripLength = c.columns + 1;
     std::vector<uint16_t> indices(2 * stripLength);
-    const double fps = meanRate(frames, [&](unsigned) {
+    const double fps = meanFrameRate(frames, [&](unsigned) {
         if (!c.strips) {
             for (size_t done = 0; done < c.vertices.size(); done += Element_NPixel::MAX_LIST_VERTICES) {
                 const size_t n = std::min<size_t>(Element_NPixel::MAX_LIST_VERTICES, c.vertices.size() - done);
@@ -291,7 +180,7 @@ double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
             image.getPixels()[p] = G_Color(uint8_t(in.r * tint.r * 0.003921569f), uint8_t(in.g * tint.g * 0.003921569f),
                                            uint8_t(in.b * tint.b * 0.003921569f));
         }
-        maps.push_back(texture(image));
+        maps.push_back(uploadTexture(image));
         const bool last = row + 1 == rows;
         const float x = (last ? float(empty) * w * 0.5f - 0.5f : -0.5f) + float(column) * w;
         const float y = 0.5f - float(row) * h;  // the grid lies flat: its y becomes depth
@@ -320,7 +209,7 @@ double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
     const GLint matrix = glGetUniformLocation(p, "m");
     float camX = 0.0f, camZ = 1.4f;
     auto last = std::chrono::steady_clock::now();
-    const double fps = meanRate(frames, [&](unsigned) {
+    const double fps = meanFrameRate(frames, [&](unsigned) {
         const auto now = std::chrono::steady_clock::now();
         const float a = std::chrono::duration<float>(now - last).count() * -0.7853982f;
         last = now;
@@ -357,25 +246,7 @@ double rawTextureFps(const G_Image& source, unsigned textures, unsigned frames)
     return fps;
 }
 
-void report(const char* code, const char* unit, double engine, double raw, double goal)
-{
-    const double ratio = raw > 0 ? engine / raw : 0;
-    std::printf("%-8s %14.1f %14.1f %-12s ratio %.3f (goal >= %.2f)%s\n", code, engine, raw, unit, ratio, goal,
-                ratio >= goal ? "" : "  BELOW GOAL");
-}
-
 }  // namespace
-
-// The medians of alternating measurements of the test and of plain GL.
-struct Pair {
-    static constexpr int N = 5;
-    double test[N] = {}, plain[N] = {};
-    static double median(double (&v)[N])
-    {
-        std::sort(v, v + N);
-        return v[N / 2];
-    }
-};
 
 int main()
 {
@@ -415,7 +286,7 @@ int main()
             test.release();
             pair.plain[r] = plain([&] { return rawFillRate(map8, c.mode, std::max(c.frames, kMinimumFrames)); });
         }
-        report(c.code, "texels/s", Pair::median(pair.test), Pair::median(pair.plain), 0.95);
+        reportRatio(c.code, "texels/s", Pair::median(pair.test), Pair::median(pair.plain), 0.95);
     }
     for (PolygonCase c : {PolygonCase{"6P/I", 0, false}, PolygonCase{"6P/S", 0, true}, PolygonCase{"1000P/I", 4, false},
                           PolygonCase{"1000P/S", 4, true}}) {
@@ -436,7 +307,7 @@ int main()
             pair.plain[r] =
                 plain([&] { return rawPolygonRate(c.size < 3 ? back : ball, c, std::max(c.frames, kMinimumFrames)); });
         }
-        report(c.code, "triangles/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+        reportRatio(c.code, "triangles/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
     }
     for (TextureCase c : {TextureCase{"TX/1", 0}, TextureCase{"TX/5", 4}}) {
         Pair pair;
@@ -450,7 +321,7 @@ int main()
             test.release();
             pair.plain[r] = plain([&] { return rawTextureFps(source, c.textures, std::max(c.frames, kMinimumFrames)); });
         }
-        report(c.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+        reportRatio(c.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
     }
     return 0;
 }

@@ -1,4 +1,4 @@
-// The real quarzel binary runs the 18 speed tests of a project named on its command line: the
+// The real quarzel binary runs the 21 speed tests of a project named on its command line: the
 // Benchmark button, F12 during the run for screenshots of the running tests (saved again as PNG
 // artefacts), then Save As, whose project holds every figure and the raster composite.
 #include "DesktopSession.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kSpeedTests[] = {20, 21, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4};
+constexpr unsigned kSpeedTests[] = {20, 21, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4, 24, 25, 26};
 
 void writeProject(const std::string& path)
 {
@@ -121,6 +121,8 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
     for (const V_KPolygon& rate : r.polygonRates)
         EXPECT_GT(rate.value, 0.0f);
     EXPECT_FLOAT_EQ(r.filterPercents[1].value, 100.0f);
+    for (int emboss = 0; emboss < 3; ++emboss)
+        EXPECT_GT(r.bumpRates[emboss].value, 0.0f) << "BM" << emboss + 1;
     EXPECT_GT(r.rasterScore.value, 0.0f);
 }
 

@@ -111,9 +111,7 @@ bool MeasuringElement::closeRunWhenDue()
 
 void MeasuringElement::timedSceneFrame(P_Scene& scene, P_Camera& camera, int clearingMode)
 {
-    if (const std::optional<double> duration = timedFrame([&] { scene.render(&camera, clearingMode, 1, 1); }))
-        m_frameTimes.append(*duration);
-    ++m_frameIndex;
+    recordedFrame([&] { scene.render(&camera, clearingMode, 1, 1); });
 }
 
 void MeasuringElement::drainDevice()

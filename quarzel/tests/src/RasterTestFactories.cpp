@@ -1,5 +1,6 @@
 #include "quarzel_tests/RasterTestFactories.h"
 
+#include "quarzel_tests/Element_BumpMap.h"
 #include "quarzel_tests/Element_FilterTest.h"
 #include "quarzel_tests/Element_Fillrate.h"
 #include "quarzel_tests/Element_NPixel.h"
@@ -35,6 +36,11 @@ void applyTextureVariant(BaseElement& element, const CatalogueRow& row)
     static_cast<Element_Texture&>(element).setTestVariant(row.variant);
 }
 
+void applyBumpVariant(BaseElement& element, const CatalogueRow& row)
+{
+    static_cast<Element_BumpMap&>(element).setTestVariant(row.variant);
+}
+
 }  // namespace
 
 void installRasterTestFactories()
@@ -43,4 +49,5 @@ void installRasterTestFactories()
     setElementFactory(TestClass::NPixel, {create<Element_NPixel>, applyPolygonVariant});
     setElementFactory(TestClass::Texture, {create<Element_Texture>, applyTextureVariant});
     setElementFactory(TestClass::FilterTest, {create<Element_FilterTest>, nullptr});
+    setElementFactory(TestClass::BumpMap, {create<Element_BumpMap>, applyBumpVariant});
 }

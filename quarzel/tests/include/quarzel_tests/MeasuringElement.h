@@ -71,8 +71,11 @@ protected:
     // duration the profiler recorded under the test's code, in seconds.
     template <class Draw>
     std::optional<double> timedFrame(Draw&& draw);
-    // The timed frame of a scene render with that clearing mode; appends the duration to
-    // frameTimes and counts the frame.
+    // The timed frame of `draw`: appends the duration to frameTimes when the frame is timed, and
+    // counts the frame.
+    template <class Draw>
+    void recordedFrame(Draw&& draw);
+    // The recorded frame of a scene render with that clearing mode.
     void timedSceneFrame(P_Scene& scene, P_Camera& camera, int clearingMode);
 
     // Drains the device's queue: a synchronisation-only lock and unlock of the back buffer.
@@ -125,4 +128,12 @@ std::optional<double> MeasuringElement::timedFrame(Draw&& draw)
     }
     presentFrame();
     return recordedDuration(timed);
+}
+
+template <class Draw>
+void MeasuringElement::recordedFrame(Draw&& draw)
+{
+    if (const std::optional<double> duration = timedFrame(draw))
+        m_frameTimes.append(*duration);
+    ++m_frameIndex;
 }

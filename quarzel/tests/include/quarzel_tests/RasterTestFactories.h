@@ -1,5 +1,5 @@
 #pragma once
-// The catalogue's factories of the speed tests: fill rate, polygon throughput, texture speed and
-// texture filtering. The program and the test harnesses install them at start-up.
+// The catalogue's factories of the speed tests: fill rate, polygon throughput, texture speed,
+// texture filtering and bump mapping. The program and the test harnesses install them at start-up.
 
 void installRasterTestFactories();

@@ -1,0 +1,140 @@
+#include "SpeedTestRig.h"
+
+#include "quarzel/BaseElement.h"
+
+#include "px_core/G_Image.h"
+#include "qe_core/P_Device.h"
+#include "qe_core/P_Driver.h"
+#include "qe_core/P_DriverCaps.h"
+#include "qe_core/P_Material.h"
+#include "yr_core/R_CPUDriver.h"
+#include "yr_core/R_CPUDriverLoader.h"
+#include "yr_core/R_File.h"
+#include "yr_core/R_System.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+constexpr unsigned kWidth = PlainGLTarget::WIDTH, kHeight = PlainGLTarget::HEIGHT;
+}
+
+EngineRig::EngineRig()
+{
+    const std::string dist = QZ_DIST_DIR;
+    File->changeDirectory(dist.c_str());
+    File->openArchive((dist + "/quarzel.qza").c_str());
+    R_CPUDriverLoader::load(dist + "/yrdriver/yr_math_scalar.so");
+    for (R_CPUDriver* d = Sys->getFirstCPUDriver(); d; d = Sys->getNextCPUDriver(d))
+        if (d->getID() == R_CPUDriver::IntelCeleron)
+            Sys->setActiveCPUDriver(d);
+    m_device = std::make_unique<P_Device>(dist + "/qedriver");
+    m_device->initMatchingCPUDriver();
+    for (P_Driver* d = m_device->getFirstDriver(); d; d = m_device->getNextDriver(d))
+        if (d->getID() == P_Driver::Direct3DOnboard)
+            m_driver = d;
+    m_driver->init();
+    P_ZBufferFormat* depth = nullptr;
+    for (P_ZBufferFormat* format : m_driver->getCaps()->getZBufferFormats())
+        if (format->getDepth() == 24)
+            depth = format;
+    m_driver->setFullscreenMode(nullptr, kWidth, kHeight, 32, 2, 0, depth, 0);
+    BaseElement::setDevice(m_device.get());
+    BaseElement::setDriver(m_driver);
+    BaseElement::setZBufferFormat(depth);
+    BaseElement::setResolution(kWidth, kHeight);
+    BaseElement::setColorDepth(32);
+    BaseElement::setTextureColorMode(2);
+    BaseElement::setRepeatCount(1);
+    BaseElement::setTitleScreens(false);
+}
+
+EngineRig::~EngineRig()
+{
+    P_Material::releaseDeviceMaterialInfos();
+    m_driver->restoreDisplayMode();
+    m_driver->deinit();
+    BaseElement::setDriver(nullptr);
+    m_device.reset();
+}
+
+void EngineRig::measure(BaseElement& test, const std::function<void()>& eachFrame)
+{
+    test.init();
+    while (!test.step())
+        if (eachFrame)
+            eachFrame();
+}
+
+GLuint uploadTexture(GLenum internalFormat, unsigned width, unsigned height, GLenum format, GLenum type,
+                     const void* texels)
+{
+    GLuint t;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, type, texels);
+    return t;
+}
+
+GLuint uploadTexture(const G_Image& image)
+{
+    return uploadTexture(GL_RGBA8, image.getWidth(), image.getHeight(), GL_BGRA, GL_UNSIGNED_BYTE, image.getPixels());
+}
+
+void preTransformedLayout(GLsizei stride, unsigned coordinateSets)
+{
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(16));
+    for (unsigned set = 0; set < coordinateSets; ++set) {
+        glEnableVertexAttribArray(3 + set);
+        glVertexAttribPointer(3 + set, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(uintptr_t{24} + 8 * set));
+    }
+}
+
+double meanFrameRate(unsigned frames, const std::function<void(unsigned)>& frame)
+{
+    constexpr unsigned kWarmUp = 6;
+    for (unsigned i = 0; i < kWarmUp; ++i)
+        frame(i);
+    double sumOfRates = 0;
+    for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
+        glFinish();
+        const auto start = std::chrono::steady_clock::now();
+        frame(i);
+        glFinish();
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        sumOfRates += 1.0 / seconds.count();
+    }
+    return sumOfRates / frames;
+}
+
+void bindStreams()
+{
+    static GLuint buffers[2] = {};
+    if (!buffers[0])
+        glGenBuffers(2, buffers);
+    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
+
+void reportRatio(const char* code, const char* unit, double test, double plain, double goal)
+{
+    const double ratio = plain > 0 ? test / plain : 0;
+    std::printf("%-8s %14.1f %14.1f %-12s ratio %.3f (goal >= %.2f)%s\n", code, test, plain, unit, ratio, goal,
+                ratio >= goal ? "" : "  BELOW GOAL");
+}
+
+double Pair::median(double (&v)[N])
+{
+    std::sort(v, v + N);
+    return v[N / 2];
+}
