@@ -16,16 +16,16 @@
 #include <iterator>
 #include <stdexcept>
 
-std::unique_ptr<File_Project> makeProject(const ProjectSpec& spec)
+std::unique_ptr<File_Project> makeProject(const ProjectSpec& wanted)
 {
     auto file = std::make_unique<File_Project>();
-    file->project.name = spec.name;
+    file->project.name = wanted.name;
     file->project.comments = "Seeded";
-    file->project.buildNumber = spec.build;
+    file->project.buildNumber = wanted.build;
     file->project.runDate = 36526.75;  // 2000-01-01 18:00
-    file->project.flags = spec.hidden ? 1u : 0u;
-    file->project.databaseId = spec.id;
-    file->project.batchFailed = spec.failed ? 1u : 0u;
+    file->project.flags = wanted.hidden ? 1u : 0u;
+    file->project.databaseId = wanted.id;
+    file->project.batchFailed = wanted.failed ? 1u : 0u;
     Struct_Template& t = file->templateFile.settings;
     t.platform = 1;
     t.width = 800;
@@ -42,15 +42,15 @@ std::unique_ptr<File_Project> makeProject(const ProjectSpec& spec)
     t.selectedTests[3] = 20;
     Struct_Results& r = file->results;
     r.externalAccelerator = 1;
-    r.game1Result.value = spec.game1;
-    r.game2Result.value = spec.game2;
+    r.game1Result.value = wanted.game1;
+    r.game2Result.value = wanted.game2;
     r.cpuScore.value = 2500.0f;
     r.fillRateLow.value = 123456789.0f;
-    r.overallScore.value = spec.overall;
-    r.pictureCount1 = static_cast<uint32_t>(std::min<size_t>(spec.pictures.size(), 16));
+    r.overallScore.value = wanted.overall;
+    r.pictureCount1 = static_cast<uint32_t>(std::min<size_t>(wanted.pictures.size(), 16));
     for (size_t i = 0; i < r.pictureCount1; ++i) {
-        r.pictures1[i] = spec.pictures[i];
-        r.thumbnails1[i] = spec.pictures[i] + ".thumb";
+        r.pictures1[i] = wanted.pictures[i];
+        r.thumbnails1[i] = wanted.pictures[i] + ".thumb";
     }
     Struct_3DAcc& a = file->systemInfo.externalAcceleratorInfo;
     a.present = 1;
@@ -58,10 +58,10 @@ std::unique_ptr<File_Project> makeProject(const ProjectSpec& spec)
     return file;
 }
 
-std::vector<uint8_t> projectBytes(const ProjectSpec& spec)
+std::vector<uint8_t> projectBytes(const ProjectSpec& wanted)
 {
     MemoryArchive archive;
-    if (!makeProject(spec)->save(archive))
+    if (!makeProject(wanted)->save(archive))
         throw std::runtime_error("project image too large");
     return archive.bytes();
 }
@@ -70,8 +70,8 @@ std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<Pr
 {
     std::vector<std::unique_ptr<File_Project>> files;
     std::vector<File_Project*> images;
-    for (const ProjectSpec& spec : projects) {
-        files.push_back(makeProject(spec));
+    for (const ProjectSpec& wanted : projects) {
+        files.push_back(makeProject(wanted));
         images.push_back(files.back().get());
     }
     File_Database database;
@@ -120,9 +120,9 @@ std::string writeDatabase(const TempFolder& folder, const std::string& file, con
     return folder / file;
 }
 
-std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& spec)
+std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& wanted)
 {
-    writeBytes(folder / file, projectBytes(spec));
+    writeBytes(folder / file, projectBytes(wanted));
     return folder / file;
 }
 
