@@ -30,8 +30,8 @@ struct ProjectSpec {
     std::vector<std::string> pictures;
 };
 
-std::unique_ptr<File_Project> makeProject(const ProjectSpec& spec);
-std::vector<uint8_t> projectBytes(const ProjectSpec& spec);
+std::unique_ptr<File_Project> makeProject(const ProjectSpec& wanted);
+std::vector<uint8_t> projectBytes(const ProjectSpec& wanted);
 std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<ProjectSpec>& projects);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
@@ -52,7 +52,7 @@ private:
 // Seeded files in a folder; the path written.
 std::string writeDatabase(const TempFolder& folder, const std::string& file, const std::string& name,
                           const std::vector<ProjectSpec>& projects);
-std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& spec);
+std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& wanted);
 
 struct RecordedNode : TreeNode {
     std::string text;
