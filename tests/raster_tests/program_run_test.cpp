@@ -62,10 +62,17 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
         60.0));
 
     // Run, Benchmark: the display window takes the focus. When the main window takes it back as
-    // the menu closes, the run ends at once ("Benchmark Aborted!"); then it is started again.
+    // the menu closes, the run ends at once ("Benchmark Aborted!"); then it is started again, as
+    // it is when a loaded machine lost the keys and no run began.
     const std::string aborted = "Quarzel Information";
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    const auto running = [] { return xdotool({"getwindowfocus", "getwindowname"}) == "Quarzel - Display Window"; };
+    for (int attempt = 0; attempt < 5; ++attempt) {
         keysTo(window, {"alt+r", "b"});
+        waitFor([&] { return windowExists(aborted) || running(); }, 10.0);
+        if (!windowExists(aborted) && !running()) {
+            keysTo(window, {"Escape"});  // a menu the lost key left open
+            continue;
+        }
         if (!waitFor([&] { return windowExists(aborted); }, 5.0))
             break;
         dismiss(aborted);
