@@ -21,6 +21,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -271,4 +274,47 @@ void OpenUrl(QWidget* owner, const QString& address)
     if (!shellOpenAddress(address.toStdString()))
         Prompts().message(owner, "Unable to open given URL.", QApplication::applicationName(), DialogButtons::Ok,
                           DialogIcon::None);
+}
+
+qsizetype TextFieldLength(const QString& text)
+{
+    qsizetype bytes = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const char32_t code = pair ? QChar::surrogateToUcs4(text[i], text[i + 1]) : text[i].unicode();
+        const int size = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        if (bytes + size > kTextFieldBytes)
+            break;
+        bytes += size;
+        i += pair ? 2 : 1;
+    }
+    return i;
+}
+
+void LimitToTextField(QLineEdit* edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
+        const qsizetype length = TextFieldLength(text);
+        if (length < text.size()) {
+            const int caret = std::min(edit->cursorPosition(), static_cast<int>(length));
+            edit->setText(text.left(length));
+            edit->setCursorPosition(caret);
+            edit->setModified(true);
+        }
+    });
+}
+
+void LimitToTextField(QPlainTextEdit* memo)
+{
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo] {
+        const QString text = memo->toPlainText();
+        const qsizetype length = TextFieldLength(text);
+        if (length < text.size()) {
+            QTextCursor cut(memo->document());
+            cut.setPosition(static_cast<int>(length));
+            cut.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+            cut.removeSelectedText();
+        }
+    });
 }

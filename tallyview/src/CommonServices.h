@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 class TRegIniFile;
 class TStringGrid;
@@ -42,6 +44,14 @@ void CopyGridToClipboard(const TStringGrid& grid);
 // Asks for a ".TXT" name (one without extension gets it; another extension is refused with a
 // message) and writes the lines there. File errors pass as R_Exception*.
 void SaveTextDocument(QWidget* owner, const std::vector<std::string>& lines);
+
+// Name and comment fields take at most this many bytes of UTF-8, all that a saved file keeps;
+// typing or pasting beyond it is cut at a character boundary.
+constexpr int kTextFieldBytes = 1023;
+void LimitToTextField(QLineEdit* edit);
+void LimitToTextField(QPlainTextEdit* memo);
+// The longest start of the text within kTextFieldBytes, in characters.
+qsizetype TextFieldLength(const QString& text);
 
 // Brings the benchmark's window to the front when it runs.
 void RaiseBenchmarkWindow();

@@ -14,18 +14,6 @@ void notBuilt(const char* what)
 }
 
 namespace Pending {
-ChildWindow* DatabaseWindow(CDatabase&)
-{
-    notBuilt("database window");
-    return nullptr;
-}
-
-ChildWindow* ProjectWindow(CProject&)
-{
-    notBuilt("project window");
-    return nullptr;
-}
-
 void Report(const std::string& what, int)
 {
     notBuilt(what.c_str());

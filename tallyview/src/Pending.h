@@ -4,13 +4,6 @@
 
 #include <string>
 
-class CDatabase;
-class CProject;
-class ChildWindow;
-class QWidget;
-
 namespace Pending {
-ChildWindow* DatabaseWindow(CDatabase& database);
-ChildWindow* ProjectWindow(CProject& project);
 void Report(const std::string& what, int kind);
 }

@@ -1,9 +1,12 @@
 #include "TFMDIChildForm.h"
 
 #include "CommonServices.h"
-#include "Pending.h"
+#include "TFPreview.h"
+#include "TRBasicReport.h"
 
 #include "vcl/Application.h"
+#include "vcl/Printers.h"
+#include "vcl/Prompts.h"
 
 #include <QCloseEvent>
 #include <QMdiArea>
@@ -69,10 +72,31 @@ bool TFMDIChildForm::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void TFMDIChildForm::OutputReport(const std::string& report, const TStrings& text, int kind)
+void TFMDIChildForm::OutputReport(QWidget* owner, TRBasicReport& report, const TStrings& text, int kind)
 {
-    if (kind == 2)
-        SaveTextDocument(window(), text);
-    else
-        Pending::Report(report, kind);
+    QWidget* frame = owner ? owner->window() : nullptr;
+    if (kind == 2) {
+        SaveTextDocument(frame, text);
+        return;
+    }
+    if (kind == 1) {
+        auto* preview = new TFPreview(frame);
+        report.QuickRep.Prepare(preview->Pages(), [preview](int page) { preview->QRPreviewPageAvailable(page); });
+        preview->PagesComplete();
+        preview->show();
+        return;
+    }
+    struct Progress {
+        explicit Progress(QWidget* owner)
+        {
+            BeginProgress(owner);
+            ShowProgressMessage(owner, "Printing...");
+        }
+        ~Progress() { EndProgress(); }
+    } progress(frame);
+    TReportPages pages;
+    report.QuickRep.Prepare(pages);
+    QString error;
+    if (!PrintReportPages(pages, ReportPrinter(), error))
+        Prompts().message(frame, error, "Tallyview", DialogButtons::Ok, DialogIcon::Error);
 }

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class QMdiArea;
+class TRBasicReport;
 class QMdiSubWindow;
 
 class TFMDIChildForm : public QWidget, public ChildWindow {
@@ -29,9 +30,9 @@ public:
     // The save question; false keeps the window open.
     virtual bool FormCloseQuery();
 
-    // The shared output of a report: kinds 0 and 1 go to the report engine, kind 2 asks for a
-    // ".TXT" name and writes the report's text.
-    void OutputReport(const std::string& report, const TStrings& text, int kind);
+    // The shared output of a report: kind 0 prints it behind the progress window (a print that
+    // cannot start says so), kind 1 previews it, kind 2 asks for a ".TXT" name and writes the text.
+    static void OutputReport(QWidget* owner, TRBasicReport& report, const TStrings& text, int kind);
 
     QMdiSubWindow* SubWindow() const { return m_subWindow; }
 

@@ -5,9 +5,13 @@
 #include "ProjectImages.h"
 #include "TAboutBox.h"
 #include "TFCompare.h"
-#include "TFPictures.h"
+#include "TFDatabase.h"
 #include "TFileList.h"
+#include "TFPictures.h"
+#include "TFProject.h"
 #include "TFUpgrade.h"
+#include "TRDatabaseReport.h"
+#include "TRProjectReport.h"
 #include "TRecentFileList.h"
 
 #include "tv_data/CDatabase.h"
@@ -336,7 +340,7 @@ void TFMainForm::CreateMenus()
     m_fileMenu->addSeparator();
     add(m_fileMenu, "Page Setup", [this] {
         if (CheckPrinter())
-            Prompts().pageSetupDialog(this);
+            Prompts().pageSetupDialog(this, ReportPrinter());
     });
     QAction* preview = add(m_fileMenu, "Print Pre&view", [this] { PrintSelection(1); });
     QAction* print = add(m_fileMenu, "&Print", [this] { PrintSelection(0); });
@@ -841,7 +845,7 @@ void TFMainForm::PrintSelection(int kind)
     AnalyseSelection(false);
     if (!RequireSelection())
         return;
-    if (kind == 0 && !Prompts().printDialog(this))
+    if (kind == 0 && !Prompts().printDialog(this, ReportPrinter()))
         return;
     for (void* item : SelectionList) {
         if (SelectionKind == skProjects)
@@ -1022,26 +1026,44 @@ void TFMainForm::OrderChildren(TreeNode* treeParent, const std::vector<TreeNode*
 
 ChildWindow* TFMainForm::CreateDatabaseWindow(CDatabase& database)
 {
-    return Pending::DatabaseWindow(database);
+    return new TFDatabase(*m_mdi, database);
 }
 
 ChildWindow* TFMainForm::CreateProjectWindow(CProject& project)
 {
-    return Pending::ProjectWindow(project);
+    return new TFProject(*m_mdi, &project);
 }
 
 TActiveChild TFMainForm::ActiveChild()
 {
     TActiveChild active;
-    // Until databases and projects have windows of their own, the tree's current node stands
-    // for the active window.
-    if (m_mdi->subWindowList().isEmpty()) {
-        if (ResultTreeNode* node = asNode(CurrentNode())) {
-            active.database = node->database;
-            active.project = node->project;
-        }
-    }
+    QMdiSubWindow* child = m_mdi->activeSubWindow();
+    if (!child && !m_mdi->subWindowList().isEmpty())
+        child = m_mdi->subWindowList().back();
+    if (!child)
+        return active;
+    if (auto* window = dynamic_cast<TFDatabase*>(child->widget()))
+        active.database = window->database;
+    else if (auto* projectWindow = dynamic_cast<TFProject*>(child->widget()))
+        active.project = projectWindow->project;
     return active;
+}
+
+void TFMainForm::SetStatusText(int panel, const QString& text)
+{
+    if (panel >= 0 && panel < static_cast<int>(std::size(m_panels)))
+        m_panels[panel]->setText(text);
+}
+
+void TFMainForm::DragProjects(std::unique_ptr<TProjectDrag> carrier, QObject* source)
+{
+    m_treeDrag = std::move(carrier);
+    auto* drag = new QDrag(source);
+    auto* data = new QMimeData;
+    data->setData(kProjectDragType, QByteArray());
+    drag->setMimeData(data);
+    drag->exec(Qt::MoveAction);
+    m_treeDrag.reset();
 }
 
 CDatabase* TFMainForm::NewDatabase()
@@ -1153,12 +1175,22 @@ void TFMainForm::Terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
-void TFMainForm::PrintProject(CProject&, int kind)
+void TFMainForm::PrintProject(CProject& project, int kind)
 {
-    Pending::Report("project report", kind);
+    TRProjectReport report;
+    report.project = &project;
+    TStrings text;
+    if (kind == 2)
+        project.Describe(text);
+    TFMDIChildForm::OutputReport(this, report, text, kind);
 }
 
-void TFMainForm::PrintDatabase(CDatabase&, int kind)
+void TFMainForm::PrintDatabase(CDatabase& database, int kind)
 {
-    Pending::Report("database report", kind);
+    TRDatabaseReport report;
+    report.database = &database;
+    TStrings text;
+    if (kind == 2)
+        database.Describe(text);
+    TFMDIChildForm::OutputReport(this, report, text, kind);
 }

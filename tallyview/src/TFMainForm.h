@@ -72,6 +72,11 @@ public:
     TRegIniFile& Settings() { return m_settings; }
     QMenu* FileMenu() const { return m_fileMenu; }
 
+    // Panels 0 to 3 of the status bar.
+    void SetStatusText(int panel, const QString& text);
+    // Drags projects onto the tree or the frame, which finish the carrier.
+    void DragProjects(std::unique_ptr<TProjectDrag> carrier, QObject* source);
+
     // MainFormSite.
     TreeNode* AddDatabaseNode(CDatabase& database) override;
     TreeNode* AddProjectNode(CProject& project, CDatabase& database) override;

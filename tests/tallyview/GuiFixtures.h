@@ -1,8 +1,11 @@
 #pragma once
 // What the Tallyview window tests share: the application (offscreen, with private settings
-// and runtime folders) and a prompt service that records boxes and answers from a script.
+// and runtime folders) and a prompt service that records boxes and answers from a script (its
+// print dialog sends the reports to a PDF file).
 
 #include "vcl/Prompts.h"
+
+#include <QPrinter>
 
 #include <deque>
 #include <string>
@@ -35,8 +38,17 @@ public:
         messages.push_back("Exception: " + text.toStdString());
         return false;
     }
-    bool printDialog(QWidget*) override { return false; }
-    bool pageSetupDialog(QWidget*) override { return false; }
+    // Empty: the dialog is cancelled; otherwise the report goes to this PDF file.
+    QString printTo;
+    bool printDialog(QWidget*, QPrinter& printer) override
+    {
+        if (printTo.isEmpty())
+            return false;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printTo);
+        return true;
+    }
+    bool pageSetupDialog(QWidget*, QPrinter&) override { return false; }
 
 private:
     FileDialogAnswer next(const FileDialogRequest& request)

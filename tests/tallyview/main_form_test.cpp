@@ -5,6 +5,7 @@
 #include "CommonServices.h"
 #include "TFMDIChildForm.h"
 #include "TFMainForm.h"
+#include "TRProjectReport.h"
 #include "TRecentFileList.h"
 
 #include "tv_data/CDatabase.h"
@@ -140,7 +141,7 @@ TEST_F(MainForm, SaveSaveAsAndSaveAllWithScriptedDialogs)
     EXPECT_EQ(db->path, folder / "copy.qzb");
 
     // A project inside a database always asks; the template filter writes a template.
-    select({form->RootNode()->child(0)->child(0)});
+    ASSERT_TRUE(db->Projects()[0]->Show());  // its window becomes the active one
     prompts.files = {chosen(folder / "settings", 2)};
     EXPECT_TRUE(form->SaveSelected(false, nullptr));
     EXPECT_FALSE(readBytes(folder / "settings.qzt").empty());
@@ -354,7 +355,8 @@ TEST_F(MainForm, ChildWindowsRefreshWhenAskedAndCloseThroughTheirQuestion)
     // A report's text export writes the lines it is given.
     auto* third = new Child(*form->MdiArea());
     prompts.files = {chosen(folder / "report")};
-    third->OutputReport("project report", {"line one", "line two"}, 2);
+    TRProjectReport report;
+    TFMDIChildForm::OutputReport(third, report, {"line one", "line two"}, 2);
     const std::vector<uint8_t> bytes = readBytes(folder / "report.TXT");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "line one\nline two\n");
 }

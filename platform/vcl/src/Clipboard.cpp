@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 QString ClipboardText()
 {
@@ -16,4 +17,9 @@ void SetClipboardText(const QString& text)
 void ClearClipboard()
 {
     QGuiApplication::clipboard()->clear();
+}
+
+void SetClipboardImage(const QImage& image)
+{
+    QGuiApplication::clipboard()->setImage(image);
 }

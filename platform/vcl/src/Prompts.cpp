@@ -81,16 +81,14 @@ public:
         return !go || box.clickedButton() != go;
     }
 
-    bool printDialog(QWidget* parent) override
+    bool printDialog(QWidget* parent, QPrinter& printer) override
     {
-        QPrinter printer;
         QPrintDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }
 
-    bool pageSetupDialog(QWidget* parent) override
+    bool pageSetupDialog(QWidget* parent, QPrinter& printer) override
     {
-        QPrinter printer;
         QPageSetupDialog dialog(&printer, parent);
         return dialog.exec() == QDialog::Accepted;
     }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
 // YesNoCancelNoFirst: No is the default button.
@@ -38,8 +39,9 @@ public:
     virtual FileDialogAnswer saveFile(QWidget* parent, const FileDialogRequest& request) = 0;
     // The exception dialog: true when the user ends the program.
     virtual bool exception(QWidget* parent, const QString& text, bool canContinue) = 0;
-    virtual bool printDialog(QWidget* parent) = 0;
-    virtual bool pageSetupDialog(QWidget* parent) = 0;
+    // Both set up the printer the reports go to.
+    virtual bool printDialog(QWidget* parent, QPrinter& printer) = 0;
+    virtual bool pageSetupDialog(QWidget* parent, QPrinter& printer) = 0;
 };
 
 // The service in use (the system's until another is installed); returns the one before.
