@@ -115,7 +115,9 @@ void FillResultSeries(TChart& chart, TChartSeries& series, CDatabase* database, 
             series.points.push_back({x, value ? MeasuredValue(*value) : 0, 0, QString::fromStdString(FormatFloat("0", x)), series.colour});
         }
     } else if (kind == kChartCpuArrows) {
-        series.tag = kChartGroupLine;
+        // Every arrow is a CPU score, so every mark is one (taking items by position would
+        // give the second and third arrows the units of other items).
+        series.tag = 8;
         if (const TResultItem* item = FindCatalogueRecord(*TestCatalogue, 8))
             series.title = QString::fromStdString(TestTitle(*item, 1));
         std::vector<CProject*> projects;

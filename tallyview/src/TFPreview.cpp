@@ -108,17 +108,10 @@ void TFPreview::UpdatePageText()
 void TFPreview::PaintPages(QPrinter* printer)
 {
     QPainter painter(printer);
-    const QRect paper = printer->pageLayout().fullRectPixels(printer->resolution());
-    const QRect paint = printer->pageLayout().paintRectPixels(printer->resolution());
-    const double scale = static_cast<double>(printer->resolution()) / kReportDpi;
     for (size_t i = 0; i < m_pages->pages.size(); ++i) {
         if (i > 0)
             printer->newPage();
-        painter.save();
-        painter.translate(paper.left() - paint.left(), paper.top() - paint.top());
-        painter.scale(scale, scale);
-        painter.drawPicture(0, 0, m_pages->pages[i]);
-        painter.restore();
+        DrawReportPage(painter, *printer, m_pages->pages[i]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "vcl/Chart.h"
 
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -18,9 +19,9 @@ constexpr double kBarFraction = 0.7;
 
 QString axisText(double value)
 {
-    // Whole numbers without decimals, the rest with as few as they need.
+    // Whole numbers grouped in thousands without decimals, the rest with as few as they need.
     if (std::fabs(value - std::round(value)) < 1e-9)
-        return QString::number(static_cast<long long>(std::llround(value)));
+        return QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(value)));
     return QString::number(value, 'g', 6);
 }
 

@@ -140,7 +140,9 @@ TQRSubDetail& TQuickRep::AddSubDetail()
 
 void TQuickRep::SetPageLayoutFrom(const QPrinter& printer)
 {
-    pageLayout = printer.pageLayout();
+    // The printer's paper, the report's own margins.
+    pageLayout.setPageSize(printer.pageLayout().pageSize());
+    pageLayout.setOrientation(printer.pageLayout().orientation());
 }
 
 namespace {
@@ -250,6 +252,21 @@ void TQuickRep::Prepare(TReportPages& pages, const std::function<void(int)>& pag
     }
 }
 
+void DrawReportPage(QPainter& painter, QPrinter& printer, const QPicture& page)
+{
+    // The pages are laid out on the full sheet; the printer paints inside its margins. A
+    // picture scales itself from its own resolution to the device's; the rest makes it 96.
+    const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
+    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    const double wanted = static_cast<double>(printer.resolution()) / kReportDpi;
+    const double own = static_cast<double>(printer.logicalDpiX()) / page.logicalDpiX();
+    painter.save();
+    painter.translate(paper.left() - paint.left(), paper.top() - paint.top());
+    painter.scale(wanted / own, wanted / own);
+    painter.drawPicture(0, 0, page);
+    painter.restore();
+}
+
 bool PrintReportPages(const TReportPages& pages, QPrinter& printer, QString& error)
 {
     QPainter painter;
@@ -259,20 +276,12 @@ bool PrintReportPages(const TReportPages& pages, QPrinter& printer, QString& err
                     : "Cannot print on " + printer.printerName() + ".";
         return false;
     }
-    // The pages are laid out on the full sheet; the printer paints inside its margins.
-    const QRect paper = printer.pageLayout().fullRectPixels(printer.resolution());
-    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
-    const double scale = static_cast<double>(printer.resolution()) / kReportDpi;
     for (size_t i = 0; i < pages.pages.size(); ++i) {
         if (i > 0 && !printer.newPage()) {
             error = "Printing stopped at page " + QString::number(i + 1) + ".";
             return false;
         }
-        painter.save();
-        painter.translate(paper.left() - paint.left(), paper.top() - paint.top());
-        painter.scale(scale, scale);
-        painter.drawPicture(0, 0, pages.pages[i]);
-        painter.restore();
+        DrawReportPage(painter, printer, pages.pages[i]);
     }
     if (!painter.end()) {
         error = "Printing could not be finished.";

@@ -145,7 +145,7 @@ public:
     // Lays the report out page by page into `pages` (emptied first); each finished page is
     // announced with its number.
     void Prepare(TReportPages& pages, const std::function<void(int page)>& pageAvailable = {});
-    // The page size and margins of the printer's paper.
+    // The paper size and orientation of the printer.
     void SetPageLayoutFrom(const QPrinter& printer);
 
 private:
@@ -155,5 +155,7 @@ private:
 // A report font: the family at a pixel size fitting the given points at 96 to the inch.
 QFont ReportFont(const QString& family, int points, bool bold = false);
 
+// Draws one page on the printer's current sheet.
+void DrawReportPage(QPainter& painter, QPrinter& printer, const QPicture& page);
 // Prints the pages on the printer; false, with the reason, when printing cannot start.
 bool PrintReportPages(const TReportPages& pages, QPrinter& printer, QString& error);

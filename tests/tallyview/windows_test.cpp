@@ -1,0 +1,419 @@
+// The project and database windows, their charts and the reports, offscreen: chart geometry
+// measured in rendered pictures, reports printed to PDF through the scripted print dialog and
+// read back with pdftotext and pdftoppm, the preview's page moves, and the windows' commands.
+#include "MainFormFixture.h"
+
+#include "CommonServices.h"
+#include "ResultCharts.h"
+#include "TFDatabase.h"
+#include "TFMDIChildForm.h"
+#include "TFPreview.h"
+#include "TFProject.h"
+#include "TRDatabaseReport.h"
+#include "TRProjectReport.h"
+
+#include "tv_data/CDatabase.h"
+#include "tv_data/CProject.h"
+#include "tv_data/FormatFloat.h"
+#include "tv_data/TestLists.h"
+
+#include "vcl/Chart.h"
+#include "vcl/Printers.h"
+#include "vcl/StringGrid.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+const QColor kDatabaseBar(16, 66, 140);
+
+// A project with a figure in every category, scaled by `factor`.
+std::unique_ptr<File_Project> fullProject(const ProjectSpec& spec, float factor)
+{
+    std::unique_ptr<File_Project> file = makeProject(spec);
+    Struct_Results& r = file->results;
+    for (size_t i = 0; i < r.polygonRates.size(); ++i)
+        r.polygonRates[i].value = factor * 200000.0f * static_cast<float>(10 - i);
+    r.fillRateHigh.value = factor * 90000000.0f;
+    r.cpuScore.value = factor * 2500.0f;
+    for (size_t i = 0; i < r.filterPercents.size(); ++i)
+        r.filterPercents[i].value = 100.0f - 10.0f * static_cast<float>(i);
+    for (size_t i = 0; i < r.textureRates.size(); ++i)
+        r.textureRates[i].value = factor * (60.0f - 8.0f * static_cast<float>(i));
+    for (size_t i = 0; i < r.bumpRates.size(); ++i)
+        r.bumpRates[i].value = factor * (30.0f + static_cast<float>(i));
+    r.rasterScore.value = factor * 900.0f;
+    return file;
+}
+
+std::string runTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    return process.readAllStandardOutput().toStdString();
+}
+
+std::string pdfText(const std::string& pdf)
+{
+    return runTool("pdftotext", {"-raw", QString::fromStdString(pdf), "-"});
+}
+
+int countOf(const std::string& text, const std::string& what)
+{
+    int count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// Blanks squeezed to one, as pdftotext gives them.
+std::string squeezed(const std::string& text)
+{
+    return std::regex_replace(text, std::regex(" +"), " ");
+}
+
+// The heights of the chart frames on a report page rendered at 96 to the inch: the dark runs
+// down their left edge, at the report's left margin.
+std::vector<int> chartFrameHeights(const QImage& page)
+{
+    const int left = TRDatabaseReport().QuickRep.pageLayout.paintRectPixels(kReportDpi).left();
+    std::vector<int> runs;
+    int run = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        int darkest = 255;
+        for (int x = left - 1; x <= left + 2; ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+        if (darkest < 100) {
+            ++run;
+        } else {
+            if (run > 50)
+                runs.push_back(run);
+            run = 0;
+        }
+    }
+    return runs;
+}
+
+// The rightmost pixel of the colour on the row, -1 when there is none.
+int rightmostOf(const QImage& image, int y, const QColor& colour)
+{
+    for (int x = image.width() - 1; x >= 0; --x) {
+        if (image.pixelColor(x, y) == colour)
+            return x;
+    }
+    return -1;
+}
+
+class Windows : public MainForm {
+protected:
+    Windows() { form->show(); }
+
+    // Database "Results" in a window of its own: the shown projects first, the hidden ones after.
+    CDatabase& makeDatabase(const std::vector<std::pair<ProjectSpec, float>>& projects)
+    {
+        CDatabase* db = form->NewDatabase();
+        for (const auto& [spec, factor] : projects) {
+            auto* project = new CProject(fullProject(spec, factor), db);
+            db->AddProject(project);
+            if (spec.hidden)
+                project->SetHidden(true);
+        }
+        db->modified = 0;
+        QCoreApplication::processEvents();
+        return *db;
+    }
+    TFDatabase& windowOf(CDatabase& db) { return *dynamic_cast<TFDatabase*>(db.window); }
+
+    void save(QWidget& widget, const std::string& name)
+    {
+        QCoreApplication::processEvents();
+        widget.grab().save(QString::fromStdString(std::string(QZ_TEST_OUTPUT_DIR) + "/" + name + ".png"));
+    }
+    std::string pngOf(const std::string& pdf, int page)
+    {
+        const std::string stem = pdf.substr(0, pdf.size() - 4) + "-" + std::to_string(page);
+        runTool("pdftoppm", {"-r", "96", "-png", "-singlefile", "-f", QString::number(page), "-l",
+                             QString::number(page), QString::fromStdString(pdf), QString::fromStdString(stem)});
+        return stem + ".png";
+    }
+    std::string printSelection(QTreeWidgetItem* node, const std::string& name)
+    {
+        select({node});
+        const std::string pdf = std::string(QZ_TEST_OUTPUT_DIR) + "/" + name + ".pdf";
+        std::filesystem::remove(pdf);
+        prompts.printTo = QString::fromStdString(pdf);
+        form->MainTree()->setFocus();
+        form->PrintSelection(0);
+        return pdf;
+    }
+};
+
+TEST(ResultCharts, IncrementsFollowTheMaximum)
+{
+    const std::pair<double, double> cases[] = {{55, 5}, {25, 2}, {15, 1}, {300, 50}, {8, 1}, {10, 1}, {1500, 500}};
+    for (const auto& [maximum, increment] : cases)
+        EXPECT_DOUBLE_EQ(DesiredIncrement(maximum), increment) << maximum;
+}
+
+TEST_F(Windows, DatabaseChartBarsLabelsAndArrows)
+{
+    CDatabase& db = makeDatabase({{{"Alpha"}, 1.0f},
+                                  {{"A project name far too long for the label column"}, 2.0f},
+                                  {{"Gamma"}, 0.5f},
+                                  {{"Hidden", 200, 0, true}, 3.0f}});
+    TChart chart;
+    chart.resize(600, 260);
+    ASSERT_TRUE(SetUpResultChart(chart, &db, nullptr, 8, 1.0f, false, 200));
+    const TChartSeries& series = chart.Series(0);
+    ASSERT_EQ(series.points.size(), 3u);  // the hidden project has no bar
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(series.points[static_cast<size_t>(i)].y, -(i + 1));
+    EXPECT_EQ(series.points[0].label, "Alpha");
+    EXPECT_TRUE(series.points[1].label.endsWith("..")) << series.points[1].label.toStdString();
+    EXPECT_GT(WidestChartLabel, 0);
+    EXPECT_LE(WidestChartLabel, 200 - chart.marginLeft - 20);
+    EXPECT_EQ(chart.title.toStdString(), TestTitle(*FindCatalogueRecord(*TestCatalogue, 8), 259));
+    const double maximum = AxisMaximumOf(*FindTestStatistic(db.Statistics(), 8));
+    EXPECT_EQ(chart.bottomAxis.maximum, maximum);
+
+    // Each bar ends at its value over the axis maximum of the plot's width.
+    const QImage image = chart.ToImage();
+    image.save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_database.png");
+    const TChart::Layout layout = chart.ComputeLayout(chart.rect());
+    for (const auto& point : series.points) {
+        const int expected = layout.plot.left() + static_cast<int>(std::lround(point.x / maximum * layout.plot.width()));
+        EXPECT_NEAR(rightmostOf(image, layout.LeftPixel(point.y), kDatabaseBar) + 1, expected, 1) << point.x;
+        QString mark;
+        ValueMarkText(series, static_cast<int>(&point - series.points.data()), mark);
+        EXPECT_EQ(mark.toStdString(), TestValueText(*FindCatalogueRecord(*TestCatalogue, 8), point.x));
+    }
+
+    // Too little room for any label.
+    ASSERT_TRUE(SetUpResultChart(chart, &db, nullptr, 8, 1.0f, false, chart.marginLeft + 25));
+    for (const auto& point : chart.Series(0).points)
+        EXPECT_EQ(point.label, "..");
+
+    // The CPU arrows run from 0 to each shown project's score.
+    chart.resize(600, 300);
+    ASSERT_TRUE(SetUpResultChart(chart, &db, nullptr, kChartCpuArrows, 1.0f, false, 200));
+    const TChartSeries& arrows = chart.Series(0);
+    ASSERT_EQ(arrows.points.size(), 3u);
+    EXPECT_EQ(arrows.arrowWidth, (300 - 60) / 15);
+    const QImage arrowImage = chart.ToImage();
+    arrowImage.save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_arrows.png");
+    const TChart::Layout arrowLayout = chart.ComputeLayout(chart.rect());
+    for (const auto& point : arrows.points) {
+        EXPECT_EQ(point.x0, 0);
+        EXPECT_EQ(point.x, db.Projects()[static_cast<size_t>(&point - arrows.points.data())]->File().results.cpuScore.value);
+        EXPECT_NEAR(rightmostOf(arrowImage, arrowLayout.LeftPixel(point.y), QColor(239, 132, 0)),
+                    arrowLayout.BottomPixel(point.x), 3);
+        QString mark;
+        ValueMarkText(arrows, static_cast<int>(&point - arrows.points.data()), mark);
+        EXPECT_EQ(mark.toStdString(), TestValueText(*FindCatalogueRecord(*TestCatalogue, 8), point.x));
+    }
+}
+
+TEST_F(Windows, ProjectChartsMarksAndPercentages)
+{
+    CDatabase& db = makeDatabase({{{"Solo"}, 1.0f}});
+    CProject& project = *db.Projects()[0];
+    TChart chart;
+    chart.resize(500, 200);
+    ASSERT_TRUE(SetUpResultChart(chart, nullptr, &project, kChartGroupBars, 1.0f, false, 0));
+    const TChartSeries& overall = chart.Series(0);
+    ASSERT_EQ(overall.points.size(), 3u);
+    const int ids[] = {1, 8, 30};
+    for (int i = 0; i < 3; ++i) {
+        QString mark;
+        ValueMarkText(overall, i, mark);
+        const TTestValue* value = FindTestValue(project.Values(), ids[i]);
+        EXPECT_EQ(mark.toStdString(), TestValueText(*value->item, MeasuredValue(*value))) << ids[i];
+    }
+    chart.ToImage().save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_overall.png");
+
+    TChartSeries percent(TChartSeries::Kind::HorizontalBar);
+    percent.points = {{123.45, -1, 0, "", Qt::blue}, {0, -2, 0, "", Qt::blue}};
+    QString text;
+    PercentMarkText(percent, 0, text);
+    EXPECT_EQ(text, "123.5 %");
+    PercentMarkText(percent, 1, text);
+    EXPECT_EQ(text, "N/A");
+
+    // A logarithmic line chart skips what is not above 0.
+    project.Values()[CataloguePositionOf(*TestCatalogue, 18) - 1 - 6].value = 0;
+    TChart lines;
+    lines.resize(500, 260);
+    SetUpReportChart(lines, nullptr, &project, kChartGroupLine + 6, 1.0f, false);
+    SetUpReportChart(lines, nullptr, &project, kChartGroupLine + 7, 1.0f, true);
+    EXPECT_EQ(lines.SeriesCount(), 2);
+    EXPECT_TRUE(lines.bottomAxis.logarithmic);
+    lines.ToImage().save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_polygons.png");
+}
+}
+
+namespace {
+TEST_F(Windows, ProjectReportPrintsItsBandsToPdf)
+{
+    CDatabase& db = makeDatabase({{{"Reported"}, 1.0f}});
+    CProject& project = *db.Projects()[0];
+    project.SetComments("");
+    // Two items that were not run print "N/A".
+    FindTestValue(project.Values(), 31)->value = 0;
+    FindTestValue(project.Values(), 32)->value = 0;
+    const std::string pdf = printSelection(form->RootNode()->child(0)->child(0), "tallyview_project_report");
+    const std::string text = pdfText(pdf);
+    ASSERT_FALSE(text.empty()) << "no PDF written" << (prompts.messages.empty() ? "" : prompts.messages.back());
+    EXPECT_NE(text.find("P r o j e c t R e s u l t s"), std::string::npos) << text.substr(0, 400);
+    int rows = 0;
+    for (const TResultItem& item : ResultCatalogue) {
+        if (item.id > 0 && item.listed) {
+            ++rows;
+            EXPECT_NE(text.find(TestTitle(item, 0)), std::string::npos) << TestTitle(item, 0);
+        }
+    }
+    EXPECT_EQ(rows, 29);
+    EXPECT_GE(countOf(text, "N/A"), 2);
+    EXPECT_EQ(text.find("Missing Features"), std::string::npos);
+    EXPECT_EQ(text.find("Seeded"), std::string::npos);
+    EXPECT_EQ(text.find("Sound Card"), std::string::npos);
+    for (const char* heading : {"Template", "Test Results", "N Pixel Polygons", "Texture Rendering Speed", "Hardware",
+                                "Desktop", "3D Accelerator", "Capabilities"})
+        EXPECT_NE(text.find(heading), std::string::npos) << heading;
+    pngOf(pdf, 1);
+    pngOf(pdf, 2);
+
+    // With a comment and missing features both bands print.
+    project.SetComments("Overclocked to 500 MHz");
+    project.File().systemInfo.externalAcceleratorInfo.missingCapabilities = 0x3;
+    const std::string text2 = pdfText(printSelection(form->RootNode()->child(0)->child(0), "tallyview_project_report2"));
+    EXPECT_NE(text2.find("Overclocked to 500 MHz"), std::string::npos);
+    EXPECT_NE(text2.find("Missing Features"), std::string::npos);
+    EXPECT_NE(text2.find("24-bit Rendering"), std::string::npos);
+}
+
+TEST_F(Windows, DatabaseReportSummaryAndChartHeights)
+{
+    CDatabase& db = makeDatabase({{{"First"}, 1.0f}, {{"Second"}, 1.5f}, {{"Quiet", 200, 0, true}, 0.7f}});
+    const std::string pdf = printSelection(form->RootNode()->child(0), "tallyview_database_report");
+    const std::string text = pdfText(pdf);
+    ASSERT_FALSE(text.empty());
+    EXPECT_NE(text.find("D a t a b a s e R e p o r t"), std::string::npos);
+    EXPECT_NE(text.find(db.GetName()), std::string::npos);
+    for (const char* name : {"First", "Second", "Quiet"})  // hidden projects too
+        EXPECT_NE(text.find(name), std::string::npos) << name;
+    EXPECT_NE(text.find("Breakdown of Results"), std::string::npos);
+    int charts = 0;
+    for (const TResultItem& item : ResultCatalogue) {
+        if (item.id > 0 && item.listed) {
+            ++charts;
+            EXPECT_GE(countOf(text, squeezed(TestTitle(item, 259))), 1) << TestTitle(item, 259);
+        }
+    }
+    EXPECT_EQ(TRDatabaseReport::ChartHeight(db.ShownProjectCount()), 180);
+    EXPECT_EQ(TRDatabaseReport::ChartHeight(11), 700);
+    EXPECT_EQ(TRDatabaseReport::ChartHeight(30), 700);
+
+    // The chart frames on the second page are 180 pixels high at 96 to the inch.
+    const std::vector<int> runs = chartFrameHeights(QImage(QString::fromStdString(pngOf(pdf, 2))));
+    ASSERT_FALSE(runs.empty());
+    for (int height : runs)
+        EXPECT_NEAR(height, 180, 2);
+    pngOf(pdf, 1);
+}
+
+TEST_F(Windows, TallDatabaseChartsAndAnEmptyDatabase)
+{
+    std::vector<std::pair<ProjectSpec, float>> many;
+    for (int i = 0; i < 12; ++i)
+        many.push_back({{"Run " + std::to_string(i)}, 0.5f + 0.1f * static_cast<float>(i)});
+    makeDatabase(many);
+    const std::string pdf = printSelection(form->RootNode()->child(0), "tallyview_database_report_tall");
+    const std::vector<int> runs = chartFrameHeights(QImage(QString::fromStdString(pngOf(pdf, 3))));
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0], 700, 2);
+
+    // An empty database prints its name, the titles and empty charts.
+    form->NewDatabase();
+    const std::string empty = pdfText(printSelection(form->RootNode()->child(1), "tallyview_database_report_empty"));
+    EXPECT_NE(empty.find("Summary"), std::string::npos);
+    EXPECT_NE(empty.find("Project name"), std::string::npos);
+    EXPECT_NE(empty.find(squeezed(TestTitle(*FindCatalogueRecord(*TestCatalogue, 1), 259))), std::string::npos);
+}
+
+TEST_F(Windows, PreviewMovesPagesAndPrintsAfterTheReportIsGone)
+{
+    CDatabase& db = makeDatabase({{{"Previewed"}, 1.0f}});
+    TFPreview* preview = nullptr;
+    {
+        TRProjectReport report;
+        report.project = db.Projects()[0];
+        TFMDIChildForm::OutputReport(form.get(), report, {}, 1);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* candidate = dynamic_cast<TFPreview*>(top))
+                preview = candidate;
+    }
+    ASSERT_NE(preview, nullptr);
+    QCoreApplication::processEvents();
+    const int pages = preview->PagesAvailable();
+    ASSERT_GE(pages, 2);
+    EXPECT_EQ(preview->Preview()->zoomMode(), QPrintPreviewWidget::FitInView);
+    const QString last = " Page " + QString::number(pages) + " of " + QString::number(pages) + " ";
+    preview->BLastClick();
+    EXPECT_EQ(preview->PageText(), last);
+    QTest::keyClick(preview->Preview(), Qt::Key_PageDown);  // already on the last page
+    EXPECT_EQ(preview->PageText(), last);
+    preview->BFirstClick();
+    QTest::keyClick(preview->Preview(), Qt::Key_PageUp);  // already on the first page
+    EXPECT_EQ(preview->PageText(), " Page 1 of " + QString::number(pages) + " ");
+    preview->BNextClick();
+    EXPECT_EQ(preview->CurrentPage(), 2);
+    preview->BPreviousClick();
+    preview->BPreviousClick();
+    EXPECT_EQ(preview->CurrentPage(), 1);
+    QTest::keyClick(preview->Preview(), Qt::Key_PageDown);
+    EXPECT_EQ(preview->CurrentPage(), 2);
+    save(*preview, "tallyview_preview");
+
+    // The report is gone; the preview prints the pages it holds.
+    const std::string fromPreview = std::string(QZ_TEST_OUTPUT_DIR) + "/tallyview_preview.pdf";
+    prompts.printTo = QString::fromStdString(fromPreview);
+    preview->MPrintClick();
+    const std::string direct = printSelection(form->RootNode()->child(0)->child(0), "tallyview_preview_direct");
+    const auto withoutClock = [](std::string text) {
+        return std::regex_replace(text, std::regex(R"(\d\d:\d\d:\d\d)"), "");
+    };
+    EXPECT_EQ(withoutClock(pdfText(fromPreview)), withoutClock(pdfText(direct)));
+    preview->close();
+}
+
+TEST_F(Windows, APrintThatCannotStartSaysSo)
+{
+    makeDatabase({{{"Nowhere"}, 1.0f}});
+    select({form->RootNode()->child(0)->child(0)});
+    prompts.printTo = "/nonexistent-folder/report.pdf";
+    form->MainTree()->setFocus();
+    form->PrintSelection(0);
+    ASSERT_FALSE(prompts.messages.empty());
+    EXPECT_NE(prompts.messages.back().find("Cannot write the file /nonexistent-folder/report.pdf"), std::string::npos);
+}
+}
