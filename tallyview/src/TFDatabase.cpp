@@ -150,6 +150,7 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     HeaderControl1->setModel(headerModel);
     HeaderControl1->resizeSection(0, 250);
     HeaderControl1->resizeSection(1, 2000);
+    HeaderControl1->setFixedHeight(HeaderControl1->sizeHint().height());
     graphLayout->addWidget(HeaderControl1);
     ScrollBox = new QScrollArea(graph);
     chart = new TChart;
@@ -182,6 +183,9 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     DbGrid->DefaultRowHeight = kDefaultRowHeight;
     DbGrid->Options = TStringGrid::goColSizing | TStringGrid::goRowSizing | TStringGrid::goColMoving
                       | TStringGrid::goRowMoving;
+    // Made again at the window's own default sizes.
+    DbGrid->SetColCount(0);
+    DbGrid->SetRowCount(0);
     DbGrid->SetColCount(2);
     DbGrid->SetRowCount(2);
     DbGrid->OnDrawCell = [this](QPainter& p, int c, int r, const QRect& rect, int state) {
@@ -232,6 +236,8 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     ImageGrid->DefaultColWidth = 100;
     ImageGrid->DefaultRowHeight = 80;
     ImageGrid->setToolTip("Double click to View Image");
+    ImageGrid->SetColCount(0);
+    ImageGrid->SetRowCount(0);
     ImageGrid->SetColCount(2);
     ImageGrid->SetRowCount(6);
     for (int row = 1; row <= 5; ++row)
@@ -909,6 +915,7 @@ void TFDatabase::RefreshChart()
             HeaderControl1->resizeSection(0, 300);
         }
         ScrollBoxResize();
+        chart->marginLeft = 2;  // the labels are fitted against the chart's own margin
         drawn = SetUpResultChart(*chart, database, nullptr, id, scale, false, HeaderControl1->sectionSize(0) - 4);
         if (WidestChartLabel > 0)
             HeaderControl1->resizeSection(0, WidestChartLabel + 30);

@@ -143,6 +143,20 @@ protected:
         return *db;
     }
     TFDatabase& windowOf(CDatabase& db) { return *dynamic_cast<TFDatabase*>(db.window); }
+    // Four projects: one hidden, one without an overall score, one whose accelerator lacks
+    // features.
+    CDatabase& fixtureDatabase()
+    {
+        const ProjectSpec noOverall{"No Overall Score", 200, 0, false, false, 0.0f};
+        CDatabase& db = makeDatabase({{{"Vela Reference"}, 1.0f},
+                                      {{"Hidden Run", 200, 0, true}, 0.9f},
+                                      {noOverall, 0.8f},
+                                      {{"Missing Features"}, 1.2f}});
+        db.Projects()[3]->File().systemInfo.externalAcceleratorInfo.missingCapabilities = 0x30000;
+        db.Refresh();
+        QCoreApplication::processEvents();
+        return db;
+    }
 
     void save(QWidget& widget, const std::string& name)
     {
@@ -415,5 +429,224 @@ TEST_F(Windows, APrintThatCannotStartSaysSo)
     form->PrintSelection(0);
     ASSERT_FALSE(prompts.messages.empty());
     EXPECT_NE(prompts.messages.back().find("Cannot write the file /nonexistent-folder/report.pdf"), std::string::npos);
+}
+}
+
+
+namespace {
+TEST_F(Windows, DatabaseWindowResultsPage)
+{
+    CDatabase& db = fixtureDatabase();
+    TFDatabase& window = windowOf(db);
+    form->resize(1100, 760);
+    QCoreApplication::processEvents();
+    window.CbTests->setCurrentIndex(0);  // the overall score
+    window.RefreshChart();
+    EXPECT_TRUE(window.chart->isVisible());
+    EXPECT_EQ(window.chart->Series(0).points.size(), 3u);
+    EXPECT_EQ(window.HeaderControl1->sectionSize(0), WidestChartLabel + 30);
+    save(*window.SubWindow(), "tallyview_database_results");
+
+    // Back from the first item goes to the last, Next from there to the first.
+    window.StepResult(-1);
+    EXPECT_EQ(window.CbTests->currentIndex(), window.CbTests->count() - 1);
+    window.StepResult(1);
+    EXPECT_EQ(window.CbTests->currentIndex(), 0);
+
+    // Percentage view of the CPU scores: a click on a bar makes its project the base.
+    for (int i = 0; i < window.CbTests->count(); ++i)
+        if (static_cast<const TTestEntry*>(window.CbTests->itemData(i).value<void*>())->record.id == 8)
+            window.CbTests->setCurrentIndex(i);
+    window.SetPercentageView(true);
+    ASSERT_TRUE(window.chart->isVisible());
+    EXPECT_NEAR(window.chart->Series(0).points[0].x, 100, 1e-4);
+    window.ChartClickSeries(2, false);  // the third shown bar: "Missing Features"
+    EXPECT_EQ(window.percentageBase, db.Projects()[3]);
+    EXPECT_NEAR(window.chart->Series(0).points[2].x, 100, 1e-4);
+    QString mark;
+    PercentMarkText(window.chart->Series(0), 0, mark);
+    EXPECT_EQ(mark, QString::fromStdString(FormatFloat("#,##0.0 %", 100.0 / 1.2)));
+    save(*window.SubWindow(), "tallyview_database_percentage");
+
+    // A base without an overall score: the first shown project with one stands in.
+    window.CbTests->setCurrentIndex(0);
+    window.percentageBase = db.Projects()[2];
+    window.RefreshChart();
+    ASSERT_TRUE(window.chart->isVisible());
+    EXPECT_NEAR(window.chart->Series(0).points[0].x, 100, 1e-4);
+    PercentMarkText(window.chart->Series(0), 1, mark);  // the project without a score
+    EXPECT_EQ(mark, "N/A");
+
+    // Every project hidden: the notice instead of the chart.
+    for (CProject* project : db.Projects())
+        project->SetHidden(true);
+    window.RefreshChart();
+    EXPECT_FALSE(window.chart->isVisible());
+    EXPECT_TRUE(window.LNoneRun->isVisible());
+}
+
+TEST_F(Windows, DatabaseWindowDetailsGrid)
+{
+    CDatabase& db = fixtureDatabase();
+    TFDatabase& window = windowOf(db);
+    form->resize(1100, 760);
+    window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
+    QCoreApplication::processEvents();
+    TStringGrid& grid = *window.DbGrid;
+    EXPECT_EQ(grid.ColCount(), 5);
+    EXPECT_EQ(grid.ColWidth(2), 0);  // the hidden project
+    EXPECT_EQ(grid.Cell(0, grid.RowCount() - 1), "Missing features");
+    EXPECT_EQ(window.DbGridHint(grid.CellRect(0, 3).center()),
+              "Double click to sort the graphs according to this test");
+    save(*window.SubWindow(), "tallyview_database_details");
+
+    // The lowest and highest marks of the game 1 row; the hints say which.
+    int gameRow = 0;
+    for (int row = 1; row < grid.RowCount(); ++row) {
+        const auto* entry = static_cast<const TTestEntry*>(grid.Object(0, row));
+        if (entry && entry->kind == srResult && entry->record.id == 8)
+            gameRow = row;
+    }
+    ASSERT_GT(gameRow, 0);
+    EXPECT_EQ(window.DbGridHint(grid.CellRect(3, gameRow).center()), "Lowest Score");
+    EXPECT_EQ(window.DbGridHint(grid.CellRect(4, gameRow).center()), "Higest Score");
+
+    // Dragging a column renumbers the ids by position.
+    grid.MoveColumn(4, 1);
+    ASSERT_TRUE(grid.OnColumnMoved);
+    grid.OnColumnMoved(4, 1);
+    EXPECT_EQ(db.Projects()[3]->id, 0);
+    EXPECT_EQ(db.Projects()[0]->id, 1);
+
+    // A double click on a row title sorts by it: the highest CPU score first.
+    window.DbGridDblClick(grid.CellRect(0, gameRow).center());
+    EXPECT_EQ(db.Projects()[0]->GetName(), "Missing Features");
+    EXPECT_EQ(db.Projects()[1]->GetName(), "Vela Reference");
+
+    // A double click on a column border fits the column, never below 110 pixels.
+    const QRect header = grid.CellRect(1, 0);
+    const QPoint border(header.right() + 1, header.center().y());
+    QMouseEvent move(QEvent::MouseMove, border, grid.viewport()->mapToGlobal(border), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &move);
+    ASSERT_EQ(grid.viewport()->cursor().shape(), Qt::SplitHCursor);
+    grid.SetColWidth(1, 40);
+    const QPoint narrowBorder(grid.CellRect(1, 0).right() + 1, header.center().y());
+    QMouseEvent narrowMove(QEvent::MouseMove, narrowBorder, grid.viewport()->mapToGlobal(narrowBorder), Qt::NoButton,
+                           Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &narrowMove);
+    window.DbGridDblClick(narrowBorder);
+    EXPECT_GE(grid.ColWidth(1), 110);
+}
+
+TEST_F(Windows, DatabaseWindowProjectsListAndClosing)
+{
+    CDatabase& db = fixtureDatabase();
+    TFDatabase& window = windowOf(db);
+    form->resize(1100, 760);
+    window.PageControl1->setCurrentIndex(TFDatabase::TabProjects);
+    QCoreApplication::processEvents();
+    QTreeWidget& list = *window.ProjectList;
+    ASSERT_EQ(list.topLevelItemCount(), 4);
+    EXPECT_NE(list.topLevelItem(1)->foreground(0).color(), list.topLevelItem(0)->foreground(0).color());
+    const auto names = [&list] {
+        std::vector<std::string> shown;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            shown.push_back(list.topLevelItem(i)->text(0).toStdString());
+        return shown;
+    };
+    window.ProjectListColumnClick(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Hidden Run", "Missing Features", "No Overall Score", "Vela Reference"}));
+    window.ProjectListColumnClick(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Vela Reference", "No Overall Score", "Missing Features", "Hidden Run"}));
+    EXPECT_EQ(db.Projects()[3]->id, 2);  // "Missing Features" is third
+    save(*window.SubWindow(), "tallyview_database_projects");
+
+    window.PageControl1->setCurrentIndex(TFDatabase::TabImages);
+    QCoreApplication::processEvents();
+    save(*window.SubWindow(), "tallyview_database_images");
+    window.PageControl1->setCurrentIndex(TFDatabase::TabProperties);
+    QCoreApplication::processEvents();
+    save(*window.SubWindow(), "tallyview_database_properties");
+
+    // Closing a modified database asks; Cancel keeps it, No closes it.
+    db.modified = 1;
+    prompts.answers = {DialogResult::Cancel};
+    window.SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(AllDatabases().size(), 1u);
+    EXPECT_NE(prompts.messages.back().find("Do you want to save the changes to Database : \"Database1\" ?"),
+              std::string::npos);
+    prompts.answers = {DialogResult::No};
+    window.SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(AllDatabases().empty());
+    EXPECT_TRUE(form->MdiArea()->subWindowList().isEmpty());
+}
+
+TEST_F(Windows, ProjectWindowPages)
+{
+    CDatabase& db = fixtureDatabase();
+    form->resize(1000, 800);
+    for (int id : {8, 30})  // nothing of the overall category
+        FindTestValue(db.Projects()[2]->Values(), id)->value = 0;
+    ASSERT_TRUE(db.Projects()[2]->Show());
+    QCoreApplication::processEvents();
+    TFDatabase& dbWindow = windowOf(db);
+    ASSERT_NE(dbWindow.projectWindow, nullptr);
+    TFProject& window = *dbWindow.projectWindow;
+    window.SubWindow()->resize(720, 640);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.SubWindow()->windowTitle(), "Project:No Overall Score");
+    EXPECT_FALSE(window.chart->isVisible());
+    EXPECT_FALSE(window.LNoneRun->isVisible());
+    ASSERT_TRUE(window.MRequired->isVisible());
+    EXPECT_EQ(window.MRequired->toPlainText().split('\n').size(), 4);
+    save(*window.SubWindow(), "tallyview_project_notice");
+
+    window.SpeedButton1Click();  // Back from the first category: the last
+    EXPECT_EQ(window.cbPreview->currentIndex(), window.cbPreview->count() - 1);
+    window.SpeedButton2Click();
+    window.SpeedButton2Click();
+    EXPECT_EQ(window.cbPreview->currentIndex(), 1);
+    EXPECT_TRUE(window.chart->isVisible());
+    save(*window.SubWindow(), "tallyview_project_results");
+
+    // Another project in the same window; one without its chart category shows the static text.
+    ASSERT_TRUE(db.Projects()[0]->Show());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dbWindow.projectWindow, &window);
+    EXPECT_EQ(window.project, db.Projects()[0]);
+    window.PageControl->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.PCSystemInfo->isTabVisible(3));  // no on-board accelerator record
+    EXPECT_TRUE(window.PCSystemInfo->isTabVisible(4));
+    EXPECT_EQ(window.PCSystemInfo->tabText(4), "Vela External");
+    save(*window.SubWindow(), "tallyview_project_sysinfo");
+    window.PageControl->setCurrentIndex(1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window.MDetails->toPlainText().startsWith("Quarzel Project:"));
+    save(*window.SubWindow(), "tallyview_project_details");
+
+    // Names take at most 1023 bytes of UTF-8, cut at a character.
+    window.PageControl->setCurrentIndex(3);
+    window.EDescription->setFocus();
+    window.EDescription->selectAll();
+    for (int i = 0; i < 600; ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x00E4)));
+        QCoreApplication::sendEvent(window.EDescription, &key);
+    }
+    EXPECT_EQ(window.EDescription->text().size(), 511);
+    EXPECT_EQ(db.Projects()[0]->GetName(), window.EDescription->text().toStdString());
+    bool renamedNode = false;
+    for (int i = 0; i < form->RootNode()->child(0)->childCount(); ++i)
+        renamedNode |= form->RootNode()->child(0)->child(i)->text(0) == window.EDescription->text();
+    EXPECT_TRUE(renamedNode);
+
+    // Closing the project view leaves the project in the database.
+    window.SubWindow()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(dbWindow.projectWindow, nullptr);
+    EXPECT_EQ(db.ProjectCount(), 4);
 }
 }

@@ -211,8 +211,10 @@ TChart::Layout TChart::ComputeLayout(const QRect& bounds) const
     const int labelRoom = metrics.horizontalAdvance(axisText(maximum)) + 8;
     while (range > 0 && layout.plot.width() > 0 && range / increment * labelRoom > layout.plot.width())
         increment = niceStep(increment * 1.5);
+    // An automatic axis ends on the increment above the longest bar, leaving its mark room.
     if (bottomAxis.automatic && !layout.logarithmic && bottomAxis.desiredIncrement > 0)
-        maximum = std::ceil(maximum / increment - 1e-9) * increment;
+        maximum = (categories ? std::floor(maximum / increment + 1e-9) + 1 : std::ceil(maximum / increment - 1e-9))
+                  * increment;
     layout.minimum = minimum;
     layout.maximum = maximum;
     layout.increment = increment;
