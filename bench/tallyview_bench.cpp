@@ -2,6 +2,11 @@
 // projects (the time per project must stay about the same: unique names, id lookups and the
 // tree's order must not grow with the count), and the 1,000 open against reading the file's
 // bytes raw and against that read plus the format's own CRC and unscramble passes.
+// The database window with 1,000 projects: building and painting its results chart, repainting
+// one scrolled screen of it, and repainting the visible Details grid, each against a plain
+// QPainter loop drawing the same bars or cells.
+#include "ResultCharts.h"
+#include "TFDatabase.h"
 #include "TFMainForm.h"
 
 #include "tv_data/CDatabase.h"
@@ -9,9 +14,14 @@
 
 #include "projectfile/FileCoding.h"
 #include "vcl/Application.h"
+#include "vcl/Chart.h"
+#include "vcl/StringGrid.h"
 #include "yr_core/ByteCursor.h"
 #include "yr_core/MemoryArchive.h"
 
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
 #include <QSettings>
 
 #include <benchmark/benchmark.h>
@@ -120,6 +130,172 @@ void BM_ReferenceReadCrcUnscramble(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReferenceReadCrcUnscramble)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+constexpr int kChartWidth = 600;
+constexpr int kScreenHeight = 700;
+const QColor kBar(16, 66, 140);
+
+// One open database of 1,000 projects for the window benchmarks.
+CDatabase& windowDatabase(TFMainForm& form)
+{
+    if (AllDatabases().empty())
+        form.OpenFile(QString::fromStdString(databaseFile(1000)));
+    return *AllDatabases()[0];
+}
+
+// The plain loop: the bars, their labels and marks of the points from `first` to `last`, as a
+// chart of this height lays them out.
+void plainBars(QPainter& painter, const TChartSeries& series, int first, int last, int height)
+{
+    const QFontMetrics metrics = painter.fontMetrics();
+    const double maximum = 6000;
+    const int left = 160, width = kChartWidth - left - 30;
+    const double perBar = (height - 40.0) / static_cast<double>(series.points.size());
+    for (int i = first; i < last; ++i) {
+        const auto& point = series.points[static_cast<size_t>(i)];
+        const int top = 20 + static_cast<int>(perBar * i);
+        const int length = static_cast<int>(point.x / maximum * width);
+        painter.setPen(Qt::black);
+        painter.setBrush(kBar);
+        painter.drawRect(left, top, length, static_cast<int>(perBar * 0.7));
+        painter.drawText(QRect(0, top, left - 6, metrics.height()), Qt::AlignRight, point.label);
+        const QString mark = QString::number(point.x, 'f', 0) + " CPU Quarzels";
+        const QRect box(left + length + 8, top, metrics.horizontalAdvance(mark) + 6, metrics.height() + 2);
+        painter.fillRect(box, QColor(255, 255, 225));
+        painter.drawRect(box);
+        painter.drawText(box, Qt::AlignCenter, mark);
+    }
+}
+
+void BM_ResultChartBuildAndPaint(benchmark::State& state)
+{
+    TFMainForm form;
+    CDatabase& database = windowDatabase(form);
+    TChart chart;
+    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    for (auto _ : state) {
+        SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+        QPainter painter(&image);
+        chart.Draw(painter, image.rect());
+    }
+    state.SetItemsProcessed(state.iterations() * database.ProjectCount());
+}
+BENCHMARK(BM_ResultChartBuildAndPaint)->Unit(benchmark::kMillisecond);
+
+void BM_ReferenceChartPlainLoop(benchmark::State& state)
+{
+    TFMainForm form;
+    CDatabase& database = windowDatabase(form);
+    TChart chart;
+    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
+    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    QImage image(chart.size(), QImage::Format_RGB32);
+    const TChartSeries& series = chart.Series(0);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        plainBars(painter, series, 0, static_cast<int>(series.points.size()), image.height());
+    }
+    state.SetItemsProcessed(state.iterations() * database.ProjectCount());
+}
+BENCHMARK(BM_ReferenceChartPlainLoop)->Unit(benchmark::kMillisecond);
+
+// One screen of the chart in the middle of its scroll range, as the window repaints it.
+void BM_ResultChartScrolledScreen(benchmark::State& state)
+{
+    TFMainForm form;
+    CDatabase& database = windowDatabase(form);
+    TChart chart;
+    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
+    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    QImage screen(kChartWidth, kScreenHeight, QImage::Format_RGB32);
+    const QRect exposed(0, chart.height() / 2, kChartWidth, kScreenHeight);
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        painter.translate(0, -exposed.top());
+        chart.Draw(painter, chart.rect(), exposed);
+    }
+}
+BENCHMARK(BM_ResultChartScrolledScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceScrolledScreenPlainLoop(benchmark::State& state)
+{
+    TFMainForm form;
+    CDatabase& database = windowDatabase(form);
+    TChart chart;
+    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
+    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    const TChartSeries& series = chart.Series(0);
+    QImage screen(kChartWidth, kScreenHeight, QImage::Format_RGB32);
+    const int first = database.ShownProjectCount() / 2;
+    const int visible = kScreenHeight / 35 + 1;
+    for (auto _ : state) {
+        QPainter painter(&screen);
+        painter.fillRect(screen.rect(), Qt::white);
+        painter.translate(0, -35 * first);
+        plainBars(painter, series, first, first + visible, chart.height());
+    }
+}
+BENCHMARK(BM_ReferenceScrolledScreenPlainLoop)->Unit(benchmark::kMicrosecond);
+
+// The Details grid of the database window, scrolled to the middle of its 1,000 columns.
+void BM_DetailsGridRepaint(benchmark::State& state)
+{
+    TFMainForm form;
+    form.resize(1200, 900);
+    form.show();
+    CDatabase& database = windowDatabase(form);
+    auto& window = *dynamic_cast<TFDatabase*>(database.window);
+    window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
+    QCoreApplication::processEvents();
+    TStringGrid& grid = *window.DbGrid;
+    grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum() / 2);
+    QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+    for (auto _ : state)
+        grid.viewport()->render(&image);
+    state.counters["cells"] = static_cast<double>(grid.viewport()->width() / grid.DefaultColWidth * grid.RowCount());
+}
+BENCHMARK(BM_DetailsGridRepaint)->Unit(benchmark::kMicrosecond);
+
+void BM_ReferenceDetailsPlainLoop(benchmark::State& state)
+{
+    TFMainForm form;
+    form.resize(1200, 900);
+    form.show();
+    CDatabase& database = windowDatabase(form);
+    auto& window = *dynamic_cast<TFDatabase*>(database.window);
+    window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
+    QCoreApplication::processEvents();
+    const TStringGrid& grid = *window.DbGrid;
+    QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+    const int cols = image.width() / grid.DefaultColWidth + 1;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::white);
+        int y = 0;
+        for (int row = 0; row < grid.RowCount() && y < image.height(); ++row) {
+            const int height = grid.RowHeight(row);
+            for (int c = 0; c < cols; ++c) {
+                const QRect cell(c * grid.DefaultColWidth, y, grid.DefaultColWidth, height);
+                painter.fillRect(cell, row % 2 ? QColor(213, 228, 255) : QColor(190, 213, 255));
+                painter.setPen(Qt::black);
+                painter.drawText(cell.adjusted(3, 5, -2, 0), Qt::AlignLeft | Qt::AlignTop, "2,500 CPU Quarzels");
+                painter.setBrush(QColor(239, 132, 0));
+                painter.drawPolygon(QPolygon({QPoint(cell.right() - 3, y + 1), QPoint(cell.right() - 8, y + 1),
+                                              QPoint(cell.right() - 3, y + 6)}));
+                painter.setPen(Qt::white);
+                painter.drawLine(cell.topLeft(), cell.topRight());
+                painter.drawLine(cell.topLeft(), cell.bottomLeft());
+                painter.setPen(Qt::gray);
+                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+                painter.drawLine(cell.topRight(), cell.bottomRight());
+            }
+            y += height;
+        }
+    }
+}
+BENCHMARK(BM_ReferenceDetailsPlainLoop)->Unit(benchmark::kMicrosecond);
 }
 
 int main(int argc, char** argv)

@@ -272,7 +272,7 @@ void TChart::Draw(QPainter& painter, const QRect& bounds, const QRect& exposed) 
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.height();
 
-    if (!title.isEmpty()) {
+    if (!title.isEmpty() && exposed.top() <= bounds.top() + marginTop + line + 2) {
         QFont bold = font();
         bold.setBold(true);
         painter.setFont(bold);
@@ -301,10 +301,14 @@ void TChart::Draw(QPainter& painter, const QRect& bounds, const QRect& exposed) 
             ticks.emplace_back(v, axisText(v));
     }
     const int labelTop = plot.bottom() + kTickLength + 2;
+    // A tall chart scrolled away from its axis repaints only the grid lines.
+    const bool axisExposed = exposed.bottom() >= plot.bottom();
     for (const auto& [value, text] : ticks) {
         const int x = layout.BottomPixel(value);
         painter.setPen(QColor(208, 208, 208));
         painter.drawLine(x, std::max(plot.top(), exposed.top()), x, std::min(plot.bottom(), exposed.bottom()));
+        if (!axisExposed)
+            continue;
         painter.setPen(Qt::black);
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + kTickLength);
         const int width = metrics.horizontalAdvance(text);

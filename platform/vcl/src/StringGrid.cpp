@@ -210,14 +210,46 @@ bool TStringGrid::MouseToCell(const QPoint& point, int& col, int& row) const
     return false;
 }
 
-void TStringGrid::paintEvent(QPaintEvent*)
+std::vector<std::pair<int, TStringGrid::Span>> TStringGrid::VisibleSpans(const std::vector<int>& sizes, int fixed,
+                                                                           int scroll, int client) const
+{
+    // One pass over the edges: painting does not grow with what is out of sight.
+    std::vector<std::pair<int, Span>> spans;
+    int fixedEnd = 0;
+    for (int i = 0; i < std::min(fixed, static_cast<int>(sizes.size())); ++i)
+        fixedEnd += sizes[static_cast<size_t>(i)];
+    int at = 0;
+    for (int i = 0; i < static_cast<int>(sizes.size()); ++i) {
+        const int size = sizes[static_cast<size_t>(i)];
+        int start = at, end = at + size;
+        at += size;
+        if (i >= fixed) {
+            start = std::max(start - scroll, fixedEnd);
+            end -= scroll;
+            if (start >= client)
+                break;
+        }
+        if (size > 0 && end > start && start < client)
+            spans.push_back({i, {start, end}});
+    }
+    return spans;
+}
+
+void TStringGrid::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
-    painter.fillRect(viewport()->rect(), palette().base());
-    for (int row = 0; row < RowCount(); ++row) {
-        for (int col = 0; col < ColCount(); ++col) {
-            const QRect rect = CellRect(col, row);
-            if (rect.isEmpty() || !rect.intersects(viewport()->rect()))
+    const QRect client = viewport()->rect();
+    painter.fillRect(event->rect(), palette().base());
+    const auto cols = VisibleSpans(m_colWidths, FixedCols,
+                                   ScrollOffset(m_horizontal, horizontalScrollBar(), ContentWidth(), client.width()),
+                                   client.width());
+    const auto rows = VisibleSpans(m_rowHeights, FixedRows,
+                                   ScrollOffset(m_vertical, verticalScrollBar(), ContentHeight(), client.height()),
+                                   client.height());
+    for (const auto& [row, vertical] : rows) {
+        for (const auto& [col, horizontal] : cols) {
+            const QRect rect(QPoint(horizontal.start, vertical.start), QPoint(horizontal.end - 1, vertical.end - 1));
+            if (!rect.intersects(event->rect()))
                 continue;
             const bool fixed = col < FixedCols || row < FixedRows;
             const int state = (fixed ? gdFixed : 0) | (col == Col && row == Row ? gdSelected | gdFocused : 0);

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class TStringGrid : public QAbstractScrollArea {
@@ -85,6 +86,12 @@ private:
     int ColBorderAt(int x) const;
     int RowBorderAt(int y) const;
     void SetBar(class QScrollBar* bar, ScrollRange& range, int content, int client);
+    // The columns (rows) that show, with their extent in the viewport.
+    struct Span {
+        int start, end;
+    };
+    std::vector<std::pair<int, Span>> VisibleSpans(const std::vector<int>& sizes, int fixed, int scroll,
+                                                   int client) const;
 
     std::vector<int> m_colWidths;
     std::vector<int> m_rowHeights;
