@@ -917,8 +917,10 @@ void TFDatabase::RefreshChart()
         ScrollBoxResize();
         chart->marginLeft = 2;  // the labels are fitted against the chart's own margin
         drawn = SetUpResultChart(*chart, database, nullptr, id, scale, false, HeaderControl1->sectionSize(0) - 4);
+        // The section never hides its own title.
+        const int titleWidth = HeaderControl1->fontMetrics().horizontalAdvance("Project Name") + 16;
         if (WidestChartLabel > 0)
-            HeaderControl1->resizeSection(0, WidestChartLabel + 30);
+            HeaderControl1->resizeSection(0, std::max(WidestChartLabel + 30, titleWidth));
         // The chart's label column lines up with the header's first section.
         chart->marginLeft = std::max(2, HeaderControl1->sectionSize(0) - WidestChartLabel - 14);
     } else {

@@ -92,3 +92,30 @@ TEST_F(SingleInstanceEndToEnd, ASecondStartHandsItsFileToTheFirst)
     ASSERT_TRUE(grab.waitForFinished(10000));
     EXPECT_EQ(grab.exitCode(), 0);
 }
+
+// A project handed over by a second start joins the database whose window is active; the
+// screen then shows the database window with both projects (tallyview_e2e_database.png).
+TEST_F(SingleInstanceEndToEnd, AHandedOverProjectJoinsTheActiveDatabase)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    ProjectSpec b{"Run B"};
+    b.game1 = 61.5f;
+    writeBytes(files / "a.qzb", databaseBytes("Database1", {{"Run A"}}));
+    writeBytes(files / "b.qzp", projectBytes(b));
+    start({QString::fromStdString(files / "a.qzb")});
+    QElapsedTimer timer;
+    timer.start();
+    while (!instanceListening() && timer.elapsed() < 10000)
+        wait(50);
+    ASSERT_TRUE(instanceListening());
+    wait(500);
+    EXPECT_EQ(finish({QString::fromStdString(files / "b.qzp")}, 10000), 0);
+    wait(1500);
+
+    QProcess grab;
+    grab.setProcessEnvironment(environment);
+    grab.start(QZ_TEST_OUTPUT_DIR "/screen_grab", {QZ_TEST_OUTPUT_DIR "/tallyview_e2e_database.png"});
+    ASSERT_TRUE(grab.waitForFinished(10000));
+    EXPECT_EQ(grab.exitCode(), 0);
+}

@@ -444,7 +444,8 @@ TEST_F(Windows, DatabaseWindowResultsPage)
     window.RefreshChart();
     EXPECT_TRUE(window.chart->isVisible());
     EXPECT_EQ(window.chart->Series(0).points.size(), 3u);
-    EXPECT_EQ(window.HeaderControl1->sectionSize(0), WidestChartLabel + 30);
+    EXPECT_EQ(window.HeaderControl1->sectionSize(0),
+              std::max(WidestChartLabel + 30, window.HeaderControl1->fontMetrics().horizontalAdvance("Project Name") + 16));
     save(*window.SubWindow(), "tallyview_database_results");
 
     // Back from the first item goes to the last, Next from there to the first.
