@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolTip>
@@ -106,6 +108,24 @@ CProject* ProjectOfItem(const QTreeWidgetItem* item)
 QString DateKey(const CProject& project)
 {
     return QString::number(project.File().project.runDate, 'g', 15);
+}
+
+// The list's picture of a project: a result sheet.
+const QIcon& ProjectIcon()
+{
+    static const QIcon icon = [] {
+        QPixmap pixmap(32, 32);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(40, 40, 60));
+        painter.setBrush(QColor(247, 213, 171));
+        painter.drawRect(6, 2, 20, 27);
+        painter.setBrush(QColor(16, 66, 140));
+        for (int i = 0; i < 3; ++i)
+            painter.drawRect(9, 7 + 7 * i, 14 - 4 * i, 4);
+        return QIcon(pixmap);
+    }();
+    return icon;
 }
 
 // The small pictures of the status panel: projects, hidden ones, failed ones.
@@ -228,7 +248,29 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
             ShowProject(*project);
     });
     connect(ProjectList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { ListPopup(at); });
-    PageControl1->addTab(ProjectList, "Projects");
+    // The icon styles show the same items and selection.
+    ProjectIcons = new QListView(PageControl1);
+    ProjectIcons->setModel(ProjectList->model());
+    ProjectIcons->setSelectionModel(ProjectList->selectionModel());
+    ProjectIcons->setViewMode(QListView::IconMode);
+    ProjectIcons->setIconSize(QSize(32, 32));
+    ProjectIcons->setGridSize(QSize(110, 72));
+    ProjectIcons->setMovement(QListView::Static);
+    ProjectIcons->setResizeMode(QListView::Adjust);
+    ProjectIcons->setWordWrap(true);
+    ProjectIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ProjectIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ProjectIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ProjectIcons, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (CProject* project = ProjectOfItem(ProjectList->topLevelItem(index.row())))
+            ShowProject(*project);
+    });
+    connect(ProjectIcons, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListPopup(ProjectList->viewport()->mapFromGlobal(ProjectIcons->viewport()->mapToGlobal(at))); });
+    ListPages = new QStackedWidget(PageControl1);
+    ListPages->addWidget(ProjectList);
+    ListPages->addWidget(ProjectIcons);
+    PageControl1->addTab(ListPages, "Projects");
 
     // Image Quality.
     ImageGrid = new TStringGrid(PageControl1);
@@ -630,6 +672,7 @@ void TFDatabase::FillProjectList()
                                    QString::fromStdString(project->RefreshRateText()),
                                    QString::fromStdString(project->CpuOptimizationText()),
                                    QString::fromStdString(project->DateTimeText())};
+        item->setIcon(0, ProjectIcon());
         for (int column = 0; column < texts.size(); ++column) {
             item->setText(column, texts[column]);
             item->setForeground(column, project->hidden ? QBrush(QColor(150, 150, 150)) : QBrush());
@@ -693,9 +736,14 @@ void TFDatabase::ListPopup(const QPoint& position)
 {
     QMenu menu(this);
     const QList<QTreeWidgetItem*> selected = ProjectList->selectedItems();
-    QAction* details = menu.addAction("&Details");
+    QAction* largeIcons = menu.addAction("Lar&ge Icons", this, [this] { SetListIconStyle(true); });
+    menu.addAction("S&mall Icons")->setVisible(false);
+    menu.addAction("&List")->setVisible(false);
+    QAction* details = menu.addAction("&Details", this, [this] { SetListIconStyle(false); });
+    largeIcons->setCheckable(true);
     details->setCheckable(true);
-    details->setChecked(true);
+    largeIcons->setChecked(ListPages->currentWidget() == ProjectIcons);
+    details->setChecked(ListPages->currentWidget() == ProjectList);
     if (!selected.isEmpty()) {
         menu.addSeparator();
         QAction* hidden = menu.addAction("Hidden");
@@ -705,6 +753,11 @@ void TFDatabase::ListPopup(const QPoint& position)
         connect(hidden, &QAction::triggered, this, [this](bool checked) { SetSelectedHidden(checked); });
     }
     menu.exec(ProjectList->viewport()->mapToGlobal(position));
+}
+
+void TFDatabase::SetListIconStyle(bool icons)
+{
+    ListPages->setCurrentWidget(icons ? static_cast<QWidget*>(ProjectIcons) : ProjectList);
 }
 
 void TFDatabase::StartListDrag()

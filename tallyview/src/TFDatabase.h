@@ -18,6 +18,8 @@ class QComboBox;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
+class QListView;
+class QStackedWidget;
 class QMenu;
 class QScrollArea;
 class QTabWidget;
@@ -69,6 +71,8 @@ public:
     void ProjectListColumnClick(int column);
     int ProjectListCompare(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
     void SetSelectedHidden(bool hidden);
+    // The list in its large-icon style, or as the report.
+    void SetListIconStyle(bool icons);
 
     QTabWidget* PageControl1 = nullptr;
     QComboBox* CbTests = nullptr;
@@ -78,6 +82,8 @@ public:
     QLabel* LNoneRun = nullptr;
     TStringGrid* DbGrid = nullptr;
     QTreeWidget* ProjectList = nullptr;
+    QListView* ProjectIcons = nullptr;
+    QStackedWidget* ListPages = nullptr;
     TStringGrid* ImageGrid = nullptr;
     QLineEdit* EDescription = nullptr;
     QButtonGroup* RbChartView = nullptr;

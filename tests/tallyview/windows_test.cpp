@@ -562,6 +562,9 @@ TEST_F(Windows, DatabaseWindowProjectsListAndClosing)
     EXPECT_EQ(names(), (std::vector<std::string>{"Vela Reference", "No Overall Score", "Missing Features", "Hidden Run"}));
     EXPECT_EQ(db.Projects()[3]->id, 2);  // "Missing Features" is third
     save(*window.SubWindow(), "tallyview_database_projects");
+    window.SetListIconStyle(true);
+    save(*window.SubWindow(), "tallyview_database_icons");
+    window.SetListIconStyle(false);
 
     window.PageControl1->setCurrentIndex(TFDatabase::TabImages);
     QCoreApplication::processEvents();
