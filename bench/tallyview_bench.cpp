@@ -167,6 +167,13 @@ void plainBars(QPainter& painter, const TChartSeries& series, int first, int las
     }
 }
 
+// The CPU scores of every project, at the size the database window gives the chart.
+void cpuChart(TChart& chart, CDatabase& database)
+{
+    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
+    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+}
+
 void BM_ResultChartBuildAndPaint(benchmark::State& state)
 {
     TFMainForm form;
@@ -188,8 +195,7 @@ void BM_ReferenceChartPlainLoop(benchmark::State& state)
     TFMainForm form;
     CDatabase& database = windowDatabase(form);
     TChart chart;
-    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
-    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    cpuChart(chart, database);
     QImage image(chart.size(), QImage::Format_RGB32);
     const TChartSeries& series = chart.Series(0);
     for (auto _ : state) {
@@ -207,8 +213,7 @@ void BM_ResultChartScrolledScreen(benchmark::State& state)
     TFMainForm form;
     CDatabase& database = windowDatabase(form);
     TChart chart;
-    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
-    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    cpuChart(chart, database);
     QImage screen(kChartWidth, kScreenHeight, QImage::Format_RGB32);
     const QRect exposed(0, chart.height() / 2, kChartWidth, kScreenHeight);
     for (auto _ : state) {
@@ -224,8 +229,7 @@ void BM_ReferenceScrolledScreenPlainLoop(benchmark::State& state)
     TFMainForm form;
     CDatabase& database = windowDatabase(form);
     TChart chart;
-    chart.resize(kChartWidth, 35 * database.ShownProjectCount() + 60);
-    SetUpResultChart(chart, &database, nullptr, 8, 1.0f, false, 250);
+    cpuChart(chart, database);
     const TChartSeries& series = chart.Series(0);
     QImage screen(kChartWidth, kScreenHeight, QImage::Format_RGB32);
     const int first = database.ShownProjectCount() / 2;
@@ -239,17 +243,23 @@ void BM_ReferenceScrolledScreenPlainLoop(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceScrolledScreenPlainLoop)->Unit(benchmark::kMicrosecond);
 
-// The Details grid of the database window, scrolled to the middle of its 1,000 columns.
-void BM_DetailsGridRepaint(benchmark::State& state)
+// The database window's Details page in a frame of 1200 by 900.
+TStringGrid& detailsGrid(TFMainForm& form)
 {
-    TFMainForm form;
     form.resize(1200, 900);
     form.show();
     CDatabase& database = windowDatabase(form);
     auto& window = *dynamic_cast<TFDatabase*>(database.window);
     window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
     QCoreApplication::processEvents();
-    TStringGrid& grid = *window.DbGrid;
+    return *window.DbGrid;
+}
+
+// The Details grid of the database window, scrolled to the middle of its 1,000 columns.
+void BM_DetailsGridRepaint(benchmark::State& state)
+{
+    TFMainForm form;
+    TStringGrid& grid = detailsGrid(form);
     grid.horizontalScrollBar()->setValue(grid.horizontalScrollBar()->maximum() / 2);
     QImage image(grid.viewport()->size(), QImage::Format_RGB32);
     for (auto _ : state)
@@ -261,13 +271,7 @@ BENCHMARK(BM_DetailsGridRepaint)->Unit(benchmark::kMicrosecond);
 void BM_ReferenceDetailsPlainLoop(benchmark::State& state)
 {
     TFMainForm form;
-    form.resize(1200, 900);
-    form.show();
-    CDatabase& database = windowDatabase(form);
-    auto& window = *dynamic_cast<TFDatabase*>(database.window);
-    window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
-    QCoreApplication::processEvents();
-    const TStringGrid& grid = *window.DbGrid;
+    const TStringGrid& grid = detailsGrid(form);
     QImage image(grid.viewport()->size(), QImage::Format_RGB32);
     const int cols = image.width() / grid.DefaultColWidth + 1;
     for (auto _ : state) {

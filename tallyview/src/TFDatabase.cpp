@@ -94,6 +94,18 @@ void PaintCapText(QPainter& painter, const QRect& cell, const QString& text)
                      Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text);
 }
 
+// A project's value or setting in a comparison cell: the platform's name wrapped, the rest on a line.
+void PaintComparisonCell(QPainter& painter, const QRect& cell, const TTestEntry& entry, const CProject& project)
+{
+    const QString text = QString::fromStdString(ComparisonCellText(entry, project));
+    if (entry.kind == srRenderingPlatform) {
+        PaintCapText(painter, cell, text);
+    } else {
+        painter.setPen(Qt::black);
+        painter.drawText(cell.adjusted(3, 5, -2, 0), Qt::AlignLeft | Qt::AlignTop, text);
+    }
+}
+
 int WrappedHeight(const QFontMetrics& metrics, int width, const QString& text)
 {
     return metrics.boundingRect(QRect(0, 0, std::max(width, 1), 10000), Qt::AlignLeft | Qt::TextWordWrap, text)
@@ -560,13 +572,7 @@ void TFDatabase::DbGridDrawCell(QPainter& painter, int col, int row, const QRect
                 text << QString::fromStdString(line);
             PaintCapText(painter, rect, text.join('\n'));
         } else if (project && entry) {
-            const QString text = QString::fromStdString(ComparisonCellText(*entry, *project));
-            if (entry->kind == srRenderingPlatform) {
-                PaintCapText(painter, rect, text);
-            } else {
-                painter.setPen(Qt::black);
-                painter.drawText(rect.adjusted(3, 5, -2, 0), Qt::AlignLeft | Qt::AlignTop, text);
-            }
+            PaintComparisonCell(painter, rect, *entry, *project);
             if (entry->kind == srResult) {
                 const TTestValue* value = FindTestValue(project->Values(), entry->record.id);
                 const QPoint tr(rect.right(), rect.top());
@@ -906,15 +912,8 @@ void TFDatabase::ImageGridDrawCell(QPainter& painter, int col, int row, const QR
                 PaintCapText(painter, rect, QString::fromStdString(project->GetName()));
     } else if (entry) {
         painter.fillRect(rect, CellColour(0, row));
-        if (const CProject* project = ProjectInColumn(*ImageGrid, col)) {
-            const QString text = QString::fromStdString(ComparisonCellText(*entry, *project));
-            if (entry->kind == srRenderingPlatform) {
-                PaintCapText(painter, rect, text);
-            } else {
-                painter.setPen(Qt::black);
-                painter.drawText(rect.adjusted(3, 5, -2, 0), Qt::AlignLeft | Qt::AlignTop, text);
-            }
-        }
+        if (const CProject* project = ProjectInColumn(*ImageGrid, col))
+            PaintComparisonCell(painter, rect, *entry, *project);
     }
     DrawFrame(painter, rect, false);
 }

@@ -1175,22 +1175,28 @@ void TFMainForm::Terminate()
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }
 
+namespace {
+// A report of the document; its text export is the document's description.
+template <class Document>
+void OutputDocument(QWidget* owner, TRBasicReport& report, const Document& document, int kind)
+{
+    TStrings text;
+    if (kind == 2)
+        document.Describe(text);
+    TFMDIChildForm::OutputReport(owner, report, text, kind);
+}
+}
+
 void TFMainForm::PrintProject(CProject& project, int kind)
 {
     TRProjectReport report;
     report.project = &project;
-    TStrings text;
-    if (kind == 2)
-        project.Describe(text);
-    TFMDIChildForm::OutputReport(this, report, text, kind);
+    OutputDocument(this, report, project, kind);
 }
 
 void TFMainForm::PrintDatabase(CDatabase& database, int kind)
 {
     TRDatabaseReport report;
     report.database = &database;
-    TStrings text;
-    if (kind == 2)
-        database.Describe(text);
-    TFMDIChildForm::OutputReport(this, report, text, kind);
+    OutputDocument(this, report, database, kind);
 }

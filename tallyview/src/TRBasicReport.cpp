@@ -1,5 +1,7 @@
 #include "TRBasicReport.h"
 
+#include "tv_data/CommonTexts.h"
+
 #include "vcl/Printers.h"
 
 #include <QPainter>
@@ -55,6 +57,30 @@ QStringList ToStringList(const std::vector<std::string>& lines)
     for (const std::string& line : lines)
         list << QString::fromStdString(line);
     return list;
+}
+
+const TResultItem* NextListedItem(int& position)
+{
+    while (position < static_cast<int>(kResultItemCount)) {
+        const TResultItem& item = ResultCatalogue[static_cast<size_t>(position++)];
+        if (item.id <= 0)
+            break;
+        if (item.listed)
+            return &item;
+    }
+    position = 0;
+    return nullptr;
+}
+
+void AddNoticeMemo(TQRBand& band, int width)
+{
+    TQRMemo& memo = band.Add<TQRMemo>(QRect(0, band.height, width, 0), ReportFont(kBandFamily, 8));
+    band.beforePrint = [&memo] {
+        TStrings notice;
+        AddPublishingNotice(notice, false);
+        memo.lines = ToStringList(notice);
+        return true;
+    };
 }
 
 namespace {

@@ -3,6 +3,8 @@
 // time, the program's pictures, the letter-spaced title over a rule) and the page footer (a
 // rule ending at a ball with the page number), on the paper of the report printer.
 
+#include "tv_data/ResultCatalogue.h"
+
 #include "vcl/Report.h"
 
 #include <QString>
@@ -23,6 +25,11 @@ void AddLabelPairs(TQRBand& band, int width, const TLabelPairs& pairs);
 TQRMemo& AddMemo(TQRBand& band, int width, const QFont& font);
 TQRChart& AddChart(TQRBand& band, int width, int height);
 QStringList ToStringList(const std::vector<std::string>& lines);
+// The next result item of the catalogue that reports list, from the position on (which it
+// advances); none at the catalogue's end, where the position returns to 0.
+const TResultItem* NextListedItem(int& position);
+// The publishing notice under a report, filled when the band prints.
+void AddNoticeMemo(TQRBand& band, int width);
 
 class TRBasicReport {
 public:

@@ -104,15 +104,8 @@ TRDatabaseReport::TRDatabaseReport() : TRBasicReport("Database Report")
     m_chart = &AddChart(chartDetail.band, width, 180);
     chartDetail.needData = [this] { return QRChartDetailNeedData(); };
 
-    TQRBand& summary = QuickRep.summary;
-    summary.height = 12;
-    TQRMemo& QRMemo1 = summary.Add<TQRMemo>(QRect(0, 12, width, 0), ReportFont(kBandFamily, 8));
-    summary.beforePrint = [&QRMemo1] {
-        TStrings notice;
-        AddPublishingNotice(notice, false);
-        QRMemo1.lines = ToStringList(notice);
-        return true;
-    };
+    QuickRep.summary.height = 12;
+    AddNoticeMemo(QuickRep.summary, width);
 }
 
 void TRDatabaseReport::QuickRepBeforePrint()
@@ -139,15 +132,8 @@ bool TRDatabaseReport::QRSubDetail1NeedData()
 
 bool TRDatabaseReport::QRChartDetailNeedData()
 {
-    while (m_counter < static_cast<int>(kResultItemCount)) {
-        const TResultItem& item = ResultCatalogue[static_cast<size_t>(m_counter++)];
-        if (item.id <= 0)
-            break;
-        if (!item.listed)
-            continue;
-        SetUpReportChart(m_chart->chart, database, nullptr, item.id, 1.0f, false);
-        return true;
-    }
-    m_counter = 0;
-    return false;
+    const TResultItem* item = NextListedItem(m_counter);
+    if (item)
+        SetUpReportChart(m_chart->chart, database, nullptr, item->id, 1.0f, false);
+    return item != nullptr;
 }

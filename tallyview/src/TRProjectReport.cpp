@@ -138,14 +138,7 @@ TRProjectReport::TRProjectReport() : TRBasicReport("Project Results")
         return true;
     };
 
-    TQRBand& QREnd = SummaryBand.AddChild(12);
-    TQRMemo& QRMemo1 = QREnd.Add<TQRMemo>(QRect(0, 12, width, 0), ReportFont(kBandFamily, 8));
-    QREnd.beforePrint = [&QRMemo1] {
-        TStrings notice;
-        AddPublishingNotice(notice, false);
-        QRMemo1.lines = ToStringList(notice);
-        return true;
-    };
+    AddNoticeMemo(SummaryBand.AddChild(12), width);
 }
 
 void TRProjectReport::QuickRepBeforePrint()
@@ -158,17 +151,11 @@ void TRProjectReport::QuickRepBeforePrint()
 
 bool TRProjectReport::QRSubDetail1NeedData()
 {
-    while (m_resultPosition < static_cast<int>(kResultItemCount)) {
-        const TResultItem& item = ResultCatalogue[static_cast<size_t>(m_resultPosition++)];
-        if (item.id <= 0)
-            break;
-        if (!item.listed)
-            continue;
-        QRLabel5->caption = QString::fromStdString(TestTitle(item, 0));
-        const TTestValue* value = FindTestValue(project->Values(), item.id);
-        QRLabel6->caption = value ? QString::fromStdString(ValueEntryText(*value)) : QString("N/A");
-        return true;
-    }
-    m_resultPosition = 0;
-    return false;
+    const TResultItem* item = NextListedItem(m_resultPosition);
+    if (!item)
+        return false;
+    QRLabel5->caption = QString::fromStdString(TestTitle(*item, 0));
+    const TTestValue* value = FindTestValue(project->Values(), item->id);
+    QRLabel6->caption = value ? QString::fromStdString(ValueEntryText(*value)) : QString("N/A");
+    return true;
 }

@@ -143,6 +143,14 @@ protected:
         return *db;
     }
     TFDatabase& windowOf(CDatabase& db) { return *dynamic_cast<TFDatabase*>(db.window); }
+    // The database's window on one of its pages, in a frame large enough to show it.
+    TFDatabase& pageOf(CDatabase& db, int page)
+    {
+        form->resize(1100, 760);
+        windowOf(db).PageControl1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        return windowOf(db);
+    }
     // Four projects: one hidden, one without an overall score, one whose accelerator lacks
     // features.
     CDatabase& fixtureDatabase()
@@ -437,9 +445,7 @@ namespace {
 TEST_F(Windows, DatabaseWindowResultsPage)
 {
     CDatabase& db = fixtureDatabase();
-    TFDatabase& window = windowOf(db);
-    form->resize(1100, 760);
-    QCoreApplication::processEvents();
+    TFDatabase& window = pageOf(db, TFDatabase::TabGraph);
     window.CbTests->setCurrentIndex(0);  // the overall score
     window.RefreshChart();
     EXPECT_TRUE(window.chart->isVisible());
@@ -489,10 +495,7 @@ TEST_F(Windows, DatabaseWindowResultsPage)
 TEST_F(Windows, DatabaseWindowDetailsGrid)
 {
     CDatabase& db = fixtureDatabase();
-    TFDatabase& window = windowOf(db);
-    form->resize(1100, 760);
-    window.PageControl1->setCurrentIndex(TFDatabase::TabDetails);
-    QCoreApplication::processEvents();
+    TFDatabase& window = pageOf(db, TFDatabase::TabDetails);
     TStringGrid& grid = *window.DbGrid;
     EXPECT_EQ(grid.ColCount(), 5);
     EXPECT_EQ(grid.ColWidth(2), 0);  // the hidden project
@@ -543,10 +546,7 @@ TEST_F(Windows, DatabaseWindowDetailsGrid)
 TEST_F(Windows, DatabaseWindowProjectsListAndClosing)
 {
     CDatabase& db = fixtureDatabase();
-    TFDatabase& window = windowOf(db);
-    form->resize(1100, 760);
-    window.PageControl1->setCurrentIndex(TFDatabase::TabProjects);
-    QCoreApplication::processEvents();
+    TFDatabase& window = pageOf(db, TFDatabase::TabProjects);
     QTreeWidget& list = *window.ProjectList;
     ASSERT_EQ(list.topLevelItemCount(), 4);
     EXPECT_NE(list.topLevelItem(1)->foreground(0).color(), list.topLevelItem(0)->foreground(0).color());
