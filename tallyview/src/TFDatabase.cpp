@@ -355,6 +355,8 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     m_headerFont = DbGrid->font();
     m_headerFont.setPointSize(15);
     FormShow();
+    // Activation redraws the chart: another window may have changed what it shows.
+    connect(SubWindow(), &QMdiSubWindow::aboutToActivate, this, [this] { RefreshChart(); });
     SubWindow()->resize(area.size());
     SubWindow()->showMaximized();
 }

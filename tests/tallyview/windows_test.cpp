@@ -271,7 +271,16 @@ TEST_F(Windows, ProjectChartsMarksAndPercentages)
         const TTestValue* value = FindTestValue(project.Values(), ids[i]);
         EXPECT_EQ(mark.toStdString(), TestValueText(*value->item, MeasuredValue(*value))) << ids[i];
     }
-    chart.ToImage().save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_overall.png");
+    // Each bar of a project's category takes the next palette colour.
+    const QImage image = chart.ToImage();
+    image.save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_chart_overall.png");
+    const TChart::Layout layout = chart.ComputeLayout(chart.rect());
+    const QColor palette[] = {{255, 0, 0}, {0, 128, 0}, {255, 255, 0}};
+    for (int i = 0; i < 3; ++i) {
+        const auto& point = overall.points[static_cast<size_t>(i)];
+        EXPECT_EQ(point.colour, palette[i]);
+        EXPECT_EQ(image.pixelColor(layout.BottomPixel(point.x / 2), layout.LeftPixel(point.y)), palette[i]);
+    }
 
     TChartSeries percent(TChartSeries::Kind::HorizontalBar);
     percent.points = {{123.45, -1, 0, "", Qt::blue}, {0, -2, 0, "", Qt::blue}};
