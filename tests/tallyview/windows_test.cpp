@@ -655,11 +655,15 @@ TEST_F(Windows, ProjectWindowPages)
     for (int i = 0; i < form->RootNode()->child(0)->childCount(); ++i)
         renamedNode |= form->RootNode()->child(0)->child(i)->text(0) == window.EDescription->text();
     EXPECT_TRUE(renamedNode);
+    window.MComments->clear();
+    window.MComments->insertPlainText(QString(2000, 'x'));  // as typed or pasted
+    EXPECT_EQ(window.MComments->toPlainText().size(), 1023);
 
     // Closing the project view leaves the project in the database.
     window.SubWindow()->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(dbWindow.projectWindow, nullptr);
     EXPECT_EQ(db.ProjectCount(), 4);
+    EXPECT_EQ(db.Projects()[0]->GetComments(), std::string(1023, 'x'));  // kept on closing
 }
 }
