@@ -667,3 +667,22 @@ TEST_F(Windows, ProjectWindowPages)
     EXPECT_EQ(db.Projects()[0]->GetComments(), std::string(1023, 'x'));  // kept on closing
 }
 }
+
+namespace {
+TEST_F(Windows, ALargeDatabaseReportPaginates)
+{
+    std::vector<std::pair<ProjectSpec, float>> many;
+    for (int i = 0; i < 300; ++i)
+        many.push_back({{"Project " + std::to_string(1000 + i)}, 0.5f + 0.002f * static_cast<float>(i)});
+    makeDatabase(many);
+    const std::string pdf = printSelection(form->RootNode()->child(0), "tallyview_database_report_large");
+    const std::string text = pdfText(pdf);
+    for (int i = 0; i < 300; ++i)  // every summary line once, none cut at a page's end
+        EXPECT_GE(countOf(text, "Project " + std::to_string(1000 + i)), 1) << i;
+    const std::string info = runTool("pdfinfo", {QString::fromStdString(pdf)});
+    std::smatch pages;
+    ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")));
+    EXPECT_GT(std::stoi(pages[1]), 29 + 5);  // a 700-pixel chart a page, the summary over several
+    pngOf(pdf, 3);
+}
+}
