@@ -356,6 +356,10 @@ void TChart::Draw(QPainter& painter, const QRect& bounds, const QRect& exposed) 
             painter.setBrush(Qt::NoBrush);
             continue;
         }
+        // Bars closer than a line of text: every labelStep-th label, no marks, no outlines.
+        const double spacing = std::abs(layout.LeftPixel(0) - layout.LeftPixel(1));
+        const int labelStep = spacing >= line ? 1 : static_cast<int>(std::ceil(line / std::max(spacing, 0.01)));
+        const bool roomy = spacing >= line;
         for (int i = 0; i < count; ++i) {
             const TChartSeries::Point& point = series->points[static_cast<size_t>(i)];
             if (layout.logarithmic && point.x <= 0)
@@ -364,7 +368,7 @@ void TChart::Draw(QPainter& painter, const QRect& bounds, const QRect& exposed) 
             const int centre = layout.LeftPixel(point.y);
             if (centre + line < exposed.top() || centre - line > exposed.bottom())
                 continue;
-            if (!point.label.isEmpty() && series->kind == TChartSeries::Kind::HorizontalBar) {
+            if (!point.label.isEmpty() && series->kind == TChartSeries::Kind::HorizontalBar && i % labelStep == 0) {
                 painter.setPen(Qt::black);
                 painter.drawText(QRect(bounds.left(), centre - line / 2, plot.left() - bounds.left() - 6, line),
                                  Qt::AlignRight | Qt::AlignVCenter, point.label);
@@ -378,13 +382,15 @@ void TChart::Draw(QPainter& painter, const QRect& bounds, const QRect& exposed) 
                 painter.drawPolygon(QPolygon({QPoint(bar.right(), centre),
                                               QPoint(bar.right() - headLength, centre - bar.height() / 2),
                                               QPoint(bar.right() - headLength, centre + bar.height() / 2)}));
-            } else {
+            } else if (roomy) {
                 painter.setPen(Qt::black);
                 painter.setBrush(point.colour);
                 painter.drawRect(bar.adjusted(0, 0, -1, -1));
+            } else {
+                painter.fillRect(bar, point.colour);
             }
             painter.setBrush(Qt::NoBrush);
-            if (!series->marksVisible)
+            if (!series->marksVisible || !roomy)
                 continue;
             const QString text = series->MarkText(i);
             if (text.isEmpty())
