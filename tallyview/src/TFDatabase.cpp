@@ -1,7 +1,9 @@
 #include "TFDatabase.h"
 
 #include "CommonServices.h"
+#include "ProjectImages.h"
 #include "ResultCharts.h"
+#include "TFPictures.h"
 #include "TFMainForm.h"
 #include "TFProject.h"
 
@@ -289,13 +291,17 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     ImageGrid->Tag = 26;
     ImageGrid->DefaultColWidth = 100;
     ImageGrid->DefaultRowHeight = 80;
-    ImageGrid->setToolTip("Double click to View Image");
     ImageGrid->SetColCount(0);
     ImageGrid->SetRowCount(0);
     ImageGrid->SetColCount(2);
-    ImageGrid->SetRowCount(6);
-    for (int row = 1; row <= 5; ++row)
+    ImageGrid->SetRowCount(kFirstPictureRow + static_cast<int>(PictureTests().size()));
+    for (int row = 1; row < kFirstPictureRow; ++row)
         ImageGrid->SetRowHeight(row, 26);
+    for (size_t i = 0; i < PictureTests().size(); ++i)
+        ImageGrid->SetObject(0, kFirstPictureRow + static_cast<int>(i), const_cast<TPictureTest*>(&PictureTests()[i]));
+    ImageGrid->viewport()->installEventFilter(this);
+    ImageGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ImageGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { PopupImageMenu(at); });
     ImageGrid->OnDrawCell = [this](QPainter& p, int c, int r, const QRect& rect, int state) {
         ImageGridDrawCell(p, c, r, rect, state);
     };
@@ -899,14 +905,62 @@ void TFDatabase::FillImageGrid(bool keepHeaderHeight)
     ImageGrid->viewport()->update();
 }
 
+const TPictureTest* TFDatabase::PictureTestOfRow(int row) const
+{
+    return row >= kFirstPictureRow && row < ImageGrid->RowCount()
+               ? static_cast<const TPictureTest*>(ImageGrid->Object(0, row))
+               : nullptr;
+}
+
+TThumbPicture* TFDatabase::PictureAtCell() const
+{
+    int col = 0, row = 0;
+    if (!ImageGrid->MouseToCell(m_lastImageMouse, col, row) || col == 0)
+        return nullptr;
+    const TPictureTest* test = PictureTestOfRow(row);
+    return test ? FindPicture(ImagesOf(ProjectInColumn(*ImageGrid, col)), test->id) : nullptr;
+}
+
+void TFDatabase::PopupImageMenu(const QPoint& position)
+{
+    m_lastImageMouse = position - ImageGrid->viewport()->pos();
+    TThumbPicture* picture = PictureAtCell();
+    QMenu menu(this);
+    menu.addAction("View", this, [this] { MIViewClick(); })->setEnabled(picture);
+    menu.addAction("Open", this, [this] { OpenPictureFile(this, PictureAtCell()); })->setEnabled(picture);
+    menu.addSeparator();
+    menu.addAction("Copy", this, [this] {
+            if (TThumbPicture* entry = PictureAtCell()) {
+                const QImage image = LoadPicture(PicturePath(*entry));
+                if (!image.isNull())
+                    SetClipboardImage(image);
+            }
+        })->setEnabled(picture);
+    menu.exec(ImageGrid->mapToGlobal(position));
+}
+
+void TFDatabase::MIViewClick()
+{
+    int col = 0, row = 0;
+    if (!ImageGrid->MouseToCell(m_lastImageMouse, col, row) || col == 0 || !PictureAtCell())
+        return;
+    WarnLowColorDepth();
+    OpenPicturesWindow(window(), ProjectInColumn(*ImageGrid, col), database, PictureTestOfRow(row)->id);
+}
+
 void TFDatabase::ImageGridDrawCell(QPainter& painter, int col, int row, const QRect& rect, int)
 {
     const QPalette& palette = ImageGrid->palette();
-    const auto* entry = row >= 1 && row <= 5 ? static_cast<const TTestEntry*>(ImageGrid->Object(0, row)) : nullptr;
+    const auto* entry =
+        row >= 1 && row < kFirstPictureRow ? static_cast<const TTestEntry*>(ImageGrid->Object(0, row)) : nullptr;
+    const TPictureTest* test = PictureTestOfRow(row);
     if (col == 0 || row == 0) {
         painter.fillRect(rect, palette.button());
         if (col == 0 && entry)
             PaintCapText(painter, rect, QString::fromStdString(ComparisonRowTitle(*entry, 0)));
+        else if (col == 0 && test)
+            PaintCapText(painter, rect,
+                         "Image Quality Test " + QString::number(test->id) + ":\n" + QString::fromUtf8(test->name));
         else if (row == 0 && col == 1)
             PaintCapText(painter, rect, "Quarzel Reference Image");
         else if (row == 0 && col >= 2)
@@ -916,6 +970,21 @@ void TFDatabase::ImageGridDrawCell(QPainter& painter, int col, int row, const QR
         painter.fillRect(rect, CellColour(0, row));
         if (const CProject* project = ProjectInColumn(*ImageGrid, col))
             PaintComparisonCell(painter, rect, *entry, *project);
+    } else if (test) {
+        painter.fillRect(rect, palette.base());
+        const CProject* project = ProjectInColumn(*ImageGrid, col);
+        const TThumbPicture* picture = col == 1 || project ? FindPicture(ImagesOf(project), test->id) : nullptr;
+        if (!picture || picture->picture.isNull()) {
+            painter.setPen(Qt::black);
+            const QFontMetrics metrics = painter.fontMetrics();
+            painter.drawText(QPoint(rect.left() + rect.width() / 2 - 10, rect.top() + rect.height() / 2 - 6 + metrics.ascent()),
+                             "N/A");
+        } else {
+            const QSize size = picture->picture.size();
+            const QPoint offset(std::max(0, (rect.width() - size.width()) / 2),
+                                std::max(0, (rect.height() - size.height()) / 2));
+            painter.drawImage(rect.topLeft() + offset, picture->picture);
+        }
     }
     DrawFrame(painter, rect, false);
 }
@@ -1123,6 +1192,19 @@ bool TFDatabase::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::MouseButtonRelease && m_moved) {
             m_moved = false;
             DbGrid->updateScrollBars();
+        }
+    } else if (watched == ImageGrid->viewport()) {
+        if (auto* mouse = dynamic_cast<QMouseEvent*>(event))
+            m_lastImageMouse = mouse->position().toPoint();
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            MIViewClick();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove) {
+            int col = 0, row = 0;
+            const bool overPicture = ImageGrid->MouseToCell(m_lastImageMouse, col, row) && col >= 1
+                                     && PictureTestOfRow(row);
+            ImageGrid->viewport()->setToolTip(overPicture ? "Double click to View Image" : QString());
         }
     } else if (watched == ProjectList->viewport()) {
         auto* mouse = dynamic_cast<QMouseEvent*>(event);

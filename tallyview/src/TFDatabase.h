@@ -28,6 +28,8 @@ class QTreeWidgetItem;
 class TChart;
 class TFProject;
 class TStringGrid;
+struct TPictureTest;
+struct TThumbPicture;
 
 class TFDatabase : public TFMDIChildForm {
 public:
@@ -66,6 +68,10 @@ public:
     void FitRow(int row);
     void DbGridDblClick(const QPoint& position);
     QString DbGridHint(const QPoint& position) const;
+    // Image Quality page: rows from this one show the picture tests.
+    static constexpr int kFirstPictureRow = 6;
+    // The picture under the last mouse position in its grid; none elsewhere.
+    TThumbPicture* PictureAtCell() const;
     // Projects page.
     void FillProjectList();
     void ProjectListColumnClick(int column);
@@ -101,6 +107,9 @@ private:
     void FillImageGrid(bool keepHeaderHeight);
     void ScrollBoxResize();
     void DbGridDrawCell(QPainter& painter, int col, int row, const QRect& rect, int state);
+    const TPictureTest* PictureTestOfRow(int row) const;
+    void PopupImageMenu(const QPoint& position);
+    void MIViewClick();
     void ImageGridDrawCell(QPainter& painter, int col, int row, const QRect& rect, int state);
     void DbGridColumnMoved();
     void ChartMouseMove(const QPoint& position);
@@ -114,6 +123,7 @@ private:
 
     bool m_moved = false;
     QPoint m_lastMouse;
+    QPoint m_lastImageMouse;
     QFont m_headerFont;
     TStrings m_missingLines;
     int m_lastProjectCount = -1;

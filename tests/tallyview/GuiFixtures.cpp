@@ -2,6 +2,7 @@
 
 #include "TallyviewFixtures.h"
 
+#include "px_core/G_Image.h"
 #include "vcl/Application.h"
 
 #include <cstdlib>
@@ -20,4 +21,21 @@ void StartTestApplication()
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance())
         new TApplication(argc, argv);
+}
+
+// A picture whose every pixel differs from its neighbours, so that shifts and stretches show.
+void writePicture(const std::string& path, int width, int height, int seed)
+{
+    G_Image image(static_cast<unsigned>(width), static_cast<unsigned>(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            G_Color& c = image.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+            c.b = static_cast<uint8_t>(x * 7 + seed);
+            c.g = static_cast<uint8_t>(y * 5 + seed * 3);
+            c.r = static_cast<uint8_t>((x ^ y) + seed * 11);
+            c.a = 255;
+        }
+    }
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    writeBytes(path, image.encodeBmp24());
 }

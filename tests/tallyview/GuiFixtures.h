@@ -14,6 +14,10 @@
 // Makes the one application of the test program, once.
 void StartTestApplication();
 
+// A 24-bit BMP whose every pixel differs from its neighbours, so that shifts and stretches show;
+// its folders are made.
+void writePicture(const std::string& path, int width, int height, int seed);
+
 class ScriptedPrompts : public PromptService {
 public:
     std::vector<std::string> messages;  // "caption: text"

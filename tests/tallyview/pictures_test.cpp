@@ -22,23 +22,6 @@
 #include <filesystem>
 
 namespace {
-// A picture whose every pixel differs from its neighbours, so that shifts and stretches show.
-void writePicture(const std::string& path, int width, int height, int seed)
-{
-    G_Image image(static_cast<unsigned>(width), static_cast<unsigned>(height));
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            G_Color& c = image.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
-            c.b = static_cast<uint8_t>(x * 7 + seed);
-            c.g = static_cast<uint8_t>(y * 5 + seed * 3);
-            c.r = static_cast<uint8_t>((x ^ y) + seed * 11);
-            c.a = 255;
-        }
-    }
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    writeBytes(path, image.encodeBmp24());
-}
-
 // A program folder with the reference set, and projects with pictures in their quality folder.
 class Pictures : public ::testing::Test {
 protected:

@@ -4,9 +4,11 @@
 #include "MainFormFixture.h"
 
 #include "CommonServices.h"
+#include "ProjectImages.h"
 #include "ResultCharts.h"
 #include "TFDatabase.h"
 #include "TFMDIChildForm.h"
+#include "TFPictures.h"
 #include "TFPreview.h"
 #include "TFProject.h"
 #include "TRDatabaseReport.h"
@@ -684,5 +686,60 @@ TEST_F(Windows, ALargeDatabaseReportPaginates)
     ASSERT_TRUE(std::regex_search(info, pages, std::regex(R"(Pages:\s+(\d+))")));
     EXPECT_GT(std::stoi(pages[1]), 29 + 5);  // a 700-pixel chart a page, the summary over several
     pngOf(pdf, 3);
+}
+}
+
+namespace {
+TEST_F(Windows, ImageQualityPageShowsThePictures)
+{
+    CDatabase& db = fixtureDatabase();
+    CProject& pictured = *db.Projects()[0];
+    pictured.folder = folder.path();
+    Struct_Results& results = pictured.File().results;
+    for (int id : {1, 3}) {
+        const std::string name = "IQ0" + std::to_string(id);
+        writePicture(folder / ("quality/" + name + "I_Vela.bmp"), 256, 320, id + 40);
+        writePicture(folder / ("quality/" + name + "T_Vela.bmp"), 64, 64, id + 40);
+        results.pictures1[static_cast<size_t>(id - 1)] = "quality\\" + name + "I_Vela.bmp";
+        results.thumbnails1[static_cast<size_t>(id - 1)] = "quality\\" + name + "T_Vela.bmp";
+    }
+    results.pictureCount1 = 3;
+    pictured.LoadImages();
+    TFDatabase& window = pageOf(db, TFDatabase::TabImages);
+    TStringGrid& grid = *window.ImageGrid;
+    ASSERT_EQ(grid.RowCount(), TFDatabase::kFirstPictureRow + 9);
+    EXPECT_EQ(grid.ColCount(), 2 + 4);
+    save(*window.SubWindow(), "tallyview_database_pictures");
+
+    // The project's column has its two pictures, the other columns none (this program folder
+    // holds no reference set).
+    const auto pictureAt = [&](int col, int row) {
+        const QPoint centre = grid.CellRect(col, row).center();
+        QMouseEvent move(QEvent::MouseMove, centre, grid.viewport()->mapToGlobal(centre), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid.viewport(), &move);
+        return window.PictureAtCell();
+    };
+    const auto rowOf = [](int id) { return TFDatabase::kFirstPictureRow + PictureTestRow(id); };
+    EXPECT_NE(pictureAt(2, rowOf(1)), nullptr);
+    EXPECT_EQ(pictureAt(2, rowOf(2)), nullptr);  // test 2 was not pictured
+    EXPECT_NE(pictureAt(2, rowOf(3)), nullptr);
+    EXPECT_EQ(pictureAt(4, rowOf(1)), nullptr);
+    EXPECT_EQ(pictureAt(1, rowOf(1)), nullptr);
+    EXPECT_EQ(pictureAt(2, 3), nullptr);  // a settings row
+    EXPECT_EQ(grid.viewport()->toolTip(), "");
+    pictureAt(2, rowOf(1));
+    EXPECT_EQ(grid.viewport()->toolTip(), "Double click to View Image");
+
+    // A double click opens the viewer on the project's picture.
+    const QPoint cell = grid.CellRect(2, rowOf(3)).center();
+    QMouseEvent click(QEvent::MouseButtonDblClick, cell, grid.viewport()->mapToGlobal(cell), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(grid.viewport(), &click);
+    ASSERT_EQ(PictureWindows().size(), 1u);
+    EXPECT_EQ(PictureWindows()[0]->Project(), &pictured);
+    EXPECT_EQ(PictureWindows()[0]->PictureId(), 3);
+    for (TFPictures* viewer : std::vector<TFPictures*>(PictureWindows()))
+        delete viewer;
 }
 }
