@@ -15,6 +15,7 @@
 #include "projectfile/FileCoding.h"
 #include "vcl/Application.h"
 #include "vcl/Chart.h"
+#include "vcl/Prompts.h"
 #include "vcl/StringGrid.h"
 #include "yr_core/ByteCursor.h"
 #include "yr_core/MemoryArchive.h"
@@ -302,6 +303,23 @@ void BM_ReferenceDetailsPlainLoop(benchmark::State& state)
 BENCHMARK(BM_ReferenceDetailsPlainLoop)->Unit(benchmark::kMicrosecond);
 }
 
+namespace {
+// Boxes answer at once: the bench folder has no reference pictures, which the shown main
+// window reports.
+class SilentPrompts : public PromptService {
+public:
+    DialogResult message(QWidget*, const QString&, const QString&, DialogButtons, DialogIcon) override
+    {
+        return DialogResult::Ok;
+    }
+    FileDialogAnswer openFiles(QWidget*, const FileDialogRequest&) override { return {}; }
+    FileDialogAnswer saveFile(QWidget*, const FileDialogRequest&) override { return {}; }
+    bool exception(QWidget*, const QString&, bool) override { return false; }
+    bool printDialog(QWidget*, QPrinter&) override { return false; }
+    bool pageSetupDialog(QWidget*, QPrinter&) override { return false; }
+};
+}
+
 int main(int argc, char** argv)
 {
     char pattern[] = "/tmp/tallyview-bench-XXXXXX";
@@ -312,6 +330,8 @@ int main(int argc, char** argv)
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication application(argc, argv);
+    SilentPrompts prompts;
+    SetPromptService(&prompts);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(g_folder));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
