@@ -1,6 +1,6 @@
 #include "CommonServices.h"
 
-#include "Pending.h"
+#include "TFDatabase.h"
 
 #include "tv_data/CProject.h"
 #include "tv_data/FileNames.h"
@@ -179,7 +179,9 @@ void CopyGridToClipboard(const TStringGrid& grid)
     if (grid.Tag == 1)
         return;
     if (grid.Tag == kPictureGridTag) {
-        Pending::Report("picture copy", 0);
+        for (const QWidget* owner = grid.parentWidget(); owner; owner = owner->parentWidget())
+            if (const auto* database = dynamic_cast<const TFDatabase*>(owner))
+                return database->CopyPictureAtCell();
         return;
     }
     const auto projectAt = [&grid](int col) { return static_cast<CProject*>(grid.Object(col, 0)); };

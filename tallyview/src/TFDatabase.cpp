@@ -929,14 +929,17 @@ void TFDatabase::PopupImageMenu(const QPoint& position)
     menu.addAction("View", this, [this] { MIViewClick(); })->setEnabled(picture);
     menu.addAction("Open", this, [this] { OpenPictureFile(this, PictureAtCell()); })->setEnabled(picture);
     menu.addSeparator();
-    menu.addAction("Copy", this, [this] {
-            if (TThumbPicture* entry = PictureAtCell()) {
-                const QImage image = LoadPicture(PicturePath(*entry));
-                if (!image.isNull())
-                    SetClipboardImage(image);
-            }
-        })->setEnabled(picture);
+    menu.addAction("Copy", this, [this] { CopyPictureAtCell(); })->setEnabled(picture);
     menu.exec(ImageGrid->mapToGlobal(position));
+}
+
+void TFDatabase::CopyPictureAtCell() const
+{
+    if (TThumbPicture* entry = PictureAtCell()) {
+        const QImage image = LoadPicture(PicturePath(*entry));
+        if (!image.isNull())
+            SetClipboardImage(image);
+    }
 }
 
 void TFDatabase::MIViewClick()

@@ -72,6 +72,8 @@ public:
     static constexpr int kFirstPictureRow = 6;
     // The picture under the last mouse position in its grid; none elsewhere.
     TThumbPicture* PictureAtCell() const;
+    // The picture under the last mouse position on the Image Quality page, to the clipboard.
+    void CopyPictureAtCell() const;
     // Projects page.
     void FillProjectList();
     void ProjectListColumnClick(int column);

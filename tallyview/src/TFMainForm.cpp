@@ -1,7 +1,6 @@
 #include "TFMainForm.h"
 
 #include "CommonServices.h"
-#include "Pending.h"
 #include "ProjectImages.h"
 #include "TAboutBox.h"
 #include "TFCompare.h"

@@ -20,11 +20,13 @@
 #include "tv_data/TestLists.h"
 
 #include "vcl/Chart.h"
+#include "vcl/Clipboard.h"
 #include "vcl/Printers.h"
 #include "vcl/StringGrid.h"
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
@@ -730,6 +732,15 @@ TEST_F(Windows, ImageQualityPageShowsThePictures)
     EXPECT_EQ(grid.viewport()->toolTip(), "");
     pictureAt(2, rowOf(1));
     EXPECT_EQ(grid.viewport()->toolTip(), "Double click to View Image");
+
+    // Edit > Copy on the grid copies the picture under the mouse, nothing where there is none.
+    ClearClipboard();
+    CopyGridToClipboard(grid);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), QSize(256, 320));
+    ClearClipboard();
+    pictureAt(2, rowOf(2));
+    CopyGridToClipboard(grid);
+    EXPECT_TRUE(QApplication::clipboard()->image().isNull());
 
     // A double click opens the viewer on the project's picture.
     const QPoint cell = grid.CellRect(2, rowOf(3)).center();
