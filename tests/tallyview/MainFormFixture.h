@@ -41,11 +41,11 @@ protected:
         SetPromptService(nullptr);
     }
 
-    std::string database(const std::string& file, const std::string& name, const std::vector<ProjectSpec>& projects)
+    std::string database(const std::string& file, const std::string& name, const std::vector<WantedProject>& projects)
     {
         return writeDatabase(folder, file, name, projects);
     }
-    std::string project(const std::string& file, const ProjectSpec& spec) { return writeProject(folder, file, spec); }
+    std::string project(const std::string& file, const WantedProject& wanted) { return writeProject(folder, file, wanted); }
     Lines tree() const
     {
         Lines lines;

@@ -16,7 +16,7 @@
 #include <iterator>
 #include <stdexcept>
 
-std::unique_ptr<File_Project> makeProject(const ProjectSpec& wanted)
+std::unique_ptr<File_Project> makeProject(const WantedProject& wanted)
 {
     auto file = std::make_unique<File_Project>();
     file->project.name = wanted.name;
@@ -58,7 +58,7 @@ std::unique_ptr<File_Project> makeProject(const ProjectSpec& wanted)
     return file;
 }
 
-std::vector<uint8_t> projectBytes(const ProjectSpec& wanted)
+std::vector<uint8_t> projectBytes(const WantedProject& wanted)
 {
     MemoryArchive archive;
     if (!makeProject(wanted)->save(archive))
@@ -66,11 +66,11 @@ std::vector<uint8_t> projectBytes(const ProjectSpec& wanted)
     return archive.bytes();
 }
 
-std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<ProjectSpec>& projects)
+std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<WantedProject>& projects)
 {
     std::vector<std::unique_ptr<File_Project>> files;
     std::vector<File_Project*> images;
-    for (const ProjectSpec& wanted : projects) {
+    for (const WantedProject& wanted : projects) {
         files.push_back(makeProject(wanted));
         images.push_back(files.back().get());
     }
@@ -114,13 +114,13 @@ TempFolder::~TempFolder()
 }
 
 std::string writeDatabase(const TempFolder& folder, const std::string& file, const std::string& name,
-                          const std::vector<ProjectSpec>& projects)
+                          const std::vector<WantedProject>& projects)
 {
     writeBytes(folder / file, databaseBytes(name, projects));
     return folder / file;
 }
 
-std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& wanted)
+std::string writeProject(const TempFolder& folder, const std::string& file, const WantedProject& wanted)
 {
     writeBytes(folder / file, projectBytes(wanted));
     return folder / file;

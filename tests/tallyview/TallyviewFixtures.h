@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-struct ProjectSpec {
-    ProjectSpec(std::string name_ = "Run", uint32_t build_ = 200, uint32_t id_ = 0, bool hidden_ = false,
+struct WantedProject {
+    WantedProject(std::string name_ = "Run", uint32_t build_ = 200, uint32_t id_ = 0, bool hidden_ = false,
                 bool failed_ = false, float overall_ = 1234.0f)
         : name(std::move(name_)), build(build_), id(id_), hidden(hidden_), failed(failed_), overall(overall_) {}
 
@@ -30,9 +30,9 @@ struct ProjectSpec {
     std::vector<std::string> pictures;
 };
 
-std::unique_ptr<File_Project> makeProject(const ProjectSpec& wanted);
-std::vector<uint8_t> projectBytes(const ProjectSpec& wanted);
-std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<ProjectSpec>& projects);
+std::unique_ptr<File_Project> makeProject(const WantedProject& wanted);
+std::vector<uint8_t> projectBytes(const WantedProject& wanted);
+std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<WantedProject>& projects);
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
 std::vector<uint8_t> readBytes(const std::string& path);
@@ -51,8 +51,8 @@ private:
 
 // Seeded files in a folder; the path written.
 std::string writeDatabase(const TempFolder& folder, const std::string& file, const std::string& name,
-                          const std::vector<ProjectSpec>& projects);
-std::string writeProject(const TempFolder& folder, const std::string& file, const ProjectSpec& wanted);
+                          const std::vector<WantedProject>& projects);
+std::string writeProject(const TempFolder& folder, const std::string& file, const WantedProject& wanted);
 
 struct RecordedNode : TreeNode {
     std::string text;

@@ -25,11 +25,11 @@ protected:
 
     void picture(const std::string& name) { writeText(program / ("Quality/" + name), "BM"); }
     bool exists(const std::string& name) const { return std::filesystem::exists(program / ("Quality/" + name)); }
-    ProjectSpec naming(const std::string& project, const std::string& pictureName) const
+    WantedProject naming(const std::string& project, const std::string& pictureName) const
     {
-        ProjectSpec spec(project);
-        spec.pictures = {pictureName};  // its thumbnail is the name with ".thumb"
-        return spec;
+        WantedProject wanted(project);
+        wanted.pictures = {pictureName};  // its thumbnail is the name with ".thumb"
+        return wanted;
     }
 
     TallyviewModel model;

@@ -166,7 +166,7 @@ TEST(DatabaseFile, FuzzSeedsAreCurrent)
 {
     // QZ_WRITE_TALLYVIEW_SEEDS=1 rewrites the seed after an intended format change.
     const std::string seed = std::string(QZ_TEST_SOURCE_DIR) + "/seeds/database/two.qzb";
-    ProjectSpec pictured{"Pictured", 200, 1, true};
+    WantedProject pictured{"Pictured", 200, 1, true};
     pictured.pictures = {"quality\\IQ01I_A.bmp", "..\\outside.bmp"};
     const std::vector<uint8_t> bytes = databaseBytes("Seed", {{"One"}, pictured});
     if (std::getenv("QZ_WRITE_TALLYVIEW_SEEDS"))

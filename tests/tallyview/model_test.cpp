@@ -27,12 +27,12 @@ protected:
     RecordingSite& site = model.site;
     TempFolder folder;
 
-    std::string database(const std::string& file, const std::string& name, const std::vector<ProjectSpec>& projects)
+    std::string database(const std::string& file, const std::string& name, const std::vector<WantedProject>& projects)
     {
         return writeDatabase(folder, file, name, projects);
     }
-    std::string project(const std::string& file, const ProjectSpec& spec) { return writeProject(folder, file, spec); }
-    CProject* standalone(const ProjectSpec& spec) { return new CProject(makeProject(spec), nullptr); }
+    std::string project(const std::string& file, const WantedProject& wanted) { return writeProject(folder, file, wanted); }
+    CProject* standalone(const WantedProject& wanted) { return new CProject(makeProject(wanted), nullptr); }
     TTestValue& value(CProject& p, int id) { return *FindTestValue(p.Values(), id); }
 };
 
@@ -45,8 +45,8 @@ bool exists(const std::string& path)
 
 TEST_F(Model, ValuesFollowTheSelectedTests)
 {
-    ProjectSpec spec;
-    auto file = makeProject(spec);
+    WantedProject wanted;
+    auto file = makeProject(wanted);
     file->templateFile.settings.selectedCount = 2;
     file->templateFile.settings.selectedTests[0] = 10;  // polygon rate 1
     file->templateFile.settings.selectedTests[1] = 22;  // image quality: marks nothing
@@ -63,11 +63,11 @@ TEST_F(Model, ValuesFollowTheSelectedTests)
     EXPECT_FALSE(value(p, 28).present);  // not finite: not present, shown as N/A
     EXPECT_EQ(ValueEntryText(value(p, 28)), "N/A");
 
-    CProject full(makeProject(spec), nullptr);
+    CProject full(makeProject(wanted), nullptr);
     for (int id : {1, 3, 6, 8})
         EXPECT_TRUE(value(full, id).present) << id;
     EXPECT_FALSE(value(full, 2).present);  // minimum not stored
-    ProjectSpec hidden;
+    WantedProject hidden;
     hidden.hidden = true;
     CProject h(makeProject(hidden), nullptr);
     EXPECT_EQ(h.hidden, 1);
@@ -192,7 +192,7 @@ TEST_F(Model, ProjectsJoinTheActiveDatabase)
     EXPECT_EQ(db->ProjectCount(), 2);
 
     // A failed batch project joins hidden.
-    ProjectSpec failed{"F"};
+    WantedProject failed{"F"};
     failed.failed = true;
     OpenFile(project("f.qzp", failed));
     EXPECT_EQ(site.tree().back(), "One/F (hidden)");
@@ -294,7 +294,7 @@ TEST_F(Model, SaveAsElsewhereKeepsIdsHiddenBitsAndCopiesOnlyQualityPictures)
     for (const char* name : {"IQ01I_A.bmp", "IQ01I_A.bmp.thumb"})
         writeText(source / "Quality/" + name, "picture");
     writeText(source / "secret.txt", "secret");
-    ProjectSpec a{"A", 200, 0};
+    WantedProject a{"A", 200, 0};
     a.pictures = {"quality\\IQ01I_A.bmp", "..\\secret.txt", "Quality\\..\\..\\secret.txt"};
     writeBytes(source / "one.qzb", databaseBytes("One", {a, {"B", 200, 1}, {"C", 200, 2}}));
     OpenFile(source / "one.qzb");
@@ -400,8 +400,8 @@ TEST_F(Model, SubmitModeHandsTheProjectToTheDialogAndEnds)
 
 TEST_F(Model, DescriptionGoldenText)
 {
-    ProjectSpec spec{"Golden"};
-    auto file = makeProject(spec);
+    WantedProject wanted{"Golden"};
+    auto file = makeProject(wanted);
     file->systemInfo.processorFeatures = 0x9;
     file->systemInfo.processorClock.value = 500;
     file->systemInfo.totalMemory.value = 128u * 1048576u;

@@ -99,7 +99,7 @@ TEST_F(SingleInstanceEndToEnd, AHandedOverProjectJoinsTheActiveDatabase)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         GTEST_SKIP() << "needs a display (run under xvfb-run)";
-    ProjectSpec b{"Run B"};
+    WantedProject b{"Run B"};
     b.game1 = 61.5f;
     writeBytes(files / "a.qzb", databaseBytes("Database1", {{"Run A"}}));
     writeBytes(files / "b.qzp", projectBytes(b));

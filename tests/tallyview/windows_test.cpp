@@ -51,9 +51,9 @@ namespace {
 const QColor kDatabaseBar(16, 66, 140);
 
 // A project with a figure in every category, scaled by `factor`.
-std::unique_ptr<File_Project> fullProject(const ProjectSpec& spec, float factor)
+std::unique_ptr<File_Project> fullProject(const WantedProject& wanted, float factor)
 {
-    std::unique_ptr<File_Project> file = makeProject(spec);
+    std::unique_ptr<File_Project> file = makeProject(wanted);
     Struct_Results& r = file->results;
     for (size_t i = 0; i < r.polygonRates.size(); ++i)
         r.polygonRates[i].value = factor * 200000.0f * static_cast<float>(10 - i);
@@ -133,13 +133,13 @@ protected:
     Windows() { form->show(); }
 
     // Database "Results" in a window of its own: the shown projects first, the hidden ones after.
-    CDatabase& makeDatabase(const std::vector<std::pair<ProjectSpec, float>>& projects)
+    CDatabase& makeDatabase(const std::vector<std::pair<WantedProject, float>>& projects)
     {
         CDatabase* db = form->NewDatabase();
-        for (const auto& [spec, factor] : projects) {
-            auto* project = new CProject(fullProject(spec, factor), db);
+        for (const auto& [wanted, factor] : projects) {
+            auto* project = new CProject(fullProject(wanted, factor), db);
             db->AddProject(project);
-            if (spec.hidden)
+            if (wanted.hidden)
                 project->SetHidden(true);
         }
         db->modified = 0;
@@ -159,7 +159,7 @@ protected:
     // features.
     CDatabase& fixtureDatabase()
     {
-        const ProjectSpec noOverall{"No Overall Score", 200, 0, false, false, 0.0f};
+        const WantedProject noOverall{"No Overall Score", 200, 0, false, false, 0.0f};
         CDatabase& db = makeDatabase({{{"Vela Reference"}, 1.0f},
                                       {{"Hidden Run", 200, 0, true}, 0.9f},
                                       {noOverall, 0.8f},
@@ -378,7 +378,7 @@ TEST_F(Windows, DatabaseReportSummaryAndChartHeights)
 
 TEST_F(Windows, TallDatabaseChartsAndAnEmptyDatabase)
 {
-    std::vector<std::pair<ProjectSpec, float>> many;
+    std::vector<std::pair<WantedProject, float>> many;
     for (int i = 0; i < 12; ++i)
         many.push_back({{"Run " + std::to_string(i)}, 0.5f + 0.1f * static_cast<float>(i)});
     makeDatabase(many);
@@ -675,7 +675,7 @@ TEST_F(Windows, ProjectWindowPages)
 namespace {
 TEST_F(Windows, ALargeDatabaseReportPaginates)
 {
-    std::vector<std::pair<ProjectSpec, float>> many;
+    std::vector<std::pair<WantedProject, float>> many;
     for (int i = 0; i < 300; ++i)
         many.push_back({{"Project " + std::to_string(1000 + i)}, 0.5f + 0.002f * static_cast<float>(i)});
     makeDatabase(many);
