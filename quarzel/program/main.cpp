@@ -39,6 +39,7 @@ int main(int argc, char** argv)
     CQuarzelProgram app(programWindows(program));
     program = &app;
     app.archiveCrc = QZ_ARCHIVE_CRC;
+    app.musicCrc = QZ_MUSIC_CRC;
     app.setCommandLineFile(projectFile);
     std::filesystem::current_path(app.getExeFolder());
     return app.Run();

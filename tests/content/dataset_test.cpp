@@ -269,16 +269,21 @@ TEST(DataSet, PicturesLoadFromTheArchiveByTheProgramsNames)
     File->changeDirectory(previous.c_str());
 }
 
-TEST(DataSet, RegeneratingGivesTheSameArchiveAndItsCompiledCrc)
+TEST(DataSet, RegeneratingGivesTheSameFilesAndTheirCompiledCrcs)
 {
-    const Bytes built = readFile(DIST / "quarzel.qza");
-    EXPECT_EQ(crcOf(built), QZ_ARCHIVE_CRC);
-
     const TempFolder again;
     ASSERT_EQ(runGenerator(again.path), 0);
-    const Bytes regenerated = readFile(again.path / "quarzel.qza");
-    EXPECT_EQ(crcOf(regenerated), QZ_ARCHIVE_CRC);
-    EXPECT_TRUE(regenerated == built);
+    const struct {
+        const char* file;
+        uint32_t crc;
+    } checked[] = {{"quarzel.qza", QZ_ARCHIVE_CRC}, {"music.dat", QZ_MUSIC_CRC}};
+    for (const auto& [file, crc] : checked) {
+        const Bytes built = readFile(DIST / file);
+        EXPECT_EQ(crcOf(built), crc) << file;
+        const Bytes regenerated = readFile(again.path / file);
+        EXPECT_EQ(crcOf(regenerated), crc) << file;
+        EXPECT_TRUE(regenerated == built) << file;
+    }
 }
 
 TEST(DataSet, AnyChangedByteFailsTheCrcCheck)

@@ -77,6 +77,7 @@ ProgramHarness::ProgramHarness(int openingChoice)
     m_program = std::make_unique<CQuarzelProgram>(programWindows(m_raw));
     m_raw = m_program.get();
     m_program->archiveCrc = QZ_ARCHIVE_CRC;
+    m_program->musicCrc = QZ_MUSIC_CRC;
     m_program->setExeFolder(QZ_DIST_DIR);
     m_program->startupPauseSeconds = 0.0f;
     m_program->splashSeconds = 0.3f;

@@ -15,7 +15,11 @@
 
 struct MIDASmoduleRecord {
     openmpt_module* song = nullptr;
-    ~MIDASmoduleRecord() { openmpt_module_destroy(song); }
+    ~MIDASmoduleRecord()
+    {
+        if (song)
+            openmpt_module_destroy(song);
+    }
 };
 
 namespace {
