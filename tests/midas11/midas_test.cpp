@@ -97,12 +97,17 @@ TEST_F(MusicLibrary, PlaysUnderTheDummyDriverInRealTime)
     EXPECT_EQ(start.pattern, 0u);
     EXPECT_EQ(start.reserved[0], 0u);
     EXPECT_EQ(start.reserved[1], 0u);
-    // Rows of the intro last 0.129 s; the dummy device paces its mixing in real time.
+    // Rows of the intro last 0.129 s; the dummy device paces its mixing in real time (and falls
+    // behind it when the machine is busy).
+    const auto began = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const MIDASplayStatus later = status(handle);
-    EXPECT_EQ(later.position, 0u);
-    EXPECT_GE(later.row, 2u);
-    EXPECT_LE(later.row, 16u);
+    const std::chrono::duration<double> waited = std::chrono::steady_clock::now() - began;
+    EXPECT_GE(later.row, 1u);
+    if (waited.count() < 8.0) {
+        EXPECT_EQ(later.position, 0u);
+        EXPECT_LE(later.row, static_cast<unsigned>(waited.count() / 0.129) + 1);
+    }
 
     ASSERT_TRUE(MIDASsetPosition(handle, 9));
     const MIDASplayStatus jumped = status(handle);

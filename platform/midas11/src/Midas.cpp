@@ -356,9 +356,9 @@ bool MIDASsetPosition(MIDASplayHandle playHandle, int position)
     if (!playback)
         return false;
     openmpt_module* song = playback->module->song;
+    DeviceLock lock;
     if (position < 0 || position >= openmpt_module_get_num_orders(song))
         return fail(MIDAS_ERROR_BAD_POSITION, "position " + std::to_string(position));
-    DeviceLock lock;
     openmpt_module_set_position_order_row(song, position, 0);
     return succeed();
 }
