@@ -53,54 +53,48 @@ size_t samplesFor(double seconds)
     return static_cast<size_t>(seconds * kSoundRate);
 }
 
+// A struck sound: `shape` gives each sample from its time and the noise source.
+template <class Shape>
+TrackerSample struck(const char* name, double seconds, uint8_t volume, Shape shape)
+{
+    Noise noise;
+    std::vector<double> wave(samplesFor(seconds));
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = shape(static_cast<double>(i) / kSoundRate, noise);
+    return {name, toSound(wave), volume};
+}
+
 TrackerSample kick()
 {
-    std::vector<double> wave(samplesFor(0.24));
-    double phase = 0;
-    for (size_t i = 0; i < wave.size(); ++i) {
-        const double t = static_cast<double>(i) / kSoundRate;
+    return struck("kick", 0.24, 64, [phase = 0.0](double t, Noise&) mutable {
         phase += kTwoPi * (48.0 + 120.0 * std::exp(-t / 0.025)) / kSoundRate;
-        wave[i] = 0.95 * std::sin(phase) * std::exp(-t / 0.09);
-    }
-    return {"kick", toSound(wave)};
+        return 0.95 * std::sin(phase) * std::exp(-t / 0.09);
+    });
 }
 
 TrackerSample snare()
 {
-    Noise noise;
-    std::vector<double> wave(samplesFor(0.2));
-    for (size_t i = 0; i < wave.size(); ++i) {
-        const double t = static_cast<double>(i) / kSoundRate;
-        wave[i] = 0.6 * noise.next() * std::exp(-t / 0.05) + 0.45 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.03);
-    }
-    return {"snare", toSound(wave), 56};
+    return struck("snare", 0.2, 56, [](double t, Noise& noise) {
+        return 0.6 * noise.next() * std::exp(-t / 0.05) + 0.45 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.03);
+    });
 }
 
 TrackerSample hiHat()
 {
-    Noise noise;
-    std::vector<double> wave(samplesFor(0.06));
-    double previous = 0;
-    for (size_t i = 0; i < wave.size(); ++i) {
-        const double t = static_cast<double>(i) / kSoundRate;
+    return struck("hihat", 0.06, 40, [previous = 0.0](double t, Noise& noise) mutable {
         const double white = noise.next();
-        wave[i] = 0.7 * (white - previous) * std::exp(-t / 0.012);  // the difference keeps the hiss
+        const double hiss = white - previous;  // the difference keeps the high end
         previous = white;
-    }
-    return {"hihat", toSound(wave), 40};
+        return 0.7 * hiss * std::exp(-t / 0.012);
+    });
 }
 
 TrackerSample crash()
 {
-    Noise noise;
-    std::vector<double> wave(samplesFor(1.4));
-    double smooth = 0;
-    for (size_t i = 0; i < wave.size(); ++i) {
-        const double t = static_cast<double>(i) / kSoundRate;
+    return struck("crash", 1.4, 48, [smooth = 0.0](double t, Noise& noise) mutable {
         smooth = 0.6 * smooth + 0.4 * noise.next();
-        wave[i] = 0.9 * smooth * std::exp(-t / 0.45);
-    }
-    return {"crash", toSound(wave), 48};
+        return 0.9 * smooth * std::exp(-t / 0.45);
+    });
 }
 
 // A tone of whole cycles of `cycle` samples, shaped by `level` over time; the last cycle loops,
