@@ -32,6 +32,9 @@ constexpr int kFullVolume = 64;
 constexpr int kDeviceFrames = 1024;
 constexpr size_t kDiscardFrames = 4096;
 constexpr int64_t kNanosecondsPerSecond = 1000000000;
+// The most one call mixes without a device: a longer stall (a program stopped in a debugger)
+// would otherwise be mixed through in one go.
+constexpr int64_t kMaxFollowedTime = 600 * kNanosecondsPerSecond;
 
 struct Playback {
     MIDASmoduleRecord* module = nullptr;
@@ -140,7 +143,7 @@ void followClock()
     playback.followedAt = now;
     if (elapsed <= 0 || !g_library.background)
         return;
-    playback.pendingTime += elapsed * g_library.mixRate;
+    playback.pendingTime += std::min(elapsed, kMaxFollowedTime) * g_library.mixRate;
     int64_t frames = playback.pendingTime / kNanosecondsPerSecond;
     playback.pendingTime %= kNanosecondsPerSecond;
     g_library.discard.resize(2 * kDiscardFrames);
