@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,7 @@ std::string writeHeights(const std::string& name, unsigned width, unsigned heigh
     for (unsigned y = 0; y < height; ++y)
         for (unsigned x = 0; x < width; ++x)
             picture.pixel(x, y) = G_Color(static_cast<uint8_t>(h(x, y)), 0, 0);
+    std::filesystem::create_directories(QZ_BUMP_OUT);  // ctest may run this test before any other made it
     const std::string path = std::string(QZ_BUMP_OUT) + "/" + name + ".bmp";
     const std::vector<uint8_t> bytes = picture.encodeBmp24();
     R_ReplaceFile file(path);
