@@ -3,6 +3,8 @@
 
 #include "qe_core/P_VirtualObject.h"
 
+#include <cstdint>
+
 class P_Mesh : public P_VirtualObject {
 public:
     // Room for the given numbers of polygons, vertices and polygon corners is reserved; the
@@ -22,4 +24,11 @@ public:
     }
     // The polygon built from face i of the mesh's file.
     static P_PolygonBuffer::Polygon* getLocalPolygon(const P_Mesh* mesh, int i);
+
+    // A word the scene runtime keeps its showing and hiding state in; the engine never reads it.
+    uint32_t getScriptFlags() const { return m_scriptFlags; }
+    void setScriptFlags(uint32_t flags) { m_scriptFlags = flags; }
+
+private:
+    uint32_t m_scriptFlags = 0;
 };

@@ -1,0 +1,98 @@
+#pragma once
+// The per-item components of a scene script that parse their own blocks: each kind is created
+// on an item's first block of the kind, parses every such block, is bound to the item once it
+// is loaded, updated in each of its frames and reset whenever it is activated. Events are timed
+// by the camera frame (the animation frame of the item's current camera object).
+
+#include "scene/ScriptLoader.h"
+
+#include <px_core/G_Color.h>
+
+#include <string>
+#include <vector>
+
+class P_BaseObject;
+class P_Mesh;
+
+class ScriptBlock {
+public:
+    explicit ScriptBlock(ScriptLoader* loader) : m_loader(loader) {}
+    virtual ~ScriptBlock();
+    ScriptBlock(const ScriptBlock&) = delete;
+    ScriptBlock& operator=(const ScriptBlock&) = delete;
+
+    virtual void parse(R_Script* script, const char* blockName) = 0;
+    virtual void bind(ScriptLoader::demoItem* item);
+    virtual void update(float dt);
+    virtual void reset() = 0;
+
+protected:
+    // The bound item's camera frame; 0 before binding or without a camera object.
+    float cameraFrame() const;
+
+    ScriptLoader* m_loader;
+    ScriptLoader::demoItem* m_item = nullptr;
+};
+
+// [Flash]: a full-screen colour rising from nothing at StartFrame to full at MiddleFrame and
+// falling back by EndFrame.
+class ScriptFlash : public ScriptBlock {
+public:
+    struct stFlash {
+        float StartFrame = 0, MiddleFrame = 0, EndFrame = 0;
+        bool done = false, active = false;
+        G_Color colour;
+        Glare* glare = nullptr;
+        uint32_t alphaMode = 0;  // 0 added, 1 multiplied
+    };
+
+    explicit ScriptFlash(ScriptLoader* loader) : ScriptBlock(loader) {}
+    ~ScriptFlash() override;
+
+    void parse(R_Script* script, const char* blockName) override;
+    void bind(ScriptLoader::demoItem* item) override;
+    void update(float dt) override;
+    void reset() override;
+
+    const std::vector<stFlash>& entries() const { return m_entries; }
+    // The colour at camera frame f: 0 at StartFrame, full at MiddleFrame, 0 at EndFrame.
+    static G_Color colourAt(const stFlash& flash, float f);
+
+private:
+    std::vector<stFlash> m_entries;
+};
+
+// [Hide]: shows or hides an object, or one mesh of it, once per activation at a camera frame.
+class ScriptHider : public ScriptBlock {
+public:
+    struct stHide {
+        float Frame = 0;
+        uint32_t Visible = 0;
+        std::string Target;
+        ScriptLoader::stObject* targetObject = nullptr;
+        bool done = false;
+        P_Mesh* mesh = nullptr;
+        std::string MeshName;
+    };
+
+    explicit ScriptHider(ScriptLoader* loader);
+    ~ScriptHider() override;
+
+    void parse(R_Script* script, const char* blockName) override;
+    void bind(ScriptLoader::demoItem* item) override;
+    void update(float dt) override;
+    void reset() override;
+
+    const std::vector<stHide>& entries() const { return m_entries; }
+
+private:
+    // Calls act for the entry's mesh, or every mesh of its object without one.
+    template <class Act>
+    void forTargetMeshes(stHide& entry, Act act);
+
+    std::vector<stHide> m_entries;
+};
+
+Glare* newGlare();
+// Takes the object out of its container or scene, then deletes it; none does nothing.
+void removeAndDelete(P_BaseObject* object);

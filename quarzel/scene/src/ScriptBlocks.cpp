@@ -1,0 +1,253 @@
+#include "scene/ScriptBlocks.h"
+
+#include "scene/LensEffects.h"
+#include "scene/keyframe/KF_VirtualObject.h"
+
+#include <qe_core/P_Mesh.h>
+#include <qe_core/P_Scene.h>
+#include <yr_core/R_Script.h>
+#include <yr_core/R_System.h>
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+ScriptBlock::~ScriptBlock() = default;
+
+void ScriptBlock::bind(ScriptLoader::demoItem* item)
+{
+    m_item = item;
+}
+
+void ScriptBlock::update(float) {}
+
+float ScriptBlock::cameraFrame() const
+{
+    return m_item && m_item->currentCamera ? m_item->currentCamera->animFrame : 0.0f;
+}
+
+Glare* newGlare()
+{
+    return new Glare();
+}
+
+void removeAndDelete(P_BaseObject* object)
+{
+    if (!object)
+        return;
+    object->remove();
+    delete object;
+}
+
+// --- [Flash] ------------------------------------------------------------------------------
+
+ScriptFlash::~ScriptFlash()
+{
+    for (stFlash& flash : m_entries)
+        if (flash.active)
+            removeAndDelete(flash.glare);
+}
+
+void ScriptFlash::parse(R_Script* script, const char* blockName)
+{
+    Sys->verbose("Adding Flash-block.\n");
+    m_entries.emplace_back();
+    stFlash& flash = m_entries.back();
+    float start = -1.0f, middle = -1.0f, end = -1.0f;
+    M_Vector3Template<float> colour;
+    char alphaMode[64] = "";
+    const R_Script::Variables keys[] = {
+        {"StartFrame", &start, "-1.0", R_Script::t_float},
+        {"MiddleFrame", &middle, "-1.0", R_Script::t_float},
+        {"EndFrame", &end, "-1.0", R_Script::t_float},
+        {"Color", &colour, "(0.0,0.0,0.0)", R_Script::t_float3},
+        {"AlphaMode", alphaMode, "", R_Script::t_string, sizeof alphaMode},
+        {nullptr, nullptr, nullptr, R_Script::t_string},
+    };
+    script->parse(keys, blockName, 0, true);
+    if (alphaMode[0]) {
+        if (strcasecmp(alphaMode, "ADD") == 0)
+            flash.alphaMode = 0;
+        else if (strcasecmp(alphaMode, "MUL") == 0)
+            flash.alphaMode = 1;
+        else
+            Sys->verbose("Flash : Invalid Alpha Mode ( %s )", alphaMode);
+    }
+    flash.StartFrame = start;
+    flash.MiddleFrame = middle;
+    flash.EndFrame = end;
+    if (start < 0)
+        Sys->verbose("Flash : Invalid start frame : %.2f.", static_cast<double>(start));
+    if (end < 0)
+        Sys->verbose("Flash : Invalid end frame : %.2f.", static_cast<double>(end));
+    if (middle == -1.0f)
+        flash.MiddleFrame = start + (end - start) * 0.5f;
+    flash.colour = G_FColor(colour.x, colour.y, colour.z, 255.0f);
+    Sys->verbose("Flash color:%.0f %.0f %.0f\n", static_cast<double>(flash.colour.r),
+                 static_cast<double>(flash.colour.g), static_cast<double>(flash.colour.b));
+}
+
+void ScriptFlash::bind(ScriptLoader::demoItem* item)
+{
+    ScriptBlock::bind(item);
+    if (!item)
+        Sys->verbose("Flash:demoItem is null.\n");
+    else if (!item->scene)
+        Sys->verbose("Flash:scene is NULL.\n");
+    else if (m_entries.empty())
+        Sys->verbose("Flash:list is empty!\n");
+}
+
+G_Color ScriptFlash::colourAt(const stFlash& flash, float f)
+{
+    // A rise or fall of no length is a step; frames outside the flash give no colour.
+    float w;
+    if (f < flash.MiddleFrame) {
+        const float span = flash.MiddleFrame - flash.StartFrame;
+        w = span > 0 ? (f - flash.StartFrame) / span : 1.0f;
+    } else {
+        const float span = flash.EndFrame - flash.MiddleFrame;
+        w = span > 0 ? (flash.EndFrame - f) / span : (f < flash.EndFrame ? 1.0f : 0.0f);
+    }
+    w = std::clamp(w, 0.0f, 1.0f);
+    const auto scaled = [w](uint8_t c) { return static_cast<uint8_t>(static_cast<int>(c * w) & 0xFF); };
+    return G_Color(scaled(flash.colour.r), scaled(flash.colour.g), scaled(flash.colour.b), scaled(flash.colour.a));
+}
+
+void ScriptFlash::update(float)
+{
+    const float f = cameraFrame();
+    for (stFlash& flash : m_entries) {
+        if (flash.active) {
+            if (f >= flash.EndFrame) {
+                flash.done = true;
+                flash.active = false;
+                removeAndDelete(flash.glare);
+                flash.glare = nullptr;
+                continue;
+            }
+        } else if (!flash.done && f >= flash.StartFrame) {
+            flash.active = true;
+            flash.glare = newGlare();
+            flash.glare->setBlend(flash.alphaMode == 1 ? Glare::BLEND_MUL : Glare::BLEND_ADD);
+            if (m_item && m_item->scene)
+                flash.glare->addTo(m_item->scene.get());
+        } else {
+            continue;
+        }
+        flash.glare->setColor(colourAt(flash, f));
+    }
+}
+
+void ScriptFlash::reset()
+{
+    for (stFlash& flash : m_entries)
+        flash.done = false;
+}
+
+// --- [Hide] -------------------------------------------------------------------------------
+
+ScriptHider::ScriptHider(ScriptLoader* loader) : ScriptBlock(loader)
+{
+    Sys->verbose("constucting Hide-block.\n");
+}
+
+ScriptHider::~ScriptHider() = default;
+
+void ScriptHider::parse(R_Script* script, const char* blockName)
+{
+    Sys->verbose("Adding hide-block.\n");
+    float frame = 0;
+    uint32_t visible = 0;
+    char target[64] = "", meshName[64] = "";
+    const R_Script::Variables keys[] = {
+        {"Frame", &frame, "0.0", R_Script::t_float},
+        {"Visible", &visible, "FALSE", R_Script::t_unsigned},
+        {"Target", target, "", R_Script::t_string, sizeof target},
+        {"MeshName", meshName, "", R_Script::t_string, sizeof meshName},
+        {nullptr, nullptr, nullptr, R_Script::t_string},
+    };
+    script->parse(keys, blockName, 0, true);
+    // Parsed whole before the entry joins the list, so a refused block leaves nothing behind.
+    stHide hide;
+    hide.Frame = frame;
+    hide.Visible = visible;
+    hide.Target = target;
+    hide.MeshName = meshName;
+    m_entries.push_back(std::move(hide));
+}
+
+void ScriptHider::bind(ScriptLoader::demoItem* item)
+{
+    ScriptBlock::bind(item);
+    if (!item) {
+        Sys->verbose("Hider's demoItem is null.\n");
+        return;
+    }
+    if (!item->scene) {
+        Sys->verbose("Hider's scene is NULL.\n");
+        return;
+    }
+    if (m_entries.empty()) {
+        Sys->verbose("Hider list is empty!\n");
+        return;
+    }
+    for (stHide& entry : m_entries) {
+        entry.targetObject = nullptr;
+        entry.mesh = nullptr;
+        if (entry.Target.empty())
+            continue;
+        entry.targetObject = ScriptLoader::findObject(item, entry.Target.c_str());
+        if (!entry.targetObject) {
+            Sys->verbose("Hider:kf-Object not found.\n");
+            continue;
+        }
+        if (entry.MeshName.empty())
+            continue;
+        KF::KF_VirtualObject& object = *entry.targetObject->object;
+        for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
+            if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
+                entry.mesh = dynamic_cast<P_Mesh*>(mesh);
+                break;
+            }
+        if (!entry.mesh)
+            Sys->verbose("Hider:Object %s:Mesh %s not found.\n", entry.Target.c_str(), entry.MeshName.c_str());
+    }
+}
+
+template <class Act>
+void ScriptHider::forTargetMeshes(stHide& entry, Act act)
+{
+    if (!entry.targetObject || !entry.targetObject->object)
+        return;
+    if (entry.mesh) {
+        act(*entry.mesh);
+        return;
+    }
+    KF::KF_VirtualObject& object = *entry.targetObject->object;
+    for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
+        if (auto* m = dynamic_cast<P_Mesh*>(mesh))
+            act(*m);
+}
+
+void ScriptHider::update(float)
+{
+    const float f = cameraFrame();
+    for (stHide& entry : m_entries) {
+        if (entry.done || f < entry.Frame)
+            continue;
+        entry.done = true;
+        forTargetMeshes(entry, [&entry](P_Mesh& mesh) { showMesh(mesh, entry.Visible == 1); });
+    }
+}
+
+void ScriptHider::reset()
+{
+    for (stHide& entry : m_entries) {
+        entry.done = false;
+        forTargetMeshes(entry, [](P_Mesh& mesh) {
+            const uint32_t flags = mesh.getScriptFlags();
+            mesh.setScriptFlags(flags & SCRIPT_VISIBLE_WHEN_LOADED ? flags | SCRIPT_SHOWN : flags & ~SCRIPT_SHOWN);
+        });
+    }
+}
