@@ -1,6 +1,7 @@
 #include "SceneContent.h"
 
 #include "PictureWriters.h"
+#include "ScenePictures.h"
 #include "SceneShapes.h"
 #include "Writer3DS.h"
 #include "WriterQZS.h"
@@ -16,49 +17,6 @@ namespace {
 constexpr double PI = 3.14159265358979323846;
 using Matrix3 = M_Matrix3Template<float>;
 
-std::vector<uint8_t> bytesOf(const std::string& text)
-{
-    return std::vector<uint8_t>(text.begin(), text.end());
-}
-
-// Deterministic noise in [0, 1).
-struct Noise {
-    uint32_t state;
-    float next()
-    {
-        state = state * 1664525u + 1013904223u;
-        return static_cast<float>(state >> 8) / 16777216.0f;
-    }
-};
-
-uint8_t clampByte(float v)
-{
-    return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-}
-
-G_Image picture(unsigned size, const std::function<G_Color(unsigned x, unsigned y)>& paint)
-{
-    G_Image image(size, size);
-    for (unsigned y = 0; y < size; ++y)
-        for (unsigned x = 0; x < size; ++x)
-            image.pixel(x, y) = paint(x, y);
-    return image;
-}
-
-G_Image noisy(unsigned size, uint32_t seed, float r, float g, float b, float amount)
-{
-    Noise noise{seed};
-    return picture(size, [&](unsigned, unsigned) {
-        const float n = (noise.next() - 0.5f) * amount;
-        return G_Color(clampByte(r + n), clampByte(g + n), clampByte(b + n));
-    });
-}
-
-std::vector<uint8_t> tga(const G_Image& image)
-{
-    return writeTga(image, TgaLayout{.withAlpha = false, .runLength = true});
-}
-
 Matrix3 rotationY(double angle)
 {
     const auto c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
@@ -72,22 +30,6 @@ Matrix3 rotationZ(double angle)
     return m;
 }
 
-class Output {
-public:
-    void add(const std::string& folder, const std::string& name, std::vector<uint8_t> bytes)
-    {
-        files.push_back({folder + "/" + name, std::move(bytes)});
-    }
-    // The mesh file and its library, from the same model.
-    void model(const std::string& folder, const std::string& name, const SceneModel& model,
-               const std::vector<SceneLight3DS>& lights = {})
-    {
-        add(folder, name + ".3ds", write3DS(model, lights));
-        add(folder, name + ".qzs", writeQZS(model));
-    }
-    std::vector<SceneFile> files;
-};
-
 // --- the car ---------------------------------------------------------------------------
 
 enum CarMaterial { PAINT, GLASS, TYRE, HUB, LAMP, GRILLE };
@@ -95,6 +37,8 @@ enum CarMaterial { PAINT, GLASS, TYRE, HUB, LAMP, GRILLE };
 constexpr float WHEEL_X[2] = {1.25f, -1.3f};
 constexpr float WHEEL_Y = 0.82f;
 constexpr float WHEEL_WIDTH = 0.24f;
+
+} // namespace
 
 SceneModel carModel()
 {
@@ -146,6 +90,8 @@ SceneModel carLevels()
     return model;
 }
 
+namespace {
+
 std::vector<VueFrame> carFrames(bool lap)
 {
     const SceneModel model = carModel();
@@ -163,9 +109,10 @@ std::vector<VueFrame> carFrames(bool lap)
     return out;
 }
 
-void car(Output& out)
+} // namespace
+
+void addCarFiles(SceneOutput& out, const std::string& folder)
 {
-    const std::string folder = GAME1_OBJECTS;
     out.model(folder, "car", carModel());
     out.model(folder, "car_lod", carLevels());
     out.add(folder, "car_lap.vue", bytesOf(writeVUE(carFrames(true))));
@@ -208,23 +155,21 @@ void car(Output& out)
     }), 90));
 }
 
-std::string carScript()
+std::string carMaterials()
 {
-    return "; The race car: body and four wheels, a lap and an idle slot.\n"
-           "[car]\n{\n"
-           "    [geometry]\n    {\n        3ds = car\n    }\n"
-           "    [animation]\n    {\n        index = 0\n        vue = car_lap\n        tr-only = TRUE\n        fps = 20\n    }\n"
-           "    [animation]\n    {\n        index = 1\n        vue = car_idle\n        fps = 20\n"
-           "        interpolation = none\n    }\n"
-           "    [materials]\n    {\n"
+    return "    [materials]\n    {\n"
            "        [source]\n        {\n            qzs = car\n            textures = textures\\\n        }\n"
            "        [apply]\n        {\n            object = *\n        }\n"
            "        [apply]\n        {\n            object = body\n            material = paint\n"
            "            secondary = environment\n            texture2 = env.jpg\n        }\n"
            "        [apply]\n        {\n            object = body\n            material = glass\n"
            "            alphamode = alpha\n            culling = FALSE\n        }\n"
-           "    }\n}\n\n"
-           "; Simpler cars for the distance: car_1 to car_3.\n"
+           "    }\n";
+}
+
+std::string carLevelsBlock()
+{
+    return "; Simpler cars for the distance: car_1 to car_3.\n"
            "[lod_car]\n{\n"
            "    [geometry]\n    {\n        3ds = car_lod\n    }\n"
            "    [materials]\n    {\n"
@@ -233,9 +178,28 @@ std::string carScript()
            "    }\n}\n";
 }
 
+namespace {
+
+std::string carScript()
+{
+    return "; The race car: body and four wheels, a lap and an idle slot.\n"
+           "[car]\n{\n"
+           "    [geometry]\n    {\n        3ds = car\n    }\n"
+           "    [animation]\n    {\n        index = 0\n        vue = car_lap\n        tr-only = TRUE\n        fps = 20\n    }\n"
+           "    [animation]\n    {\n        index = 1\n        vue = car_idle\n        fps = 20\n"
+           "        interpolation = none\n    }\n"
+           + carMaterials() + "}\n\n" + carLevelsBlock();
+}
+
+} // namespace
+
 // --- the track piece ---------------------------------------------------------------------
 
+namespace {
+
 enum TrackMaterial { ASPHALT, KERB, GRASS, BOARD, POST };
+
+} // namespace
 
 SceneModel trackModel()
 {
@@ -304,6 +268,8 @@ SceneModel trackModel()
     return model;
 }
 
+namespace {
+
 G_Image boardFrame(int frame)
 {
     static const G_Color colours[4] = {G_Color(230, 200, 30), G_Color(30, 120, 220), G_Color(220, 60, 40),
@@ -317,9 +283,10 @@ G_Image boardFrame(int frame)
     });
 }
 
-void track(Output& out)
+} // namespace
+
+void addTrackFiles(SceneOutput& out, const std::string& folder)
 {
-    const std::string folder = GAME1_OBJECTS;
     out.model(folder, "track", trackModel());
     const std::string textures = folder + "/textures";
     Noise noise{7};
@@ -353,6 +320,8 @@ std::string trackScript()
 }
 
 // --- the character -------------------------------------------------------------------------
+
+namespace {
 
 // Joints (3D Studio axes, the character facing +x): hips at height 0.95, knees at 0.5.
 constexpr float HIP_Z = 0.95f, KNEE_Z = 0.5f, HIP_Y = 0.14f;
@@ -456,7 +425,7 @@ std::vector<VueFrame> walkFrames()
     return frames;
 }
 
-void character(Output& out)
+void character(SceneOutput& out)
 {
     const std::string folder = GAME2_OBJECTS;
     out.model(folder, "man", skeletonModel());
@@ -491,7 +460,7 @@ std::string characterScript()
 
 // --- the demo's light and knot ---------------------------------------------------------------
 
-void omni(Output& out)
+void omni(SceneOutput& out)
 {
     const std::string folder = "data/demo/effect3";
     out.add(folder, "omni.3ds", write3DS(SceneModel{}, {{"Omni01", {0, 0, 0}, 1, 1, 1}}));
@@ -511,7 +480,7 @@ void omni(Output& out)
                                        "        fps = 10\n        removelights = FALSE\n    }\n}\n"));
 }
 
-void knot(Output& out)
+void knot(SceneOutput& out)
 {
     const std::string folder = "data/demo/effect4";
     SceneModel model;
@@ -592,6 +561,18 @@ void knot(Output& out)
 
 } // namespace
 
+void SceneOutput::add(const std::string& folder, const std::string& name, std::vector<uint8_t> bytes)
+{
+    files.push_back({folder + "/" + name, std::move(bytes)});
+}
+
+void SceneOutput::model(const std::string& folder, const std::string& name, const SceneModel& model,
+                        const std::vector<SceneLight3DS>& lights)
+{
+    add(folder, name + ".3ds", write3DS(model, lights));
+    add(folder, name + ".qzs", writeQZS(model));
+}
+
 double CarLap::x(double frame)
 {
     return -18.0 + 36.0 * frame / FRAMES;
@@ -619,14 +600,15 @@ double ManWalk::bob(double frame)
 
 std::vector<SceneFile> sceneContent()
 {
-    Output out;
-    car(out);
-    track(out);
+    SceneOutput out;
+    addCarFiles(out, GAME1_OBJECTS);
+    addTrackFiles(out, GAME1_OBJECTS);
     out.add(GAME1_OBJECTS, "car.kf", bytesOf(carScript()));
     out.add(GAME1_OBJECTS, "track.kf", bytesOf(trackScript()));
     character(out);
     out.add(GAME2_OBJECTS, "man.kf", bytesOf(characterScript()));
     omni(out);
     knot(out);
+    addGameScenes(out);
     return out.files;
 }

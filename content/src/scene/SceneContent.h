@@ -4,6 +4,8 @@
 // objects, each with its .kf script, .3ds mesh, .qzs library, .vue keyframes, .skd skin and
 // textures. The motions are plain functions of the frame, so that tests can evaluate them.
 
+#include "Writer3DS.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +16,29 @@ struct SceneFile {
 };
 
 std::vector<SceneFile> sceneContent();
+
+// Collects files by folder, and a model's mesh file with its library.
+class SceneOutput {
+public:
+    void add(const std::string& folder, const std::string& name, std::vector<uint8_t> bytes);
+    void model(const std::string& folder, const std::string& name, const SceneModel& model,
+               const std::vector<SceneLight3DS>& lights = {});
+    std::vector<SceneFile> files;
+};
+
+// Pieces the game scenes reuse in folders of their own.
+SceneModel carModel();
+SceneModel trackModel();
+// The car's and its levels' meshes, libraries, lap and idle keyframes and textures.
+void addCarFiles(SceneOutput& out, const std::string& folder);
+// The track piece's mesh, library and textures.
+void addTrackFiles(SceneOutput& out, const std::string& folder);
+// The car's materials block, the lod_car block and the track's .kf text.
+std::string carMaterials();
+std::string carLevelsBlock();
+std::string trackScript();
+// The game scenes' scripts and the objects, cameras and pictures only they use.
+void addGameScenes(SceneOutput& out);
 
 // Where the objects lie, below the program folder.
 inline constexpr const char* GAME1_OBJECTS = "data/gamescene1/objects";

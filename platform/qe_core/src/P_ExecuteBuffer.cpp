@@ -1,5 +1,7 @@
 #include "qe_core/P_ExecuteBuffer.h"
 
+#include "qe_core/P_Statistics.h"
+
 #include "qe_core/P_ActionObject.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MeshRenderer.h"
@@ -107,6 +109,7 @@ void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
     const int n = static_cast<int>(flags & 0xFF);
     if (n < 3)
         return;
+    ++P_Statistics::m_polygonsRendered;
     // The room for the whole fan first: a failed allocation leaves no partial triangle behind.
     m_polygonStarts.reserve(m_polygonStarts.size() + 1);
     const size_t at = m_indices.size();

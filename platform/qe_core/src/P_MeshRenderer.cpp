@@ -1,5 +1,7 @@
 #include "qe_core/P_MeshRenderer.h"
 
+#include "qe_core/P_Statistics.h"
+
 #include "qe_core/P_DirectionalLight.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_ExecuteBuffer.h"
@@ -260,6 +262,9 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
                                    m_driver.getObjectToViewMatrix(), normals, d, planeCount))
         return;
+    ++P_Statistics::m_objectsInViewVolume;
+    P_Statistics::m_polygonsInViewVolume += source->getPolygonCount();
+    P_Statistics::m_verticesInViewVolume += source->getVertexCount();
     object.executeVisible();
     // The single-pass pipeline numbers an object's device vertices in one slot and lights from
     // tables of 100 lights a kind.

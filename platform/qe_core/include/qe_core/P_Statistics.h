@@ -1,6 +1,7 @@
 #pragma once
-// Counters the engine and the geometry code add to while rendering; the benchmark reads them
-// after a frame and resets them when a run starts.
+// Counters the engine and the geometry code add to while rendering: objects, polygons and
+// vertices of every mesh that passes its view-volume test, and every polygon handed to a driver.
+// The benchmark reads them after a frame and resets them when a run starts.
 
 #include <cstdint>
 

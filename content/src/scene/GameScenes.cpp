@@ -1,0 +1,428 @@
+#include "GameScenes.h"
+
+#include "SceneContent.h"
+#include "ScenePictures.h"
+#include "SceneShapes.h"
+#include "WriterScript.h"
+#include "WriterVUE.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+using Matrix3 = M_Matrix3Template<float>;
+
+Vec3 vec(double x, double y, double z)
+{
+    return Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+int frames(double fps)
+{
+    return static_cast<int>(Race::SECONDS * fps) + 1;
+}
+
+// --- lens and glow pictures -----------------------------------------------------------------
+
+// A colour picture and its alpha picture (grey levels) under the names gfx\<name>.tga / .pcx.
+void effectPicture(SceneOutput& out, const std::string& folder, const std::string& name, unsigned size,
+                   const std::function<G_Color(float r, float angle)>& paint)
+{
+    G_Image colour(size, size), alpha(size, size);
+    const float half = static_cast<float>(size) * 0.5f;
+    for (unsigned y = 0; y < size; ++y)
+        for (unsigned x = 0; x < size; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f - half) / half;
+            const float dy = (static_cast<float>(y) + 0.5f - half) / half;
+            const G_Color c = paint(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx));
+            colour.pixel(x, y) = G_Color(c.r, c.g, c.b);
+            alpha.pixel(x, y) = G_Color(c.a, c.a, c.a);
+        }
+    out.add(folder + "/gfx", name + ".tga", tga(colour));
+    out.add(folder + "/gfx", name + ".pcx", writePcx24(alpha));
+}
+
+void lensPictures(SceneOutput& out, const std::string& folder)
+{
+    struct Lens {
+        unsigned size;
+        uint8_t r, g, b;
+        bool ring;
+    };
+    // Reflections of a warm light: a bright core, then discs and rings in cooler tints.
+    static const Lens lenses[11] = {{64, 255, 240, 200, false}, {24, 255, 200, 120, false}, {32, 160, 255, 170, true},
+                                    {16, 255, 255, 255, false}, {20, 120, 200, 255, false}, {40, 200, 140, 255, true},
+                                    {28, 255, 170, 90, false},  {48, 140, 255, 200, true},  {24, 255, 120, 160, false},
+                                    {56, 120, 170, 255, true},  {80, 255, 210, 150, true}};
+    for (int i = 0; i < 11; ++i) {
+        const Lens& lens = lenses[i];
+        effectPicture(out, folder, "lens" + std::to_string(i), lens.size, [&lens](float r, float) {
+            const float shape = lens.ring ? std::max(0.0f, 1.0f - std::fabs(r - 0.8f) * 6.0f)
+                                          : std::clamp((1.0f - r) * 1.6f, 0.0f, 1.0f);
+            return G_Color(lens.r, lens.g, lens.b, clampByte(shape * 150.0f));
+        });
+    }
+    for (int f = 0; f < 4; ++f)
+        effectPicture(out, folder, "glow00" + std::to_string(f), 64, [f](float r, float angle) {
+            // A soft core with eight rays that turn a little per frame.
+            const float rays = std::pow(std::fabs(std::cos(4.0f * angle + static_cast<float>(f) * 0.2f)), 12.0f);
+            const float core = std::clamp(1.0f - r, 0.0f, 1.0f);
+            const float value = std::clamp(core * core + rays * core * 0.8f, 0.0f, 1.0f);
+            return G_Color(255, clampByte(230 + 25 * value), clampByte(180 + 60 * value), clampByte(value * 255.0f));
+        });
+}
+
+// --- the scenery around the track piece -------------------------------------------------------
+
+enum SceneryMaterial { GROUND, ROAD, STAND, TREE, BARK, BANNER };
+
+double hillHeight(double x, double y)
+{
+    const double side = std::clamp((std::fabs(y) - 40.0) / 70.0, 0.0, 1.0);
+    return side * side * (14.0 + 9.0 * std::sin(x / 37.0) * std::cos(y / 53.0)) - 0.15;
+}
+
+SceneMesh ground()
+{
+    SceneMesh mesh;
+    mesh.name = "ground";
+    constexpr int CELLS = 24;
+    constexpr double EXTENT = 260.0, TILE = 1.0 / 16.0;
+    for (int j = 0; j <= CELLS; ++j)
+        for (int i = 0; i <= CELLS; ++i) {
+            const double x = -EXTENT + 2 * EXTENT * i / CELLS, y = -EXTENT + 2 * EXTENT * j / CELLS;
+            mesh.addVertex(static_cast<float>(x), static_cast<float>(y), static_cast<float>(hillHeight(x, y)));
+        }
+    const auto at = [](int i, int j) { return j * (CELLS + 1) + i; };
+    for (int j = 0; j < CELLS; ++j)
+        for (int i = 0; i < CELLS; ++i) {
+            const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            const auto uv = [&mesh](int v, float& u, float& w) {
+                u = mesh.positions[static_cast<size_t>(v)].x * static_cast<float>(TILE);
+                w = mesh.positions[static_cast<size_t>(v)].y * static_cast<float>(TILE);
+            };
+            float u[3], v[3];
+            uv(a, u[0], v[0]), uv(b, u[1], v[1]), uv(c, u[2], v[2]);
+            mesh.addFace(a, b, c, 1, GROUND, u, v);
+            uv(a, u[0], v[0]), uv(c, u[1], v[1]), uv(d, u[2], v[2]);
+            mesh.addFace(a, c, d, 1, GROUND, u, v);
+        }
+    return mesh;
+}
+
+SceneModel sceneryModel()
+{
+    SceneModel model;
+    model.materials = {{"ground", "grass.jpg"}, {"road", "asphalt.jpg"}, {"stand", "stand.tga"},
+                       {"tree", "tree.tga"},    {"bark", "post.tga"},    {"banner", "banner.tga"}};
+    model.meshes.push_back(ground());
+
+    SceneMesh road;
+    road.name = "roadway";
+    for (float sign : {-1.0f, 1.0f}) {
+        const float x0 = sign * 24.0f, x1 = sign * 258.0f;
+        addPolygon(road, {{std::min(x0, x1), -4, 0}, {std::max(x0, x1), -4, 0}, {std::max(x0, x1), 4, 0}, {std::min(x0, x1), 4, 0}},
+                   {0, 0, 1}, 1, ROAD, 0.125f);
+    }
+    model.meshes.push_back(road);
+
+    SceneMesh stands;
+    stands.name = "stands";
+    for (int tier = 0; tier < 6; ++tier) {
+        const float y0 = 13.0f + static_cast<float>(tier) * 1.4f;
+        addBox(stands, {-62.0f, y0, -0.15f}, {-22.0f, y0 + 1.4f, 0.8f + static_cast<float>(tier) * 0.9f}, STAND, 0.25f);
+    }
+    addBox(stands, {-62.0f, 21.4f, -0.15f}, {-22.0f, 22.0f, 8.5f}, STAND, 0.25f);
+    model.meshes.push_back(stands);
+
+    SceneMesh trees;
+    trees.name = "trees";
+    Noise noise{29};
+    for (int t = 0; t < 28; ++t) {
+        const float side = t % 2 ? 1.0f : -1.0f;
+        const float x = -240.0f + static_cast<float>(t) * 17.0f + noise.next() * 8.0f;
+        const float y = side * (18.0f + noise.next() * 30.0f);
+        if (x > -66 && x < -18 && side > 0)
+            continue;  // the stands stand there
+        const float h = 5.0f + noise.next() * 4.0f, z = static_cast<float>(hillHeight(x, y));
+        addBox(trees, {x - 0.3f, y - 0.3f, z}, {x + 0.3f, y + 0.3f, z + 1.6f}, BARK, 0.5f);
+        const Vec3 top(x, y, z + h);
+        const Vec3 base[4] = {{x - 2.2f, y - 2.2f, z + 1.4f}, {x + 2.2f, y - 2.2f, z + 1.4f},
+                              {x + 2.2f, y + 2.2f, z + 1.4f}, {x - 2.2f, y + 2.2f, z + 1.4f}};
+        for (int k = 0; k < 4; ++k) {
+            const Vec3& p = base[k];
+            const Vec3& q = base[(k + 1) % 4];
+            const Vec3 mid((p.x + q.x) * 0.5f - x, (p.y + q.y) * 0.5f - y, 0.6f);
+            addPolygon(trees, {p, q, top}, mid, 2, TREE, 0.3f);
+        }
+    }
+    model.meshes.push_back(trees);
+
+    SceneMesh flag;
+    flag.name = "flag";
+    addBox(flag, {-190.0f, 6.0f, 0.0f}, {-189.85f, 6.15f, 6.0f}, BARK, 0.5f);
+    addPolygon(flag, {{-189.9f, 6.1f, 4.2f}, {-187.0f, 6.1f, 4.2f}, {-187.0f, 6.1f, 6.0f}, {-189.9f, 6.1f, 6.0f}},
+               {0, -1, 0}, 4, BANNER, 0.3f);
+    model.meshes.push_back(flag);
+    return model;
+}
+
+// The start gantry over the road, an object of its own so that a fade can take it away.
+SceneModel gantryModel()
+{
+    SceneModel model;
+    model.materials = {{"bark", "post.tga"}, {"banner", "banner.tga"}};
+    constexpr int BARK = 0, BANNER = 1;
+    SceneMesh gantry;
+    gantry.name = "gantry";
+    addBox(gantry, {-201.0f, -6.0f, 0.0f}, {-200.4f, -5.4f, 7.0f}, BARK, 0.5f);
+    addBox(gantry, {-201.0f, 5.4f, 0.0f}, {-200.4f, 6.0f, 7.0f}, BARK, 0.5f);
+    addBox(gantry, {-201.2f, -6.0f, 5.6f}, {-200.2f, 6.0f, 7.2f}, BANNER, 0.0f);
+    for (SceneFace& f : gantry.faces)
+        if (f.material == BANNER)
+            for (int k = 0; k < 3; ++k) {
+                const Vec3& p = gantry.positions[static_cast<size_t>(f.corners[k])];
+                f.u[k] = (p.y + 6.0f) / 12.0f;
+                f.v[k] = (7.2f - p.z) / 1.6f;
+            }
+
+    model.meshes.push_back(gantry);
+    return model;
+}
+
+void sceneryFiles(SceneOutput& out, const std::string& folder)
+{
+    out.model(folder, "scenery", sceneryModel());
+    out.model(folder, "gantry", gantryModel());
+    const std::string textures = folder + "/textures";
+    out.add(textures, "stand.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        // Rows of seats with spectators in many colours.
+        Noise noise{x * 131u + y * 977u};
+        if (y % 8 < 2)
+            return G_Color(90, 90, 96);
+        const float n = noise.next();
+        return n < 0.5f ? G_Color(clampByte(80 + n * 300), clampByte(60 + n * 200), clampByte(160 - n * 100))
+                        : G_Color(clampByte(200 * n), clampByte(40 + 60 * n), 40);
+    })));
+    out.add(textures, "tree.tga", tga(noisy(32, 41, 40, 105, 45, 50)));
+    out.add(textures, "banner.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        const bool check = ((x / 8) + (y / 8)) % 2 == 0;
+        return y < 20 ? G_Color(200, 30, 30) : check ? G_Color(20, 20, 20) : G_Color(240, 240, 240);
+    })));
+}
+
+// --- cars, cameras and the sun ------------------------------------------------------------------
+
+std::vector<VueFrame> carRun(double (*x)(double), double lane)
+{
+    const SceneModel model = carModel();
+    std::vector<VueFrame> out(static_cast<size_t>(frames(Race::CAR_FPS)));
+    for (size_t f = 0; f < out.size(); ++f) {
+        const double t = static_cast<double>(f) / Race::CAR_FPS;
+        const double along = x(t);
+        const double angle = (along - x(0)) / CarLap::WHEEL_RADIUS;
+        for (const SceneMesh& mesh : model.meshes) {
+            const bool wheel = mesh.name.rfind("wheel", 0) == 0;
+            Matrix3 spin;
+            if (wheel) {
+                const auto c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
+                spin = Matrix3(c, 0, -s, 0, 1, 0, s, 0, c);
+            }
+            out[f].transforms.push_back({mesh.name, spin, mesh.pivot + vec(along, lane, 0)});
+        }
+    }
+    return out;
+}
+
+struct CameraShot {
+    Vec3 (*eye)(double t, const Vec3& car);
+    Vec3 (*target)(double t, const Vec3& car);
+};
+
+std::vector<VueFrame> cameraTrack(const CameraShot& shot)
+{
+    std::vector<VueFrame> out(static_cast<size_t>(frames(Race::CAMERA_FPS)));
+    for (size_t f = 0; f < out.size(); ++f) {
+        const double t = static_cast<double>(f) / Race::CAMERA_FPS;
+        const Vec3 car = vec(Race::racerX(t), Race::LANE, 0);
+        out[f].hasCamera = true;
+        out[f].camera = {shot.eye(t, car), shot.target(t, car), 0, 30};
+    }
+    return out;
+}
+
+// Behind and above the leading car, looking down the road towards the sun.
+const CameraShot CHASE = {[](double, const Vec3& c) { return c + vec(-10, 2.5, 3.0); },
+                          [](double, const Vec3& c) { return c + vec(6, -0.8, 0.8); }};
+// A helicopter high on the left, drifting in.
+const CameraShot HIGH = {[](double t, const Vec3& c) { return c + vec(-22 + t, 28 - t, 20 - t * 0.5); },
+                         [](double, const Vec3& c) { return c + vec(6, 0, 0); }};
+// A marshal's post beside the track piece, panning with the cars.
+const CameraShot SIDE = {[](double, const Vec3&) { return vec(6, -14, 1.7); },
+                         [](double, const Vec3& c) { return c + vec(0, -1.8, 0.6); }};
+// Low ahead of the cars, looking back at them.
+const CameraShot LOW = {[](double, const Vec3& c) { return c + vec(9, -3.5, 0.55); },
+                        [](double, const Vec3& c) { return c + vec(-2, -1.8, 0.7); }};
+
+const Vec3 SUN = vec(640, 70, 75);
+
+std::string cameraBlock(const std::string& name)
+{
+    return writeScript({ScriptText(name)
+                            .add(ScriptText("geometry").key("3ds", "nothing"))
+                            .add(ScriptText("animation")
+                                     .key("index", 0)
+                                     .key("vue", name)
+                                     .key("fps", static_cast<int>(Race::CAMERA_FPS))
+                                     .flag("removecamera", false))});
+}
+
+void raceObjects(SceneOutput& out, const std::string& folder)
+{
+    addCarFiles(out, folder);
+    addTrackFiles(out, folder);
+    sceneryFiles(out, folder);
+    out.add(folder, "track.kf", bytesOf(trackScript()));
+    out.add(folder, "racer.vue", bytesOf(writeVUE(carRun(Race::racerX, Race::LANE))));
+    out.add(folder, "rival.vue", bytesOf(writeVUE(carRun(Race::rivalX, -Race::LANE))));
+    const auto carBlock = [](const std::string& name) {
+        return "[" + name + "]\n{\n    [geometry]\n    {\n        3ds = car\n    }\n"
+               "    [animation]\n    {\n        index = 0\n        vue = " + name + "\n        fps = 20\n"
+               "        looping = FALSE\n    }\n" + carMaterials() + "}\n\n";
+    };
+    out.add(folder, "race.kf", bytesOf("; The two cars of the race and the simpler cars for the distance.\n"
+                                       + carBlock("racer") + carBlock("rival") + carLevelsBlock()));
+    out.add(folder, "scenery.kf",
+            bytesOf(writeScript({ScriptText("scenery")
+                                     .add(ScriptText("geometry").key("3ds", "scenery"))
+                                     .add(ScriptText("materials")
+                                              .add(ScriptText("source").key("qzs", "scenery").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "*").flag("fogging", true))),
+                                 ScriptText("gantry")
+                                     .add(ScriptText("geometry").key("3ds", "gantry"))
+                                     .add(ScriptText("materials")
+                                              .add(ScriptText("source").key("qzs", "gantry").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "*").flag("fogging", true)))},
+                                "Ground, hills, the long straight, stands, trees and a flag; the start gantry.")));
+
+    out.add(folder, "nothing.3ds", write3DS(SceneModel{}));
+    std::string cameras = "; Camera paths: each a keyframe object with a camera track.\n";
+    const std::pair<const char*, const CameraShot*> shots[] = {
+        {"cam_chase", &CHASE}, {"cam_high", &HIGH}, {"cam_side", &SIDE}, {"cam_low", &LOW}};
+    for (const auto& [name, shot] : shots) {
+        out.add(folder, std::string(name) + ".vue", bytesOf(writeVUE(cameraTrack(*shot))));
+        cameras += cameraBlock(name);
+    }
+    out.add(folder, "cameras.kf", bytesOf(cameras));
+
+    out.add(folder, "sun.3ds", write3DS(SceneModel{}, {{"Sun", SUN, 1.0f, 0.95f, 0.85f}}));
+    std::vector<VueFrame> sun(static_cast<size_t>(frames(Race::CAMERA_FPS)));
+    for (VueFrame& frame : sun)
+        frame.lights.push_back({"Sun", SUN, 1.0f, 0.95f, 0.85f});
+    out.add(folder, "sun.vue", bytesOf(writeVUE(sun)));
+    out.add(folder, "sky.kf", bytesOf(writeScript({ScriptText("sky")
+                                                       .add(ScriptText("geometry").key("3ds", "sun"))
+                                                       .add(ScriptText("animation")
+                                                                .key("index", 0)
+                                                                .key("vue", "sun")
+                                                                .key("fps", static_cast<int>(Race::CAMERA_FPS))
+                                                                .flag("removelights", false))},
+                                                  "The low sun ahead of the cars.")));
+}
+
+// --- scene scripts ------------------------------------------------------------------------------
+
+ScriptText cameraCut(const std::string& name, int frame, const std::string& target)
+{
+    return ScriptText(name)
+        .key("FrameSourceObject", "cam_chase")
+        .key("Frame", frame)
+        .key("Target", target)
+        .key("AnimFrame", frame)
+        .flag("ActivateCamera", true);
+}
+
+// The race as a scene item; `endFrame` -1 runs the whole camera path.
+ScriptText raceItem(const std::string& name, int endFrame, const std::vector<ScriptText>& cuts)
+{
+    ScriptText item(name);
+    item.add(ScriptText("properties")
+                 .key("ObjectDirectory", "race")
+                 .flag("Overlay", false)
+                 .triple("FogColor", 185, 200, 215)
+                 .key("FogCoeff", 0.04)
+                 .key("FrontPlane", 0.5)
+                 .key("BackPlane", 560.0)
+                 .triple("AmbientLight", 110, 110, 110)
+                 .triple("ClearingColor", 185, 200, 215)
+                 .key("FOV", 60.0)
+                 .key("StartCamera", "cam_chase")
+                 .key("StartCameraIndex", 0)
+                 .key("Looping", 0)
+                 .key("EndFrame", endFrame));
+    for (const ScriptText& cut : cuts)
+        item.add(cut);
+    item.add(ScriptText("light_sun")
+                 .key("Target", "Sun")
+                 .key("Falloff", 3000.0)
+                 .key("Hotspot", 2000.0)
+                 .key("Brightness", 0.8)
+                 .flag("LensReflection", true));
+    item.add(ScriptText("fog_scenery").key("Target", "scenery"));
+    item.add(ScriptText("lod_body").key("TargetMesh", "body").key("SourceMesh", "car").key("LodBias", 0.5));
+    item.add(ScriptText("fade_gantry")
+                 .key("Target", "gantry")
+                 .key("StartFrame", 0)
+                 .key("EndFrame", 100)
+                 .key("StartVertexAlpha", 1.0)
+                 .key("EndVertexAlpha", 0.0));
+    item.add(ScriptText("flash_start")
+                 .key("StartFrame", 10.0)
+                 .key("MiddleFrame", 12.0)
+                 .key("EndFrame", 22.0)
+                 .triple("Color", 255, 250, 235)
+                 .key("AlphaMode", "ADD"));
+    item.add(ScriptText("hide_flag").key("Frame", 150.0).flag("Visible", false).key("Target", "scenery").key("MeshName", "flag"));
+    item.add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1));
+    item.add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 5));
+    return item;
+}
+
+void gameScene1(SceneOutput& out)
+{
+    const std::vector<ScriptText> cuts = {cameraCut("sync_high", 60, "cam_high"), cameraCut("sync_side", 120, "cam_side"),
+                                          cameraCut("sync_low", 180, "cam_low")};
+    out.add(GAME1_FOLDER, "GameScene1.txt",
+            bytesOf(writeScript({raceItem("animation_race", 240, cuts)},
+                                "Game 1: two cars down the long straight past the stands, 24 seconds.")));
+    std::vector<ScriptText> demoCuts = cuts;
+    demoCuts.push_back(cameraCut("sync_chase", 240, "cam_chase"));
+    out.add(GAME1_FOLDER, "GameScene1_demo.txt",
+            bytesOf(writeScript({raceItem("animation_race", -1, demoCuts)},
+                                "Game 1 as the demo shows it: the whole race, 30 seconds.")));
+    out.add(GAME1_FOLDER, "GameScene_cpu.txt",
+            bytesOf(writeScript({raceItem("animation_cpu", 220, {cameraCut("sync_high", 20, "cam_high"),
+                                                                  cameraCut("sync_side", 110, "cam_side")})},
+                                "The CPU test's scene: the race seen from far, 22 seconds.")));
+    lensPictures(out, GAME1_FOLDER);
+}
+
+}  // namespace
+
+double Race::racerX(double seconds)
+{
+    return -225.0 + 15.0 * seconds;
+}
+
+double Race::rivalX(double seconds)
+{
+    return -229.0 + 14.8 * seconds;
+}
+
+void addGameScenes(SceneOutput& out)
+{
+    raceObjects(out, GAME1_RACE);
+    gameScene1(out);
+}
