@@ -137,6 +137,16 @@ std::string frameState(ScriptLoader::demoItem& item, long frame, float time, int
         s += (first ? "" : ",") + std::to_string(sync.fired);
         first = false;
     }
+    s += "],\"lensSprites\":[";
+    first = true;
+    for (auto& light : item.lights) {
+        int drawn = 0;
+        if (light.reflection)
+            for (int i = 0; i < LensReflection::REFLECTIONS; ++i)
+                drawn += light.reflection->reflection(i).isDrawn() ? 1 : 0;
+        s += (first ? "" : ",") + std::to_string(drawn);
+        first = false;
+    }
     char stats[160];
     std::snprintf(stats, sizeof stats, "],\"objectsInView\":%d,\"polygonsRendered\":%d,\"polygonsInView\":%d}",
                   P_Statistics::m_objectsInViewVolume, P_Statistics::m_polygonsRendered,

@@ -266,7 +266,7 @@ const CameraShot SIDE = {[](double, const Vec3&) { return vec(6, -14, 1.7); },
 const CameraShot LOW = {[](double, const Vec3& c) { return c + vec(9, -3.5, 0.55); },
                         [](double, const Vec3& c) { return c + vec(-2, -1.8, 0.7); }};
 
-const Vec3 SUN = vec(640, 70, 75);
+const Vec3 SUN = vec(640, 0, 60);
 
 std::string cameraBlock(const std::string& name)
 {

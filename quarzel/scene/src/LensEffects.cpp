@@ -22,6 +22,7 @@ constexpr float PLACEMENT[LensReflection::REFLECTIONS] = {1.0f,  0.385f, 0.31f, 
                                                           0.486f, 0.627f, 0.681f, 0.782f, 1.0f};
 constexpr int LIGHT_SIDE_SPRITES = 4;
 constexpr float GLOW_FPS = 25.0f;
+constexpr int OVERLAY_LAYER = 1 << 20;
 
 struct Picture {
     std::unique_ptr<P_Map> map;
@@ -243,6 +244,8 @@ Glare::Glare() : P_Sprite(nullptr, 0.0f, 0.0f, REFERENCE_TOP_LEFT)
     setPosition(0.0f, 0.0f, 0.0f);
     setSize(640.0f, 480.0f);
     setMode(SPRITE_MODE_SCREEN);
+    // Over every other picture of the frame, lens reflections included.
+    setLayer(OVERLAY_LAYER);
 }
 
 Glare::~Glare()

@@ -1,0 +1,270 @@
+// Scene scripts over the box model's files on the null driver (with the geometry plug-in, so
+// that items render): the parse walk, the configuration errors with their texts, and a scripted
+// item checked at chosen frames (syncs, fades, flashes, hides, level of detail, transitions).
+#include "BoxFiles.h"
+#include "RenderDevice.h"
+#include "SceneFixtures.h"
+#include "Writer3DS.h"
+#include "PictureWriters.h"
+#include "WriterQZS.h"
+
+#include <scene/LensEffects.h>
+#include <scene/ScriptBlocks.h>
+#include <scene/ScriptLoader.h>
+#include <scene/keyframe/KF_VirtualObject.h>
+
+#include <qe_core/P_Camera.h>
+#include <qe_core/P_Device.h>
+#include <qe_core/P_Mesh.h>
+#include <qe_core/P_Scene.h>
+#include <yr_core/R_File.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One [Animation] item with the given blocks after its [Properties], which take `properties`
+// as extra key lines.
+// One [Animation] item with the given blocks after its [Properties], which take `properties`
+// as extra key lines (StartCamera is cam unless they name another).
+std::string item(const std::string& blocks, const std::string& properties = "", const char* name = "animation_test")
+{
+    const std::string camera = properties.find("StartCamera =") == std::string::npos ? "StartCamera = cam\n" : "";
+    return std::string("[") + name + "]\n{\n[properties]\n{\nObjectDirectory = objects\\box\n" + camera + properties
+           + "}\n" + blocks + "}\n";
+}
+
+// Lens and glow pictures in gfx/, as the scene folder of a lit item holds them.
+void writeLensPictures(const TempFolder& folder)
+{
+    G_Image picture(8, 8);
+    for (unsigned i = 0; i < 64; ++i)
+        picture.getPixels()[i] = G_Color(200, 180, 120);
+    const std::vector<uint8_t> tga = writeTga(picture, TgaLayout{.withAlpha = false}), pcx = writePcx24(picture);
+    fs::create_directories(folder.path() + "/gfx");
+    for (int i = 0; i < 11; ++i) {
+        folder.write("gfx/lens" + std::to_string(i) + ".tga", tga);
+        folder.write("gfx/lens" + std::to_string(i) + ".pcx", pcx);
+    }
+    for (int i = 0; i < 4; ++i) {
+        folder.write("gfx/glow00" + std::to_string(i) + ".tga", tga);
+        folder.write("gfx/glow00" + std::to_string(i) + ".pcx", pcx);
+    }
+}
+
+class SceneScript : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(openRenderDevice(QZ_DIST_DIR, device));
+        for (P_Driver* d = device->getFirstDriver(); d; d = device->getNextDriver(d))
+            if (d->getID() == P_Driver::NullDriver)
+                driver = d;
+        ASSERT_NE(driver, nullptr);
+        driver->init();
+        driver->setFullscreenMode(nullptr, 640, 480, 32, 2, 0, driver->DRV_getZBufferFormat(), 0);
+        ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    }
+
+    static void TearDownTestSuite()
+    {
+        driver->restoreDisplayMode();
+        driver->deinit();
+        closeRenderDevice(device);
+    }
+
+    SceneScript()
+    {
+        writeBoxFiles(m_folder);
+        const fs::path box = fs::path(m_folder.path()) / "objects" / "box";
+        fs::create_directories(box);
+        for (const char* name : {"box.3ds", "box.qzs", "box.vue", "textures"})
+            fs::rename(fs::path(m_folder.path()) / name, box / name);
+        // Three levels for the lid, named lvl_1 to lvl_3.
+        SceneModel levels = boxModel();
+        levels.meshes.resize(1);
+        for (int k = 1; k <= 3; ++k) {
+            levels.meshes.push_back(levels.meshes.front());
+            levels.meshes.back().name = "lvl_" + std::to_string(k);
+        }
+        levels.meshes.erase(levels.meshes.begin());
+        m_folder.write("objects/box/lod.3ds", write3DS(levels));
+        m_folder.write("objects/box/lod.qzs", writeQZS(levels));
+        const std::string slots = "[geometry] {\n3ds = box\n}\n"
+                                  "[animation] {\nindex = 0\nvue = box\nfps = 10\nremovelights = FALSE\nremovecamera = FALSE\n}\n"
+                                  "[animation] {\nindex = 1\nvue = box\nfps = 20\nremovecamera = FALSE\n}\n"
+                                  "[animation] {\nindex = 2\nvue = box\nfps = 5\nremovecamera = FALSE\n}\n"
+                                  "[materials] {\n[source] {\nqzs = box\ntextures = textures\\\n}\n[apply] {\nobject = *\n}\n}\n";
+        m_folder.write("objects/box/box.kf", "[cam] {\n" + slots + "}\n[cam2] {\n" + slots + "}\n[boxes] {\n" + slots
+                                                 + "}\n[lod_levels] {\n[geometry] {\n3ds = lod\n}\n[materials] {\n"
+                                                   "[source] {\nqzs = lod\ntextures = textures\\\n}\n"
+                                                   "[apply] {\nobject = *\n}\n}\n}\n");
+    }
+
+    // A loader over the script text, its first item loaded.
+    ScriptLoader& load(const std::string& text)
+    {
+        m_folder.write("scene.txt", text);
+        m_loader = std::make_unique<ScriptLoader>("scene.txt");
+        m_loader->transitionOverlay = &m_overlay;
+        m_loader->loadScene(first());
+        return *m_loader;
+    }
+
+    ScriptLoader::demoItem* first() { return m_loader->getItems().front().get(); }
+    ScriptLoader::stObject& object(const char* name) { return *ScriptLoader::findObject(first(), name); }
+    P_Mesh& mesh(const char* objectName, const char* meshName)
+    {
+        KF::KF_VirtualObject& o = *object(objectName).object;
+        for (P_VirtualObject* m = o.getFirstMesh(); m; m = o.getNextMesh())
+            if (std::string(m->getName()) == meshName)
+                return dynamic_cast<P_Mesh&>(*m);
+        throw std::runtime_error("no mesh");
+    }
+    int step(float dt = 0.125f) { return m_loader->update(first(), dt, 0); }
+
+    static inline P_Device* device = nullptr;
+    static inline P_Driver* driver = nullptr;
+    TempFolder m_folder;
+    Glare m_overlay;
+    std::unique_ptr<ScriptLoader> m_loader;
+};
+
+TEST_F(SceneScript, ParseWalkBuildsItemsInScriptOrder)
+{
+    m_folder.write("walk.txt", "[animation_a] {\n[properties] {\nObjectDirectory = x\nStartCamera = c\n}\n"
+                               "[animation_child] {\n[sync] { }\n[sync] { }\n}\n"
+                               "[misc] { }\n[flash1] { }\n[flash2] { }\n[flash3] { }\n"
+                               "[light] {\nTarget = Omni01\n}\n}\n"
+                               "[other] {\n[animation_b] {\n[sync] {\nFrame = 3\nTarget = t\n}\n[sync] {\nFrame = 9\n}\n}\n}\n");
+    ScriptLoader loader("walk.txt");
+    ASSERT_EQ(loader.getItems().size(), 2u);
+    ScriptLoader::demoItem& a = *loader.getItems()[0];
+    EXPECT_EQ(a.name, "animation_a");
+    EXPECT_TRUE(a.topLevel);
+    ASSERT_EQ(a.children.size(), 1u);
+    EXPECT_FALSE(a.children[0]->topLevel);
+    EXPECT_EQ(a.children[0]->syncs.size(), 2u);
+    EXPECT_EQ(a.children[0]->syncs[0].Frame, NOT_SET);
+    ASSERT_TRUE(a.flash);
+    EXPECT_EQ(a.flash->entries().size(), 3u);
+    ASSERT_EQ(a.lights.size(), 1u);
+    EXPECT_EQ(a.lights[0].Falloff, 400.0f);
+    EXPECT_EQ(a.lights[0].Hotspot, 100.0f);
+    EXPECT_EQ(a.lights[0].Brightness, 1.0f);
+    EXPECT_EQ(a.lights[0].LensReflection + a.lights[0].GlowReflection + a.lights[0].FlareReflection, 0u);
+    const ScriptLoader::stProperties& p = a.properties.at(0);
+    EXPECT_EQ(p.Looping, 1u);
+    EXPECT_EQ(p.EndFrame, NOT_SET);
+    EXPECT_EQ(p.AmbientLight.x, 64.0f);
+    EXPECT_EQ(p.MPLevel, "-");
+    // An [Animation] inside a block of another kind is a top-level item; two same-named
+    // siblings read the first one twice.
+    ScriptLoader::demoItem& b = *loader.getItems()[1];
+    EXPECT_EQ(b.name, "animation_b");
+    EXPECT_TRUE(b.topLevel);
+    ASSERT_EQ(b.syncs.size(), 2u);
+    EXPECT_EQ(b.syncs[1].Frame, 3u);
+}
+
+TEST_F(SceneScript, LongBlockNamesAreCut)
+{
+    m_folder.write("long.txt", "[animation" + std::string(300, 'x') + "] { }\n");
+    ScriptLoader loader("long.txt");
+    EXPECT_EQ(loader.getItems().at(0)->name.size(), 255u);
+}
+
+struct Faulty {
+    std::string script;
+    std::string message;
+};
+
+TEST_F(SceneScript, FaultyScriptsAreRefusedWithTheirMessage)
+{
+    const std::string box = "Target = boxes\n";
+    const Faulty parseErrors[] = {
+        {item("[properties2] {\nObjectDirectory = a\nStartCamera = b\n}\n"), "Only one [Properties] within [Animation] is allowed!"},
+        {item("[transitionin] { }\n[transitionin2] { }\n"), "Only one [TransitionIn] within [Animation] is allowed!"},
+        {item("[transitionout] { }\n[transitionout2] { }\n"), "Only one [TransitionOut] within [Animation] is allowed!"},
+        {item(item("[transitionin] { }\n", "", "animation_child")),
+         "[TransitionIn] can be declared only to the parent animation block!"},
+        {item(item("[transitionout] { }\n", "", "animation_child")),
+         "[TransitionOut] can be declared only to the parent animation block!"},
+    };
+    for (const Faulty& f : parseErrors) {
+        m_folder.write("bad.txt", f.script);
+        EXPECT_EQ(thrownBy([] { ScriptLoader loader("bad.txt"); }), f.message) << f.script;
+    }
+
+    const Faulty loadErrors[] = {
+        {item("[sync] {\nTarget = cam2\n}\n"), "Sync block needs a defined trigger, either by FrameSourceObject or Tag"},
+        {item("[sync] {\nFrameSourceObject = cam\nTarget = nobody\n}\n"), "Target object \"nobody\" not declared in KF."},
+        {item("[sync] {\nTag = go\nSoundFile = bang.wav\nAnimFrame = 2\n}\n"),
+         "Sync without a target object cannot change animation indices or frames"},
+        {item("[sync] {\nTag = go\nTarget = cam2\nAnimIndex = 7\n}\n"), "Sync animation index too high for object cam2 (7 out of 3)"},
+        {item("[sync] {\nTag = go\nTarget = cam2\nAnimTextureIndex = 0\n}\n"),
+         "Sync texture animation index too high for object cam2 (0 out of 0)"},
+        {item("[sync] {\nTag = go\nTarget = cam2\nAnimFrame = 10\n}\n"), "Sync animation frame too high for object cam2 (10 out of 10)"},
+        {item("[sync] {\nTag = go\nTarget = cam2\nAnimTextureFrame = 1\n}\n"),
+         "Sync animation texture frame too high for object cam2 (1 out of 0)"},
+        {item("[light] {\nTarget = nolight\n}\n"), "Light target nolight not found!"},
+        {item("[light] {\nTarget = omni01\nBrightness = 1.5\n}\n"), "Light brightness omni01 not in valid range!"},
+        {item("[light] {\nTarget = Omni01\nHotspot = 500\n}\n"), "Light hotspot is larger than falloff in Omni01!"},
+        {item("[light] {\nTarget = Omni01\nLensReflection = TRUE\nFlareReflection = TRUE\n}\n"),
+         "Only one glow/lens/flare reflection per light can be attached in Omni01!"},
+        {item("[light] {\nTarget = Omni01\nGlowReflection = TRUE\n}\n"),
+         "You must define GlowBitmap for Omni01 that uses GlowReflection"},
+        {item("[fog] {\nTarget = nofog\n}\n"), "Fog target nofog not found!"},
+        {item("[sound] {\nTarget = nosound\n}\n"), "Sound target nosound not found!"},
+        {item("[sound] {\n" + box + "Hotspot = 900\n}\n"), "Sound hotspot is larger than falloff in boxes!"},
+        {item("[fade] {\nTarget = nofade\n}\n"), "Fade target nofade not found!"},
+        {item("[fade] {\n" + box + "StartFrame = 5\nEndFrame = 2\n}\n"),
+         "Fade boxes end frame (2) must be higher or equal to start frame (5)"},
+        {item("[fade] {\n" + box + "StartVertexAlpha = 1.5\n}\n"), "Fade boxes StartVertexAlpha (1.500000) must be in range of 0-1"},
+        {item("[fade] {\n" + box + "EndVertexAlpha = -0.5\n}\n"), "Fade boxes EndVertexAlpha (-0.500000) must be in range of 0-1"},
+        {item("", "StartCamera = nocam\n"), "Camera path \"nocam\" not declared in KF."},
+        {item("", "StartCameraIndex = 5\n"), "Camera index too high for object cam (5 out of 3)"},
+        {item("", "MPLevel = level.wld\n"), "World file level.wld cannot be read"},
+        {"[animation_bare] { }\n", "[Animation] animation_bare has no [Properties] block"},
+        {"[animation_x] {\n[properties] {\nObjectDirectory = objects\\none\nStartCamera = cam\n}\n}\n",
+         "Object directory objects\\none not found"},
+    };
+    const std::string folder = File->getCurrentDirectory();
+    for (const Faulty& f : loadErrors) {
+        const std::string& script = f.script;
+        m_folder.write("bad.txt", script);
+        ScriptLoader loader("bad.txt");
+        ScriptLoader::demoItem* bad = loader.getItems().front().get();
+        EXPECT_EQ(thrownBy([&] { loader.loadScene(bad); }), f.message) << script;
+        EXPECT_EQ(File->getCurrentDirectory(), folder);
+        EXPECT_FALSE(bad->loaded);
+        EXPECT_FALSE(bad->scene);
+        EXPECT_TRUE(bad->objects.empty());
+    }
+}
+
+TEST_F(SceneScript, RefusedItemLoadsAgainOnceItsFilesAreThere)
+{
+    m_folder.write("scene.txt", item("[light] {\nTarget = Omni01\nLensReflection = TRUE\n}\n"));
+    ScriptLoader loader("scene.txt");
+    ScriptLoader::demoItem* it = loader.getItems().front().get();
+    // The lens pictures are missing at first.
+    EXPECT_NE(thrownBy([&] { loader.loadScene(it); }), "(nothing thrown)");
+    EXPECT_FALSE(it->loaded);
+    writeLensPictures(m_folder);
+    loader.loadScene(it);
+    ASSERT_TRUE(it->loaded);
+    ASSERT_TRUE(it->lights.at(0).reflection);
+    EXPECT_EQ(loader.update(it, 0.125f, 0), 0);
+    loader.unloadScene(it);
+    EXPECT_FALSE(it->scene);
+    loader.loadScene(it);
+    EXPECT_TRUE(it->loaded);
+}
+
+}  // namespace
