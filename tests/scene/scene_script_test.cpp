@@ -267,4 +267,194 @@ TEST_F(SceneScript, RefusedItemLoadsAgainOnceItsFilesAreThere)
     EXPECT_TRUE(it->loaded);
 }
 
+TEST_F(SceneScript, SyncsFireByFrameOddEvenRecycledAndLate)
+{
+    // A sync aimed at its own source sends the camera path back 5 frames, less the lateness.
+    load(item("[sync_switch] {\nFrameSourceObject = cam\nFrame = 5\nTarget = cam2\n}\n"
+              "[sync_back] {\nFrameSourceObject = cam\nFrame = 5\nTarget = cam\nAnimFrame = 0\nActivateCamera = FALSE\n"
+              "UseOddEven = TRUE\nRecycle = TRUE\n}\n"));
+    const float expected[] = {1.25f, 2.5f, 3.75f, 5.0f, 6.25f, 2.5f, 3.75f, 5.0f, 6.25f, 2.5f};
+    for (int k = 1; k <= 10; ++k) {
+        step();
+        EXPECT_FLOAT_EQ(object("cam").animFrame, expected[k - 1]) << "update " << k;
+        // The plain sync fired once, at the first update that started at frame 5.
+        EXPECT_EQ(first()->currentCamera, &object(k >= 5 ? "cam2" : "cam")) << "update " << k;
+    }
+    EXPECT_EQ(first()->syncs[0].fired, 1u);
+    EXPECT_EQ(first()->syncs[1].fired, 0u);
+}
+
+TEST_F(SceneScript, OddEvenSyncFiresOneFrameLateAndSetsTargetAhead)
+{
+    load(item("[sync] {\nFrameSourceObject = cam\nFrame = 5\nTarget = cam2\nAnimIndex = 1\nAnimFrame = 2\nUseOddEven = TRUE\n}\n"));
+    for (int k = 1; k <= 5; ++k)
+        step();
+    EXPECT_EQ(first()->currentCamera, &object("cam"));
+    step();
+    // Fired when the update began at frame 6.25: 1.25 frames (0.125 s) late, so slot 1 at 20
+    // frames per second starts 2.5 frames past frame 2 and the update moves it 2.5 more.
+    EXPECT_EQ(first()->currentCamera, &object("cam2"));
+    EXPECT_EQ(object("cam2").animIndex, 1u);
+    EXPECT_FLOAT_EQ(object("cam2").animFrame, 7.0f);
+}
+
+TEST_F(SceneScript, FadesAndHidesShowAndHideMeshesAndActivateRestoresThem)
+{
+    load(item("[hide_lid] {\nFrame = 1\nTarget = boxes\nMeshName = lid\n}\n"
+              "[fade_out] {\nTarget = boxes\nStartFrame = 3\nEndFrame = 6\nStartVertexAlpha = 1.0\n}\n"
+              "[fade_half] {\nTarget = cam2\nStartFrame = 0\nEndFrame = 2\nEndVertexAlpha = 0.5\n}\n"));
+    P_Mesh &box = mesh("boxes", "Box"), &lid = mesh("boxes", "Lid");
+    EXPECT_TRUE(lid.isDrawn());
+    step();  // frame 1.25: the hide
+    EXPECT_FALSE(lid.isDrawn());
+    EXPECT_FALSE(lid.getScriptFlags() & SCRIPT_SHOWN);
+    step(), step();  // frame 3.75: the fade starts and shows every mesh with a material
+    EXPECT_TRUE(lid.isDrawn());
+    EXPECT_EQ(first()->fades[0].active, 1u);
+    step();
+    EXPECT_TRUE(box.isDrawn());
+    step();  // frame 6.25: ended at alpha 0
+    EXPECT_FALSE(box.isDrawn());
+    EXPECT_FALSE(lid.isDrawn());
+    EXPECT_EQ(first()->fades[0].done, 1u);
+    EXPECT_TRUE(mesh("cam2", "Box").isDrawn());  // ended at alpha 0.5
+    m_loader->activate(first());
+    EXPECT_TRUE(box.isDrawn());
+    EXPECT_TRUE(lid.isDrawn());
+    EXPECT_TRUE(lid.getScriptFlags() & SCRIPT_SHOWN);
+    step();  // the hide acts again after the activation
+    EXPECT_FALSE(lid.isDrawn());
+}
+
+TEST_F(SceneScript, FlashRisesAndFallsByCameraFrame)
+{
+    load(item("[flash] {\nStartFrame = 10\nEndFrame = 30\nColor = (200.0,100.0,50.0)\n}\n"
+              "[flash_mul] {\nStartFrame = 10\nEndFrame = 12\nAlphaMode = mul\n}\n"));
+    const auto& flashes = first()->flash->entries();
+    for (int k = 1; k <= 7; ++k)
+        step();
+    EXPECT_FALSE(flashes[0].active);
+    step();  // frame 10
+    ASSERT_TRUE(flashes[0].active);
+    EXPECT_EQ(flashes[0].glare->getOwnerContainer(), first()->scene.get());
+    EXPECT_EQ(flashes[0].glare->getBlend(), Glare::BLEND_ADD);
+    EXPECT_EQ(flashes[1].glare->getBlend(), Glare::BLEND_MUL);
+    for (int k = 9; k <= 12; ++k)
+        step();  // frame 15
+    EXPECT_EQ(flashes[0].glare->getColor(), G_Color(100, 50, 25, 127));
+    for (int k = 13; k <= 24; ++k)
+        step();  // frame 30
+    EXPECT_TRUE(flashes[0].done);
+    EXPECT_EQ(flashes[0].glare, nullptr);
+}
+
+TEST(FlashColour, StepsForRisesAndFallsOfNoLength)
+{
+    struct Case {
+        float start, middle, end, frame;
+        uint8_t red;
+    };
+    const Case cases[] = {
+        {10, 20, 30, 15, 100}, {10, 20, 30, 20, 200}, {10, 20, 30, 25, 100}, {10, 20, 30, 30, 0},
+        {10, 10, 30, 10, 200},  // no rise: full at once
+        {10, 30, 30, 29, 190}, {10, 30, 30, 30, 0},  // no fall: gone at the end
+        {10, 10, 10, 10, 0},    // no length at all
+        {10, 40, 30, 25, 100},  // the middle beyond the end
+        {10, 5, 30, 40, 0},     // past the end
+    };
+    for (const Case& c : cases) {
+        ScriptFlash::stFlash flash;
+        flash.StartFrame = c.start, flash.MiddleFrame = c.middle, flash.EndFrame = c.end;
+        flash.colour = G_Color(200, 100, 50, 255);
+        EXPECT_EQ(ScriptFlash::colourAt(flash, c.frame).r, c.red) << c.start << " " << c.middle << " " << c.end << " at " << c.frame;
+    }
+}
+
+TEST_F(SceneScript, LevelOfDetailReplacesMatchingMeshesByDistance)
+{
+    load(item("[lod] {\nTargetMesh = l?D\nSourceMesh = lvl\n}\n"));
+    const ScriptLoader::stLod& lod = first()->lods.at(0);
+    ASSERT_EQ(lod.meshSets.size(), 3u);  // the lids of cam, cam2 and boxes
+    for (const ScriptLoader::stLodMesh& set : lod.meshSets) {
+        EXPECT_EQ(set.count, 3u);
+        EXPECT_FALSE(set.target->isDrawn());
+        EXPECT_EQ(set.target->getScriptFlags() & (SCRIPT_LOD_REPLACED | SCRIPT_SHOWN), SCRIPT_LOD_REPLACED | SCRIPT_SHOWN);
+    }
+    step();
+    for (const ScriptLoader::stLodMesh& set : lod.meshSets) {
+        int drawn = 0;
+        for (const auto& level : set.levels)
+            drawn += level->isDrawn() ? 1 : 0;
+        EXPECT_EQ(drawn, 1);
+        EXPECT_TRUE(set.levels[set.current]->isDrawn());
+    }
+
+    P_Camera camera;
+    camera.setBackPlane(1500);
+    EXPECT_EQ(ScriptLoader::lodLevel(&camera, 0, 3), 0.0f);
+    EXPECT_EQ(ScriptLoader::lodLevel(&camera, 500, 3), 1.0f);
+    EXPECT_EQ(ScriptLoader::lodLevel(&camera, 1000, 3), 2.0f);
+    EXPECT_EQ(ScriptLoader::lodLevel(&camera, 5000, 3), 2.0f);
+    camera.setBackPlane(400);
+    EXPECT_EQ(ScriptLoader::lodLevel(&camera, 5000, 3), 0.0f);
+    EXPECT_EQ(ScriptLoader::lodLevel(nullptr, 5000, 3), 0.0f);
+}
+
+TEST_F(SceneScript, TransitionEffectsGiveBlendAndGrey)
+{
+    load(item(""));
+    struct Case {
+        uint32_t effect;
+        int blend;
+        uint8_t grey[3];  // at t = 0, 0.5, 1
+    };
+    const Case cases[] = {{1, Glare::BLEND_MUL, {0, 74, 254}},   {3, Glare::BLEND_MUL, {0, 74, 254}},
+                          {2, Glare::BLEND_ADD, {255, 180, 0}},  {4, Glare::BLEND_ADD, {255, 180, 0}},
+                          {5, Glare::BLEND_MUL, {255, 180, 0}},  {7, Glare::BLEND_MUL, {255, 180, 0}},
+                          {6, Glare::BLEND_ADD, {0, 74, 254}},   {8, Glare::BLEND_ADD, {0, 74, 254}}};
+    for (const Case& c : cases)
+        for (int i = 0; i < 3; ++i) {
+            m_loader->drawTransition(c.effect, 0.5f * static_cast<float>(i));
+            EXPECT_EQ(m_overlay.getBlend(), c.blend) << c.effect;
+            EXPECT_EQ(m_overlay.getColor(), G_Color(c.grey[i], c.grey[i], c.grey[i], 255)) << c.effect << " at " << i;
+        }
+    // Any other effect leaves the overlay as it is.
+    m_loader->drawTransition(9, 0.5f);
+    EXPECT_EQ(m_overlay.getBlend(), Glare::BLEND_ADD);
+    EXPECT_EQ(m_overlay.getColor(), G_Color(254, 254, 254, 255));
+}
+
+TEST_F(SceneScript, ItemsEndAtTheirFrameAfterTheirTransitionOut)
+{
+    load(item("[transitionin] {\nDuration = 1.0\nEffect = 1\n}\n[transitionout] {\nDuration = 2.0\nEffect = 5\n}\n",
+              "EndFrame = 40\n"));
+    step();
+    EXPECT_EQ(m_overlay.getOwnerContainer(), first()->scene.get());
+    for (int k = 2; k <= 8; ++k)
+        step();  // 1 s: the transition in is over
+    EXPECT_EQ(m_overlay.getOwnerContainer(), nullptr);
+    // EndFrame 40 less 2 s at 10 frames per second: the transition out starts at frame 20
+    // (update 16) and has run its 2 s in update 31.
+    for (int k = 9; k <= 30; ++k)
+        ASSERT_EQ(step(), 0) << "update " << k;
+    EXPECT_EQ(m_overlay.getBlend(), Glare::BLEND_MUL);
+    EXPECT_EQ(step(), 1);
+    EXPECT_EQ(m_overlay.getColor(), G_Color(0, 0, 0, 255));
+    EXPECT_EQ(m_overlay.getOwnerContainer(), nullptr);
+    EXPECT_EQ(step(), 1);  // until the next activation
+    m_loader->activate(first());
+    EXPECT_EQ(step(), 0);
+}
+
+TEST_F(SceneScript, LoopingItemsEndWithTheirCameraPathOrNever)
+{
+    load(item("", "Looping = 0\n"));
+    for (int k = 1; k <= 7; ++k)
+        ASSERT_EQ(step(), 0);
+    EXPECT_EQ(step(), 1);  // frame 10 of 10
+    load(item(""));
+    for (int k = 1; k <= 100; ++k)
+        ASSERT_EQ(step(), 0);
+}
+
 }  // namespace
