@@ -289,6 +289,12 @@ ScriptLoader::ScriptLoader(const char* scriptFile)
     parse(nullptr);
 }
 
+ScriptLoader::ScriptLoader(const char* text, size_t length, const char* name)
+{
+    script = std::make_unique<R_Script>(text, length, name);
+    parse(nullptr);
+}
+
 ScriptLoader::~ScriptLoader()
 {
     for (auto& item : items)

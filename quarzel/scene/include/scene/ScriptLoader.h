@@ -198,6 +198,8 @@ public:
 
     // Opens and parses the script; what it throws leaves nothing behind.
     explicit ScriptLoader(const char* scriptFile);
+    // A script held in memory; `name` names it in messages.
+    ScriptLoader(const char* text, size_t length, const char* name);
     ~ScriptLoader();
     ScriptLoader(const ScriptLoader&) = delete;
     ScriptLoader& operator=(const ScriptLoader&) = delete;
