@@ -4,6 +4,7 @@
 #include "BoxFiles.h"
 #include "RenderDevice.h"
 #include "SceneFixtures.h"
+#include "VertexPipeline.h"
 #include "Writer3DS.h"
 #include "PictureWriters.h"
 #include "WriterQZS.h"
@@ -455,6 +456,61 @@ TEST_F(SceneScript, LoopingItemsEndWithTheirCameraPathOrNever)
     load(item(""));
     for (int k = 1; k <= 100; ++k)
         ASSERT_EQ(step(), 0);
+}
+
+TEST(ColorCasterTest, FixedFadingAndFadesOfNoLength)
+{
+    VertexPipeline pipeline({{0, 0, 0}, {1, 0, 0}});
+    ColorCaster caster;
+    caster.fixed = true;
+    caster.to = G_FColor(10, 20, 30, 255);
+    caster.execute(0, 2, pipeline);
+    EXPECT_EQ(pipeline.diffuse[1], M_Vector3Template<float>(10, 20, 30));
+    caster.fixed = false;
+    // A fade of no length is finished at once, never 0 / 0.
+    caster.startFade(G_FColor(200, 200, 200, 255), G_FColor(0, 100, 0, 255), 0.0f);
+    caster.execute(0, 2, pipeline);
+    EXPECT_EQ(pipeline.diffuse[0], M_Vector3Template<float>(0, 100, 0));
+    EXPECT_EQ(caster.progress, 1.0f);
+    // A long fade has hardly begun.
+    caster.startFade(G_FColor(200, 200, 200, 255), G_FColor(0, 100, 0, 255), 1.0e6f);
+    caster.execute(0, 2, pipeline);
+    EXPECT_NEAR(pipeline.diffuse[1].x, 200.0f, 0.01f);
+}
+
+TEST_F(SceneScript, LensReflectionsFollowTheLightAndHide)
+{
+    writeLensPictures(m_folder);
+    P_Scene scene;
+    P_Camera camera;
+    camera.addTo(&scene);
+    float frameTime = 0.1f;
+    LensReflection lens({0, 0, 100}, G_Color(0, 0, 0, 255), 0, &scene, &camera, 200.0f, LensReflection::GLOW_BITMAP,
+                        1.0f, &frameTime);
+    EXPECT_EQ(lens.getOwnerContainer(), &scene);
+    lens.executeAlways();
+    // Straight ahead: every reflection at the centre, and faded out nowhere.
+    for (int i = 0; i < LensReflection::REFLECTIONS; ++i) {
+        EXPECT_NEAR(lens.reflection(i).getPosition().x, 320.0f, 0.01f);
+        EXPECT_NEAR(lens.reflection(i).getPosition().y, 240.0f, 0.01f);
+    }
+    EXPECT_FALSE(lens.reflection(0).isDrawn());  // the glow bitmap stands in for it
+    EXPECT_TRUE(lens.reflection(1).isDrawn());
+    EXPECT_TRUE(lens.glow().isDrawn());
+    EXPECT_FLOAT_EQ(lens.getGlowFrame(), 2.5f);  // 25 frames per second
+    lens.executeAlways();
+    EXPECT_FLOAT_EQ(lens.getGlowFrame(), 1.0f);  // wrapped at 4
+    // Beyond the fade distance: gone; behind the camera: gone.
+    lens.setPosition(60, 0, 100);
+    lens.executeAlways();
+    EXPECT_GT(lens.reflection(0).getPosition().x, 320.0f + 200.0f);  // at the light
+    EXPECT_NEAR(lens.reflection(3).getPosition().x, 320.0f, 0.01f);   // at the centre, always
+    EXPECT_LT(lens.reflection(10).getPosition().x, 320.0f - 200.0f);  // mirrored
+    EXPECT_FALSE(lens.reflection(1).isDrawn());
+    lens.setPosition(0, 0, -100);
+    lens.executeAlways();
+    EXPECT_FALSE(lens.reflection(5).isDrawn());
+    EXPECT_FALSE(lens.glow().isDrawn());
 }
 
 }  // namespace

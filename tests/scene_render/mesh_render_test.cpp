@@ -402,6 +402,24 @@ TEST_F(MeshRender, ALitSolidColourShowsTheVertexDiffuse)
     }
 }
 
+// The scene's ambient light scales where a lit material starts: the ground under half the
+// ambient is darker in both pipelines.
+TEST_F(MeshRender, TheSceneAmbientReachesLitMaterials)
+{
+    ASSERT_EQ(device->initMatchingCPUDriver(), 1);
+    P_Driver* d = startDirect3D(driver(P_Driver::Direct3DOnboard));
+    ASSERT_NE(d, nullptr);
+    TestScene s;
+    for (bool multiPass : {true, false}) {
+        SCOPED_TRACE(multiPass ? "multi-pass" : "single-pass");
+        s.scene.setAmbientLight(G_FColor(255, 255, 255, 255));
+        const G_Color bright = renderFrame(*d, s, multiPass).pixel(WIDTH / 2, HEIGHT - 1);
+        s.scene.setAmbientLight(G_FColor(128, 128, 128, 255));
+        const G_Color dim = renderFrame(*d, s, multiPass).pixel(WIDTH / 2, HEIGHT - 1);
+        EXPECT_LT(dim.g + 20, bright.g);
+    }
+}
+
 TEST_F(MeshRender, NullDriverRunsEveryStep)
 {
     ASSERT_EQ(device->initMatchingCPUDriver(), 1);

@@ -46,6 +46,8 @@ LitScene::LitScene(const G_Color& clear)
       ceiling(makeGrid(40.0f, 8, green.get()))
 {
     scene.setClearingColor(G_FColor(clear.r, clear.g, clear.b, 255));
+    // White: lit materials start from their own colour.
+    scene.setAmbientLight(G_FColor(255, 255, 255, 255));
     camera.setFrontPlane(0.5f);
     camera.setBackPlane(100.0f);
     // Six material runs.

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr double PI = 3.14159265358979323846;
 using Matrix3 = M_Matrix3Template<float>;
 
 Vec3 vec(double x, double y, double z)
@@ -394,15 +393,15 @@ void gameScene1(SceneOutput& out)
 {
     const std::vector<ScriptText> cuts = {cameraCut("sync_high", 60, "cam_high"), cameraCut("sync_side", 120, "cam_side"),
                                           cameraCut("sync_low", 180, "cam_low")};
-    out.add(GAME1_FOLDER, "GameScene1.txt",
+    out.add(GAME1_FOLDER, "gamescene1.txt",
             bytesOf(writeScript({raceItem("animation_race", 240, cuts)},
                                 "Game 1: two cars down the long straight past the stands, 24 seconds.")));
     std::vector<ScriptText> demoCuts = cuts;
     demoCuts.push_back(cameraCut("sync_chase", 240, "cam_chase"));
-    out.add(GAME1_FOLDER, "GameScene1_demo.txt",
+    out.add(GAME1_FOLDER, "gamescene1_demo.txt",
             bytesOf(writeScript({raceItem("animation_race", -1, demoCuts)},
                                 "Game 1 as the demo shows it: the whole race, 30 seconds.")));
-    out.add(GAME1_FOLDER, "GameScene_cpu.txt",
+    out.add(GAME1_FOLDER, "gamescene_cpu.txt",
             bytesOf(writeScript({raceItem("animation_cpu", 220, {cameraCut("sync_high", 20, "cam_high"),
                                                                   cameraCut("sync_side", 110, "cam_side")})},
                                 "The CPU test's scene: the race seen from far, 22 seconds.")));

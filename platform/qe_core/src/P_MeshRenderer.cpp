@@ -244,6 +244,15 @@ void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, 
         });
 }
 
+G_FColor P_MeshRenderer::startColour(const P_Material& material, bool lit) const
+{
+    const G_FColor& c = material.getColor();
+    if (!lit)
+        return c;
+    constexpr float inverse255 = 1.0f / 255.0f;
+    return G_FColor(c.r * m_ambient.r * inverse255, c.g * m_ambient.g * inverse255, c.b * m_ambient.b * inverse255, c.a);
+}
+
 void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
 {
     P_SourceData* source = object.getSourceData();
@@ -359,7 +368,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     const unsigned lighting = object.getMaterialLightingFlags();
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
 
-    mp.startMaterial(lit, material.getColor(), stages, fill, clip);
+    mp.startMaterial(lit, startColour(material, lit), stages, fill, clip);
     // The batch's corners (engine vertices, then pipeline indices) one polygon after another,
     // and the drawn polygons' pipeline indices with their corner counts.
     std::vector<int> corners, indices, drawn, counts;
@@ -378,7 +387,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
         const int bound = int(corners.size()) * (1 + 2 * planeCount);
         if (mp.getCurrentIndex() + bound >= MAX_OBJECT_INDICES) {
             mp.startObject(source.getPolygonCount(), source.getVertexCount());
-            mp.startMaterial(lit, material.getColor(), stages, fill, clip);
+            mp.startMaterial(lit, startColour(material, lit), stages, fill, clip);
         }
         mp.startBatch();
         unsigned outcodeStamp, appendStamp;
@@ -450,7 +459,7 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
                 withKind(l, [&](const auto& kind, auto& record, auto*) {
                     (sp.*kind.prepareMaterial)(&record, material, lighting);
                 });
-        sp.startMaterial(isLit(*material), material->getColor(), stagesOf(*material), fillFlagsOf(*material),
+        sp.startMaterial(isLit(*material), startColour(*material, isLit(*material)), stagesOf(*material), fillFlagsOf(*material),
                          clipFlagsOf(*material));
         buffer.setAppendMaterial(material);
         sp.appendPolygons(&p, &object, &buffer, cullMode);

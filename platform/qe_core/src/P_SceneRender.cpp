@@ -151,9 +151,10 @@ P_PipelineContainer& requirePipelines()
 }
 
 void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffer& buffer, P_Camera& camera,
-                const MeshObjects& objects)
+                const MeshObjects& objects, const G_FColor& ambient)
 {
     P_MeshRenderer renderer(*P_CPUDriver::m_activeDriver, pipelines, &driver);
+    renderer.setAmbient(ambient);
     P_Camera::Planes planes;
     const int planeCount = camera.getSystemClippingPlanes(planes);
     renderer.setView(camera.getObjectToWorldMatrix(), camera.getProjection(driver.getWidth(), driver.getHeight()),
@@ -306,7 +307,7 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
     P_ExecuteBuffer& buffer = renderBuffer.get();
     driver->DRV_beginScene();
     if (pipelines)
-        drawMeshes(*driver, *pipelines, buffer, *camera, meshObjects);
+        drawMeshes(*driver, *pipelines, buffer, *camera, meshObjects, m_ambient);
     for (const ScreenObject& object : objects) {
         P_Sprite* sprite = object.sprite;
         if (auto* text = dynamic_cast<P_Text*>(sprite)) {

@@ -95,11 +95,9 @@ void hide(P_BaseObject& object)
 
 }  // namespace
 
-LensReflection::LensReflection(const M_Vector3Template<float>& position, const G_Color& colour, int reserved,
-                               P_ObjectContainer* container, P_Camera* camera, float fadeDistance, int mode,
-                               float glowScale, const float* frameTime)
-    : m_colour(colour), m_reserved(reserved), m_container(container), m_camera(camera), m_mode(mode),
-      m_frameTime(frameTime), m_fadeDistance(fadeDistance)
+LensReflection::LensReflection(const M_Vector3Template<float>& position, const G_Color&, int, P_ObjectContainer* container,
+                               P_Camera* camera, float fadeDistance, int mode, float glowScale, const float* frameTime)
+    : m_camera(camera), m_mode(mode), m_frameTime(frameTime), m_fadeDistance(fadeDistance)
 {
     LensPictures& pictures = lensPictures();
     pictures.acquire();
@@ -116,7 +114,6 @@ LensReflection::LensReflection(const M_Vector3Template<float>& position, const G
             m_sprites[i]->setMode(SPRITE_MODE_EFFECT);
             hide(*m_sprites[i]);
             m_sprites[i]->addTo(this);
-            m_visible[i] = 1;
         }
     } catch (...) {
         m_glow.reset();

@@ -21,6 +21,7 @@
 #include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_Camera.h"
 #include "qe_core/P_PolygonBuffer.h"
+#include "px_core/G_FColor.h"
 
 #include "yr_core/M_Matrix.h"
 
@@ -63,6 +64,9 @@ public:
     // The frame's lights (switched-on lights of any kind); prepares their frame records.
     void setLights(const std::vector<P_VirtualLight*>& lights);
     const std::vector<Light>& getLights() const { return m_lights; }
+    // The scene's ambient light (0 to 255): a lit material starts its vertices at the ambient
+    // times its colour / 255; white until set.
+    void setAmbient(const G_FColor& ambient) { m_ambient = ambient; }
 
     // Fills the driver's per-object values and prepares the lights for the object.
     void setUpObject(P_VirtualObject& object);
@@ -90,6 +94,8 @@ private:
     // planes: the clip planes the object's vertices are tested against (the bounding test's
     // outcode; all ones where no bounding test ran).
     void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned planes);
+    G_FColor startColour(const P_Material& material, bool lit) const;
+    void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
     void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
@@ -114,4 +120,5 @@ private:
         unsigned outcode;
     };
     std::vector<ClipCorner> m_clipCorners, m_clipList, m_clipScratch;
+    G_FColor m_ambient{255.0f, 255.0f, 255.0f, 255.0f};
 };

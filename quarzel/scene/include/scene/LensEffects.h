@@ -18,7 +18,8 @@ class P_ObjectContainer;
 
 // Eleven reflection sprites along the screen line from the light through the screen centre and
 // a glow at the light. The pictures gfx\lens0..10 and gfx\glow000..003 (.tga colour, .pcx
-// alpha) are loaded with the first live instance and freed with the last.
+// alpha) are loaded with the first live instance and freed with the last. The constructor's
+// colour and reserved word are accepted and not used.
 class LensReflection : public P_VirtualObject {
 public:
     static constexpr int REFLECTIONS = 11;
@@ -43,12 +44,8 @@ public:
 private:
     void advanceGlow();
 
-    G_Color m_colour;
-    int m_reserved;
-    int m_visible[REFLECTIONS] = {};
     std::unique_ptr<P_Sprite> m_sprites[REFLECTIONS];
     std::unique_ptr<P_Bitmap> m_glow;
-    P_ObjectContainer* m_container;
     P_Camera* m_camera;
     int m_mode;
     const float* m_frameTime;
