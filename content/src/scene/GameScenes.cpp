@@ -275,6 +275,7 @@ std::string cameraBlock(const std::string& name)
                                      .key("index", 0)
                                      .key("vue", name)
                                      .key("fps", static_cast<int>(Race::CAMERA_FPS))
+                                     .flag("tr-only", true)
                                      .flag("removecamera", false))});
 }
 
@@ -289,7 +290,7 @@ void raceObjects(SceneOutput& out, const std::string& folder)
     const auto carBlock = [](const std::string& name) {
         return "[" + name + "]\n{\n    [geometry]\n    {\n        3ds = car\n    }\n"
                "    [animation]\n    {\n        index = 0\n        vue = " + name + "\n        fps = 20\n"
-               "        looping = FALSE\n    }\n" + carMaterials() + "}\n\n";
+               "        looping = FALSE\n        tr-only = TRUE\n    }\n" + carMaterials() + "}\n\n";
     };
     out.add(folder, "race.kf", bytesOf("; The two cars of the race and the simpler cars for the distance.\n"
                                        + carBlock("racer") + carBlock("rival") + carLevelsBlock()));
@@ -327,6 +328,7 @@ void raceObjects(SceneOutput& out, const std::string& folder)
                                                                 .key("index", 0)
                                                                 .key("vue", "sun")
                                                                 .key("fps", static_cast<int>(Race::CAMERA_FPS))
+                                                                .flag("tr-only", true)
                                                                 .flag("removelights", false))},
                                                   "The low sun ahead of the cars.")));
 }
