@@ -16,6 +16,7 @@
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Device.h>
+#include <qe_core/P_Iterators.h>
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_Scene.h>
 #include <yr_core/R_File.h>
@@ -456,6 +457,31 @@ TEST_F(SceneScript, LoopingItemsEndWithTheirCameraPathOrNever)
     load(item(""));
     for (int k = 1; k <= 100; ++k)
         ASSERT_EQ(step(), 0);
+}
+
+TEST_F(SceneScript, UVAnimationScrollsAndWrapsByWholeUnits)
+{
+    load(item("[uvanimation] {\nTarget = boxes\nMeshName = box\nUSpeed = 0.5\nLayer = 0\n}\n"
+              "[uvanimation_all] {\nTarget = cam2\nVSpeed = -1.0\n}\n"));
+    P_Mesh& box = mesh("boxes", "Box");
+    const P_VertexBuffer& buffer = box.getSourceData()->getVertexBuffer();
+    const int first = box.getFirstVertex().getIndex();
+    const float u0 = buffer.getUV(first, 0).u, v0 = buffer.getUV(first, 0).v;
+    step();
+    EXPECT_FLOAT_EQ(buffer.getUV(first, 0).u, u0 + 0.0625f);
+    EXPECT_FLOAT_EQ(buffer.getUV(first, 0).v, v0);
+    EXPECT_FLOAT_EQ(mesh("boxes", "Lid").getSourceData()->getVertexBuffer().getUV(mesh("boxes", "Lid").getFirstVertex().getIndex(), 0).u,
+                    mesh("cam", "Lid").getSourceData()->getVertexBuffer().getUV(mesh("cam", "Lid").getFirstVertex().getIndex(), 0).u);
+    for (int k = 0; k < 100; ++k)
+        step();
+    // 6.3 units scrolled; the coordinates stay within a unit of where they began.
+    for (P_VertexIterator v = box.getFirstVertex(); v.isValid(); ++v) {
+        EXPECT_GE(buffer.getUV(v.getIndex(), 0).u, -1.0f);
+        EXPECT_LE(buffer.getUV(v.getIndex(), 0).u, 2.0f);
+    }
+    P_Mesh& lid = mesh("cam2", "Lid");
+    for (P_VertexIterator v = lid.getFirstVertex(); v.isValid(); ++v)
+        EXPECT_GE(lid.getSourceData()->getVertexBuffer().getUV(v.getIndex(), 0).v, -1.0f);
 }
 
 TEST(ColorCasterTest, FixedFadingAndFadesOfNoLength)

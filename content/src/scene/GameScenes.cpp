@@ -385,6 +385,11 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .key("EndFrame", 22.0)
                  .triple("Color", 255, 250, 235)
                  .key("AlphaMode", "ADD"));
+    item.add(ScriptText("uvanimation_board")
+                 .key("Target", "track")
+                 .key("MeshName", "board")
+                 .key("USpeed", 0.25)
+                 .key("Layer", 0));
     item.add(ScriptText("hide_flag").key("Frame", 150.0).flag("Visible", false).key("Target", "scenery").key("MeshName", "flag"));
     item.add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1));
     item.add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 5));

@@ -1,8 +1,10 @@
 #include "scene/ScriptBlocks.h"
 
 #include "scene/LensEffects.h"
-#include "scene/keyframe/KF_VirtualObject.h"
+#include "scene/keyframe/KF_ObjectAnimation.h"
+#include "scene/keyframe/KF_VertexAnimation.h"
 
+#include <qe_core/P_Iterators.h>
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_Scene.h>
 #include <yr_core/R_Script.h>
@@ -249,5 +251,128 @@ void ScriptHider::reset()
             const uint32_t flags = mesh.getScriptFlags();
             mesh.setScriptFlags(flags & SCRIPT_VISIBLE_WHEN_LOADED ? flags | SCRIPT_SHOWN : flags & ~SCRIPT_SHOWN);
         });
+    }
+}
+
+// --- [UVAnimation] ------------------------------------------------------------------------
+
+ScriptUVAnimator::~ScriptUVAnimator() = default;
+
+void ScriptUVAnimator::parse(R_Script* script, const char* blockName)
+{
+    Sys->verbose("UVAnimator parser start.\n");
+    stAnimate entry;
+    char target[64] = "", meshName[64] = "";
+    const R_Script::Variables keys[] = {
+        {"USpeed", &entry.uSpeed, "0.0", R_Script::t_float},
+        {"VSpeed", &entry.vSpeed, "0.0", R_Script::t_float},
+        {"Target", target, "", R_Script::t_string, sizeof target},
+        {"MeshName", meshName, "", R_Script::t_string, sizeof meshName},
+        {"Layer", &entry.layer, "2", R_Script::t_unsigned},
+        {nullptr, nullptr, nullptr, R_Script::t_string},
+    };
+    script->parse(keys, blockName, 0, true);
+    // Parsed whole before the entry joins the list, so a refused block leaves nothing behind.
+    entry.Target = target;
+    entry.MeshName = meshName;
+    m_entries.push_back(std::move(entry));
+    Sys->verbose("UVnimator parser end.\n");
+}
+
+void ScriptUVAnimator::bind(ScriptLoader::demoItem* item)
+{
+    ScriptBlock::bind(item);
+    if (!item) {
+        Sys->verbose("UVAnimation's demoItem is null.\n");
+        return;
+    }
+    if (!item->scene) {
+        Sys->verbose("UVAnimation's scene is NULL.\n");
+        return;
+    }
+    if (m_entries.empty()) {
+        Sys->verbose("UVAnimation list is empty!\n");
+        return;
+    }
+    for (stAnimate& entry : m_entries) {
+        entry.target = nullptr;
+        entry.mesh = nullptr;
+        if (entry.Target.empty())
+            continue;
+        entry.target = ScriptLoader::findObject(item, entry.Target.c_str());
+        if (!entry.target) {
+            Sys->verbose("UVAnimate:kf-Object not found.\n");
+            continue;
+        }
+        if (entry.MeshName.empty())
+            continue;
+        KF::KF_VirtualObject& object = *entry.target->object;
+        for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
+            if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
+                entry.mesh = dynamic_cast<P_Mesh*>(mesh);
+                break;
+            }
+        if (!entry.mesh)
+            Sys->verbose("UVAnimate:Object %s:Mesh %s not found.\n", entry.Target.c_str(), entry.MeshName.c_str());
+    }
+}
+
+void ScriptUVAnimator::update(float dt)
+{
+    for (stAnimate& entry : m_entries) {
+        if (!entry.target)
+            continue;
+        const float du = dt * entry.uSpeed, dv = dt * entry.vSpeed;
+        if (entry.mesh) {
+            scroll(*entry.mesh, entry.layer, du, dv);
+            continue;
+        }
+        // A skinned character shows its skin, not its bones.
+        KF::KF_VirtualObject* object = entry.target->object.get();
+        if (auto* skinned = dynamic_cast<KF::KF_VertexAnimation*>(object); skinned && skinned->getSkin())
+            object = skinned->getSkin();
+        for (P_VirtualObject* mesh = object->getFirstMesh(); mesh; mesh = object->getNextMesh())
+            if (auto* m = dynamic_cast<P_Mesh*>(mesh))
+                scroll(*m, entry.layer, du, dv);
+    }
+}
+
+void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
+{
+    P_SourceData* source = mesh.getSourceData();
+    if (!source)
+        return;
+    P_VertexBuffer& buffer = source->getVertexBuffer();
+    int vertices = 0;
+    for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v, ++vertices) {
+        const int i = v.getIndex();
+        for (int set = 0; set < 2; ++set) {
+            const bool wanted = set == 0 ? layer != 1 : layer != 0 && buffer.m_pUVCount[static_cast<size_t>(i)] > 1;
+            if (!wanted)
+                continue;
+            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
+            buffer.setUV(i, set, P_VertexBuffer::UV(uv.u + du, uv.v + dv));
+        }
+    }
+    for (int set = 0; set < 2; ++set) {
+        int uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
+        for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
+            const int i = v.getIndex();
+            if (buffer.m_pUVCount[static_cast<size_t>(i)] <= set)
+                continue;
+            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
+            uLow += uv.u < 0.0f, uHigh += uv.u > 1.0f, vLow += uv.v < 0.0f, vHigh += uv.v > 1.0f;
+        }
+        const float uShift = uLow == vertices ? 1.0f : uHigh == vertices ? -1.0f : 0.0f;
+        const float vShift = vLow == vertices ? 1.0f : vHigh == vertices ? -1.0f : 0.0f;
+        if (vertices == 0 || (uShift == 0.0f && vShift == 0.0f))
+            continue;
+        for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
+            const int i = v.getIndex();
+            if (buffer.m_pUVCount[static_cast<size_t>(i)] <= set)
+                continue;
+            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
+            buffer.setUV(i, set, P_VertexBuffer::UV(uv.u + uShift, uv.v + vShift));
+        }
     }
 }

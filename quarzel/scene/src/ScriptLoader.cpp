@@ -355,6 +355,8 @@ void ScriptLoader::parseItemBlock(demoItem& item, const char* name)
         item.transitionsOut.push_back(parseTransition(s, name));
     } else if (startsWith(name, "flash")) {
         scriptBlock(item.flash, this).parse(script.get(), name);
+    } else if (startsWith(name, "uvanimation")) {
+        scriptBlock(item.uvAnimator, this).parse(script.get(), name);
     } else if (startsWith(name, "hide")) {
         scriptBlock(item.hider, this).parse(script.get(), name);
     }
@@ -409,6 +411,8 @@ void ScriptLoader::build(demoItem& item)
     loadObjects(item, p);
     checkSyncs(item);
     buildLights(item);
+    if (item.uvAnimator)
+        item.uvAnimator->bind(&item);
     if (item.flash)
         item.flash->bind(&item);
     if (item.hider)
@@ -684,6 +688,8 @@ void ScriptLoader::activate(demoItem* item)
         s.fired = 0;
     for (stFade& f : item->fades)
         f.active = f.done = 0;
+    if (item->uvAnimator)
+        item->uvAnimator->reset();
     if (item->flash)
         item->flash->reset();
     if (item->hider)
@@ -844,6 +850,8 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
     driver.object->driveCameraFrame(item.camera.get(), static_cast<int>(driver.animIndex), driver.animFrame);
     if (item.flash)
         item.flash->update(dt);
+    if (item.uvAnimator)
+        item.uvAnimator->update(dt);
     if (item.hider)
         item.hider->update(dt);
     if (P_Driver* d = P_Driver::m_initializedDriver) {
@@ -988,6 +996,7 @@ void ScriptLoader::freeBuilt(demoItem& item)
     if (transitionOverlay && item.scene && transitionOverlay->getOwnerContainer() == item.scene.get())
         detachOverlay();
     item.flash.reset();
+    item.uvAnimator.reset();
     item.hider.reset();
     item.currentCamera = nullptr;
     for (stLight& l : item.lights) {

@@ -93,6 +93,35 @@ private:
     std::vector<stHide> m_entries;
 };
 
+// [UVAnimation]: scrolls the texture coordinates of an object's meshes (or one of them) at a
+// constant speed, on the first, the second or both coordinate sets; coordinates are moved back
+// by a whole unit once every vertex of the mesh has left 0 to 1 on the same side.
+class ScriptUVAnimator : public ScriptBlock {
+public:
+    struct stAnimate {
+        std::string Target;
+        ScriptLoader::stObject* target = nullptr;
+        P_Mesh* mesh = nullptr;
+        std::string MeshName;
+        uint32_t layer = 2;  // 0 first set, 1 second, other both
+        float uSpeed = 0, vSpeed = 0;
+    };
+
+    explicit ScriptUVAnimator(ScriptLoader* loader) : ScriptBlock(loader) {}
+    ~ScriptUVAnimator() override;
+
+    void parse(R_Script* script, const char* blockName) override;
+    void bind(ScriptLoader::demoItem* item) override;
+    void update(float dt) override;
+    void reset() override {}
+
+    const std::vector<stAnimate>& entries() const { return m_entries; }
+    static void scroll(P_Mesh& mesh, uint32_t layer, float du, float dv);
+
+private:
+    std::vector<stAnimate> m_entries;
+};
+
 Glare* newGlare();
 // Takes the object out of its container or scene, then deletes it; none does nothing.
 void removeAndDelete(P_BaseObject* object);

@@ -25,6 +25,7 @@ class P_Scene;
 class R_Script;
 class ScriptFlash;
 class ScriptHider;
+class ScriptUVAnimator;
 
 namespace KF {
 class KF_ObjectAnimation;
@@ -189,6 +190,7 @@ public:
         std::vector<stSound> sounds;
         std::vector<stFade> fades;
         std::unique_ptr<ScriptFlash> flash;
+        std::unique_ptr<ScriptUVAnimator> uvAnimator;
         std::unique_ptr<ScriptHider> hider;
         stObject* currentCamera = nullptr;
         bool transitionInDone = false;
