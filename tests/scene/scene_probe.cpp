@@ -182,7 +182,11 @@ int run(const Options& o)
         return 2;
     }
     driver->init();
-    driver->setFullscreenMode(nullptr, 640, 480, 32, 2, 0, driver->DRV_getZBufferFormat(), 0);
+    // The device's first depth format: the scenes need a depth buffer.
+    P_ZBufferFormat* depth = nullptr;
+    if (P_DriverCaps* caps = driver->getCaps(); caps && caps->getZBufferFormats().first())
+        depth = caps->getZBufferFormats().first()[0];
+    driver->setFullscreenMode(nullptr, 640, 480, 32, 2, 0, depth, 0);
     if (device->initMatchingCPUDriver() != 1) {
         std::fprintf(stderr, "scene_probe: no geometry driver\n");
         closeRenderDevice(device);
