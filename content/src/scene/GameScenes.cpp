@@ -43,7 +43,9 @@ void effectPicture(SceneOutput& out, const std::string& folder, const std::strin
     out.add(folder + "/gfx", name + ".pcx", writePcx24(alpha));
 }
 
-void lensPictures(SceneOutput& out, const std::string& folder)
+}  // namespace
+
+void addLensPictures(SceneOutput& out, const std::string& folder)
 {
     struct Lens {
         unsigned size;
@@ -72,6 +74,32 @@ void lensPictures(SceneOutput& out, const std::string& folder)
             return G_Color(255, clampByte(230 + 25 * value), clampByte(180 + 60 * value), clampByte(value * 255.0f));
         });
 }
+
+std::vector<VueFrame> cameraPath(const std::function<Vec3(double)>& eye, const std::function<Vec3(double)>& target,
+                                 double seconds, double fps)
+{
+    std::vector<VueFrame> out(static_cast<size_t>(seconds * fps) + 1);
+    for (size_t f = 0; f < out.size(); ++f) {
+        const double t = static_cast<double>(f) / fps;
+        out[f].hasCamera = true;
+        out[f].camera = {eye(t), target(t), 0, 30};
+    }
+    return out;
+}
+
+std::string cameraObject(const std::string& name, int fps)
+{
+    return writeScript({ScriptText(name)
+                            .add(ScriptText("geometry").key("3ds", "nothing"))
+                            .add(ScriptText("animation")
+                                     .key("index", 0)
+                                     .key("vue", name)
+                                     .key("fps", fps)
+                                     .flag("tr-only", true)
+                                     .flag("removecamera", false))});
+}
+
+namespace {
 
 // --- the scenery around the track piece -------------------------------------------------------
 
@@ -242,14 +270,9 @@ struct CameraShot {
 
 std::vector<VueFrame> cameraTrack(const CameraShot& shot)
 {
-    std::vector<VueFrame> out(static_cast<size_t>(frames(Race::CAMERA_FPS)));
-    for (size_t f = 0; f < out.size(); ++f) {
-        const double t = static_cast<double>(f) / Race::CAMERA_FPS;
-        const Vec3 car = vec(Race::racerX(t), Race::LANE, 0);
-        out[f].hasCamera = true;
-        out[f].camera = {shot.eye(t, car), shot.target(t, car), 0, 30};
-    }
-    return out;
+    const auto car = [](double t) { return vec(Race::racerX(t), Race::LANE, 0); };
+    return cameraPath([&](double t) { return shot.eye(t, car(t)); }, [&](double t) { return shot.target(t, car(t)); },
+                      Race::SECONDS, Race::CAMERA_FPS);
 }
 
 // Behind and above the leading car, looking down the road towards the sun.
@@ -266,18 +289,6 @@ const CameraShot LOW = {[](double, const Vec3& c) { return c + vec(9, -3.5, 0.55
                         [](double, const Vec3& c) { return c + vec(-2, -1.8, 0.7); }};
 
 const Vec3 SUN = vec(640, 0, 60);
-
-std::string cameraBlock(const std::string& name)
-{
-    return writeScript({ScriptText(name)
-                            .add(ScriptText("geometry").key("3ds", "nothing"))
-                            .add(ScriptText("animation")
-                                     .key("index", 0)
-                                     .key("vue", name)
-                                     .key("fps", static_cast<int>(Race::CAMERA_FPS))
-                                     .flag("tr-only", true)
-                                     .flag("removecamera", false))});
-}
 
 void raceObjects(SceneOutput& out, const std::string& folder)
 {
@@ -313,7 +324,7 @@ void raceObjects(SceneOutput& out, const std::string& folder)
         {"cam_chase", &CHASE}, {"cam_high", &HIGH}, {"cam_side", &SIDE}, {"cam_low", &LOW}};
     for (const auto& [name, shot] : shots) {
         out.add(folder, std::string(name) + ".vue", bytesOf(writeVUE(cameraTrack(*shot))));
-        cameras += cameraBlock(name);
+        cameras += cameraObject(name, static_cast<int>(Race::CAMERA_FPS));
     }
     out.add(folder, "cameras.kf", bytesOf(cameras));
 
@@ -412,7 +423,7 @@ void gameScene1(SceneOutput& out)
             bytesOf(writeScript({raceItem("animation_cpu", 220, {cameraCut("sync_high", 20, "cam_high"),
                                                                   cameraCut("sync_side", 110, "cam_side")})},
                                 "The CPU test's scene: the race seen from far, 22 seconds.")));
-    lensPictures(out, GAME1_FOLDER);
+    addLensPictures(out, GAME1_FOLDER);
 }
 
 }  // namespace
@@ -431,4 +442,5 @@ void addGameScenes(SceneOutput& out)
 {
     raceObjects(out, GAME1_RACE);
     gameScene1(out);
+    addDemoScenes(out);
 }

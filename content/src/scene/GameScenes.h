@@ -3,7 +3,14 @@
 // the cars and the cameras are: two cars running the long straight, cameras cut every six
 // seconds.
 
+#include "SceneContent.h"
+#include "WriterVUE.h"
+
 #include <yr_core/M_Vector.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 struct Race {
     static constexpr double SECONDS = 30;       // length of every keyframe track
@@ -17,3 +24,14 @@ struct Race {
 // Where the race files lie, below the program folder.
 inline constexpr const char* GAME1_FOLDER = "data/gamescene1";
 inline constexpr const char* GAME1_RACE = "data/gamescene1/race";
+
+// Pieces the game and demo scenes share: a camera path sampled at fps over the seconds (3D
+// Studio axes), the .kf block of a camera object playing "<name>.vue" over the empty mesh file
+// nothing.3ds, and the lens and glow pictures of a scene folder (gfx/).
+std::vector<VueFrame> cameraPath(const std::function<M_Vector3Template<float>(double)>& eye,
+                                 const std::function<M_Vector3Template<float>(double)>& target, double seconds,
+                                 double fps);
+std::string cameraObject(const std::string& name, int fps);
+void addLensPictures(SceneOutput& out, const std::string& folder);
+// The demo's scripted parts: the intro and earth, the forest, the shadow part's scene.
+void addDemoScenes(SceneOutput& out);

@@ -1,0 +1,328 @@
+// The demo's scripted parts: the intro's spinning emblem (two items), the earth turning in the
+// sun, a flight through a forest, and the shadow part's pillars with the "Spycam" path.
+#include "GameScenes.h"
+#include "ScenePictures.h"
+#include "SceneShapes.h"
+#include "WriterScript.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+constexpr int FPS = 10;
+using Matrix3 = M_Matrix3Template<float>;
+
+Vec3 vec(double x, double y, double z)
+{
+    return Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
+}
+
+Matrix3 turnZ(double angle)
+{
+    Matrix3 m;
+    m.setRotationZ(static_cast<float>(angle));
+    return m;
+}
+
+// A keyframe object of one model: its meshes turned about z by spin(t) radians, sampled at FPS
+// (no animation block without spin); materials from its library, fogged when asked.
+void modelObject(SceneOutput& out, const std::string& folder, const std::string& name, const SceneModel& model,
+                 double seconds, double (*spin)(double), bool fogging)
+{
+    out.model(folder, name, model);
+    ScriptText block(name);
+    block.add(ScriptText("geometry").key("3ds", name));
+    if (spin) {
+        std::vector<VueFrame> frames(static_cast<size_t>(seconds * FPS) + 1);
+        for (size_t f = 0; f < frames.size(); ++f)
+            for (const SceneMesh& mesh : model.meshes)
+                frames[f].transforms.push_back({mesh.name, turnZ(spin(static_cast<double>(f) / FPS)), mesh.pivot});
+        out.add(folder, name + ".vue", bytesOf(writeVUE(frames)));
+        block.add(ScriptText("animation").key("index", 0).key("vue", name).key("fps", FPS).flag("tr-only", true));
+    }
+    block.add(ScriptText("materials")
+                  .add(ScriptText("source").key("qzs", name).key("textures", "textures\\"))
+                  .add(ScriptText("apply").key("object", "*").flag("fogging", fogging)));
+    out.add(folder, name + ".kf", bytesOf(writeScript({block})));
+}
+
+void camera(SceneOutput& out, const std::string& folder, const std::string& name, double seconds,
+            const std::function<Vec3(double)>& eye, const std::function<Vec3(double)>& target, std::string& script)
+{
+    out.add(folder, name + ".vue", bytesOf(writeVUE(cameraPath(eye, target, seconds, FPS))));
+    script += cameraObject(name, FPS);
+}
+
+ScriptText properties(const std::string& folder, const std::string& startCamera, double fogCoeff, double backPlane,
+                      double r, double g, double b)
+{
+    return ScriptText("properties")
+        .key("ObjectDirectory", folder)
+        .triple("FogColor", r, g, b)
+        .key("FogCoeff", fogCoeff)
+        .key("FrontPlane", 0.5)
+        .key("BackPlane", backPlane)
+        .triple("AmbientLight", 120, 120, 120)
+        .triple("ClearingColor", r, g, b)
+        .key("StartCamera", startCamera)
+        .key("Looping", 0);
+}
+
+// --- the intro: an emblem of eight gems round a ring ---------------------------------------------
+
+SceneModel emblem()
+{
+    SceneModel model;
+    model.materials = {{"gem", "gem.tga"}, {"ring", "ring.tga"}};
+    SceneMesh gems;
+    gems.name = "gems";
+    for (int i = 0; i < 8; ++i) {
+        const double a = 2 * PI * i / 8;
+        const Vec3 c = vec(6 * std::cos(a), 6 * std::sin(a), 0);
+        addBox(gems, c - vec(1, 1, 1), c + vec(1, 1, 1), 0, 0.5f);
+    }
+    SceneMesh ring;
+    ring.name = "ring";
+    std::vector<Vec3> path;
+    for (int i = 0; i < 48; ++i)
+        path.push_back(vec(6 * std::cos(2 * PI * i / 48), 6 * std::sin(2 * PI * i / 48), 0));
+    addTube(ring, path, 0.4f, 8, 1, 6.0f);
+    model.meshes = {gems, ring};
+    return model;
+}
+
+void intro(SceneOutput& out)
+{
+    const std::string folder = "data/intro", objects = folder + "/objects";
+    modelObject(out, objects, "emblem", emblem(), 12, [](double t) { return 0.6 * t; }, false);
+    out.add(objects + "/textures", "gem.tga", tga(picture(32, [](unsigned x, unsigned y) {
+        return G_Color(clampByte(90 + x * 5), clampByte(40 + y * 3), 220);
+    })));
+    out.add(objects + "/textures", "ring.tga", tga(noisy(32, 5, 210, 180, 60, 60)));
+    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
+    std::string cameras;
+    camera(out, objects, "cam_dolly", 6, [](double t) { return vec(0, -40 + 3 * t, 12 - t); },
+           [](double) { return vec(0, 0, 0); }, cameras);
+    camera(out, objects, "cam_orbit", 6,
+           [](double t) { return vec(24 * std::sin(0.5 * t), -24 * std::cos(0.5 * t), 4 + t); },
+           [](double) { return vec(0, 0, 0); }, cameras);
+    out.add(objects, "cameras.kf", bytesOf(cameras));
+    ScriptText logo("animation_logo");
+    logo.add(properties("objects", "cam_dolly", 1.0, 200, 10, 10, 30))
+        .add(ScriptText("transitionin").key("Duration", 1.5).key("Effect", 2))
+        .add(ScriptText("transitionout").key("Duration", 1.0).key("Effect", 5));
+    ScriptText title("animation_title");
+    title.add(properties("objects", "cam_orbit", 1.0, 200, 30, 10, 40))
+        .add(ScriptText("flash_title").key("StartFrame", 20.0).key("EndFrame", 34.0).triple("Color", 120, 160, 255))
+        .add(ScriptText("transitionin").key("Duration", 0.5).key("Effect", 1))
+        .add(ScriptText("transitionout").key("Duration", 1.0).key("Effect", 6));
+    out.add(folder, "intro.txt", bytesOf(writeScript({logo, title}, "The intro: the emblem met, then circled.")));
+}
+
+// --- the earth in the sun ---------------------------------------------------------------------------
+
+SceneModel globe()
+{
+    SceneModel model;
+    model.materials = {{"earth", "earth.jpg"}};
+    SceneMesh sphere;
+    sphere.name = "earth";
+    constexpr int RINGS = 12, SEGMENTS = 24;
+    for (int j = 0; j < RINGS; ++j)
+        for (int i = 0; i < SEGMENTS; ++i) {
+            const auto at = [](int ii, int jj) {
+                const double lon = 2 * PI * ii / SEGMENTS, lat = PI * jj / RINGS - PI / 2;
+                return vec(10 * std::cos(lat) * std::cos(lon), 10 * std::cos(lat) * std::sin(lon), 10 * std::sin(lat));
+            };
+            const Vec3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
+            const Vec3 mid = (a + c) * 0.5f;
+            std::vector<Vec3> corners = {a, b, c, d};
+            if (j == 0)
+                corners = {a, c, d};
+            else if (j == RINGS - 1)
+                corners = {a, b, c};
+            const size_t first = sphere.faces.size();
+            addPolygon(sphere, corners, mid, 1, 0, 0.05f);
+            for (size_t f = first; f < sphere.faces.size(); ++f)
+                for (int k = 0; k < 3; ++k) {
+                    const Vec3& p = sphere.positions[static_cast<size_t>(sphere.faces[f].corners[k])];
+                    // Longitude and latitude of the corner, the seam kept on the quad's side.
+                    double lon = std::atan2(p.y, p.x) / (2 * PI);
+                    if (lon < 0)
+                        lon += 1;
+                    if (i == SEGMENTS - 1 && lon < 0.5)
+                        lon += 1;
+                    sphere.faces[f].u[k] = static_cast<float>(lon);
+                    sphere.faces[f].v[k] = static_cast<float>(0.5 - std::asin(std::clamp(p.z / 10.0f, -1.0f, 1.0f)) / PI);
+                }
+        }
+    model.meshes = {sphere};
+    return model;
+}
+
+void earth(SceneOutput& out)
+{
+    const std::string folder = "data/intro", objects = folder + "/earth";
+    modelObject(out, objects, "earth", globe(), 10, [](double t) { return 0.25 * t; }, false);
+    Noise noise{77};
+    std::vector<float> land(64 * 64);
+    for (float& value : land)
+        value = noise.next();
+    out.add(objects + "/textures", "earth.jpg", writeJpeg(picture(128, [&land](unsigned x, unsigned y) {
+        // Smooth noise as continents; ice at the poles.
+        const float fx = static_cast<float>(x) / 2.0f, fy = static_cast<float>(y) / 2.0f;
+        const auto cell = [&land](int cx, int cy) { return land[static_cast<size_t>((cy & 63) * 64 + (cx & 63))]; };
+        float sum = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                sum += cell(static_cast<int>(fx) + dx, static_cast<int>(fy) + dy);
+        const float h = sum / 25.0f;
+        if (y < 10 || y > 117)
+            return G_Color(235, 240, 250);
+        return h > 0.54f ? G_Color(clampByte(60 + 300 * (h - 0.54f)), clampByte(120 + 100 * (h - 0.54f)), 50)
+                         : G_Color(20, 60, clampByte(120 + 200 * h));
+    }), 90));
+    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
+    const Vec3 sun = vec(-120, 160, 30);
+    out.add(objects, "sun.3ds", write3DS(SceneModel{}, {{"Sun", sun, 1.0f, 0.95f, 0.85f}}));
+    std::vector<VueFrame> light(10 * FPS + 1);
+    for (VueFrame& frame : light)
+        frame.lights.push_back({"Sun", sun, 1.0f, 0.95f, 0.85f});
+    out.add(objects, "sun.vue", bytesOf(writeVUE(light)));
+    std::string script = writeScript({ScriptText("sky")
+                                          .add(ScriptText("geometry").key("3ds", "sun"))
+                                          .add(ScriptText("animation")
+                                                   .key("index", 0)
+                                                   .key("vue", "sun")
+                                                   .key("fps", FPS)
+                                                   .flag("removelights", false))});
+    camera(out, objects, "cam_earth", 10, [](double t) { return vec(40 * std::sin(0.1 * t), -40 * std::cos(0.1 * t), 6); },
+           [](double) { return vec(-4, 2, 0); }, script);
+    out.add(objects, "cameras.kf", bytesOf(script));
+    addLensPictures(out, folder);
+    ScriptText item("animation_earth");
+    item.add(properties("earth", "cam_earth", 1.0, 600, 0, 0, 8))
+        .add(ScriptText("light_sun")
+                 .key("Target", "Sun")
+                 .key("Falloff", 1000.0)
+                 .key("Hotspot", 800.0)
+                 .flag("FlareReflection", true)
+                 .key("FlareReflectionScale", 0.5))
+        .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1))
+        .add(ScriptText("transitionout").key("Duration", 1.0).key("Effect", 5));
+    out.add(folder, "earth.txt", bytesOf(writeScript({item}, "The earth turning in the sun, 10 seconds.")));
+}
+
+// --- a flight through a forest ----------------------------------------------------------------------
+
+SceneModel forestModel()
+{
+    SceneModel model;
+    model.materials = {{"moss", "moss.jpg"}, {"needles", "needles.tga"}, {"bark", "bark.tga"}};
+    SceneMesh ground, trees;
+    ground.name = "ground";
+    addPolygon(ground, {{-200, -200, 0}, {200, -200, 0}, {200, 200, 0}, {-200, 200, 0}}, {0, 0, 1}, 1, 0, 0.05f);
+    trees.name = "trees";
+    Noise noise{123};
+    for (int i = 0; i < 420; ++i) {
+        const float x = -180 + noise.next() * 360, y = -180 + noise.next() * 360;
+        if (std::fabs(y - 0.3f * x) < 5)
+            continue;  // the clearing the camera flies along
+        const float h = 9 + noise.next() * 8, r = 2 + noise.next() * 1.5f;
+        addBox(trees, {x - 0.4f, y - 0.4f, 0}, {x + 0.4f, y + 0.4f, 3}, 2, 0.5f);
+        for (int layer = 0; layer < 2; ++layer) {
+            const float z0 = 2.5f + static_cast<float>(layer) * h * 0.3f, rr = r * (1.0f - 0.3f * static_cast<float>(layer));
+            const Vec3 top(x, y, z0 + h * 0.55f);
+            const Vec3 base[4] = {{x - rr, y - rr, z0}, {x + rr, y - rr, z0}, {x + rr, y + rr, z0}, {x - rr, y + rr, z0}};
+            for (int k = 0; k < 4; ++k) {
+                const Vec3& p = base[k];
+                const Vec3& q = base[(k + 1) % 4];
+                addPolygon(trees, {p, q, top}, Vec3((p.x + q.x) * 0.5f - x, (p.y + q.y) * 0.5f - y, 0.5f), 2, 1, 0.3f);
+            }
+        }
+    }
+    model.meshes = {ground, trees};
+    return model;
+}
+
+void forest(SceneOutput& out)
+{
+    const std::string folder = "data/forest", objects = folder + "/objects";
+    modelObject(out, objects, "forest", forestModel(), 0, nullptr, true);
+    out.add(objects + "/textures", "moss.jpg", writeJpeg(noisy(64, 9, 70, 95, 40, 50), 85));
+    out.add(objects + "/textures", "needles.tga", tga(noisy(32, 17, 30, 85, 40, 45)));
+    out.add(objects + "/textures", "bark.tga", tga(noisy(16, 23, 90, 60, 40, 30)));
+    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
+    std::string cameras;
+    // Low along the clearing, rising over the trees at the end.
+    camera(out, objects, "cam_flight", 20,
+           [](double t) {
+               const double x = -150 + 14 * t;
+               return vec(x, 0.3 * x, 4 + std::max(0.0, t - 12) * 2.2);
+           },
+           [](double t) {
+               const double x = -130 + 14 * t;
+               return vec(x, 0.3 * x + 3 * std::sin(t * 0.7), 3 + std::max(0.0, t - 12) * 1.2);
+           },
+           cameras);
+    out.add(objects, "cameras.kf", bytesOf(cameras));
+    ScriptText item("animation_forest");
+    item.add(properties("objects", "cam_flight", 0.0, 540, 150, 170, 160))
+        .add(ScriptText("fog_forest").key("Target", "forest"))
+        .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1))
+        .add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 6));
+    out.add(folder, "forest.txt", bytesOf(writeScript({item}, "A flight through the forest, 20 seconds.")));
+}
+
+// --- the shadow part: pillars round a plinth, seen from the "Spycam" path --------------------------------
+
+SceneModel pillars()
+{
+    SceneModel model;
+    model.materials = {{"stone", "stone.tga"}};
+    SceneMesh mesh;
+    mesh.name = "pillars";
+    for (int i = 0; i < 6; ++i) {
+        const double a = 2 * PI * i / 6;
+        const float x = static_cast<float>(8 * std::cos(a)), y = static_cast<float>(8 * std::sin(a));
+        addBox(mesh, {x - 0.8f, y - 0.8f, 0}, {x + 0.8f, y + 0.8f, 7}, 0, 0.25f);
+    }
+    addBox(mesh, {-2, -2, 0}, {2, 2, 2}, 0, 0.25f);
+    addBox(mesh, {-20, -20, -0.5f}, {20, 20, 0}, 0, 0.1f);
+    model.meshes = {mesh};
+    return model;
+}
+
+void shadows(SceneOutput& out)
+{
+    const std::string folder = "data/demo/shadows", objects = folder + "/objects";
+    SceneModel model = pillars();
+    model.meshes[0].name = "Shadows";
+    modelObject(out, objects, "Shadows", model, 0, nullptr, false);
+    out.add(objects + "/textures", "stone.tga", tga(noisy(32, 31, 150, 140, 125, 40)));
+    out.add(folder, "light.jpg", writeJpeg(picture(64, [](unsigned x, unsigned y) {
+        const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
+        const float v = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) / 32.0f, 0.0f, 1.0f);
+        return G_Color(clampByte(255 * v), clampByte(240 * v), clampByte(200 * v));
+    }), 90));
+    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
+    std::string cameras;
+    camera(out, objects, "Spycam", 16, [](double t) { return vec(26 * std::cos(0.3 * t), 26 * std::sin(0.3 * t), 10 - 0.3 * t); },
+           [](double) { return vec(0, 0, 2); }, cameras);
+    out.add(objects, "cameras.kf", bytesOf(cameras));
+    ScriptText item("animation_shadows");
+    item.add(properties("objects", "Spycam", 1.0, 300, 20, 20, 30));
+    out.add(folder, "shadows.txt", bytesOf(writeScript({item}, "The shadow part's scene: pillars round a plinth, 16 seconds.")));
+}
+
+}  // namespace
+
+void addDemoScenes(SceneOutput& out)
+{
+    intro(out);
+    earth(out);
+    forest(out);
+    shadows(out);
+}
