@@ -26,8 +26,10 @@ int frames(double fps)
 // --- lens and glow pictures -----------------------------------------------------------------
 
 // A colour picture and its alpha picture (grey levels) under the names gfx\<name>.tga / .pcx.
+// Premultiplied colours fade with their alpha, so that a glow also glows when it is added
+// without its alpha picture.
 void effectPicture(SceneOutput& out, const std::string& folder, const std::string& name, unsigned size,
-                   const std::function<G_Color(float r, float angle)>& paint)
+                   bool premultiplied, const std::function<G_Color(float r, float angle)>& paint)
 {
     G_Image colour(size, size), alpha(size, size);
     const float half = static_cast<float>(size) * 0.5f;
@@ -36,7 +38,8 @@ void effectPicture(SceneOutput& out, const std::string& folder, const std::strin
             const float dx = (static_cast<float>(x) + 0.5f - half) / half;
             const float dy = (static_cast<float>(y) + 0.5f - half) / half;
             const G_Color c = paint(std::sqrt(dx * dx + dy * dy), std::atan2(dy, dx));
-            colour.pixel(x, y) = G_Color(c.r, c.g, c.b);
+            const float a = premultiplied ? static_cast<float>(c.a) / 255.0f : 1.0f;
+            colour.pixel(x, y) = G_Color(clampByte(c.r * a), clampByte(c.g * a), clampByte(c.b * a));
             alpha.pixel(x, y) = G_Color(c.a, c.a, c.a);
         }
     out.add(folder + "/gfx", name + ".tga", tga(colour));
@@ -59,14 +62,14 @@ void addLensPictures(SceneOutput& out, const std::string& folder)
                                     {56, 120, 170, 255, true},  {80, 255, 210, 150, true}};
     for (int i = 0; i < 11; ++i) {
         const Lens& lens = lenses[i];
-        effectPicture(out, folder, "lens" + std::to_string(i), lens.size, [&lens](float r, float) {
+        effectPicture(out, folder, "lens" + std::to_string(i), lens.size, false, [&lens](float r, float) {
             const float shape = lens.ring ? std::max(0.0f, 1.0f - std::fabs(r - 0.8f) * 6.0f)
                                           : std::clamp((1.0f - r) * 1.6f, 0.0f, 1.0f);
             return G_Color(lens.r, lens.g, lens.b, clampByte(shape * 150.0f));
         });
     }
     for (int f = 0; f < 4; ++f)
-        effectPicture(out, folder, "glow00" + std::to_string(f), 64, [f](float r, float angle) {
+        effectPicture(out, folder, "glow00" + std::to_string(f), 64, true, [f](float r, float angle) {
             // A soft core with eight rays that turn a little per frame.
             const float rays = std::pow(std::fabs(std::cos(4.0f * angle + static_cast<float>(f) * 0.2f)), 12.0f);
             const float core = std::clamp(1.0f - r, 0.0f, 1.0f);
@@ -426,6 +429,155 @@ void gameScene1(SceneOutput& out)
     addLensPictures(out, GAME1_FOLDER);
 }
 
+// --- the second game scene: a first-person walk through three rooms ---------------------------------
+
+enum LevelMaterial { BRICK, TILES, PANEL, CRATE };
+
+struct Wall {
+    float x0, x1, y0, y1;
+};
+
+SceneModel levelModel()
+{
+    SceneModel model;
+    model.materials = {{"brick", "brick.tga"}, {"tiles", "tiles.tga"}, {"panel", "panel.tga"}, {"crate", "crate.tga"}};
+    constexpr float HEIGHT = 3.2f;
+    // Rooms A (around the origin), B and C joined by two corridors; doors are gaps in the walls.
+    static const Wall walls[] = {
+        {-6.3f, -6.0f, -6.3f, 6.3f},  {-6.0f, 6.0f, -6.3f, -6.0f},  {-6.0f, 6.0f, 6.0f, 6.3f},
+        {6.0f, 6.3f, -6.3f, -1.5f},   {6.0f, 6.3f, 1.5f, 6.3f},     {6.3f, 25.7f, -1.8f, -1.5f},
+        {6.3f, 25.7f, 1.5f, 1.8f},    {25.7f, 26.0f, -6.3f, -1.5f}, {25.7f, 26.0f, 1.5f, 6.3f},
+        {26.0f, 38.0f, -6.3f, -6.0f}, {38.0f, 38.3f, -6.3f, 6.3f},  {26.0f, 30.5f, 6.0f, 6.3f},
+        {33.5f, 38.0f, 6.0f, 6.3f},   {30.2f, 30.5f, 6.3f, 25.7f},  {33.5f, 33.8f, 6.3f, 25.7f},
+        {26.0f, 30.5f, 25.7f, 26.0f}, {33.5f, 38.0f, 25.7f, 26.0f}, {25.7f, 26.0f, 25.7f, 38.3f},
+        {38.0f, 38.3f, 25.7f, 38.3f}, {26.0f, 38.0f, 38.0f, 38.3f}};
+    SceneMesh shell;
+    shell.name = "walls";
+    for (const Wall& w : walls)
+        addBox(shell, {w.x0, w.y0, 0.0f}, {w.x1, w.y1, HEIGHT}, BRICK, 0.5f);
+    SceneMesh floor;
+    floor.name = "floor";
+    addBox(floor, {-7.0f, -7.0f, -0.2f}, {39.0f, 39.0f, 0.0f}, TILES, 0.5f);
+    SceneMesh ceiling;
+    ceiling.name = "ceiling";
+    addBox(ceiling, {-7.0f, -7.0f, HEIGHT}, {39.0f, 39.0f, HEIGHT + 0.2f}, PANEL, 0.5f);
+    SceneMesh props;
+    props.name = "props";
+    for (float x : {29.0f, 35.0f})
+        for (float y : {-3.0f, 3.0f})
+            addBox(props, {x - 0.4f, y - 0.4f, 0.0f}, {x + 0.4f, y + 0.4f, HEIGHT}, BRICK, 0.5f);
+    addBox(props, {34.0f, 33.0f, 0.0f}, {35.2f, 34.2f, 1.2f}, CRATE, 0.8f);
+    addBox(props, {34.3f, 33.3f, 1.2f}, {35.1f, 34.1f, 2.0f}, CRATE, 1.2f);
+    model.meshes = {shell, floor, ceiling, props};
+    return model;
+}
+
+// The walker's eye at second t: through room A past the man, down the corridor, across room B,
+// north through the second corridor into room C.
+struct Waypoint {
+    double t, x, y;
+};
+const Waypoint WALK[] = {{0, -5, -4}, {6, 3, -2}, {10, 8, 0}, {22, 30, 0}, {26, 32, 4}, {33, 32, 24}, {35, 32, 30}};
+
+Vec3 walkerAt(double t)
+{
+    const size_t last = std::size(WALK) - 1;
+    size_t k = 0;
+    while (k + 1 < last && WALK[k + 1].t <= t)
+        ++k;
+    const double u = std::clamp((t - WALK[k].t) / (WALK[k + 1].t - WALK[k].t), 0.0, 1.0);
+    const double s = u * u * (3 - 2 * u);
+    return vec(WALK[k].x + (WALK[k + 1].x - WALK[k].x) * s, WALK[k].y + (WALK[k + 1].y - WALK[k].y) * s,
+               1.7 + 0.03 * std::sin(t * 7.0));
+}
+
+void gameScene2(SceneOutput& out)
+{
+    const std::string folder = "data/gamescene2", objects = GAME2_OBJECTS;
+    out.model(objects, "level", levelModel());
+    out.add(objects, "level.kf",
+            bytesOf(writeScript({ScriptText("level")
+                                     .add(ScriptText("geometry").key("3ds", "level"))
+                                     .add(ScriptText("materials")
+                                              .add(ScriptText("source").key("qzs", "level").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "*").flag("fogging", true)))},
+                                "Three rooms and two corridors.")));
+    const std::string textures = objects + "/textures";
+    out.add(textures, "brick.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        const unsigned row = y / 8, shift = row % 2 ? 8 : 0;
+        const bool mortar = y % 8 == 0 || (x + shift) % 16 == 0;
+        Noise noise{x * 7u + y * 131u};
+        const float n = noise.next() * 30.0f;
+        return mortar ? G_Color(150, 145, 135) : G_Color(clampByte(130 + n), clampByte(60 + n * 0.5f), 45);
+    })));
+    out.add(textures, "tiles.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
+        return x % 16 == 0 || y % 16 == 0 ? G_Color(40, 40, 40) : dark ? G_Color(90, 95, 100) : G_Color(170, 170, 165);
+    })));
+    out.add(textures, "panel.tga", tga(noisy(32, 61, 120, 125, 130, 20)));
+    out.add(textures, "crate.tga", tga(picture(32, [](unsigned x, unsigned y) {
+        return x < 3 || y < 3 || x > 28 || y > 28 || x == y ? G_Color(90, 60, 30) : G_Color(170, 120, 60);
+    })));
+    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
+    const Vec3 lamp = vec(32, 0, 2.9);
+    out.add(objects, "lamps.3ds", write3DS(SceneModel{}, {{"Lamp01", lamp, 1.0f, 0.85f, 0.6f}}));
+    std::vector<VueFrame> light(static_cast<size_t>(Race::SECONDS * Race::CAMERA_FPS) + 60);
+    for (VueFrame& frame : light)
+        frame.lights.push_back({"Lamp01", lamp, 1.0f, 0.85f, 0.6f});
+    out.add(objects, "lamps.vue", bytesOf(writeVUE(light)));
+    constexpr double SECONDS = 35;
+    out.add(objects, "cam_walk.vue",
+            bytesOf(writeVUE(cameraPath(walkerAt,
+                                        [](double t) {
+                                            if (t < 5)
+                                                return vec(0, 0, 1.2);  // the man first
+                                            const Vec3 ahead = walkerAt(t + 1.5);
+                                            return vec(ahead.x, ahead.y, 1.55);
+                                        },
+                                        SECONDS, Race::CAMERA_FPS))));
+    out.add(objects, "cameras.kf",
+            bytesOf(cameraObject("cam_walk", static_cast<int>(Race::CAMERA_FPS))
+                    + writeScript({ScriptText("lamps")
+                                       .add(ScriptText("geometry").key("3ds", "lamps"))
+                                       .add(ScriptText("animation")
+                                                .key("index", 0)
+                                                .key("vue", "lamps")
+                                                .key("fps", static_cast<int>(Race::CAMERA_FPS))
+                                                .flag("tr-only", true)
+                                                .flag("removelights", false))})));
+    addLensPictures(out, folder);
+    const auto walk = [](const std::string& name, int endFrame) {
+        ScriptText item(name);
+        item.add(ScriptText("properties")
+                     .key("ObjectDirectory", "objects")
+                     .triple("FogColor", 20, 18, 16)
+                     .key("FogCoeff", 0.25)
+                     .key("FrontPlane", 0.2)
+                     .key("BackPlane", 60.0)
+                     .triple("AmbientLight", 150, 140, 130)
+                     .triple("ClearingColor", 20, 18, 16)
+                     .key("FOV", 70.0)
+                     .key("StartCamera", "cam_walk")
+                     .key("Looping", 0)
+                     .key("EndFrame", endFrame))
+            .add(ScriptText("light_lamp")
+                     .key("Target", "Lamp01")
+                     .key("Falloff", 14.0)
+                     .key("Hotspot", 6.0)
+                     .flag("GlowReflection", true)
+                     .key("GlowBitmap", "gfx\\glow000.tga")
+                     .key("GlowScale", 0.8))
+            .add(ScriptText("fog_level").key("Target", "level"))
+            .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1))
+            .add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 5));
+        return item;
+    };
+    out.add(folder, "gamescene2.txt",
+            bytesOf(writeScript({walk("animation_walk", -1)}, "Game 2: a first-person walk past the man through three rooms, 35 seconds.")));
+    out.add(folder, "gamescene2_demo.txt",
+            bytesOf(writeScript({walk("animation_walk", 300)}, "Game 2 as the demo shows it: the first 30 seconds of the walk.")));
+}
+
 }  // namespace
 
 double Race::racerX(double seconds)
@@ -442,5 +594,6 @@ void addGameScenes(SceneOutput& out)
 {
     raceObjects(out, GAME1_RACE);
     gameScene1(out);
+    gameScene2(out);
     addDemoScenes(out);
 }

@@ -23,6 +23,14 @@ constexpr float PLACEMENT[LensReflection::REFLECTIONS] = {1.0f,  0.385f, 0.31f, 
 constexpr int LIGHT_SIDE_SPRITES = 4;
 constexpr float GLOW_FPS = 25.0f;
 constexpr int OVERLAY_LAYER = 1 << 20;
+// A bitmap in the world is one unit across per this many texels of its picture, before its scale.
+constexpr float TEXELS_PER_UNIT = 64.0f;
+
+void sizeBitmap(P_Bitmap& bitmap, const P_Map& map, float scale)
+{
+    bitmap.setSize(static_cast<float>(map.getWidth()) / TEXELS_PER_UNIT * scale,
+                   static_cast<float>(map.getHeight()) / TEXELS_PER_UNIT * scale);
+}
 
 struct Picture {
     std::unique_ptr<P_Map> map;
@@ -106,7 +114,7 @@ LensReflection::LensReflection(const M_Vector3Template<float>& position, const G
         m_glow->setMode(SPRITE_MODE_EFFECT);
         hide(*m_glow);
         m_glow->addTo(this);
-        m_glow->setSize(m_glow->getWidth() * glowScale, m_glow->getHeight() * glowScale);
+        sizeBitmap(*m_glow, *pictures.glow[0].map, glowScale);
         for (int i = 0; i < REFLECTIONS; ++i) {
             const Picture& lens = pictures.lens[static_cast<size_t>(i)];
             m_sprites[i] = std::make_unique<P_Sprite>(lens.material.get(), 0.0f, 0.0f, P_Sprite::REFERENCE_CENTRE);
@@ -215,7 +223,7 @@ void GlowReflection::create(const char* bitmapName, float scale, P_ObjectContain
     m_bitmap = std::make_unique<P_Bitmap>(nullptr, P_Sprite::REFERENCE_CENTRE);
     m_bitmap->setMaterial(m_material.get());
     m_bitmap->addTo(container);
-    m_bitmap->setSize(m_bitmap->getWidth() * scale, m_bitmap->getHeight() * scale);
+    sizeBitmap(*m_bitmap, *m_map, scale);
     m_bitmap->setMode(SPRITE_MODE_EFFECT);
 }
 
