@@ -6,6 +6,7 @@
 #include "WriterScript.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace {
@@ -26,13 +27,22 @@ Matrix3 turnZ(double angle)
     return m;
 }
 
+// File names in the archive are lower case.
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
 // A keyframe object of one model: its meshes turned about z by spin(t) radians, sampled at FPS
-// (no animation block without spin); materials from its library, fogged when asked.
-void modelObject(SceneOutput& out, const std::string& folder, const std::string& name, const SceneModel& model,
+// (no animation block without spin); materials from its library, fogged when asked. Its files
+// take the lower-case name.
+void modelObject(SceneOutput& out, const std::string& folder, const std::string& blockName, const SceneModel& model,
                  double seconds, double (*spin)(double), bool fogging)
 {
+    const std::string name = lowerCase(blockName);
     out.model(folder, name, model);
-    ScriptText block(name);
+    ScriptText block(blockName);
     block.add(ScriptText("geometry").key("3ds", name));
     if (spin) {
         std::vector<VueFrame> frames(static_cast<size_t>(seconds * FPS) + 1);
@@ -51,7 +61,8 @@ void modelObject(SceneOutput& out, const std::string& folder, const std::string&
 void camera(SceneOutput& out, const std::string& folder, const std::string& name, double seconds,
             const std::function<Vec3(double)>& eye, const std::function<Vec3(double)>& target, std::string& script)
 {
-    out.add(folder, name + ".vue", bytesOf(writeVUE(cameraPath(eye, target, seconds, FPS))));
+    // The file's name in lower case; the block finds it without regard to case.
+    out.add(folder, lowerCase(name) + ".vue", bytesOf(writeVUE(cameraPath(eye, target, seconds, FPS))));
     script += cameraObject(name, FPS);
 }
 
