@@ -11,6 +11,8 @@
 // (at most ten minutes of scene time). Exit status 0 when the item ended, 1 when it did not,
 // 2 on an error.
 #include "RenderDevice.h"
+#include "LevelContent.h"
+#include "ParticleContent.h"
 #include "SceneContent.h"
 
 #include <scene/LensEffects.h>
@@ -157,7 +159,10 @@ std::string frameState(ScriptLoader::demoItem& item, long frame, float time, int
 int run(const Options& o)
 {
     const std::string work = o.work.empty() ? fs::temp_directory_path().string() + "/scene_probe_work" : o.work;
-    for (const SceneFile& file : sceneContent()) {
+    std::vector<SceneFile> files = sceneContent();
+    for (std::vector<SceneFile> more : {particleContent(), levelContent()})
+        files.insert(files.end(), more.begin(), more.end());
+    for (const SceneFile& file : files) {
         const fs::path path = fs::path(work) / file.name;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),

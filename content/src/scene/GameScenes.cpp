@@ -399,6 +399,20 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .key("EndFrame", 22.0)
                  .triple("Color", 255, 250, 235)
                  .key("AlphaMode", "ADD"));
+    // Smoke from the leader's rear wheel after a second, three puffs of six seconds; sparks from
+    // under the rival's tail.
+    item.add(ScriptText("particle_smoke")
+                 .key("File", "particles\\smoke.rps")
+                 .key("Target", "racer")
+                 .key("MeshName", "wheel_rl")
+                 .key("Delay", 1.0)
+                 .key("ResetTimeOut", 6.0)
+                 .key("Repeat", 3));
+    item.add(ScriptText("particle_sparks")
+                 .key("File", "particles\\spark.rps")
+                 .key("Target", "rival")
+                 .key("MeshName", "body")
+                 .triple("Position", -2.1, 0.15, 0.0));
     item.add(ScriptText("uvanimation_board")
                  .key("Target", "track")
                  .key("MeshName", "board")
@@ -429,57 +443,30 @@ void gameScene1(SceneOutput& out)
     addLensPictures(out, GAME1_FOLDER);
 }
 
-// --- the second game scene: a first-person walk through three rooms ---------------------------------
+// --- the second game scene: a first-person walk through the portal level ----------------------------
 
-enum LevelMaterial { BRICK, TILES, PANEL, CRATE };
-
-struct Wall {
-    float x0, x1, y0, y1;
-};
-
-SceneModel levelModel()
+// Engine axes (y up) as 3D Studio's (z up).
+Vec3 studio(double x, double y, double z)
 {
-    SceneModel model;
-    model.materials = {{"brick", "brick.tga"}, {"tiles", "tiles.tga"}, {"panel", "panel.tga"}, {"crate", "crate.tga"}};
-    constexpr float HEIGHT = 3.2f;
-    // Rooms A (around the origin), B and C joined by two corridors; doors are gaps in the walls.
-    static const Wall walls[] = {
-        {-6.3f, -6.0f, -6.3f, 6.3f},  {-6.0f, 6.0f, -6.3f, -6.0f},  {-6.0f, 6.0f, 6.0f, 6.3f},
-        {6.0f, 6.3f, -6.3f, -1.5f},   {6.0f, 6.3f, 1.5f, 6.3f},     {6.3f, 25.7f, -1.8f, -1.5f},
-        {6.3f, 25.7f, 1.5f, 1.8f},    {25.7f, 26.0f, -6.3f, -1.5f}, {25.7f, 26.0f, 1.5f, 6.3f},
-        {26.0f, 38.0f, -6.3f, -6.0f}, {38.0f, 38.3f, -6.3f, 6.3f},  {26.0f, 30.5f, 6.0f, 6.3f},
-        {33.5f, 38.0f, 6.0f, 6.3f},   {30.2f, 30.5f, 6.3f, 25.7f},  {33.5f, 33.8f, 6.3f, 25.7f},
-        {26.0f, 30.5f, 25.7f, 26.0f}, {33.5f, 38.0f, 25.7f, 26.0f}, {25.7f, 26.0f, 25.7f, 38.3f},
-        {38.0f, 38.3f, 25.7f, 38.3f}, {26.0f, 38.0f, 38.0f, 38.3f}};
-    SceneMesh shell;
-    shell.name = "walls";
-    for (const Wall& w : walls)
-        addBox(shell, {w.x0, w.y0, 0.0f}, {w.x1, w.y1, HEIGHT}, BRICK, 0.5f);
-    SceneMesh floor;
-    floor.name = "floor";
-    addBox(floor, {-7.0f, -7.0f, -0.2f}, {39.0f, 39.0f, 0.0f}, TILES, 0.5f);
-    SceneMesh ceiling;
-    ceiling.name = "ceiling";
-    addBox(ceiling, {-7.0f, -7.0f, HEIGHT}, {39.0f, 39.0f, HEIGHT + 0.2f}, PANEL, 0.5f);
-    SceneMesh props;
-    props.name = "props";
-    for (float x : {29.0f, 35.0f})
-        for (float y : {-3.0f, 3.0f})
-            addBox(props, {x - 0.4f, y - 0.4f, 0.0f}, {x + 0.4f, y + 0.4f, HEIGHT}, BRICK, 0.5f);
-    addBox(props, {34.0f, 33.0f, 0.0f}, {35.2f, 34.2f, 1.2f}, CRATE, 0.8f);
-    addBox(props, {34.3f, 33.3f, 1.2f}, {35.1f, 34.1f, 2.0f}, CRATE, 1.2f);
-    model.meshes = {shell, floor, ceiling, props};
-    return model;
+    return vec(x, z, y);
 }
 
-// The walker's eye at second t: through room A past the man, down the corridor, across room B,
-// north through the second corridor into room C.
-struct Waypoint {
-    double t, x, y;
+// The walker's eye and where it looks at second t, engine axes: through the start hall and the
+// corridor into the big hall, where the man walks across, then east along the corridor and a
+// look into the alcove.
+struct WalkKey {
+    double t;
+    double eye[3], target[3];
 };
-const Waypoint WALK[] = {{0, -5, -4}, {6, 3, -2}, {10, 8, 0}, {22, 30, 0}, {26, 32, 4}, {33, 32, 24}, {35, 32, 30}};
+const WalkKey WALK[] = {
+    {0, {0, 1.7, 1}, {0, 1.7, 30}},         {5, {0, 1.7, 8}, {0, 1.6, 30}},
+    {10, {0, 1.7, 17}, {-2, 1.2, 26}},      {14, {-1, 1.7, 21.5}, {-3, 1.0, 26}},
+    {18, {3, 1.7, 23}, {0, 1.0, 26}},       {22, {8, 1.7, 26.5}, {20, 1.7, 26.5}},
+    {27, {18, 1.7, 26.5}, {24, 1.7, 26.5}}, {31, {23, 1.7, 27}, {24, 1.7, 36}},
+    {35, {24, 1.7, 32}, {24, 1.6, 40}},
+};
 
-Vec3 walkerAt(double t)
+void walkAt(double t, Vec3& eye, Vec3& target)
 {
     const size_t last = std::size(WALK) - 1;
     size_t k = 0;
@@ -487,55 +474,79 @@ Vec3 walkerAt(double t)
         ++k;
     const double u = std::clamp((t - WALK[k].t) / (WALK[k + 1].t - WALK[k].t), 0.0, 1.0);
     const double s = u * u * (3 - 2 * u);
-    return vec(WALK[k].x + (WALK[k + 1].x - WALK[k].x) * s, WALK[k].y + (WALK[k + 1].y - WALK[k].y) * s,
-               1.7 + 0.03 * std::sin(t * 7.0));
+    const auto mix = [s](const double* a, const double* b, int i) { return a[i] + (b[i] - a[i]) * s; };
+    const double bob = 0.03 * std::sin(t * 7.0);
+    eye = studio(mix(WALK[k].eye, WALK[k + 1].eye, 0), mix(WALK[k].eye, WALK[k + 1].eye, 1) + bob,
+                 mix(WALK[k].eye, WALK[k + 1].eye, 2));
+    target = studio(mix(WALK[k].target, WALK[k + 1].target, 0), mix(WALK[k].target, WALK[k + 1].target, 1),
+                    mix(WALK[k].target, WALK[k + 1].target, 2));
+}
+
+constexpr double WALK_SECONDS = 35;
+
+// The man's walk cycle repeated while he crosses the big hall (engine x from -6 to 6 at z 26).
+std::vector<VueFrame> manAcrossTheHall()
+{
+    const std::vector<VueFrame> cycle = manWalkFrames();
+    std::vector<VueFrame> out(static_cast<size_t>(WALK_SECONDS * ManWalk::FPS) + 1);
+    for (size_t f = 0; f < out.size(); ++f) {
+        out[f] = cycle[f % cycle.size()];
+        const double x = -6.0 + 12.0 * static_cast<double>(f) / static_cast<double>(out.size() - 1);
+        for (VueTransform& bone : out[f].transforms)
+            bone.position = bone.position + studio(x, 0, 26);
+    }
+    return out;
 }
 
 void gameScene2(SceneOutput& out)
 {
-    const std::string folder = "data/gamescene2", objects = GAME2_OBJECTS;
-    out.model(objects, "level", levelModel());
-    out.add(objects, "level.kf",
-            bytesOf(writeScript({ScriptText("level")
-                                     .add(ScriptText("geometry").key("3ds", "level"))
+    const std::string folder = "data/gamescene2", walk = folder + "/walk";
+    // The man's files beside the walk's own objects.
+    const std::string objects = std::string(GAME2_OBJECTS) + "/";
+    const std::vector<SceneFile> files = out.files;
+    for (const SceneFile& file : files) {
+        const std::string rest = file.name.substr(std::min(file.name.size(), objects.size()));
+        if (file.name.rfind(objects, 0) == 0 && (rest.rfind("man", 0) == 0 || rest == "textures/skin.tga")
+            && rest.find(".kf") == std::string::npos && rest.find(".vue") == std::string::npos)
+            out.add(walk, rest, file.bytes);
+    }
+    out.add(walk, "man_hall.vue", bytesOf(writeVUE(manAcrossTheHall())));
+    out.add(walk, "man.kf",
+            bytesOf(writeScript({ScriptText("skeleton_man")
+                                     .add(ScriptText("geometry").key("3ds", "man"))
+                                     .add(ScriptText("animation")
+                                              .key("index", 0)
+                                              .key("vue", "man_hall")
+                                              .key("fps", static_cast<int>(ManWalk::FPS))
+                                              .flag("tr-only", true)),
+                                 ScriptText("skin_man")
+                                     .add(ScriptText("geometry").key("3ds", "man_skin").key("skindata", "man"))
                                      .add(ScriptText("materials")
-                                              .add(ScriptText("source").key("qzs", "level").key("textures", "textures\\"))
-                                              .add(ScriptText("apply").key("object", "*").flag("fogging", true)))},
-                                "Three rooms and two corridors.")));
-    const std::string textures = objects + "/textures";
-    out.add(textures, "brick.tga", tga(picture(64, [](unsigned x, unsigned y) {
-        const unsigned row = y / 8, shift = row % 2 ? 8 : 0;
-        const bool mortar = y % 8 == 0 || (x + shift) % 16 == 0;
-        Noise noise{x * 7u + y * 131u};
-        const float n = noise.next() * 30.0f;
-        return mortar ? G_Color(150, 145, 135) : G_Color(clampByte(130 + n), clampByte(60 + n * 0.5f), 45);
-    })));
-    out.add(textures, "tiles.tga", tga(picture(64, [](unsigned x, unsigned y) {
-        const bool dark = ((x / 16) + (y / 16)) % 2 == 0;
-        return x % 16 == 0 || y % 16 == 0 ? G_Color(40, 40, 40) : dark ? G_Color(90, 95, 100) : G_Color(170, 170, 165);
-    })));
-    out.add(textures, "panel.tga", tga(noisy(32, 61, 120, 125, 130, 20)));
-    out.add(textures, "crate.tga", tga(picture(32, [](unsigned x, unsigned y) {
-        return x < 3 || y < 3 || x > 28 || y > 28 || x == y ? G_Color(90, 60, 30) : G_Color(170, 120, 60);
-    })));
-    out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
-    const Vec3 lamp = vec(32, 0, 2.9);
-    out.add(objects, "lamps.3ds", write3DS(SceneModel{}, {{"Lamp01", lamp, 1.0f, 0.85f, 0.6f}}));
-    std::vector<VueFrame> light(static_cast<size_t>(Race::SECONDS * Race::CAMERA_FPS) + 60);
+                                              .add(ScriptText("source").key("qzs", "man_skin").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "man")))},
+                                "The man crossing the big hall.")));
+    out.add(walk, "nothing.3ds", write3DS(SceneModel{}));
+    out.add(walk, "cam_walk.vue",
+            bytesOf(writeVUE(cameraPath(
+                [](double t) {
+                    Vec3 eye, target;
+                    walkAt(t, eye, target);
+                    return eye;
+                },
+                [](double t) {
+                    Vec3 eye, target;
+                    walkAt(t, eye, target);
+                    return target;
+                },
+                WALK_SECONDS, Race::CAMERA_FPS))));
+    // A lamp over the big hall's middle with a glow.
+    const Vec3 lamp = studio(0, 4.2, 26);
+    out.add(walk, "lamps.3ds", write3DS(SceneModel{}, {{"Lamp01", lamp, 1.0f, 0.85f, 0.6f}}));
+    std::vector<VueFrame> light(static_cast<size_t>(WALK_SECONDS * Race::CAMERA_FPS) + 1);
     for (VueFrame& frame : light)
         frame.lights.push_back({"Lamp01", lamp, 1.0f, 0.85f, 0.6f});
-    out.add(objects, "lamps.vue", bytesOf(writeVUE(light)));
-    constexpr double SECONDS = 35;
-    out.add(objects, "cam_walk.vue",
-            bytesOf(writeVUE(cameraPath(walkerAt,
-                                        [](double t) {
-                                            if (t < 5)
-                                                return vec(0, 0, 1.2);  // the man first
-                                            const Vec3 ahead = walkerAt(t + 1.5);
-                                            return vec(ahead.x, ahead.y, 1.55);
-                                        },
-                                        SECONDS, Race::CAMERA_FPS))));
-    out.add(objects, "cameras.kf",
+    out.add(walk, "lamps.vue", bytesOf(writeVUE(light)));
+    out.add(walk, "cameras.kf",
             bytesOf(cameraObject("cam_walk", static_cast<int>(Race::CAMERA_FPS))
                     + writeScript({ScriptText("lamps")
                                        .add(ScriptText("geometry").key("3ds", "lamps"))
@@ -546,12 +557,13 @@ void gameScene2(SceneOutput& out)
                                                 .flag("tr-only", true)
                                                 .flag("removelights", false))})));
     addLensPictures(out, folder);
-    const auto walk = [](const std::string& name, int endFrame) {
-        ScriptText item(name);
-        item.add(ScriptText("properties")
-                     .key("ObjectDirectory", "objects")
+    const auto item = [](const std::string& name, int endFrame) {
+        ScriptText walkItem(name);
+        walkItem
+            .add(ScriptText("properties")
+                     .key("ObjectDirectory", "walk")
                      .triple("FogColor", 20, 18, 16)
-                     .key("FogCoeff", 0.25)
+                     .key("FogCoeff", 0.3)
                      .key("FrontPlane", 0.2)
                      .key("BackPlane", 60.0)
                      .triple("AmbientLight", 150, 140, 130)
@@ -559,7 +571,8 @@ void gameScene2(SceneOutput& out)
                      .key("FOV", 70.0)
                      .key("StartCamera", "cam_walk")
                      .key("Looping", 0)
-                     .key("EndFrame", endFrame))
+                     .key("EndFrame", endFrame)
+                     .key("MPLevel", "level.wld"))
             .add(ScriptText("light_lamp")
                      .key("Target", "Lamp01")
                      .key("Falloff", 14.0)
@@ -567,15 +580,15 @@ void gameScene2(SceneOutput& out)
                      .flag("GlowReflection", true)
                      .key("GlowBitmap", "gfx\\glow000.tga")
                      .key("GlowScale", 0.8))
-            .add(ScriptText("fog_level").key("Target", "level"))
             .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1))
             .add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 5));
-        return item;
+        return walkItem;
     };
     out.add(folder, "gamescene2.txt",
-            bytesOf(writeScript({walk("animation_walk", -1)}, "Game 2: a first-person walk past the man through three rooms, 35 seconds.")));
+            bytesOf(writeScript({item("animation_walk", -1)},
+                                "Game 2: a first-person walk through the level past the man, 35 seconds.")));
     out.add(folder, "gamescene2_demo.txt",
-            bytesOf(writeScript({walk("animation_walk", 300)}, "Game 2 as the demo shows it: the first 30 seconds of the walk.")));
+            bytesOf(writeScript({item("animation_walk", 300)}, "Game 2 as the demo shows it: the first 30 seconds of the walk.")));
 }
 
 }  // namespace

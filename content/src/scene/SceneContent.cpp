@@ -402,7 +402,9 @@ SkdFile manSkd(const SceneModel& skin)
     return skd;
 }
 
-std::vector<VueFrame> walkFrames()
+} // namespace
+
+std::vector<VueFrame> manWalkFrames()
 {
     const SceneModel skeleton = skeletonModel();
     std::vector<VueFrame> frames(ManWalk::FRAMES);
@@ -425,6 +427,8 @@ std::vector<VueFrame> walkFrames()
     return frames;
 }
 
+namespace {
+
 void character(SceneOutput& out)
 {
     const std::string folder = GAME2_OBJECTS;
@@ -432,7 +436,7 @@ void character(SceneOutput& out)
     const SceneModel skin = manSkin();
     out.model(folder, "man_skin", skin);
     out.add(folder, "man.skd", writeSKD(manSkd(skin)));
-    out.add(folder, "man_walk.vue", bytesOf(writeVUE(walkFrames())));
+    out.add(folder, "man_walk.vue", bytesOf(writeVUE(manWalkFrames())));
     out.add(folder + "/textures", "skin.tga", tga(picture(64, [](unsigned x, unsigned y) {
         // Rows by height (v = 1 - z / 1.85): hair, face, shirt, trousers, shoes.
         if (y < 10)

@@ -5,6 +5,7 @@
 // textures. The motions are plain functions of the frame, so that tests can evaluate them.
 
 #include "Writer3DS.h"
+#include "WriterVUE.h"
 
 #include <cstdint>
 #include <string>
@@ -37,6 +38,8 @@ void addTrackFiles(SceneOutput& out, const std::string& folder);
 std::string carMaterials();
 std::string carLevelsBlock();
 std::string trackScript();
+// One cycle of the man's walk in place (ManWalk::FRAMES frames of the skeleton's bones).
+std::vector<VueFrame> manWalkFrames();
 // The game scenes' scripts and the objects, cameras and pictures only they use.
 void addGameScenes(SceneOutput& out);
 

@@ -3,6 +3,7 @@
 #include "scene/LensEffects.h"
 #include "scene/keyframe/KF_ObjectAnimation.h"
 #include "scene/keyframe/KF_VertexAnimation.h"
+#include "scene/particles/PS_ParticleSystem.h"
 
 #include <qe_core/P_Iterators.h>
 #include <qe_core/P_Mesh.h>
@@ -374,5 +375,170 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
             const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
             buffer.setUV(i, set, P_VertexBuffer::UV(uv.u + uShift, uv.v + vShift));
         }
+    }
+}
+
+// --- [Particle] ---------------------------------------------------------------------------
+
+ScriptParticle::stParticle::stParticle() = default;
+ScriptParticle::stParticle::~stParticle() = default;
+ScriptParticle::stParticle::stParticle(stParticle&&) noexcept = default;
+
+ScriptParticle::~ScriptParticle()
+{
+    for (stParticle& entry : m_entries) {
+        PS_ParticleSystem& system = *entry.system;
+        if (!system.getOwnerContainer())
+            Sys->verbose(" Particle:Scene is NULL!\n");
+        else if (m_item && system.getOwnerContainer() != m_item->scene.get())
+            Sys->verbose("Particle:Scene is different from DemoItem!\n");
+    }
+}
+
+void ScriptParticle::parse(R_Script* script, const char* blockName)
+{
+    Sys->verbose("Particle parser start.\n");
+    stParticle entry;
+    char file[64] = "", target[64] = "", meshName[64] = "";
+    const R_Script::Variables keys[] = {
+        {"File", file, "", R_Script::t_string, sizeof file},
+        {"Target", target, "", R_Script::t_string, sizeof target},
+        {"MeshName", meshName, "", R_Script::t_string, sizeof meshName},
+        {"Position", &entry.position, "(0.0,0.0,0.0)", R_Script::t_float3},
+        {"Scale", &entry.scale, "1.0", R_Script::t_float},
+        {"ResetTimeOut", &entry.resetTimeOut, "100000.0", R_Script::t_float},
+        {"Delay", &entry.delay, "0.0", R_Script::t_float},
+        {"Repeat", &entry.repeatCount, "-1", R_Script::t_unsigned},
+        {"Looping", &entry.looping, "FALSE", R_Script::t_unsigned},
+        {"AllMeshes", &entry.allMeshes, "FALSE", R_Script::t_unsigned},
+        {"Tag", &entry.tag, "0", R_Script::t_unsigned},
+        {nullptr, nullptr, nullptr, R_Script::t_string},
+    };
+    script->parse(keys, blockName, 0, true);
+    entry.Target = target;
+    entry.repeatsLeft = entry.repeatCount;
+    entry.waiting = entry.delay > 0;
+    entry.delayTimer = entry.waiting ? entry.delay : 0.0f;
+    try {
+        entry.system = std::make_unique<PS_ParticleSystem>();
+        entry.system->loadFile(file, PS_ParticleSystem::DEFAULT_GRAVITY);
+        entry.system->scale(entry.scale, entry.scale, entry.scale);
+        entry.system->setPosition(entry.position);
+    } catch (R_Exception* e) {
+        Sys->verbose("Particle::Error::%s\n", e->getErrorMessage());
+        throw;
+    }
+    entry.MeshName = meshName;
+    // Only a whole entry joins the list, so a refused one leaves nothing behind.
+    m_entries.push_back(std::move(entry));
+    Sys->verbose("Particle parser end.\n");
+}
+
+void ScriptParticle::bind(ScriptLoader::demoItem* item)
+{
+    ScriptBlock::bind(item);
+    if (!item) {
+        Sys->verbose("Particle's demoItem is null.\n");
+        return;
+    }
+    if (!item->scene) {
+        Sys->verbose("Particle's scene is NULL.\n");
+        return;
+    }
+    if (m_entries.empty()) {
+        Sys->verbose("Particle list is empty!\n");
+        return;
+    }
+    for (stParticle& entry : m_entries) {
+        entry.target = nullptr;
+        entry.mesh = nullptr;
+        if (!entry.Target.empty()) {
+            entry.target = ScriptLoader::findObject(item, entry.Target.c_str());
+            if (!entry.target)
+                Sys->verbose("Particle's target %s not found.\n", entry.Target.c_str());
+            if (entry.target && !entry.MeshName.empty()) {
+                KF::KF_VirtualObject& object = *entry.target->object;
+                for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
+                    if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
+                        entry.mesh = dynamic_cast<P_Mesh*>(mesh);
+                        break;
+                    }
+            }
+            place(entry);
+        }
+        entry.system->addTo(item->scene.get());
+        place(entry);
+        entry.system->restart();
+        entry.timeSinceRestart = 0;
+    }
+}
+
+void ScriptParticle::place(stParticle& entry)
+{
+    if (!entry.active || !entry.target)
+        return;
+    P_Mesh* mesh = entry.mesh;
+    if (!mesh) {
+        KF::KF_VirtualObject& object = *entry.target->object;
+        mesh = dynamic_cast<P_Mesh*>(object.getFirstMesh());
+    }
+    if (!mesh) {
+        Sys->verbose("Particle's target object:%s's has no meshes.\n", entry.Target.c_str());
+        return;
+    }
+    PS_ParticleSystem& system = *entry.system;
+    const P_BaseObject::Matrix& local = mesh->getLocalMatrix();
+    P_BaseObject::Matrix& placed = system.accessLocalMatrix();
+    placed = local;
+    placed.translation = placed.translation + M_Matrix3Template<float>::transform(entry.position, local.row);
+    system.invalidateMatrices();
+}
+
+void ScriptParticle::update(float dt)
+{
+    for (stParticle& entry : m_entries) {
+        if (!entry.active)
+            continue;
+        float used = dt;
+        if (entry.waiting) {
+            entry.delayTimer -= dt;
+            if (entry.delayTimer <= 0) {
+                used = dt + entry.delayTimer;
+                entry.delayTimer = 0;
+                entry.system->setPaused(false);
+                entry.waiting = false;
+            } else {
+                entry.system->setPaused(true);
+            }
+        }
+        if (entry.timeSinceRestart > entry.resetTimeOut) {
+            entry.timeSinceRestart = 0;
+            entry.system->restart();
+            if (entry.repeatsLeft != 0 && --entry.repeatsLeft == 0) {
+                entry.active = false;
+                entry.system->remove();
+            }
+        }
+        place(entry);
+        entry.timeSinceRestart += used;
+    }
+}
+
+void ScriptParticle::reset()
+{
+    for (stParticle& entry : m_entries) {
+        if (!entry.active) {
+            entry.active = true;
+            if (m_item && m_item->scene)
+                entry.system->addTo(m_item->scene.get());
+        }
+        entry.repeatsLeft = entry.repeatCount;
+        if (entry.delay > 0) {
+            entry.waiting = true;
+            entry.delayTimer = entry.delay;
+        }
+        entry.timeSinceRestart = 0;
+        entry.system->restart();
+        place(entry);
     }
 }

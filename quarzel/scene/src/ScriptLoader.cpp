@@ -5,6 +5,7 @@
 #include "scene/ScriptBlocks.h"
 #include "scene/keyframe/KF_ObjectAnimation.h"
 #include "scene/keyframe/KF_VertexAnimation.h"
+#include "scene/portal/PortalWorld.h"
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Driver.h>
@@ -49,6 +50,7 @@ constexpr unsigned TEXTURE_CLOCKS = 8;
 constexpr float LOD_NEAR_RANGE = 500.0f;
 constexpr float DEFAULT_FRAME_TIME = 0.014285714f;
 constexpr float LENS_FADE_DISTANCE = 200.0f;
+constexpr int WORLD_FLOOD_DEPTH = 3;
 
 bool startsWith(const char* name, const char* prefix)
 {
@@ -355,6 +357,8 @@ void ScriptLoader::parseItemBlock(demoItem& item, const char* name)
         item.transitionsOut.push_back(parseTransition(s, name));
     } else if (startsWith(name, "flash")) {
         scriptBlock(item.flash, this).parse(script.get(), name);
+    } else if (startsWith(name, "particle")) {
+        scriptBlock(item.particle, this).parse(script.get(), name);
     } else if (startsWith(name, "uvanimation")) {
         scriptBlock(item.uvAnimator, this).parse(script.get(), name);
     } else if (startsWith(name, "hide")) {
@@ -411,6 +415,8 @@ void ScriptLoader::build(demoItem& item)
     loadObjects(item, p);
     checkSyncs(item);
     buildLights(item);
+    if (item.particle)
+        item.particle->bind(&item);
     if (item.uvAnimator)
         item.uvAnimator->bind(&item);
     if (item.flash)
@@ -433,7 +439,7 @@ void ScriptLoader::build(demoItem& item)
     item.currentCamera->animIndex = p.StartCameraIndex;
 
     if (p.MPLevel != "-")
-        configError("World file %s cannot be read", p.MPLevel.c_str());
+        loadWorld(item, p);
     buildLodSets(item);
 }
 
@@ -610,6 +616,24 @@ void ScriptLoader::checkTargets(demoItem& item)
     }
 }
 
+void ScriptLoader::loadWorld(demoItem& item, const stProperties& p)
+{
+    item.world = std::make_unique<PortalWorld>();
+    item.world->setFilterMode(P_Material::FILTER_TRILINEAR);
+    item.world->setBitsPerTexel(textureColorMode);
+    // A benchmark over an empty world would measure nothing: a world that cannot be read is a
+    // refusal (its reason is in the log).
+    if (!item.world->load(p.MPLevel.c_str()))
+        configError("World file %s cannot be read", p.MPLevel.c_str());
+    for (const auto& room : item.world->getRooms())
+        for (const auto& mesh : room->meshes)
+            for (P_PolygonIterator polygon = mesh->object->getFirstPolygon(); polygon.isValid(); ++polygon)
+                if (P_Material* material = polygon->material)
+                    for (int layer = 0; layer < material->getTextureLayerCount(); ++layer)
+                        if (P_Map* map = material->getTexture(layer))
+                            map->addToTextureMemory();
+}
+
 void ScriptLoader::buildLodSets(demoItem& item)
 {
     // The first mesh of that name among the LOD objects' meshes.
@@ -688,6 +712,8 @@ void ScriptLoader::activate(demoItem* item)
         s.fired = 0;
     for (stFade& f : item->fades)
         f.active = f.done = 0;
+    if (item->particle)
+        item->particle->reset();
     if (item->uvAnimator)
         item->uvAnimator->reset();
     if (item->flash)
@@ -850,6 +876,8 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
     driver.object->driveCameraFrame(item.camera.get(), static_cast<int>(driver.animIndex), driver.animFrame);
     if (item.flash)
         item.flash->update(dt);
+    if (item.particle)
+        item.particle->update(dt);
     if (item.uvAnimator)
         item.uvAnimator->update(dt);
     if (item.hider)
@@ -939,12 +967,18 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
             }
         }
     }
-    if (preRenderCallback && item.children.empty())
-        preRenderCallback(item.scene.get(), camera);
-    const int clearing = p.Overlay == 1 ? P_Scene::CLEAR_DEPTH : p.Overlay == 0 ? P_Scene::CLEAR_ALL : P_Scene::CLEAR_NONE;
-    item.scene->render(camera, clearing, 1, 1);
-    if (postRenderCallback && item.children.empty())
-        postRenderCallback(item.scene.get(), camera);
+    if (item.world) {
+        item.world->updateVisibility(*camera, WORLD_FLOOD_DEPTH);
+        item.world->render(*item.scene, *camera, 0, 0, 1);
+    } else {
+        if (preRenderCallback && item.children.empty())
+            preRenderCallback(item.scene.get(), camera);
+        const int clearing =
+            p.Overlay == 1 ? P_Scene::CLEAR_DEPTH : p.Overlay == 0 ? P_Scene::CLEAR_ALL : P_Scene::CLEAR_NONE;
+        item.scene->render(camera, clearing, 1, 1);
+        if (postRenderCallback && item.children.empty())
+            postRenderCallback(item.scene.get(), camera);
+    }
     reportStatistics();
     for (auto& child : item.children)
         updateFrame(*child, dt, 0);
@@ -996,6 +1030,7 @@ void ScriptLoader::freeBuilt(demoItem& item)
     if (transitionOverlay && item.scene && transitionOverlay->getOwnerContainer() == item.scene.get())
         detachOverlay();
     item.flash.reset();
+    item.particle.reset();
     item.uvAnimator.reset();
     item.hider.reset();
     item.currentCamera = nullptr;
@@ -1009,6 +1044,7 @@ void ScriptLoader::freeBuilt(demoItem& item)
         lod.meshSets.clear();
     item.lodObjects.clear();
     item.objects.clear();
+    item.world.reset();
     item.camera.reset();
     item.scene.reset();
     for (stSync& s : item.syncs)

@@ -8,11 +8,13 @@
 
 #include <px_core/G_Color.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 class P_BaseObject;
 class P_Mesh;
+class PS_ParticleSystem;
 
 class ScriptBlock {
 public:
@@ -120,6 +122,49 @@ public:
 
 private:
     std::vector<stAnimate> m_entries;
+};
+
+// [Particle]: a particle system loaded from its file at parse time, put into the item's scene
+// at bind and kept on a mesh of a keyframe object; it can wait a delay after each reset, restart
+// after a time-out and stop after a number of runs.
+class ScriptParticle : public ScriptBlock {
+public:
+    struct stParticle {
+        stParticle();
+        ~stParticle();
+        stParticle(stParticle&&) noexcept;
+        M_Vector3Template<float> position;
+        float scale = 1.0f;
+        float resetTimeOut = 100000.0f;
+        uint32_t looping = 0;
+        float timeSinceRestart = 0;
+        std::string Target;
+        P_Mesh* mesh = nullptr;
+        std::string MeshName;
+        ScriptLoader::stObject* target = nullptr;
+        uint32_t allMeshes = 0, tag = 0;
+        float delay = 0;
+        bool waiting = false;
+        bool active = true;
+        float delayTimer = 0;
+        uint32_t repeatsLeft = NOT_SET, repeatCount = NOT_SET;
+        std::unique_ptr<PS_ParticleSystem> system;
+    };
+
+    explicit ScriptParticle(ScriptLoader* loader) : ScriptBlock(loader) {}
+    ~ScriptParticle() override;
+
+    void parse(R_Script* script, const char* blockName) override;
+    void bind(ScriptLoader::demoItem* item) override;
+    void update(float dt) override;
+    void reset() override;
+
+    const std::vector<stParticle>& entries() const { return m_entries; }
+
+private:
+    void place(stParticle& entry);
+
+    std::vector<stParticle> m_entries;
 };
 
 Glare* newGlare();

@@ -22,9 +22,11 @@ class P_Device;
 class P_Mesh;
 class P_PointLight;
 class P_Scene;
+class PortalWorld;
 class R_Script;
 class ScriptFlash;
 class ScriptHider;
+class ScriptParticle;
 class ScriptUVAnimator;
 
 namespace KF {
@@ -178,6 +180,7 @@ public:
         bool topLevel = false;
         std::unique_ptr<P_Scene> scene;
         std::unique_ptr<P_Camera> camera;
+        std::unique_ptr<PortalWorld> world;
         std::vector<std::unique_ptr<demoItem>> children;
         std::vector<std::unique_ptr<stObject>> objects;
         std::vector<stLight> lights;
@@ -190,6 +193,7 @@ public:
         std::vector<stSound> sounds;
         std::vector<stFade> fades;
         std::unique_ptr<ScriptFlash> flash;
+        std::unique_ptr<ScriptParticle> particle;
         std::unique_ptr<ScriptUVAnimator> uvAnimator;
         std::unique_ptr<ScriptHider> hider;
         stObject* currentCamera = nullptr;
@@ -254,6 +258,7 @@ private:
     void buildLights(demoItem& item);
     void checkTargets(demoItem& item);
     void buildLodSets(demoItem& item);
+    void loadWorld(demoItem& item, const stProperties& p);
     void fireSyncs(demoItem& item);
     void updateFrame(demoItem& item, float dt, int useCameraOverride);
     void renderOnly(demoItem& item, int useCameraOverride);
