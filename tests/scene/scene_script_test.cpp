@@ -2,6 +2,8 @@
 // that items render): the parse walk, the configuration errors with their texts, and a scripted
 // item checked at chosen frames (syncs, fades, flashes, hides, level of detail, transitions).
 #include "BoxFiles.h"
+#include "LevelContent.h"
+#include "ParticleContent.h"
 #include "RenderDevice.h"
 #include "SceneFixtures.h"
 #include "VertexPipeline.h"
@@ -13,6 +15,8 @@
 #include <scene/ScriptBlocks.h>
 #include <scene/ScriptLoader.h>
 #include <scene/keyframe/KF_VirtualObject.h>
+#include <scene/particles/PS_ParticleSystem.h>
+#include <scene/portal/PortalWorld.h>
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Device.h>
@@ -482,6 +486,56 @@ TEST_F(SceneScript, UVAnimationScrollsAndWrapsByWholeUnits)
     P_Mesh& lid = mesh("cam2", "Lid");
     for (P_VertexIterator v = lid.getFirstVertex(); v.isValid(); ++v)
         EXPECT_GE(lid.getSourceData()->getVertexBuffer().getUV(v.getIndex(), 0).v, -1.0f);
+}
+
+TEST_F(SceneScript, ParticlesWaitFollowTheirMeshAndStopAfterTheirRuns)
+{
+    m_folder.write("smoke.rps", writeRPS(smokeParticles()));
+    load(item("[particle] {\nFile = smoke.rps\nTarget = boxes\nMeshName = lid\nPosition = (0.0,1.0,0.0)\nDelay = 0.25\n"
+              "ResetTimeOut = 0.5\nRepeat = 2\n}\n"));
+    const ScriptParticle::stParticle& entry = first()->particle->entries().at(0);
+    PS_ParticleSystem& system = *entry.system;
+    EXPECT_EQ(system.getOwnerContainer(), first()->scene.get());
+    step();
+    EXPECT_TRUE(system.isPaused());  // still in its delay
+    step();
+    EXPECT_FALSE(system.isPaused());
+    const P_Mesh& lid = mesh("boxes", "Lid");
+    const M_Vector3Template<float> expected =
+        lid.getLocalMatrix().translation + M_Matrix3Template<float>::transform({0, 1, 0}, lid.getLocalMatrix().row);
+    EXPECT_NEAR(system.getLocalMatrix().translation.y, expected.y, 1e-4f);
+    EXPECT_NEAR(system.getLocalMatrix().translation.x, expected.x, 1e-4f);
+    for (int k = 3; k <= 10; ++k)
+        step();
+    EXPECT_TRUE(entry.active);
+    step();  // the second restart ends the second run
+    EXPECT_FALSE(entry.active);
+    EXPECT_EQ(system.getOwnerContainer(), nullptr);
+    m_loader->activate(first());
+    EXPECT_TRUE(entry.active);
+    EXPECT_EQ(system.getOwnerContainer(), first()->scene.get());
+}
+
+TEST_F(SceneScript, RefusedParticleFileLeavesNoEntry)
+{
+    m_folder.write("bad.txt", item("[particle] {\nFile = missing.rps\n}\n"));
+    EXPECT_NE(thrownBy([] { ScriptLoader loader("bad.txt"); }), "(nothing thrown)");
+    std::vector<uint8_t> cut = writeRPS(smokeParticles());
+    cut.resize(cut.size() / 2);
+    m_folder.write("cut.rps", cut);
+    m_folder.write("bad.txt", item("[particle_ok] {\nFile = cut.rps\n}\n"));
+    EXPECT_NE(thrownBy([] { ScriptLoader loader("bad.txt"); }), "(nothing thrown)");
+}
+
+TEST_F(SceneScript, ItemsRenderThroughTheirWorld)
+{
+    m_folder.write("level.wld", writeWorld(levelWorld()));
+    load(item("", "MPLevel = level.wld\n"));
+    ASSERT_TRUE(first()->world);
+    EXPECT_FALSE(first()->world->getRooms().empty());
+    EXPECT_EQ(step(), 0);
+    m_loader->unloadScene(first());
+    EXPECT_FALSE(first()->world);
 }
 
 TEST(ColorCasterTest, FixedFadingAndFadesOfNoLength)
