@@ -196,19 +196,7 @@ void earth(SceneOutput& out)
                          : G_Color(20, 60, clampByte(120 + 200 * h));
     }), 90));
     out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
-    const Vec3 sun = vec(-120, 160, 30);
-    out.add(objects, "sun.3ds", write3DS(SceneModel{}, {{"Sun", sun, 1.0f, 0.95f, 0.85f}}));
-    std::vector<VueFrame> light(10 * FPS + 1);
-    for (VueFrame& frame : light)
-        frame.lights.push_back({"Sun", sun, 1.0f, 0.95f, 0.85f});
-    out.add(objects, "sun.vue", bytesOf(writeVUE(light)));
-    std::string script = writeScript({ScriptText("sky")
-                                          .add(ScriptText("geometry").key("3ds", "sun"))
-                                          .add(ScriptText("animation")
-                                                   .key("index", 0)
-                                                   .key("vue", "sun")
-                                                   .key("fps", FPS)
-                                                   .flag("removelights", false))});
+    std::string script = lightObject(out, objects, "sky", "sun", {"Sun", vec(-120, 160, 30), 1.0f, 0.95f, 0.85f}, 10, FPS);
     camera(out, objects, "cam_earth", 10, [](double t) { return vec(40 * std::sin(0.1 * t), -40 * std::cos(0.1 * t), 6); },
            [](double) { return vec(-4, 2, 0); }, script);
     out.add(objects, "cameras.kf", bytesOf(script));

@@ -90,6 +90,24 @@ std::vector<VueFrame> cameraPath(const std::function<Vec3(double)>& eye, const s
     return out;
 }
 
+std::string lightObject(SceneOutput& out, const std::string& folder, const std::string& block, const std::string& file,
+                        const SceneLight3DS& light, double seconds, int fps)
+{
+    out.add(folder, file + ".3ds", write3DS(SceneModel{}, {light}));
+    std::vector<VueFrame> frames(static_cast<size_t>(seconds * fps) + 1);
+    for (VueFrame& frame : frames)
+        frame.lights.push_back({light.name, light.position, light.red, light.green, light.blue});
+    out.add(folder, file + ".vue", bytesOf(writeVUE(frames)));
+    return writeScript({ScriptText(block)
+                            .add(ScriptText("geometry").key("3ds", file))
+                            .add(ScriptText("animation")
+                                     .key("index", 0)
+                                     .key("vue", file)
+                                     .key("fps", fps)
+                                     .flag("tr-only", true)
+                                     .flag("removelights", false))});
+}
+
 std::string cameraObject(const std::string& name, int fps)
 {
     return writeScript({ScriptText(name)
@@ -331,20 +349,10 @@ void raceObjects(SceneOutput& out, const std::string& folder)
     }
     out.add(folder, "cameras.kf", bytesOf(cameras));
 
-    out.add(folder, "sun.3ds", write3DS(SceneModel{}, {{"Sun", SUN, 1.0f, 0.95f, 0.85f}}));
-    std::vector<VueFrame> sun(static_cast<size_t>(frames(Race::CAMERA_FPS)));
-    for (VueFrame& frame : sun)
-        frame.lights.push_back({"Sun", SUN, 1.0f, 0.95f, 0.85f});
-    out.add(folder, "sun.vue", bytesOf(writeVUE(sun)));
-    out.add(folder, "sky.kf", bytesOf(writeScript({ScriptText("sky")
-                                                       .add(ScriptText("geometry").key("3ds", "sun"))
-                                                       .add(ScriptText("animation")
-                                                                .key("index", 0)
-                                                                .key("vue", "sun")
-                                                                .key("fps", static_cast<int>(Race::CAMERA_FPS))
-                                                                .flag("tr-only", true)
-                                                                .flag("removelights", false))},
-                                                  "The low sun ahead of the cars.")));
+    out.add(folder, "sky.kf",
+            bytesOf("; The low sun ahead of the cars.\n"
+                    + lightObject(out, folder, "sky", "sun", {"Sun", SUN, 1.0f, 0.95f, 0.85f}, Race::SECONDS,
+                                  static_cast<int>(Race::CAMERA_FPS))));
 }
 
 // --- scene scripts ------------------------------------------------------------------------------
@@ -540,22 +548,10 @@ void gameScene2(SceneOutput& out)
                 },
                 WALK_SECONDS, Race::CAMERA_FPS))));
     // A lamp over the big hall's middle with a glow.
-    const Vec3 lamp = studio(0, 4.2, 26);
-    out.add(walk, "lamps.3ds", write3DS(SceneModel{}, {{"Lamp01", lamp, 1.0f, 0.85f, 0.6f}}));
-    std::vector<VueFrame> light(static_cast<size_t>(WALK_SECONDS * Race::CAMERA_FPS) + 1);
-    for (VueFrame& frame : light)
-        frame.lights.push_back({"Lamp01", lamp, 1.0f, 0.85f, 0.6f});
-    out.add(walk, "lamps.vue", bytesOf(writeVUE(light)));
     out.add(walk, "cameras.kf",
             bytesOf(cameraObject("cam_walk", static_cast<int>(Race::CAMERA_FPS))
-                    + writeScript({ScriptText("lamps")
-                                       .add(ScriptText("geometry").key("3ds", "lamps"))
-                                       .add(ScriptText("animation")
-                                                .key("index", 0)
-                                                .key("vue", "lamps")
-                                                .key("fps", static_cast<int>(Race::CAMERA_FPS))
-                                                .flag("tr-only", true)
-                                                .flag("removelights", false))})));
+                    + lightObject(out, walk, "lamps", "lamps", {"Lamp01", studio(0, 4.2, 26), 1.0f, 0.85f, 0.6f},
+                                  WALK_SECONDS, static_cast<int>(Race::CAMERA_FPS))));
     addLensPictures(out, folder);
     const auto item = [](const std::string& name, int endFrame) {
         ScriptText walkItem(name);

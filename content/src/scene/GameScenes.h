@@ -32,6 +32,10 @@ std::vector<VueFrame> cameraPath(const std::function<M_Vector3Template<float>(do
                                  const std::function<M_Vector3Template<float>(double)>& target, double seconds,
                                  double fps);
 std::string cameraObject(const std::string& name, int fps);
+// The .kf block of an object holding one light that stays where it is: "<file>.3ds" with the
+// light and "<file>.vue" with its track over the seconds.
+std::string lightObject(SceneOutput& out, const std::string& folder, const std::string& block, const std::string& file,
+                        const SceneLight3DS& light, double seconds, int fps);
 void addLensPictures(SceneOutput& out, const std::string& folder);
 // The demo's scripted parts: the intro and earth, the forest, the shadow part's scene.
 void addDemoScenes(SceneOutput& out);

@@ -24,6 +24,24 @@ void ScriptBlock::bind(ScriptLoader::demoItem* item)
 
 void ScriptBlock::update(float) {}
 
+bool ScriptBlock::bindTo(ScriptLoader::demoItem* item, bool empty, const char* noItem, const char* noScene,
+                         const char* noEntries)
+{
+    m_item = item;
+    const char* problem = !item ? noItem : !item->scene ? noScene : empty ? noEntries : nullptr;
+    if (problem)
+        Sys->verbose("%s", problem);
+    return !problem;
+}
+
+P_Mesh* ScriptBlock::meshNamed(KF::KF_VirtualObject& object, const std::string& name)
+{
+    for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
+        if (strcasecmp(mesh->getName(), name.c_str()) == 0)
+            return dynamic_cast<P_Mesh*>(mesh);
+    return nullptr;
+}
+
 float ScriptBlock::cameraFrame() const
 {
     return m_item && m_item->currentCamera ? m_item->currentCamera->animFrame : 0.0f;
@@ -92,13 +110,7 @@ void ScriptFlash::parse(R_Script* script, const char* blockName)
 
 void ScriptFlash::bind(ScriptLoader::demoItem* item)
 {
-    ScriptBlock::bind(item);
-    if (!item)
-        Sys->verbose("Flash:demoItem is null.\n");
-    else if (!item->scene)
-        Sys->verbose("Flash:scene is NULL.\n");
-    else if (m_entries.empty())
-        Sys->verbose("Flash:list is empty!\n");
+    bindTo(item, m_entries.empty(), "Flash:demoItem is null.\n", "Flash:scene is NULL.\n", "Flash:list is empty!\n");
 }
 
 G_Color ScriptFlash::colourAt(const stFlash& flash, float f)
@@ -182,19 +194,9 @@ void ScriptHider::parse(R_Script* script, const char* blockName)
 
 void ScriptHider::bind(ScriptLoader::demoItem* item)
 {
-    ScriptBlock::bind(item);
-    if (!item) {
-        Sys->verbose("Hider's demoItem is null.\n");
+    if (!bindTo(item, m_entries.empty(), "Hider's demoItem is null.\n", "Hider's scene is NULL.\n",
+                "Hider list is empty!\n"))
         return;
-    }
-    if (!item->scene) {
-        Sys->verbose("Hider's scene is NULL.\n");
-        return;
-    }
-    if (m_entries.empty()) {
-        Sys->verbose("Hider list is empty!\n");
-        return;
-    }
     for (stHide& entry : m_entries) {
         entry.targetObject = nullptr;
         entry.mesh = nullptr;
@@ -207,12 +209,7 @@ void ScriptHider::bind(ScriptLoader::demoItem* item)
         }
         if (entry.MeshName.empty())
             continue;
-        KF::KF_VirtualObject& object = *entry.targetObject->object;
-        for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
-            if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
-                entry.mesh = dynamic_cast<P_Mesh*>(mesh);
-                break;
-            }
+        entry.mesh = meshNamed(*entry.targetObject->object, entry.MeshName);
         if (!entry.mesh)
             Sys->verbose("Hider:Object %s:Mesh %s not found.\n", entry.Target.c_str(), entry.MeshName.c_str());
     }
@@ -282,19 +279,9 @@ void ScriptUVAnimator::parse(R_Script* script, const char* blockName)
 
 void ScriptUVAnimator::bind(ScriptLoader::demoItem* item)
 {
-    ScriptBlock::bind(item);
-    if (!item) {
-        Sys->verbose("UVAnimation's demoItem is null.\n");
+    if (!bindTo(item, m_entries.empty(), "UVAnimation's demoItem is null.\n", "UVAnimation's scene is NULL.\n",
+                "UVAnimation list is empty!\n"))
         return;
-    }
-    if (!item->scene) {
-        Sys->verbose("UVAnimation's scene is NULL.\n");
-        return;
-    }
-    if (m_entries.empty()) {
-        Sys->verbose("UVAnimation list is empty!\n");
-        return;
-    }
     for (stAnimate& entry : m_entries) {
         entry.target = nullptr;
         entry.mesh = nullptr;
@@ -307,12 +294,7 @@ void ScriptUVAnimator::bind(ScriptLoader::demoItem* item)
         }
         if (entry.MeshName.empty())
             continue;
-        KF::KF_VirtualObject& object = *entry.target->object;
-        for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
-            if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
-                entry.mesh = dynamic_cast<P_Mesh*>(mesh);
-                break;
-            }
+        entry.mesh = meshNamed(*entry.target->object, entry.MeshName);
         if (!entry.mesh)
             Sys->verbose("UVAnimate:Object %s:Mesh %s not found.\n", entry.Target.c_str(), entry.MeshName.c_str());
     }
@@ -436,19 +418,9 @@ void ScriptParticle::parse(R_Script* script, const char* blockName)
 
 void ScriptParticle::bind(ScriptLoader::demoItem* item)
 {
-    ScriptBlock::bind(item);
-    if (!item) {
-        Sys->verbose("Particle's demoItem is null.\n");
+    if (!bindTo(item, m_entries.empty(), "Particle's demoItem is null.\n", "Particle's scene is NULL.\n",
+                "Particle list is empty!\n"))
         return;
-    }
-    if (!item->scene) {
-        Sys->verbose("Particle's scene is NULL.\n");
-        return;
-    }
-    if (m_entries.empty()) {
-        Sys->verbose("Particle list is empty!\n");
-        return;
-    }
     for (stParticle& entry : m_entries) {
         entry.target = nullptr;
         entry.mesh = nullptr;
@@ -456,14 +428,8 @@ void ScriptParticle::bind(ScriptLoader::demoItem* item)
             entry.target = ScriptLoader::findObject(item, entry.Target.c_str());
             if (!entry.target)
                 Sys->verbose("Particle's target %s not found.\n", entry.Target.c_str());
-            if (entry.target && !entry.MeshName.empty()) {
-                KF::KF_VirtualObject& object = *entry.target->object;
-                for (P_VirtualObject* mesh = object.getFirstMesh(); mesh; mesh = object.getNextMesh())
-                    if (strcasecmp(mesh->getName(), entry.MeshName.c_str()) == 0) {
-                        entry.mesh = dynamic_cast<P_Mesh*>(mesh);
-                        break;
-                    }
-            }
+            if (entry.target && !entry.MeshName.empty())
+                entry.mesh = meshNamed(*entry.target->object, entry.MeshName);
             place(entry);
         }
         entry.system->addTo(item->scene.get());

@@ -16,6 +16,10 @@ class P_BaseObject;
 class P_Mesh;
 class PS_ParticleSystem;
 
+namespace KF {
+class KF_VirtualObject;
+}
+
 class ScriptBlock {
 public:
     explicit ScriptBlock(ScriptLoader* loader) : m_loader(loader) {}
@@ -31,6 +35,11 @@ public:
 protected:
     // The bound item's camera frame; 0 before binding or without a camera object.
     float cameraFrame() const;
+    // Remembers the item; false, with the matching text logged, when there is no item, the item
+    // has no scene or the block has no entries.
+    bool bindTo(ScriptLoader::demoItem* item, bool empty, const char* noItem, const char* noScene, const char* noEntries);
+    // The first mesh of the object whose name equals name without regard to case; none.
+    static P_Mesh* meshNamed(KF::KF_VirtualObject& object, const std::string& name);
 
     ScriptLoader* m_loader;
     ScriptLoader::demoItem* m_item = nullptr;
