@@ -40,7 +40,7 @@ struct SceneFiles {
         device->initMatchingCPUDriver();
         File->openArchive(QZ_DIST_DIR "/quarzel.qza");
         File->changeDirectory(SCENE_FOLDER);
-        for (const char* folder : {"race", "race/textures", "gfx"})
+        for (const char* folder : {"race", "race/textures", "gfx", "particles"})
             for (const char* name = File->findFirst((std::string(folder) + "/*").c_str()); name; name = File->findNext()) {
                 const std::string path = std::string(folder) + "/" + name;
                 if (File->isDirectory(path.c_str()))
