@@ -95,7 +95,6 @@ private:
     // outcode; all ones where no bounding test ran).
     void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned planes);
     G_FColor startColour(const P_Material& material, bool lit) const;
-    void multiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
     void singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode);
     // False when the material draws nothing.
     bool prepareMaterial(P_Material& material);
