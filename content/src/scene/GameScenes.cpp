@@ -493,11 +493,14 @@ void walkAt(double t, Vec3& eye, Vec3& target)
 constexpr double WALK_SECONDS = 35;
 
 // The man's walk cycle repeated while he crosses the big hall (engine x from -6 to 6 at z 26).
+// Frame 0 is his bind pose where his skin was modelled (the skin binds to the skeleton as it
+// stands when loaded); he is in the hall from frame 1, out of the camera's sight meanwhile.
 std::vector<VueFrame> manAcrossTheHall()
 {
     const std::vector<VueFrame> cycle = manWalkFrames();
     std::vector<VueFrame> out(static_cast<size_t>(WALK_SECONDS * ManWalk::FPS) + 1);
-    for (size_t f = 0; f < out.size(); ++f) {
+    out[0] = cycle[0];
+    for (size_t f = 1; f < out.size(); ++f) {
         out[f] = cycle[f % cycle.size()];
         const double x = -6.0 + 12.0 * static_cast<double>(f) / static_cast<double>(out.size() - 1);
         for (VueTransform& bone : out[f].transforms)
