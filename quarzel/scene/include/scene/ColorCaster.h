@@ -1,5 +1,4 @@
 #pragma once
-<<<<<<< HEAD
 // A per-vertex lighting object that paints every vertex of the material it lights with one
 // colour: `to` when fixed, otherwise a fade from `from` to `to` over `duration` seconds.
 //
@@ -10,20 +9,10 @@
 #include "qe_core/P_ActionObject.h"
 #include "px_core/G_FColor.h"
 #include "yr_core/R_Timer.h"
-=======
-// Per-vertex lighting objects that paint every vertex of their material with one colour: a
-// ColorCaster either fixed or fading from one colour to another over a time, a GlowColorCaster
-// always white.
-
-#include <px_core/G_FColor.h>
-#include <qe_core/P_ActionObject.h>
-#include <yr_core/R_Timer.h>
->>>>>>> c6dadc0 (Scene scripts: ScriptLoader parses [Animation] items with their records, loads their keyframe objects, lights with lens and glow reflections, LOD sets, flash and hide blocks, and runs the frame loop (syncs, transitions through a Glare, fades, LOD, render); ColorCaster, Glare, LensReflection, GlowReflection; P_Mesh carries a script-flags word (plug-in ABI 4). No world or particle/UV blocks yet; untested)
 
 class ColorCaster : public P_LightingObject {
 public:
     ColorCaster();
-<<<<<<< HEAD
 
     void startFade(const G_FColor& fromColour, const G_FColor& toColour, float seconds);
     // The colour of the next vertex: advances the fade by one timer sample unless fixed.
@@ -37,24 +26,8 @@ public:
     R_Timer timer;
     bool fixed = false;
 };
-=======
-    ~ColorCaster() override;
 
-    // A fade from `from` to `to` over `seconds`, starting now.
-    void startFade(const G_FColor& fromColour, const G_FColor& toColour, float seconds);
-    // The colour the next vertex gets (advances the fade by the time since the last sample).
-    G_FColor nextColour();
-
-    void execute(int first, int end, P_BasePipeline& pipeline) override;
-
-    G_FColor from{0, 0, 0, 255};
-    G_FColor to{0, 0, 0, 255};
-    float progress = 1.0f;
-    float duration = 0.0f;  // a fade of no length is finished at once
-    R_Timer timer;
-    bool fixed = false;
-};
-
+// Paints every vertex white (the glows' material).
 class GlowColorCaster : public P_LightingObject {
 public:
     ~GlowColorCaster() override;
@@ -63,4 +36,3 @@ public:
 
 // The program's one white caster.
 GlowColorCaster& glowColorCaster();
->>>>>>> c6dadc0 (Scene scripts: ScriptLoader parses [Animation] items with their records, loads their keyframe objects, lights with lens and glow reflections, LOD sets, flash and hide blocks, and runs the frame loop (syncs, transitions through a Glare, fades, LOD, render); ColorCaster, Glare, LensReflection, GlowReflection; P_Mesh carries a script-flags word (plug-in ABI 4). No world or particle/UV blocks yet; untested)
