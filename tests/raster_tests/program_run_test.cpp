@@ -80,10 +80,11 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
     // F12 into the display window every few seconds. The run ends with the project handed to
     // Tallyview in the temporary folder (no overall score).
     const std::string handedOver = session.tempFolder() + "LastI.qzp";
+    const std::string error = "Quarzel Error";  // waits for Return: the run would never end
     unsigned presses = 0;
     const bool ended = waitFor(
         [&] {
-            if (fs::exists(handedOver) || windowExists(aborted))
+            if (fs::exists(handedOver) || windowExists(aborted) || windowExists(error))
                 return true;
             QThread::msleep(3000);
             xdotool({"keydown", "F12"});
@@ -94,6 +95,7 @@ TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheP
         },
         500.0);
     ASSERT_TRUE(ended);
+    ASSERT_FALSE(windowExists(error)) << "an error box stopped the run";
     ASSERT_FALSE(windowExists(aborted)) << "the run lost the display window's focus";
     EXPECT_GT(presses, 10u);
 

@@ -241,6 +241,31 @@ TEST_F(FileTest, ChangeDirectoryEntersFoldersThatExistOnlyInTheArchive)
     EXPECT_EQ(fs::current_path(), pack / "Real");
 }
 
+// A program folder whose data folder is a link to elsewhere (a copied program beside a shared
+// data folder that caches were written to) still finds the archive-only folders below it, and
+// an archive reached through a link still serves the folders below the link.
+TEST_F(FileTest, LinkedFoldersKeepTheirPlaceInTheArchivesTree)
+{
+    useArchive({{"data/fillrate/plate.tga", "plate"}});
+    const fs::path pack = m_root / "pack";
+    fs::create_directories(m_root / "shared" / "data" / "gamescene1");
+    fs::create_directory_symlink(m_root / "shared" / "data", pack / "data");
+
+    ASSERT_TRUE(File->changeDirectory("data\\fillrate"));
+    EXPECT_EQ(File->getCurrentDirectory(), (pack / "data/fillrate").string());
+    EXPECT_EQ(File->where("plate.tga"), R_File::InArchive);
+    EXPECT_EQ(found("*.tga"), std::vector<std::string>{"plate.tga"});
+    ASSERT_TRUE(File->changeDirectory("..\\.."));
+    EXPECT_EQ(File->getCurrentDirectory(), pack.string());
+
+    fs::remove(pack / "data");
+    fs::create_directory_symlink(pack, m_root / "linked");
+    File->openArchive((m_root / "linked" / "quarzel.qza").c_str());
+    ASSERT_TRUE(File->changeDirectory((m_root / "linked" / "data" / "fillrate").c_str()));
+    EXPECT_EQ(File->where("plate.tga"), R_File::InArchive);
+    EXPECT_EQ(found("*.tga"), std::vector<std::string>{"plate.tga"});
+}
+
 TEST_F(FileTest, Crc32IsTheStandardChecksum)
 {
     write(m_root / "check.txt", "123456789");

@@ -136,6 +136,10 @@ std::string privateTemporaryFolder()
 struct R_File::State {
     std::string lastWorkingFolder = "/";
     std::string archiveTail;  // folders that exist only in the archive, below the working folder
+    // The working folder as changeDirectory reached it, and as the system reports it: a data
+    // folder that is a link beside the archive must keep its place below the archive's folder.
+    std::string reachedFolder;
+    std::string reachedPhysical;
     int archiveHandling = 1;
     bool archiveChosen = false;
     std::unique_ptr<R_FileArchive> archiveInUse;
@@ -146,7 +150,7 @@ struct R_File::State {
     {
         char folder[PATH_MAX];
         if (getcwd(folder, sizeof folder))
-            lastWorkingFolder = folder;
+            lastWorkingFolder = folder == reachedPhysical ? reachedFolder : std::string(folder);
         return R_FilePath::join(lastWorkingFolder, archiveTail);
     }
 
@@ -173,11 +177,21 @@ struct R_File::State {
         return archiveInUse.get();
     }
 
+    // Where an absolute path lies in the archive: as written, or with its links resolved for an
+    // archive that was reached through a link.
+    static bool inArchive(const R_FileArchive& active, const std::string& absolutePath, std::string* relative)
+    {
+        if (R_FilePath::inside(absolutePath, active.root(), relative))
+            return true;
+        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+        return R_FilePath::inside(R_FilePath::join(physical(onDisk.existing), onDisk.rest), active.root(), relative);
+    }
+
     const R_FileArchive::Entry* archived(const std::string& absolutePath)
     {
         R_FileArchive* active = archiveHandling ? archive() : nullptr;
         std::string relative;
-        if (!active || !R_FilePath::inside(absolutePath, active->root(), &relative))
+        if (!active || !inArchive(*active, absolutePath, &relative))
             return nullptr;
         return active->find(relative);
     }
@@ -437,6 +451,9 @@ int R_File::changeDirectory(const char* name)
     }
     if (chdir(onDisk.existing.c_str()) != 0)
         return 0;
+    char reached[PATH_MAX];
+    m_state->reachedFolder = onDisk.existing;
+    m_state->reachedPhysical = getcwd(reached, sizeof reached) ? reached : "";
     m_state->archiveTail = tail;
     return 1;
 }
@@ -469,7 +486,7 @@ const char* R_File::findFirst(const char* pattern)
     }
     R_FileArchive* active = s.archiveHandling ? s.archive() : nullptr;
     std::string relative;
-    if (active && R_FilePath::inside(folder, active->root(), &relative))
+    if (active && State::inArchive(*active, folder, &relative))
         for (const R_FileArchive::Entry* entry : active->files(relative)) {
             const std::string name = R_FilePath::nameOf("/" + entry->name);
             if (R_FilePath::matchesWildcard(mask, name) && !onDisk.count(R_FilePath::lower(name)))

@@ -16,7 +16,9 @@
 //
 // changeDirectory changes the process's working folder, so that code opening relative names
 // by itself sees the same folder; entering a folder that exists only in the archive keeps the
-// working folder at its deepest existing ancestor and remembers the rest.
+// working folder at its deepest existing ancestor and remembers the rest. The working folder
+// keeps the path it was entered by, links included, so that a linked folder beside the archive
+// still lies in the archive's tree.
 //
 // Failures of load and size, and of openArchive, tmpName and getTempFolder, throw
 // R_FileException with a message naming the file; the other calls return their failure value.
