@@ -4,12 +4,13 @@
 // folder first, so the probe needs no archive.
 //
 //   scene_probe --script data/gamescene1/GameScene1.txt [--item 0] [--driver null|d3d]
-//               [--dt 0.0285714] [--frames N] [--shots 0.5,6.0] [--out folder] [--work folder]
+//               [--dt 0.0285714] [--frames N] [--shots 0.5,6.0] [--ends-at 24.0] [--out folder]
+//               [--work folder]
 //
 // The scene folder (the script's folder) becomes the current folder before the script is
 // opened, as the game tests do. Without --frames the item runs until update reports its end
-// (at most ten minutes of scene time). Exit status 0 when the item ended, 1 when it did not,
-// 2 on an error.
+// (at most ten minutes of scene time). Exit status 0 when the item ended (within a frame of
+// --ends-at, when given) and some frame drew polygons, 1 when not, 2 on an error.
 #include "RenderDevice.h"
 #include "LevelContent.h"
 #include "ParticleContent.h"
@@ -49,6 +50,7 @@ struct Options {
     std::string driver = "null";
     float dt = 1.0f / 35.0f;
     long frames = -1;
+    float endsAt = -1.0f;
     std::vector<float> shots;
     std::string out = "scene_probe_out";
     std::string work;
@@ -68,6 +70,8 @@ bool parseOptions(int argc, char** argv, Options& o)
             o.dt = std::stof(value);
         else if (key == "--frames")
             o.frames = std::stol(value);
+        else if (key == "--ends-at")
+            o.endsAt = std::stof(value);
         else if (key == "--out")
             o.out = value;
         else if (key == "--work")
@@ -208,6 +212,7 @@ int run(const Options& o)
         ScriptLoader::demoItem* item = loader.getItems()[o.item].get();
         Glare overlay;
         int32_t objects = 0, polygons = 0, inView = 0;
+        bool drewPolygons = false;
         loader.transitionOverlay = &overlay;
         loader.statisticsDevice = device;
         loader.objectsInViewVolumeOut = &objects;
@@ -237,10 +242,18 @@ int run(const Options& o)
                     std::snprintf(name, sizeof name, "shot_%06.2f", static_cast<double>(o.shots[s]));
                     savePicture(shot, out.string(), name);
                 }
+            drewPolygons = drewPolygons || polygons > 0;
             if (ended && o.frames < 0) {
-                status = 0;
+                status = o.endsAt < 0 || std::fabs(time - o.endsAt) <= o.dt ? 0 : 1;
+                if (status)
+                    std::fprintf(stderr, "scene_probe: the item ended at %.4f s, not at %.4f s\n",
+                                 static_cast<double>(time), static_cast<double>(o.endsAt));
                 break;
             }
+        }
+        if (!drewPolygons) {
+            std::fprintf(stderr, "scene_probe: no frame drew a polygon\n");
+            status = 1;
         }
         loader.unloadScene(item);
     }
@@ -258,7 +271,7 @@ int main(int argc, char** argv)
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr, "usage: scene_probe --script <file> [--item n] [--driver null|d3d] [--dt s] "
-                             "[--frames n] [--shots t1,t2] [--out folder] [--work folder]\n");
+                             "[--frames n] [--shots t1,t2] [--ends-at s] [--out folder] [--work folder]\n");
         return 2;
     }
     try {
