@@ -22,9 +22,12 @@ namespace {
 
 constexpr unsigned kBumpId = 24;
 constexpr int kTexels = 256;  // the height field's side
-constexpr const char* kTurning = "[bumpmap]\n{\n    LightRotation = 90.0\n    WaveAmplitude = 0.0\n}\n";
-constexpr const char* kNoOffset =
-    "[bumpmap]\n{\n    LightRotation = 90.0\n    WaveAmplitude = 0.0\n    BumpFactor = 0.0\n    BumpAmbient = 0.0\n}\n";
+// A white ambient: the plate starts from its own colour, so its level areas look alike wherever
+// the light is and the relief alone tells the variants from the plain picture.
+constexpr const char* kTurning =
+    "[bumpmap]\n{\n    SceneAmbient = (255.0,255.0,255.0)\n    LightRotation = 90.0\n    WaveAmplitude = 0.0\n}\n";
+constexpr const char* kNoOffset = "[bumpmap]\n{\n    SceneAmbient = (255.0,255.0,255.0)\n    LightRotation = 90.0\n"
+                                  "    WaveAmplitude = 0.0\n    BumpFactor = 0.0\n    BumpAmbient = 0.0\n}\n";
 
 int brightness(const G_Color& c)
 {
