@@ -59,21 +59,19 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
 
 void P_PolygonBuffer::sortByMaterial()
 {
-    std::vector<Polygon*> chain;
+    // Each polygon with its material's rank of first appearance, looked up once.
+    std::vector<std::pair<size_t, Polygon*>> chain;
     std::unordered_map<const P_Material*, size_t> group;
-    for (Polygon* p = m_first; p; p = p->next) {
-        chain.push_back(p);
-        group.emplace(p->material, group.size());
-    }
+    for (Polygon* p = m_first; p; p = p->next)
+        chain.emplace_back(group.emplace(p->material, group.size()).first->second, p);
     if (chain.empty())
         return;
-    std::stable_sort(chain.begin(), chain.end(),
-                     [&](const Polygon* a, const Polygon* b) { return group[a->material] < group[b->material]; });
+    std::stable_sort(chain.begin(), chain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i + 1 < chain.size(); ++i)
-        chain[i]->next = chain[i + 1];
-    chain.back()->next = nullptr;
-    m_first = chain.front();
-    m_last = chain.back();
+        chain[i].second->next = chain[i + 1].second;
+    chain.back().second->next = nullptr;
+    m_first = chain.front().second;
+    m_last = chain.back().second;
     markSamePlanes();
 }
 

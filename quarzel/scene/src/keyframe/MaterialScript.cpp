@@ -440,10 +440,14 @@ private:
                     return false;
             return true;
         };
-        for (size_t i = found + 1; i-- > 0;)
+        // Only the run of polygons with that first corner can fit.
+        const auto startsThere = [&](size_t i) {
+            return compare(first, part.vertices[static_cast<size_t>(part.polygons[i].corners[0].vertex)]) == 0;
+        };
+        for (size_t i = found + 1; i-- > 0 && startsThere(i);)
             if (fits(part.polygons[i]))
                 return &part.polygons[i];
-        for (size_t i = found + 1; i < part.polygons.size(); ++i)
+        for (size_t i = found + 1; i < part.polygons.size() && startsThere(i); ++i)
             if (fits(part.polygons[i]))
                 return &part.polygons[i];
         // A face found at its first corner only is as unmapped as one not found at all.
