@@ -1,5 +1,5 @@
 // The demo's scripted parts: the intro's spinning emblem (two items), the earth turning in the
-// sun, a flight through a forest, and the shadow part's pillars with the "Spycam" path.
+// sun, a flight through a forest, and the shadow part's lamp "Spycam" over pillars and an arch.
 #include "GameScenes.h"
 #include "ScenePictures.h"
 #include "SceneShapes.h"
@@ -275,45 +275,125 @@ void forest(SceneOutput& out)
     out.add(folder, "forest.txt", bytesOf(writeScript({item}, "A flight through the forest, 20 seconds.")));
 }
 
-// --- the shadow part: pillars round a plinth, seen from the "Spycam" path --------------------------------
+// --- the shadow part: a lamp ("Spycam") circling over pillars and an arch ------------------------------
 
-SceneModel pillars()
+constexpr double SHADOW_SECONDS = 28;
+constexpr double LAMP_RADIUS = 14, LAMP_HEIGHT = 22;
+
+// Where the lamp hangs and the point of the floor it lights (3D Studio axes).
+Vec3 lampPosition(double t)
+{
+    const double a = 0.35 * t;
+    return vec(LAMP_RADIUS * std::cos(a), LAMP_RADIUS * std::sin(a), LAMP_HEIGHT);
+}
+
+Vec3 lampTarget(double t)
+{
+    const double a = 0.35 * t + PI;
+    return vec(3 * std::cos(a), 3 * std::sin(a), 0);
+}
+
+// The casters and receivers in triangles: a floor, four pillars and a round arch between them.
+SceneModel shadowSet()
 {
     SceneModel model;
     model.materials = {{"stone", "stone.tga"}};
     SceneMesh mesh;
-    mesh.name = "pillars";
-    for (int i = 0; i < 6; ++i) {
-        const double a = 2 * PI * i / 6;
-        const float x = static_cast<float>(8 * std::cos(a)), y = static_cast<float>(8 * std::sin(a));
-        addBox(mesh, {x - 0.8f, y - 0.8f, 0}, {x + 0.8f, y + 0.8f, 7}, 0, 0.25f);
+    mesh.name = "Shadows";
+    addPolygon(mesh, {{-24, -24, 0}, {24, -24, 0}, {24, 24, 0}, {-24, 24, 0}}, {0, 0, 1}, 1, 0, 0.1f);
+    for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 ? 9.0f : -9.0f, y = i / 2 ? 9.0f : -9.0f;
+        addBox(mesh, {x - 1, y - 1, 0}, {x + 1, y + 1, 9}, 0, 0.25f);
     }
-    addBox(mesh, {-2, -2, 0}, {2, 2, 2}, 0, 0.25f);
-    addBox(mesh, {-20, -20, -0.5f}, {20, 20, 0}, 0, 0.1f);
+    // The arch: a half ring of inner radius 4 and outer 5.5 in the x-z plane, 2 units deep.
+    constexpr int SEGMENTS = 8;
+    constexpr float INNER = 4.0f, OUTER = 5.5f, Y0 = -1.0f, Y1 = 1.0f;
+    const auto at = [](float radius, int k, float y) {
+        const double a = PI * k / SEGMENTS;
+        return vec(radius * std::cos(a), y, radius * std::sin(a));
+    };
+    for (int k = 0; k < SEGMENTS; ++k) {
+        const double mid = PI * (k + 0.5) / SEGMENTS;
+        const Vec3 out = vec(std::cos(mid), 0, std::sin(mid));
+        addPolygon(mesh, {at(OUTER, k, Y0), at(OUTER, k + 1, Y0), at(OUTER, k + 1, Y1), at(OUTER, k, Y1)}, out, 2, 0, 0.25f);
+        addPolygon(mesh, {at(INNER, k, Y0), at(INNER, k + 1, Y0), at(INNER, k + 1, Y1), at(INNER, k, Y1)}, out * -1.0f, 2, 0,
+                   0.25f);
+        addPolygon(mesh, {at(INNER, k, Y0), at(OUTER, k, Y0), at(OUTER, k + 1, Y0), at(INNER, k + 1, Y0)}, vec(0, -1, 0), 4, 0,
+                   0.25f);
+        addPolygon(mesh, {at(INNER, k, Y1), at(OUTER, k, Y1), at(OUTER, k + 1, Y1), at(INNER, k + 1, Y1)}, vec(0, 1, 0), 4, 0,
+                   0.25f);
+    }
+    for (int end = 0; end <= SEGMENTS; end += SEGMENTS)
+        addPolygon(mesh, {at(INNER, end, Y0), at(OUTER, end, Y0), at(OUTER, end, Y1), at(INNER, end, Y1)}, vec(0, 0, -1), 8,
+                   0, 0.25f);
     model.meshes = {mesh};
     return model;
+}
+
+// The lamp: a small box whose frame is the light's. Its y axis (the light's view axis once the
+// axes are turned to the engine's) points at the lit spot on the floor.
+std::vector<VueFrame> lampFrames(const std::string& meshName)
+{
+    std::vector<VueFrame> frames(static_cast<size_t>(SHADOW_SECONDS * FPS) + 1);
+    for (size_t f = 0; f < frames.size(); ++f) {
+        const double t = static_cast<double>(f) / FPS;
+        const Vec3 p = lampPosition(t), q = lampTarget(t);
+        Vec3 forward = q - p;
+        forward = forward * (1.0f / std::sqrt(Vec3::dot(forward, forward)));
+        Vec3 side = Vec3(forward.y, -forward.x, 0.0f);
+        side = side * (1.0f / std::sqrt(Vec3::dot(side, side)));
+        const Vec3 up(side.y * forward.z - side.z * forward.y, side.z * forward.x - side.x * forward.z,
+                      side.x * forward.y - side.y * forward.x);
+        M_Matrix3Template<float> frame;
+        frame.row[0] = side;
+        frame.row[1] = forward;
+        frame.row[2] = up;
+        frames[f].transforms.push_back({meshName, frame, p});
+    }
+    return frames;
 }
 
 void shadows(SceneOutput& out)
 {
     const std::string folder = "data/demo/shadows", objects = folder + "/objects";
-    SceneModel model = pillars();
-    model.meshes[0].name = "Shadows";
-    modelObject(out, objects, "Shadows", model, 0, nullptr, false);
+    modelObject(out, objects, "Shadows", shadowSet(), 0, nullptr, false);
     out.add(objects + "/textures", "stone.tga", tga(noisy(32, 31, 150, 140, 125, 40)));
+
+    SceneModel lamp;
+    lamp.materials = {{"brass", "brass.tga"}};
+    SceneMesh body;
+    body.name = "lamp";
+    addBox(body, {-0.6f, -0.6f, -0.6f}, {0.6f, 0.6f, 0.6f}, 0, 0.5f);
+    lamp.meshes = {body};
+    out.model(objects, "spycam", lamp);
+    out.add(objects + "/textures", "brass.tga", tga(noisy(16, 47, 230, 190, 90, 20)));
+    out.add(objects, "spycam.vue", bytesOf(writeVUE(lampFrames(body.name))));
+    out.add(objects, "spycam.kf",
+            bytesOf(writeScript({ScriptText("Spycam")
+                                     .add(ScriptText("geometry").key("3ds", "spycam"))
+                                     .add(ScriptText("animation").key("index", 0).key("vue", "spycam").key("fps", FPS).flag("tr-only", true))
+                                     .add(ScriptText("materials")
+                                              .add(ScriptText("source").key("qzs", "spycam").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "*").flag("fogging", false)))})));
+
     out.add(folder, "light.jpg", writeJpeg(picture(64, [](unsigned x, unsigned y) {
-        const float dx = static_cast<float>(x) - 31.5f, dy = static_cast<float>(y) - 31.5f;
-        const float v = std::clamp(1.0f - std::sqrt(dx * dx + dy * dy) / 32.0f, 0.0f, 1.0f);
-        return G_Color(clampByte(255 * v), clampByte(240 * v), clampByte(200 * v));
+        // A soft round spot: full in the middle, falling off smoothly to black at the rim.
+        const float dx = (static_cast<float>(x) - 31.5f) / 32.0f, dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        const float v = r >= 1.0f ? 0.0f : 0.5f + 0.5f * static_cast<float>(std::cos(PI * r));
+        return G_Color(clampByte(255 * v), clampByte(245 * v), clampByte(215 * v));
     }), 90));
     out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
     std::string cameras;
-    camera(out, objects, "Spycam", 16, [](double t) { return vec(26 * std::cos(0.3 * t), 26 * std::sin(0.3 * t), 10 - 0.3 * t); },
-           [](double) { return vec(0, 0, 2); }, cameras);
+    camera(out, objects, "cam_view", SHADOW_SECONDS,
+           [](double t) { return vec(-34 + 0.8 * t, -30, 26 - 0.2 * t); }, [](double) { return vec(0, 0, 2); }, cameras);
     out.add(objects, "cameras.kf", bytesOf(cameras));
     ScriptText item("animation_shadows");
-    item.add(properties("objects", "Spycam", 1.0, 300, 20, 20, 30));
-    out.add(folder, "shadows.txt", bytesOf(writeScript({item}, "The shadow part's scene: pillars round a plinth, 16 seconds.")));
+    // The shadow pass clears the frame and lays the casters down first; the scene draws over it.
+    item.add(properties("objects", "cam_view", 1.0, 300, 20, 20, 30).key("Overlay", 2))
+        .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1));
+    out.add(folder, "shadows.txt",
+            bytesOf(writeScript({item}, "The shadow part's scene: a lamp circling over pillars and an arch, 28 seconds.")));
 }
 
 }  // namespace

@@ -17,10 +17,21 @@
 namespace {
 
 constexpr int kMinimumCapacity = 256;
+int g_sortMethod = P_ExecuteBuffer::SORT_SUBMISSION;
 
 }  // namespace
 
 P_ExecuteBuffer::~P_ExecuteBuffer() = default;
+
+void P_ExecuteBuffer::setSortMethod(int method)
+{
+    g_sortMethod = method;
+}
+
+int P_ExecuteBuffer::getSortMethod()
+{
+    return g_sortMethod;
+}
 
 void P_ExecuteBuffer::allocate(int slots)
 {

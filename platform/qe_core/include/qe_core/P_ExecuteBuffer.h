@@ -98,6 +98,15 @@ public:
     // the corners of the P_PolygonBuffer2 polygons (those clipped away skipped).
     void convertToVertexBuffer(P_MultiPassPipeline& pipeline);
 
+    // ---- Drawing order. ----
+    // The order the run driver's buffers draw their polygons in. Only SORT_SUBMISSION, the
+    // order the polygons were submitted in, is kept by this engine; other values are remembered
+    // for whoever saved and restores them. Process-wide, since a render's buffer lives no longer
+    // than the render.
+    enum SortMethod : int { SORT_SUBMISSION = 3 };
+    static void setSortMethod(int method);
+    static int getSortMethod();
+
     // ---- Reading the buffer (hooks and tests). ----
     int getSlotCount() const { return static_cast<int>(m_slots.size()); }
     Slot& getSlot(int i) { return m_slots[static_cast<size_t>(i)]; }

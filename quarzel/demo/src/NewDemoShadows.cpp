@@ -1,0 +1,10 @@
+#include "demo/NewDemoShadows.h"
+
+#include "demo/DemoElement_Shadows.h"
+
+#include "yr_core/R_Allocation.h"
+
+DemoElement_Shadows* newDemoShadows()
+{
+    return newOrThrow<DemoElement_Shadows>();
+}
