@@ -3,6 +3,7 @@
 // PNG artefacts; on each, floor points that a ray cast from the light finds shadowed must show
 // darker than points it finds lit, and the shadows must move with the lamp "Spycam".
 #include "RasterHarness.h"
+#include "SceneContent.h"
 #include "ShadowReferences.h"
 #include "TestLog.h"
 
@@ -19,6 +20,7 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_Mesh.h"
 #include "scene/keyframe/KF_VirtualObject.h"
+#include "yr_core/R_Exception.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_Timer.h"
 
@@ -27,6 +29,8 @@
 #include <strings.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,4 +211,210 @@ TEST_F(ShadowsPart, ShadowedFloorIsDarkerThanLitFloorAndMovesWithTheLamp)
             }
     EXPECT_GE(moved, 3);
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShadowsPart, LightFollowsSpycamOneFrameLateAndPrimingAdvancesNothing)
+{
+    part->init();
+    runTo(1.0);
+    ScriptLoader::stObject* spy = ScriptLoader::findObject(part->getCurrentItem(), "Spycam");
+    ASSERT_NE(spy, nullptr);
+    P_VirtualObject& lamp = *spy->object->getFirstMesh();
+    const M_Matrix4x3Template<float> before = lamp.getObjectToWorldMatrix();
+    runTo(1.0 + FRAME);
+    // The light of this frame stands where the lamp stood before the frame moved it.
+    EXPECT_EQ(part->getLightMatrix().translation, before.translation);
+    EXPECT_NE(lamp.getObjectToWorldMatrix().translation, before.translation);
+
+    // Priming: frames of no elapsed time, whatever the clock did meanwhile.
+    const M_Vector3Template<float> lampAt = lamp.getObjectToWorldMatrix().translation;
+    P_Camera& camera = *part->getCurrentItem()->camera;
+    const M_Vector3Template<float> eyeAt = camera.getObjectToWorldMatrix().translation;
+    clock.advance(0.5);
+    EXPECT_FALSE(part->prime());
+    clock.advance(0.5);
+    EXPECT_FALSE(part->prime());
+    EXPECT_EQ(lamp.getObjectToWorldMatrix().translation, lampAt);
+    EXPECT_EQ(camera.getObjectToWorldMatrix().translation, eyeAt);
+    // The primed frame is in the back buffer, shadows and all.
+    const std::vector<FloorPoint> points = floorPoints(harness.screenshot());
+    EXPECT_GT(mean(points, true), mean(points, false) + 40.0f);
+}
+
+TEST_F(ShadowsPart, DarknessStaysFor24SecondsThenFadesToBlackInWholeSteps)
+{
+    part->init();
+    runTo(23.9);
+    EXPECT_EQ(part->getAmbientLevel(), 75.0f);
+    EXPECT_EQ(shadowColorCaster().colour[0], 75.0f);
+    runTo(24.5);
+    EXPECT_NEAR(part->getAmbientLevel(), 75.0f - 75.0f * 0.45f, 4.0f);
+    EXPECT_EQ(shadowColorCaster().colour[1], std::trunc(part->getAmbientLevel()));
+    runTo(25.5);
+    EXPECT_EQ(part->getAmbientLevel(), 0.0f);
+    EXPECT_EQ(shadowColorCaster().colour[2], 0.0f);
+    part->restart();
+    EXPECT_EQ(part->getAmbientLevel(), 75.0f);
+}
+
+TEST_F(ShadowsPart, AFrameLeavesTheSortMethodAndTheDepthTestAsItFoundThem)
+{
+    part->init();
+    P_ExecuteBuffer::setSortMethod(1);
+    runTo(2.0);
+    EXPECT_EQ(P_ExecuteBuffer::getSortMethod(), 1);
+    P_ExecuteBuffer::setSortMethod(P_ExecuteBuffer::SORT_SUBMISSION);
+    DWORD depthTest = 0;
+    BaseElement::getD3DDevice()->GetRenderState(D3DRENDERSTATE_ZFUNC, &depthTest);
+    EXPECT_EQ(depthTest, static_cast<DWORD>(D3DCMP_LESSEQUAL));
+}
+
+TEST_F(ShadowsPart, DepthHooksSetTheirStatesOnTheDirect3DDevice)
+{
+    IDirect3DDevice3& device = *BaseElement::getD3DDevice();
+    const auto state = [&device](D3DRENDERSTATETYPE which) {
+        DWORD value = 99;
+        device.GetRenderState(which, &value);
+        return value;
+    };
+    zWriteOff().apply(nullptr);
+    EXPECT_EQ(state(D3DRENDERSTATE_ZWRITEENABLE), 0u);
+    zWriteOn().apply(nullptr);
+    EXPECT_EQ(state(D3DRENDERSTATE_ZWRITEENABLE), 1u);
+    zTestNever().apply(nullptr);
+    EXPECT_EQ(state(D3DRENDERSTATE_ZFUNC), static_cast<DWORD>(D3DCMP_NEVER));
+    zTestLessEqual().apply(nullptr);
+    EXPECT_EQ(state(D3DRENDERSTATE_ZFUNC), static_cast<DWORD>(D3DCMP_LESSEQUAL));
+}
+
+TEST_F(ShadowsPart, ReleaseLogsThePeaksOnceAndFreesEverything)
+{
+    TestLog log;
+    part->init();
+    runTo(0.5);
+    part->release();
+    part->release();
+    EXPECT_FALSE(part->isLoaded());
+    EXPECT_EQ(part->getCurrentItem(), nullptr);
+    const std::string text = log.text();
+    const std::string line = "Max nodes: " + std::to_string(ShadowBSP::getMaxNodeCount())
+        + ", max ngons: " + std::to_string(ShadowBSP::getMaxNgonsInUse()) + "\n";
+    const size_t at = text.find(line);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(text.find("Max nodes:", at + 1), std::string::npos);
+    EXPECT_GT(ShadowBSP::getMaxNodeCount(), 0);
+    // Loaded again, it plays from the start.
+    part->init();
+    EXPECT_TRUE(part->isLoaded());
+    EXPECT_FALSE(part->step());
+}
+
+// The shadows folder of the data set written into a plain folder with the archive hidden, so
+// that a test can change what the part finds; the folder and archive handling come back after.
+class ShadowsFolder {
+public:
+    ShadowsFolder() : m_root(std::filesystem::path(testing::TempDir()) / "shadows_folder")
+    {
+        std::filesystem::remove_all(m_root);
+        for (const SceneFile& file : sceneContent()) {
+            if (file.name.rfind("data/demo/shadows/", 0) != 0)
+                continue;
+            const std::filesystem::path path = m_root / file.name;
+            std::filesystem::create_directories(path.parent_path());
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes.data()),
+                                                        static_cast<std::streamsize>(file.bytes.size()));
+        }
+        File->setArchiveHandling(0);
+        File->changeDirectory(m_root.c_str());
+        start = File->getCurrentDirectory();
+    }
+    ~ShadowsFolder()
+    {
+        File->changeDirectory(m_before.c_str());
+        File->setArchiveHandling(m_archive);
+        std::filesystem::remove_all(m_root);
+    }
+    ShadowsFolder(const ShadowsFolder&) = delete;
+    ShadowsFolder& operator=(const ShadowsFolder&) = delete;
+
+    std::filesystem::path shadows() const { return m_root / "data" / "demo" / "shadows"; }
+
+    std::string start;  // the current folder the part starts from
+
+private:
+    std::string m_before = File->getCurrentDirectory();
+    int m_archive = File->getArchiveHandling();
+    std::filesystem::path m_root;
+};
+
+TEST_F(ShadowsPart, FailedInitGivesBackTheFolderAndLoadsNothing)
+{
+    ShadowsFolder folder;
+    std::ofstream(folder.shadows() / "shadows.txt")
+        << "[animation_broken]\n{\n    [properties]\n    {\n        ObjectDirectory = objects\n        StartCamera = none\n    }\n}\n";
+    try {
+        part->init();
+        ADD_FAILURE() << "init took a scene without its camera";
+    } catch (R_Exception* e) {
+        EXPECT_NE(std::string(e->getErrorMessage()).find("none"), std::string::npos) << e->getErrorMessage();
+    }
+    EXPECT_EQ(File->getCurrentDirectory(), folder.start);
+    EXPECT_FALSE(part->isLoaded());
+}
+
+// Without "Spycam" the light stays where it was made (the identity); without "Shadows" nothing
+// casts, no lit fragment is made and the scene plays as it is.
+TEST_F(ShadowsPart, PlaysWithoutSpycamAndWithoutCasters)
+{
+    ShadowsFolder folder;
+    std::filesystem::remove(folder.shadows() / "objects" / "spycam.kf");
+    std::filesystem::remove(folder.shadows() / "objects" / "shadows.kf");
+    part->init();
+    EXPECT_EQ(ScriptLoader::findObject(part->getCurrentItem(), "Shadows"), nullptr);
+    runTo(2.0);
+    EXPECT_EQ(part->getLightMatrix().translation, M_Vector3Template<float>());
+    EXPECT_EQ(part->getLightMatrix().row[2], M_Vector3Template<float>(0, 0, 1));
+    EXPECT_EQ(File->getCurrentDirectory(), folder.start);
+    part->release();
+}
+
+// On the null driver nothing is drawn, but every frame runs: the trees, the callbacks, the
+// loader and the depth hooks, which find no device.
+TEST(ShadowsPartOnNullDriver, RunsToTheEndOfItsScene)
+{
+    R_ManualClock clock;
+    RasterHarness harness;
+    P_Device& device = *harness.app().device;
+    P_Driver* null = device.getFirstDriver();
+    while (null && null->getID() != P_Driver::NullDriver)
+        null = device.getNextDriver(null);
+    ASSERT_NE(null, nullptr);
+    ASSERT_NE(device.initMatchingCPUDriver(), 0);
+    null->init();
+    null->setFullscreenMode(nullptr, 640, 480, 16, 2, 0, null->DRV_getZBufferFormat(), 0);
+    BaseElement::setDevice(&device);
+    BaseElement::setDriver(null);
+    ASSERT_EQ(BaseElement::getD3DDevice(), nullptr);
+    {
+        std::unique_ptr<DemoElement_Shadows> part(newDemoShadows());
+        part->init();
+        zWriteOff().apply(nullptr);
+        zTestNever().apply(nullptr);
+        bool done = false;
+        int frames = 0;
+        for (; !done && frames < 1000; ++frames) {
+            clock.advance(0.05);
+            done = part->step();
+        }
+        EXPECT_TRUE(done);
+        EXPECT_GT(frames, 500);  // about 28 s of scene
+        EXPECT_EQ(P_ExecuteBuffer::getSortMethod(), P_ExecuteBuffer::SORT_SUBMISSION);
+        part->release();
+    }
+    P_Material::releaseDeviceMaterialInfos();
+}
+
 }  // namespace
