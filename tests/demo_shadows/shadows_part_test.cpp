@@ -316,7 +316,10 @@ TEST_F(ShadowsPart, ReleaseLogsThePeaksOnceAndFreesEverything)
 // that a test can change what the part finds; the folder and archive handling come back after.
 class ShadowsFolder {
 public:
-    ShadowsFolder() : m_root(std::filesystem::path(testing::TempDir()) / "shadows_folder")
+    // A folder of the test's own: the tests run side by side.
+    ShadowsFolder()
+        : m_root(std::filesystem::path(testing::TempDir())
+                 / ("shadows_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())))
     {
         std::filesystem::remove_all(m_root);
         for (const SceneFile& file : sceneContent()) {
@@ -392,8 +395,7 @@ TEST(ShadowsPartOnNullDriver, RunsToTheEndOfItsScene)
     while (null && null->getID() != P_Driver::NullDriver)
         null = device.getNextDriver(null);
     ASSERT_NE(null, nullptr);
-    ASSERT_NE(device.initMatchingCPUDriver(), 0);
-    null->init();
+    harness.app().matchCPUDriver(null);
     null->setFullscreenMode(nullptr, 640, 480, 16, 2, 0, null->DRV_getZBufferFormat(), 0);
     BaseElement::setDevice(&device);
     BaseElement::setDriver(null);
