@@ -42,11 +42,6 @@ ShadowPass g_pass;
 constexpr float FADE_START = 24.0f;  // seconds of the part before the darkness fades out
 constexpr float START_AMBIENT = 75.0f;
 
-// Texture layer of the lit fragments, and the shadings of both materials (engine values).
-constexpr uint32_t LIGHT_MAP_BLENDING = 0x200000;
-constexpr uint32_t SHADING_MULTIPLY = 0x40000;
-constexpr uint32_t SHADING_PLAIN = 0x20000;
-
 bool isNamed(const ScriptLoader::stObject& object, const char* name)
 {
     return object.object && strcasecmp(object.object->getName(), name) == 0;
@@ -60,7 +55,8 @@ ScriptLoader::stObject* firstNamed(ScriptLoader::demoItem& item, const char* nam
     return nullptr;
 }
 
-// The scene's lights leave the casters alone: the shadow pass lights them.
+// The scene's lights leave the casters alone (the engine flag the part clears): the dark copy
+// takes its grey from the shadow colour caster, the lit fragments from the flat light.
 void unlight(KF::KF_VirtualObject& object)
 {
     object.setMaterialLightingFlags(0);
@@ -204,15 +200,15 @@ void DemoElement_Shadows::build()
 
     m_litMaterial = std::make_unique<P_Material>();
     m_litMaterial->init(1, 1, 0);
-    m_litMaterial->addTextureLayer(0, 0, LIGHT_MAP_BLENDING, 0, P_Map::BITS_16_ALPHA, 0);
-    m_litMaterial->addShadingLayer(SHADING_MULTIPLY, 1);
+    m_litMaterial->addTextureLayer(0, 0, P_Material::BLEND_ADD, 0, P_Map::BITS_16_ALPHA, 0);
+    m_litMaterial->addShadingLayer(P_Material::SHADING_DIFFUSE_MULTIPLY, 1);
     m_litMaterial->setDiffuseObject(m_flatLight.get());
     m_litMaterial->setTexture(0, m_lightMap.get());
     m_litMaterial->validate();
 
     m_casterMaterial = std::make_unique<P_Material>();
     m_casterMaterial->init(0, 0, 0);
-    m_casterMaterial->addShadingLayer(SHADING_PLAIN, 0);
+    m_casterMaterial->addShadingLayer(P_Material::SHADING_DIFFUSE, 0);
     m_casterMaterial->setDiffuseObject(&shadowColorCaster());
     m_casterMaterial->validate();
 
