@@ -7,9 +7,9 @@
 #include "ShadowReferences.h"
 #include "TestLog.h"
 
-#include "demo/DemoElement_Shadows.h"
-#include "demo/NewDemoShadows.h"
-#include "demo/ShadowRenderObjects.h"
+#include "quarzel_demo/DemoElement_Shadows.h"
+#include "quarzel_demo/NewDemoShadows.h"
+#include "quarzel_demo/ShadowRenderObjects.h"
 
 #include "Ngon.h"
 #include "ShadowBSP.h"

@@ -1,6 +1,6 @@
-#include "demo/DemoElement_Shadows.h"
+#include "quarzel_demo/DemoElement_Shadows.h"
 
-#include "demo/ShadowRenderObjects.h"
+#include "quarzel_demo/ShadowRenderObjects.h"
 
 #include "MeshBSP.h"
 #include "ShadowBSP.h"

@@ -1,6 +1,6 @@
-#include "demo/NewDemoShadows.h"
+#include "quarzel_demo/NewDemoShadows.h"
 
-#include "demo/DemoElement_Shadows.h"
+#include "quarzel_demo/DemoElement_Shadows.h"
 
 #include "yr_core/R_Allocation.h"
 

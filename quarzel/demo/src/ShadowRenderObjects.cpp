@@ -1,4 +1,4 @@
-#include "demo/ShadowRenderObjects.h"
+#include "quarzel_demo/ShadowRenderObjects.h"
 
 #include "ShadowBSP.h"
 #include "quarzel/BaseElement.h"
