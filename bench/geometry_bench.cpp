@@ -1,19 +1,20 @@
-// Vertices per second of the scalar multi-pass pipeline's stages over one 100 K-vertex batch:
+// Vertices per second of the multi-pass pipelines' stages over one 100 K-vertex batch:
 // outcodes and transformation, point lighting (attenuation, diffuse and specular), conversion
-// into device vertices (both colour words included). Each stage runs beside a plain loop doing
-// exactly the stage's arithmetic (the plug-in's own single-precision helpers, in its order) on
-// plain arrays, measured in the same run, so that the ratio tells what the store layout and the
-// stage's dispatch cost; the SIMD plug-ins are compared with these figures: the SSE plug-in's
-// stages run on the same batch (BM_SSE_*), so SSE over scalar is the ratio of the two lines, and
-// so do the 3DNow! plug-in's (BM_K63D_*). No processor here has 3DNow!: that plug-in computes on
-// the emulated unit, so its figures measure the emulation, not a K6.
+// into device vertices (both colour words included); and frames per second of the CPU test's
+// scene (400 frames of 0.05 s on the null rendering driver). Every driver is the plug-in's own,
+// bound to its math plug-in as the program binds them, on a presented processor with MMX,
+// 3DNow! and SSE. The scalar stages run beside a plain loop doing exactly the stage's arithmetic
+// (the plug-in's own single-precision helpers, in its order) on plain arrays, so that the ratio
+// tells what the store layout and the stage's dispatch cost. SSE over scalar is the ratio of a
+// BM_SSE_ line to its scalar line, 3DNow! over scalar that of a BM_K63D_ line. No processor here
+// has 3DNow!: that plug-in computes on the emulated unit, so its figures measure the emulation,
+// not a K6.
 
+#include "CpuTestScene.h"
 #include "DeviceOutput.h"
-#include "P_AMDK63DCPUDriver.h"
-#include "P_CeleronCPUDriver.h"
-#include "P_PentiumIIICPUDriver.h"
-#include "ScalarMath.h"
+#include "ReferenceMath.h"
 
+#include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MultiPassPipeline.h"
@@ -34,9 +35,25 @@ constexpr int kVertices = 100000;
 using Vec3 = M_Vector3Template<float>;
 using Matrix = M_Matrix4x3Template<float>;
 
+CpuTestScene& scene()
+{
+    static CpuTestScene s;
+    return s;
+}
+
+// The geometry driver of this id, bound to its math plug-in (whose layout the planes take).
+P_CPUDriver& bound(R_CPUDriver::CPUID id)
+{
+    P_CPUDriver* driver = scene().bind(id);
+    if (!driver)
+        std::abort();
+    return *driver;
+}
+
 struct Fixture {
-    std::unique_ptr<P_CPUDriver> driver;
-    std::unique_ptr<P_PipelineContainer> container{driver->createPipelineContainer()};
+    R_CPUDriver::CPUID id;
+    P_CPUDriver& driver = bound(id);
+    std::unique_ptr<P_PipelineContainer> container{driver.createPipelineContainer()};
     P_MultiPassPipeline& mp = *container->getMultiPassPipeline();
     std::vector<P_VertexBuffer::Vertex> vertices = std::vector<P_VertexBuffer::Vertex>(kVertices);
     std::vector<P_VertexBuffer::UV> uv = std::vector<P_VertexBuffer::UV>(kVertices);
@@ -44,7 +61,7 @@ struct Fixture {
     P_Material material;
     P_CPUDriver::PointLightData light{};
 
-    explicit Fixture(std::unique_ptr<P_CPUDriver> geometryDriver) : driver(std::move(geometryDriver))
+    explicit Fixture(R_CPUDriver::CPUID driverId) : id(driverId)
     {
         for (int i = 0; i < kVertices; ++i) {
             const float a = float(i) * 0.001f;
@@ -52,21 +69,6 @@ struct Fixture {
             vertices[size_t(i)].normal = Vec3(std::sin(a), std::cos(a), 0.0f);
             uv[size_t(i)] = P_VertexBuffer::UV(a, 1.0f - a);
         }
-        const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, -320}, {1, 0, -320}, {0, 1, -240}, {0, -1, -240}};
-        const float d[6] = {1, -1000, 0, 0, 0, 0};
-        for (M_Vector3Array* n : {&driver->getObjectPlaneNormal(), &driver->getViewPlaneNormal()})
-            n->setSize(6);
-        for (M_ScalarArray* s : {&driver->getObjectPlaneD(), &driver->getViewPlaneD()})
-            s->setSize(6);
-        for (int j = 0; j < 6; ++j) {
-            driver->getObjectPlaneNormal().set(j, normals[j]);
-            driver->getViewPlaneNormal().set(j, normals[j]);
-            driver->getObjectPlaneD().set(j, d[j]);
-            driver->getViewPlaneD().set(j, d[j]);
-        }
-        driver->setObjectToViewMatrix(Matrix(500, 0, 0, 0, 500, 0, 0, 0, 1, 0, 0, 0));
-        driver->setCenterPoint({320, 240});
-        driver->setDepthConstants(1.001f, 1.001f);
         for (float* c : {light.color, light.materialColor})
             c[0] = c[1] = c[2] = c[3] = 255.0f;
         light.brightness = 1.0f;
@@ -83,6 +85,28 @@ struct Fixture {
         info.passes[0].texCoordCount = 1;
     }
 
+    // The driver bound again with this bench's view (the scene's frames leave theirs).
+    void bind()
+    {
+        bound(id);
+        const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, -320}, {1, 0, -320}, {0, 1, -240}, {0, -1, -240}};
+        const float d[6] = {1, -1000, 0, 0, 0, 0};
+        for (M_Vector3Array* n : {&driver.getObjectPlaneNormal(), &driver.getViewPlaneNormal()})
+            n->setSize(6);
+        for (M_ScalarArray* s : {&driver.getObjectPlaneD(), &driver.getViewPlaneD()})
+            s->setSize(6);
+        for (int j = 0; j < 6; ++j) {
+            driver.getObjectPlaneNormal().set(j, normals[j]);
+            driver.getViewPlaneNormal().set(j, normals[j]);
+            driver.getObjectPlaneD().set(j, d[j]);
+            driver.getViewPlaneD().set(j, d[j]);
+        }
+        driver.setCameraInObjectSpace(Matrix());
+        driver.setObjectToViewMatrix(Matrix(500, 0, 0, 0, 500, 0, 0, 0, 1, 0, 0, 0));
+        driver.setCenterPoint({320, 240});
+        driver.setDepthConstants(1.001f, 1.001f);
+    }
+
     // A fresh batch of every vertex, in object space.
     void fill()
     {
@@ -95,29 +119,22 @@ struct Fixture {
 
 Fixture& fixture()
 {
-    static Fixture f(std::make_unique<P_CeleronCPUDriver>());
+    static Fixture f(R_CPUDriver::IntelCeleron);
+    f.bind();
     return f;
 }
 
-// The SSE plug-in's driver, on any machine: it exists only for an Intel processor with SSE.
 Fixture& sseFixture()
 {
-    static Fixture f([] {
-        setenv("YR_CPU_VENDOR", "1", 1);
-        setenv("YR_CPU_CAPS", "0x47", 1);
-        return std::make_unique<P_PentiumIIICPUDriver>();
-    }());
+    static Fixture f(R_CPUDriver::IntelPentiumIII);
+    f.bind();
     return f;
 }
 
-// The 3DNow! plug-in's driver, on any machine: it exists only for a processor with 3DNow!.
 Fixture& k6Fixture()
 {
-    static Fixture f([] {
-        setenv("YR_CPU_VENDOR", "2", 1);
-        setenv("YR_CPU_CAPS", "0x47", 1);
-        return std::make_unique<P_AMDK63DCPUDriver>();
-    }());
+    static Fixture f(R_CPUDriver::AMDK63D);
+    f.bind();
     return f;
 }
 
@@ -131,7 +148,7 @@ void transformAndOutcode(benchmark::State& state, Fixture& f)
     f.fill();
     unsigned andCode, orCode;
     for (auto _ : state) {
-        f.mp.calculateOutcode(andCode, orCode, f.driver->getObjectPlaneNormal(), f.driver->getObjectPlaneD(),
+        f.mp.calculateOutcode(andCode, orCode, f.driver.getObjectPlaneNormal(), f.driver.getObjectPlaneD(),
                               f.vertices.data(), kVertices);
         state.PauseTiming();
         f.fill();
@@ -164,12 +181,12 @@ void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
     std::vector<unsigned> codes(kVertices);
     for (int i = 0; i < kVertices; ++i)
         positions[size_t(i)] = f.vertices[size_t(i)].position;
-    const Matrix& m = f.driver->getObjectToViewMatrix();
+    const Matrix& m = f.driver.getObjectToViewMatrix();
     Vec3 n[6];
     float d[6];
     for (int j = 0; j < 6; ++j) {
-        n[j] = f.driver->getObjectPlaneNormal().get(j);
-        d[j] = f.driver->getObjectPlaneD().get(j);
+        n[j] = f.driver.getObjectPlaneNormal().get(j);
+        d[j] = f.driver.getObjectPlaneD().get(j);
     }
     for (auto _ : state) {
         unsigned andCode = 0xFFFFFFFFu, orCode = 0;
@@ -178,13 +195,13 @@ void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
             unsigned code = 0;
             for (int j = 0; j < 6; ++j) {
                 const float distance = float(double(n[j].x) * p.x + double(n[j].z) * p.z + double(n[j].y) * p.y + double(d[j]));
-                if (scalar_geometry::signClear(distance))
+                if (geometry_common::signClear(distance))
                     code |= 1u << j;
             }
             codes[size_t(i)] = code;
             andCode &= code;
             orCode |= code;
-            view[size_t(i)] = scalar_geometry::transformAsPoint(p, m);
+            view[size_t(i)] = geometry_common::transformAsPoint(p, m);
         }
         benchmark::DoNotOptimize(andCode);
         benchmark::DoNotOptimize(orCode);
@@ -221,7 +238,7 @@ void BM_K63D_PointLight(benchmark::State& state)
 
 void BM_PointLight_PlainLoop(benchmark::State& state)
 {
-    using namespace scalar_geometry;
+    using namespace geometry_common;
     Fixture& f = fixture();
     const P_CPUDriver::PointLightData& light = f.light;
     std::vector<Vec3> positions(kVertices), normals(kVertices), diffuse(kVertices), specular(kVertices);
@@ -232,7 +249,7 @@ void BM_PointLight_PlainLoop(benchmark::State& state)
     const Vec3 q(light.position[0], light.position[1], light.position[2]);
     const Vec3 colour(light.color[0], light.color[1], light.color[2]);
     const Vec3 materialColour(light.materialColor[0], light.materialColor[1], light.materialColor[2]);
-    const Vec3 camera = f.driver->getCameraInObjectSpace().translation;
+    const Vec3 camera = f.driver.getCameraInObjectSpace().translation;
     for (auto _ : state) {
         for (int i = 0; i < kVertices; ++i) {
             const Vec3 p = positions[size_t(i)], n = normals[size_t(i)];
@@ -312,8 +329,8 @@ void BM_Conversion_PlainLoop(benchmark::State& state)
     f.mp.rotation();
     std::vector<Vec3> view(kVertices), diffuse(kVertices, Vec3(20, 20, 20)), specular(kVertices);
     for (int i = 0; i < kVertices; ++i)
-        view[size_t(i)] = scalar_geometry::transformAsPoint(f.vertices[size_t(i)].position, f.driver->getObjectToViewMatrix());
-    const scalar_geometry::ScreenMapping screen = scalar_geometry::screenMappingOf(*f.driver);
+        view[size_t(i)] = geometry_common::transformAsPoint(f.vertices[size_t(i)].position, f.driver.getObjectToViewMatrix());
+    const geometry_common::ScreenMapping screen = geometry_common::screenMappingOf(f.driver);
     std::vector<float> device(size_t(kVertices) * 10);
     for (auto _ : state) {
         float* o = device.data();
@@ -328,6 +345,20 @@ void BM_Conversion_PlainLoop(benchmark::State& state)
     }
     perVertex(state);
 }
+
+// The CPU test's scene through the plug-in of this id, routed as the engine routes its objects.
+void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id)
+{
+    bound(id);
+    scene().run(1);  // the plug-in's pipelines made
+    for (auto _ : state)
+        scene().run();
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * CpuTestScene::FRAMES, benchmark::Counter::kIsRate);
+}
+
+void BM_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelCeleron); }
+void BM_SSE_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelPentiumIII); }
+void BM_K63D_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::AMDK63D); }
 }
 
 BENCHMARK(BM_TransformAndOutcode)->Unit(benchmark::kMillisecond);
@@ -342,3 +373,6 @@ BENCHMARK(BM_SSE_Conversion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_K63D_TransformAndOutcode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_K63D_PointLight)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_K63D_Conversion)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpuTestScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSE_CpuTestScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_K63D_CpuTestScene)->Unit(benchmark::kMillisecond);

@@ -30,7 +30,7 @@ TEST(PentiumIIIDriver, AnswersTheSSEFiguresAndBroadcastsTheMatrix)
     EXPECT_EQ(driver.getSIMDSize(), 4);
     EXPECT_EQ(driver.getStructureGranularity(), 4);
     EXPECT_EQ(driver.getMemoryAlignment(), 16);
-    EXPECT_EQ(driver.getSinglePassVertexLimit(), 8);
+    EXPECT_EQ(driver.getSinglePassVertexLimit(), 32768);
     EXPECT_EQ(driver.getL1DataCacheSize(), 16384u);
     const Matrix m(1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12);
     driver.setObjectToViewMatrix(m);

@@ -42,10 +42,12 @@ int P_PentiumIIICPUDriver::getMemoryAlignment() const
     return 16;
 }
 
-// Objects of more vertices go through the multi-pass pipeline, whose stages run four-wide.
+// What the single-pass pipeline numbers in one 16-bit run with room left for what clipping
+// makes; larger objects go through the multi-pass pipeline. Every smaller object is faster in a
+// single pass, which reads its vertices once for all its materials.
 int P_PentiumIIICPUDriver::getSinglePassVertexLimit() const
 {
-    return 8;
+    return P_SIMDSinglePassPipeline::VERTEX_LIMIT;
 }
 
 void P_PentiumIIICPUDriver::setObjectToViewMatrix(const M_Matrix4x3Template<float>& matrix)

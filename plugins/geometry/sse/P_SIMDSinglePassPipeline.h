@@ -29,6 +29,9 @@ public:
     // Slots a run may take, what its clipped triangles could make included: a 16-bit device
     // vertex number, less the room a batch pads.
     static constexpr int SLOT_BUDGET = 65536 - 128;
+    // Vertices of the largest object the driver routes here: half the device vertex numbers,
+    // the other half for what clipping makes.
+    static constexpr int VERTEX_LIMIT = 32768;
 
     explicit P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver);
     ~P_SIMDSinglePassPipeline() override;
