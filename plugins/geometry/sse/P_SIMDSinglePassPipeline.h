@@ -135,6 +135,7 @@ private:
                      bool& previousFaces) const;
 
     // Block loop.
+    void loadRows(int first, const float* const (&lanes)[LANES]);
     void loadPositions(const int* engineIndices);
     void fillBlock(const int* engineIndices);
     void lightBlock();

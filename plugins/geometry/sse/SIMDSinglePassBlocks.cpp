@@ -14,6 +14,7 @@
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace geometry_common;
 using namespace sse_geometry;
@@ -158,23 +159,28 @@ void P_SIMDSinglePassPipeline::reserve(int count)
     m_buffer->beginSinglePassPolygon(count, m_ppWritePointers, m_iTexCoordCount);
 }
 
+// Rows `first` to first + 2 from the three floats at each lane's address, as whole rows: the
+// fourth word each load takes along (outcode or stamp) drops out of the transposition.
+void P_SIMDSinglePassPipeline::loadRows(int first, const float* const (&lanes)[LANES])
+{
+    __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]), c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    store(first, a);
+    store(first + 1, b);
+    store(first + 2, c);
+}
+
 void P_SIMDSinglePassPipeline::loadPositions(const int* e)
 {
-    const std::vector<P_VertexBuffer::Vertex>& v = m_vertexBuffer->m_pVertex;
-    for (int lane = 0; lane < LANES; ++lane) {
-        const Vec3& p = v[static_cast<size_t>(e[lane])].position;
-        m_store[X][lane] = p.x;
-        m_store[Y][lane] = p.y;
-        m_store[Z][lane] = p.z;
-    }
+    const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+    loadRows(X, {&v[e[0]].position.x, &v[e[1]].position.x, &v[e[2]].position.x, &v[e[3]].position.x});
 }
 
 void P_SIMDSinglePassPipeline::fillBlock(const int* e)
 {
-    const std::vector<P_VertexBuffer::Vertex>& v = m_vertexBuffer->m_pVertex;
+    const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
     if (m_fillFlags & FILL_NORMAL) {
-        for (int lane = 0; lane < LANES; ++lane)
-            setVertexNormal(lane, v[static_cast<size_t>(e[lane])].normal);
+        loadRows(NORMAL_X, {&v[e[0]].normal.x, &v[e[1]].normal.x, &v[e[2]].normal.x, &v[e[3]].normal.x});
     } else if (m_fillFlags & FILL_CAMERA_NORMAL) {
         const __m128 x = _mm_sub_ps(m_camera[0], load(X)), y = _mm_sub_ps(m_camera[1], load(Y)),
                      z = _mm_sub_ps(m_camera[2], load(Z));
@@ -194,21 +200,29 @@ void P_SIMDSinglePassPipeline::fillBlock(const int* e)
             store(SPECULAR_RED + k, _mm_setzero_ps());
 }
 
+// The four lanes' codes side by side in 16-bit fields of one word: a plane's outside lanes
+// (the movemask) spread to bit 0 of their fields, shifted to the plane's bit.
 unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
 {
+    static constexpr auto spread = [] {
+        std::array<uint64_t, 16> table{};
+        for (unsigned mask = 0; mask < 16; ++mask)
+            for (int lane = 0; lane < LANES; ++lane)
+                if (mask & (1u << lane))
+                    table[mask] |= uint64_t(1) << (16 * lane);
+        return table;
+    }();
     const __m128 x = load(X), y = load(Y), z = load(Z);
-    unsigned codes[LANES] = {};
+    uint64_t codes = 0;
     for (int k = 0; k < m_planeCount; ++k) {
         const __m128 d = _mm_add_ps(dot3(x, y, z, m_planes[k][0], m_planes[k][1], m_planes[k][2]), m_planes[k][3]);
-        const int outside = ~_mm_movemask_ps(d);
-        for (int lane = 0; lane < LANES; ++lane)
-            if (outside & (1 << lane))
-                codes[lane] |= 1u << k;
+        codes |= spread[~static_cast<unsigned>(_mm_movemask_ps(d)) & 0xF] << k;
     }
     unsigned allOutside = 1;
     for (int lane = 0; lane < LANES; ++lane) {
-        m_outcodes[static_cast<size_t>(firstSlot + lane)] = static_cast<uint16_t>(codes[lane]);
-        allOutside &= codes[lane] != 0;
+        const auto code = static_cast<uint16_t>(codes >> (16 * lane));
+        m_outcodes[static_cast<size_t>(firstSlot + lane)] = code;
+        allOutside &= code != 0;
     }
     return allOutside;
 }
