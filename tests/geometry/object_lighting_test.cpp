@@ -1,6 +1,7 @@
-// What an object and its material decide about their lighting in both pipelines: the object's
-// lighting flags switch the specular highlight on, the material's specular colour and power
-// shape it, and an object's single-pass effects change each vertex before it is drawn.
+// What an object and its material decide about their lighting in both pipelines of every
+// plug-in: the object's lighting flags switch the specular highlight on, the material's specular
+// colour and power shape it, and an object's single-pass effects and its material's vertex
+// hooks change each vertex before it is drawn.
 
 #include "GeometryHarness.h"
 #include "P_ScalarSinglePassPipeline.h"
@@ -22,7 +23,7 @@ protected:
     std::unique_ptr<P_Material> material = makeLitMaterial(G_FColor(100, 150, 200, 255));
     P_DirectionalLight headlight{255, 255, 255, 1.0f};
 
-    HeadlitCube()
+    explicit HeadlitCube(GeometryPlugin plugin = GeometryPlugin::Scalar) : harness(plugin)
     {
         View view;
         view.cameraToWorld = Matrix::identity();  // looking along +z from the origin
@@ -33,12 +34,19 @@ protected:
     }
 };
 
-class ObjectLighting : public HeadlitCube, public ::testing::WithParamInterface<Pipeline> {
+struct PluginPipeline {
+    GeometryPlugin plugin;
+    Pipeline pipeline;
+};
+
+class ObjectLighting : public HeadlitCube, public ::testing::WithParamInterface<PluginPipeline> {
 protected:
+    ObjectLighting() : HeadlitCube(GetParam().plugin) {}
+
     const std::vector<DeviceTriangle>& draw(P_Mesh& mesh)
     {
         harness.buffer().triangles.clear();
-        if (GetParam() == Pipeline::Multi)
+        if (GetParam().pipeline == Pipeline::Multi)
             harness.drawMultiPass(mesh, *material);
         else
             harness.drawSinglePass(mesh, *material);
@@ -134,8 +142,16 @@ TEST_P(ObjectLighting, MaterialHooksReachTheDeviceVertices)
     EXPECT_EQ(mapping.m_object, cube.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(, ObjectLighting, ::testing::Values(Pipeline::Multi, Pipeline::Single),
-                         [](const auto& info) { return info.param == Pipeline::Multi ? "MultiPass" : "SinglePass"; });
+INSTANTIATE_TEST_SUITE_P(, ObjectLighting,
+                         ::testing::Values(PluginPipeline{GeometryPlugin::Scalar, Pipeline::Multi},
+                                           PluginPipeline{GeometryPlugin::Scalar, Pipeline::Single},
+                                           PluginPipeline{GeometryPlugin::SSE, Pipeline::Multi},
+                                           PluginPipeline{GeometryPlugin::SSE, Pipeline::Single},
+                                           PluginPipeline{GeometryPlugin::K63D, Pipeline::Multi}),
+                         [](const auto& info) {
+                             return std::string(nameOf(info.param.plugin))
+                                    + (info.param.pipeline == Pipeline::Multi ? "MultiPass" : "SinglePass");
+                         });
 
 // The single-pass lights take the object's flags as they are: with LIGHT_NORMALS and no normal
 // from the fill flags they read the normal the vertex record holds, here one set through the

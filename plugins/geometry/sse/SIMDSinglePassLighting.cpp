@@ -5,6 +5,8 @@
 
 #include "P_SIMDSinglePassPipeline.h"
 
+#include "ObjectInputs.h"
+
 #include "qe_core/P_VirtualObject.h"
 
 #include <cstddef>
@@ -55,8 +57,8 @@ void P_SIMDSinglePassPipeline::lightBlock()
         lightSpotBlock(m_spot[i]);
     for (int i = 0; i < m_fastSpot.count(); ++i)
         lightFastSpotBlock(m_fastSpot[i]);
-    if (m_pObject && m_pObject->areSinglePassEffectsEnabled())
-        m_pObject->singlePassEffects(*this);
+    if (m_pObject && m_pAppendMaterial)
+        applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
     const __m128 x = load(X), y = load(Y), z = load(Z);
     for (int c = 0; c < 3; ++c)
         store(X + c, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m_matrix[c]), _mm_mul_ps(y, m_matrix[3 + c])),
