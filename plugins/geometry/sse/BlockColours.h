@@ -21,17 +21,33 @@ struct BlockColours {
     __m128 fog;
 };
 
-class BlockColourEvaluator {
-public:
-    // inverse255: what a multiply term scales by.
-    BlockColourEvaluator(const geometry_common::MaterialColours& material, __m128 inverse255)
-        : m_inverse255(inverse255)
+// A material's constant colours and fog colour in all four lanes, made once for the blocks of a
+// material run.
+struct BlockColourConstants {
+    BlockColourConstants() = default;
+    explicit BlockColourConstants(const geometry_common::MaterialColours& material)
     {
         for (int k = 0; k < 8; ++k) {
             const G_Color& c = material.constants[k];
-            setAll(m_constants[k], splat(c.r), splat(c.g), splat(c.b));
+            constants[k][0] = splat(c.r);
+            constants[k][1] = splat(c.g);
+            constants[k][2] = splat(c.b);
         }
-        setAll(m_fog, splat(material.fog.r), splat(material.fog.g), splat(material.fog.b));
+        fog[0] = splat(material.fog.r);
+        fog[1] = splat(material.fog.g);
+        fog[2] = splat(material.fog.b);
+    }
+
+    __m128 constants[8][3] = {};
+    __m128 fog[3] = {};
+};
+
+class BlockColourEvaluator {
+public:
+    // inverse255: what a multiply term scales by.
+    BlockColourEvaluator(const BlockColourConstants& material, __m128 inverse255)
+        : m_inverse255(inverse255), m_constants(material.constants), m_fog(material.fog)
+    {
     }
 
     void applyColour(int termCount, const uint32_t* terms, const BlockColours& v)
@@ -137,8 +153,8 @@ private:
     __m128 m_colourOperand[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
     __m128 m_alphaOperand = _mm_setzero_ps();
     __m128 m_inverse255;
-    __m128 m_constants[8][3];
-    __m128 m_fog[3];
+    const __m128 (&m_constants)[8][3];
+    const __m128 (&m_fog)[3];
 };
 
 }

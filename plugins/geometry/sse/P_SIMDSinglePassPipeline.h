@@ -13,6 +13,7 @@
 // takes at most SLOT_BUDGET slots, its clipped triangles counted at their largest possible
 // output: appendPolygons then leaves the rest of the material's polygons for a further run.
 
+#include "BlockColours.h"
 #include "P_PentiumIIICPUDriver.h"
 #include "Planes.h"
 #include "SSELightTable.h"
@@ -183,6 +184,7 @@ private:
     float** m_ppWritePointers = nullptr;
     P_Material* m_pAppendMaterial = nullptr;
     geometry_common::MaterialColours m_appendColours;
+    sse_geometry::BlockColourConstants m_appendConstants;  // the same in four lanes, for the blocks
     P_VirtualObject* m_pObject = nullptr;
     P_VertexBuffer* m_vertexBuffer = nullptr;
     P_ExecuteBuffer* m_buffer = nullptr;

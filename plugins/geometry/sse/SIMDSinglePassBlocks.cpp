@@ -151,6 +151,7 @@ void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteB
     m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
     m_pAppendMaterial = buffer->getAppendMaterial();
     m_appendColours = materialColoursOf(*m_pAppendMaterial);
+    m_appendConstants = BlockColourConstants(m_appendColours);
     m_lightFlags = object->getMaterialLightingFlags();
 }
 
@@ -230,7 +231,7 @@ unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
 void P_SIMDSinglePassPipeline::evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
                                                    const P_MaterialInfo::Variable& alpha) const
 {
-    BlockColourEvaluator evaluator(m_appendColours, splat(0.003921569f));
+    BlockColourEvaluator evaluator(m_appendConstants, splat(0.003921569f));
     const BlockColours rows{{load(RED), load(GREEN), load(BLUE)},
                             load(ALPHA),
                             {load(SPECULAR_RED), load(SPECULAR_GREEN), load(SPECULAR_BLUE)},

@@ -239,7 +239,8 @@ void P_PentiumIIIMultiPassPipeline::evaluateColor(unsigned char* out, int stride
     const int alphaTerms = termCount(alphaVariable);
     // Accumulators and operands carry over from block to block within the call; a multiply
     // scales by the processor's estimate of 1/255.
-    BlockColourEvaluator evaluator(materialColoursOf(*material), _mm_rcp_ps(splat(255.0f)));
+    const BlockColourConstants constants(materialColoursOf(*material));
+    BlockColourEvaluator evaluator(constants, _mm_rcp_ps(splat(255.0f)));
     const BlockStore s = store();
     for (int b = firstBlock(); b < endBlock(); ++b) {
         const float* r = s.block(b);
