@@ -41,6 +41,11 @@ void P_BlockMultiPassPipeline::LaneFill::setSpecularAndFog(const G_FColor& c) co
     set(Row::FOG, c.a);
 }
 
+unsigned P_BlockMultiPassPipeline::vertexOutcode(int i) const
+{
+    return bitsOf(at(i, Row::OUTCODE));
+}
+
 const M_Matrix4x3Template<float>& P_BlockMultiPassPipeline::camera() const
 {
     return m_driver->getCameraInObjectSpace();
@@ -69,120 +74,6 @@ int P_BlockMultiPassPipeline::round()
         for (int i = m_currentIndex; i < n; ++i)
             m_uvPointers[i] = m_uvPointers[m_currentIndex - 1];
     return n - m_currentIndex;
-}
-
-// ---- Accessors ----
-
-float* P_BlockMultiPassPipeline::getVertexPointer(int i)
-{
-    return at(i, Row::X);
-}
-
-void P_BlockMultiPassPipeline::getVertexPosition(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(*at(i, Row::X), *at(i, Row::Y), *at(i, Row::Z));
-}
-
-void P_BlockMultiPassPipeline::getVertexNormal(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(*at(i, Row::NORMAL_X), *at(i, Row::NORMAL_Y), *at(i, Row::NORMAL_Z));
-}
-
-unsigned P_BlockMultiPassPipeline::getVertexOutcode(int i)
-{
-    return bitsOf(at(i, Row::OUTCODE));
-}
-
-P_VertexBuffer::UV* P_BlockMultiPassPipeline::getVertexUVPointer(int i)
-{
-    return m_uvPointers[i];
-}
-
-void P_BlockMultiPassPipeline::getVertexDiffuseAndAlpha(G_FColor& out, int i)
-{
-    out = G_FColor(*at(i, Row::RED), *at(i, Row::GREEN), *at(i, Row::BLUE), *at(i, Row::ALPHA));
-}
-
-void P_BlockMultiPassPipeline::getVertexSpecularAndFog(G_FColor& out, int i)
-{
-    out = G_FColor(*at(i, Row::SPECULAR_RED), *at(i, Row::SPECULAR_GREEN), *at(i, Row::SPECULAR_BLUE),
-                   *at(i, Row::FOG));
-}
-
-void P_BlockMultiPassPipeline::getVertexDiffuse(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(*at(i, Row::RED), *at(i, Row::GREEN), *at(i, Row::BLUE));
-}
-
-void P_BlockMultiPassPipeline::getVertexSpecular(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(*at(i, Row::SPECULAR_RED), *at(i, Row::SPECULAR_GREEN), *at(i, Row::SPECULAR_BLUE));
-}
-
-float P_BlockMultiPassPipeline::getVertexAlpha(int i)
-{
-    return *at(i, Row::ALPHA);
-}
-
-float P_BlockMultiPassPipeline::getVertexFog(int i)
-{
-    return *at(i, Row::FOG);
-}
-
-void P_BlockMultiPassPipeline::setVertexNormal(int i, const M_Vector3Template<float>& v)
-{
-    lanes(i).setNormal(v);
-}
-
-void P_BlockMultiPassPipeline::setVertexPosition(int i, const M_Vector3Template<float>& v)
-{
-    *at(i, Row::X) = v.x;
-    *at(i, Row::Y) = v.y;
-    *at(i, Row::Z) = v.z;
-}
-
-void P_BlockMultiPassPipeline::setVertexOutcode(int i, unsigned outcode)
-{
-    lanes(i).setOutcode(outcode);
-}
-
-void P_BlockMultiPassPipeline::setVertexUVPointer(int i, P_VertexBuffer::UV* uv)
-{
-    m_uvPointers[i] = uv;
-}
-
-void P_BlockMultiPassPipeline::setVertexDiffuseAndAlpha(int i, const G_FColor& c)
-{
-    lanes(i).setDiffuseAndAlpha(c);
-}
-
-void P_BlockMultiPassPipeline::setVertexSpecularAndFog(int i, const G_FColor& c)
-{
-    lanes(i).setSpecularAndFog(c);
-}
-
-void P_BlockMultiPassPipeline::setVertexDiffuse(int i, const M_Vector3Template<float>& v)
-{
-    *at(i, Row::RED) = v.x;
-    *at(i, Row::GREEN) = v.y;
-    *at(i, Row::BLUE) = v.z;
-}
-
-void P_BlockMultiPassPipeline::setVertexSpecular(int i, const M_Vector3Template<float>& v)
-{
-    *at(i, Row::SPECULAR_RED) = v.x;
-    *at(i, Row::SPECULAR_GREEN) = v.y;
-    *at(i, Row::SPECULAR_BLUE) = v.z;
-}
-
-void P_BlockMultiPassPipeline::setVertexAlpha(int i, float alpha)
-{
-    *at(i, Row::ALPHA) = alpha;
-}
-
-void P_BlockMultiPassPipeline::setVertexFog(int i, float fog)
-{
-    *at(i, Row::FOG) = fog;
 }
 
 // ---- Spot lights: the reference formulas vertex by vertex ----

@@ -7,34 +7,15 @@
 
 #include "BlockStore.h"
 #include "LightFormulas.h"
+#include "P_FieldAccessPipeline.h"
 #include "P_ReferenceMultiPassPipeline.h"
 
 #include "yr_core/R_Exception.h"
 
-class P_BlockMultiPassPipeline : public P_ReferenceMultiPassPipeline {
+class P_BlockMultiPassPipeline
+    : public P_FieldAccessPipeline<P_ReferenceMultiPassPipeline, P_BlockMultiPassPipeline> {
 public:
     // ---- P_BasePipeline ----
-    float* getVertexPointer(int i) override;
-    void getVertexPosition(M_Vector3Template<float>& out, int i) override;
-    void getVertexNormal(M_Vector3Template<float>& out, int i) override;
-    unsigned getVertexOutcode(int i) override;
-    P_VertexBuffer::UV* getVertexUVPointer(int i) override;
-    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override;
-    void getVertexSpecularAndFog(G_FColor& out, int i) override;
-    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override;
-    void getVertexSpecular(M_Vector3Template<float>& out, int i) override;
-    float getVertexAlpha(int i) override;
-    float getVertexFog(int i) override;
-    void setVertexNormal(int i, const M_Vector3Template<float>& v) override;
-    void setVertexPosition(int i, const M_Vector3Template<float>& v) override;
-    void setVertexOutcode(int i, unsigned outcode) override;
-    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override;
-    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override;
-    void setVertexSpecularAndFog(int i, const G_FColor& c) override;
-    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override;
-    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
-    void setVertexAlpha(int i, float alpha) override;
-    void setVertexFog(int i, float fog) override;
     void lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags) override;
     void lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags) override;
     // Gives the spare lanes of the last block the last vertex's coordinate pointer; answers their
@@ -47,7 +28,8 @@ public:
     void startBatch() override;
 
 protected:
-    explicit P_BlockMultiPassPipeline(P_CPUDriver* driver) : P_ReferenceMultiPassPipeline(driver) {}
+    friend P_FieldAccessPipeline;
+    explicit P_BlockMultiPassPipeline(P_CPUDriver* driver) : P_FieldAccessPipeline(driver) {}
 
     const M_Matrix4x3Template<float>& camera() const override;
 
@@ -67,6 +49,10 @@ protected:
     };
 
     geometry_common::BlockStore store() const { return {m_storage}; }
+    float* vertexField(int i, geometry_common::VertexField f) const { return at(i, geometry_common::multiPassRow(f)); }
+    P_VertexBuffer::UV*& vertexUV(int i) { return m_uvPointers[i]; }
+    unsigned vertexOutcode(int i) const;
+    void storeVertexOutcode(int i, unsigned outcode) { lanes(i).setOutcode(outcode); }
     float* at(int i, int row) const { return store().at(i, row); }
     LaneFill lanes(int i) { return LaneFill{store(), i, m_uvPointers[i]}; }
     // Blocks holding the batch: [first block, end block).

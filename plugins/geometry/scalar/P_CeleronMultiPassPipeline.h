@@ -7,36 +7,17 @@
 #include "VertexFill.h"
 #include "VertexRecords.h"
 
+#include "P_FieldAccessPipeline.h"
 #include "P_ReferenceMultiPassPipeline.h"
 
-class P_CeleronMultiPassPipeline : public P_ReferenceMultiPassPipeline {
+class P_CeleronMultiPassPipeline
+    : public P_FieldAccessPipeline<P_ReferenceMultiPassPipeline, P_CeleronMultiPassPipeline> {
 public:
     explicit P_CeleronMultiPassPipeline(P_CPUDriver* driver);
     ~P_CeleronMultiPassPipeline() override;
 
     // ---- P_BasePipeline ----
     void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
-    float* getVertexPointer(int i) override;
-    void getVertexPosition(M_Vector3Template<float>& out, int i) override;
-    void getVertexNormal(M_Vector3Template<float>& out, int i) override;
-    unsigned getVertexOutcode(int i) override;
-    P_VertexBuffer::UV* getVertexUVPointer(int i) override;
-    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override;
-    void getVertexSpecularAndFog(G_FColor& out, int i) override;
-    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override;
-    void getVertexSpecular(M_Vector3Template<float>& out, int i) override;
-    float getVertexAlpha(int i) override;
-    float getVertexFog(int i) override;
-    void setVertexNormal(int i, const M_Vector3Template<float>& v) override;
-    void setVertexPosition(int i, const M_Vector3Template<float>& v) override;
-    void setVertexOutcode(int i, unsigned outcode) override;
-    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override;
-    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override;
-    void setVertexSpecularAndFog(int i, const G_FColor& c) override;
-    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override;
-    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
-    void setVertexAlpha(int i, float alpha) override;
-    void setVertexFog(int i, float fog) override;
     void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) override;
     void lightPoint(const P_CPUDriver::PointLightData* data, unsigned flags) override;
     void lightSpot(const P_CPUDriver::SpotLightData* data, unsigned flags) override;
@@ -64,10 +45,19 @@ protected:
     const M_Matrix4x3Template<float>& camera() const override { return m_cameraInObjectSpace; }
 
 private:
+    friend P_FieldAccessPipeline;
+
     scalar_geometry::MultiPassVertex& record(int i)
     {
         return *reinterpret_cast<scalar_geometry::MultiPassVertex*>(m_storage - 64 * (static_cast<ptrdiff_t>(i) + 1));
     }
+    float* vertexField(int i, geometry_common::VertexField f)
+    {
+        return reinterpret_cast<float*>(&record(i)) + geometry_common::multiPassRow(f);
+    }
+    P_VertexBuffer::UV*& vertexUV(int i) { return m_uvPointers[i]; }
+    unsigned vertexOutcode(int i) { return record(i).outcode; }
+    void storeVertexOutcode(int i, unsigned outcode) { record(i).outcode = outcode; }
     // The fill flags with a diffuse colour, towards the camera kept by startMaterial.
     scalar_geometry::VertexFill vertexFill(unsigned flags, const G_FColor& diffuse) const;
     template <class Light>

@@ -11,6 +11,7 @@
 // with what an object needs; the stamp never repeats within a run (the cache is cleared when it
 // would wrap).
 
+#include "P_FieldAccessPipeline.h"
 #include "Planes.h"
 #include "ScreenMapping.h"
 #include "VertexRecords.h"
@@ -19,7 +20,8 @@
 
 #include <vector>
 
-class P_ScalarSinglePassPipeline : public P_SinglePassPipeline {
+class P_ScalarSinglePassPipeline
+    : public P_FieldAccessPipeline<P_SinglePassPipeline, P_ScalarSinglePassPipeline> {
 public:
     explicit P_ScalarSinglePassPipeline(P_CPUDriver* driver);
     ~P_ScalarSinglePassPipeline() override;
@@ -29,27 +31,6 @@ public:
     void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
     int getFirstIndex() override;
     int getCurrentIndex() override;
-    float* getVertexPointer(int i) override;
-    void getVertexPosition(M_Vector3Template<float>& out, int i) override;
-    void getVertexNormal(M_Vector3Template<float>& out, int i) override;
-    unsigned getVertexOutcode(int i) override;  // always 0
-    P_VertexBuffer::UV* getVertexUVPointer(int i) override;
-    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override;
-    void getVertexSpecularAndFog(G_FColor& out, int i) override;
-    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override;
-    void getVertexSpecular(M_Vector3Template<float>& out, int i) override;
-    float getVertexAlpha(int i) override;
-    float getVertexFog(int i) override;
-    void setVertexNormal(int i, const M_Vector3Template<float>& v) override;
-    void setVertexPosition(int i, const M_Vector3Template<float>& v) override;
-    void setVertexOutcode(int i, unsigned outcode) override;  // does nothing
-    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override;
-    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override;
-    void setVertexSpecularAndFog(int i, const G_FColor& c) override;
-    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override;
-    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
-    void setVertexAlpha(int i, float alpha) override;
-    void setVertexFog(int i, float fog) override;
     void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
                                          unsigned flags) override;
     void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) override;
@@ -87,6 +68,17 @@ public:
     void setObjectStamp(uint32_t stamp) { m_objectStamp = stamp; }
 
 private:
+    friend P_FieldAccessPipeline;
+
+    // The accessors reach the vertex in flight whatever their index; it has no outcode to give.
+    float* vertexField(int, geometry_common::VertexField f)
+    {
+        return reinterpret_cast<float*>(&m_vertex) + static_cast<int>(f);
+    }
+    P_VertexBuffer::UV*& vertexUV(int) { return m_vertexUV; }
+    unsigned vertexOutcode(int) const { return 0; }
+    void storeVertexOutcode(int, unsigned) {}
+
     // A vertex of the clipper's lists: the record, its coordinates, its device vertex number
     // (-1 for a vertex made on a plane).
     struct ClipVertex {

@@ -9,7 +9,7 @@
 
 using namespace scalar_geometry;
 
-P_ScalarSinglePassPipeline::P_ScalarSinglePassPipeline(P_CPUDriver* driver) : P_SinglePassPipeline(driver)
+P_ScalarSinglePassPipeline::P_ScalarSinglePassPipeline(P_CPUDriver* driver) : P_FieldAccessPipeline(driver)
 {
     m_vertex.position = Vec3();
     m_vertex.normal = Vec3();
@@ -58,112 +58,6 @@ int P_ScalarSinglePassPipeline::getCurrentIndex()
 int P_ScalarSinglePassPipeline::round()
 {
     return 0;
-}
-
-float* P_ScalarSinglePassPipeline::getVertexPointer(int)
-{
-    return &m_vertex.position.x;
-}
-
-void P_ScalarSinglePassPipeline::getVertexPosition(M_Vector3Template<float>& out, int)
-{
-    out = m_vertex.position;
-}
-
-void P_ScalarSinglePassPipeline::getVertexNormal(M_Vector3Template<float>& out, int)
-{
-    out = m_vertex.normal;
-}
-
-unsigned P_ScalarSinglePassPipeline::getVertexOutcode(int)
-{
-    return 0;
-}
-
-P_VertexBuffer::UV* P_ScalarSinglePassPipeline::getVertexUVPointer(int)
-{
-    return m_vertexUV;
-}
-
-void P_ScalarSinglePassPipeline::getVertexDiffuseAndAlpha(G_FColor& out, int)
-{
-    const VertexColours& c = m_vertex.colours;
-    out = G_FColor(c.diffuse.x, c.diffuse.y, c.diffuse.z, c.alpha);
-}
-
-void P_ScalarSinglePassPipeline::getVertexSpecularAndFog(G_FColor& out, int)
-{
-    const VertexColours& c = m_vertex.colours;
-    out = G_FColor(c.specular.x, c.specular.y, c.specular.z, c.fog);
-}
-
-void P_ScalarSinglePassPipeline::getVertexDiffuse(M_Vector3Template<float>& out, int)
-{
-    out = m_vertex.colours.diffuse;
-}
-
-void P_ScalarSinglePassPipeline::getVertexSpecular(M_Vector3Template<float>& out, int)
-{
-    out = m_vertex.colours.specular;
-}
-
-float P_ScalarSinglePassPipeline::getVertexAlpha(int)
-{
-    return m_vertex.colours.alpha;
-}
-
-float P_ScalarSinglePassPipeline::getVertexFog(int)
-{
-    return m_vertex.colours.fog;
-}
-
-void P_ScalarSinglePassPipeline::setVertexNormal(int, const M_Vector3Template<float>& v)
-{
-    m_vertex.normal = v;
-}
-
-void P_ScalarSinglePassPipeline::setVertexPosition(int, const M_Vector3Template<float>& v)
-{
-    m_vertex.position = v;
-}
-
-void P_ScalarSinglePassPipeline::setVertexOutcode(int, unsigned) {}
-
-void P_ScalarSinglePassPipeline::setVertexUVPointer(int, P_VertexBuffer::UV* uv)
-{
-    m_vertexUV = uv;
-}
-
-void P_ScalarSinglePassPipeline::setVertexDiffuseAndAlpha(int, const G_FColor& c)
-{
-    m_vertex.colours.diffuse = Vec3(c.r, c.g, c.b);
-    m_vertex.colours.alpha = c.a;
-}
-
-void P_ScalarSinglePassPipeline::setVertexSpecularAndFog(int, const G_FColor& c)
-{
-    m_vertex.colours.specular = Vec3(c.r, c.g, c.b);
-    m_vertex.colours.fog = c.a;
-}
-
-void P_ScalarSinglePassPipeline::setVertexDiffuse(int, const M_Vector3Template<float>& v)
-{
-    m_vertex.colours.diffuse = v;
-}
-
-void P_ScalarSinglePassPipeline::setVertexSpecular(int, const M_Vector3Template<float>& v)
-{
-    m_vertex.colours.specular = v;
-}
-
-void P_ScalarSinglePassPipeline::setVertexAlpha(int, float alpha)
-{
-    m_vertex.colours.alpha = alpha;
-}
-
-void P_ScalarSinglePassPipeline::setVertexFog(int, float fog)
-{
-    m_vertex.colours.fog = fog;
 }
 
 // ---- Lights ----

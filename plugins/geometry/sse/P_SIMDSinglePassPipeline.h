@@ -14,6 +14,7 @@
 // output: appendPolygons then leaves the rest of the material's polygons for a further run.
 
 #include "BlockColours.h"
+#include "P_FieldAccessPipeline.h"
 #include "P_PentiumIIICPUDriver.h"
 #include "Planes.h"
 #include "SSELightTable.h"
@@ -24,7 +25,8 @@
 #include <cstdint>
 #include <vector>
 
-class P_SIMDSinglePassPipeline : public P_SinglePassPipeline {
+class P_SIMDSinglePassPipeline
+    : public P_FieldAccessPipeline<P_SinglePassPipeline, P_SIMDSinglePassPipeline> {
 public:
     static constexpr int LANES = 4;
     // Slots a run may take, what its clipped triangles could make included: a 16-bit device
@@ -42,27 +44,6 @@ public:
     void startMaterial(bool lit, const G_FColor& colour, int stages, unsigned fillFlags, unsigned clipFlags) override;
     int getFirstIndex() override;    // 0
     int getCurrentIndex() override;  // 4: the block's lanes
-    float* getVertexPointer(int i) override;
-    void getVertexPosition(M_Vector3Template<float>& out, int i) override;
-    void getVertexNormal(M_Vector3Template<float>& out, int i) override;
-    unsigned getVertexOutcode(int i) override;
-    P_VertexBuffer::UV* getVertexUVPointer(int i) override;
-    void getVertexDiffuseAndAlpha(G_FColor& out, int i) override;
-    void getVertexSpecularAndFog(G_FColor& out, int i) override;
-    void getVertexDiffuse(M_Vector3Template<float>& out, int i) override;
-    void getVertexSpecular(M_Vector3Template<float>& out, int i) override;
-    float getVertexAlpha(int i) override;
-    float getVertexFog(int i) override;
-    void setVertexNormal(int i, const M_Vector3Template<float>& v) override;
-    void setVertexPosition(int i, const M_Vector3Template<float>& v) override;
-    void setVertexOutcode(int i, unsigned outcode) override;
-    void setVertexUVPointer(int i, P_VertexBuffer::UV* uv) override;
-    void setVertexDiffuseAndAlpha(int i, const G_FColor& c) override;
-    void setVertexSpecularAndFog(int i, const G_FColor& c) override;
-    void setVertexDiffuse(int i, const M_Vector3Template<float>& v) override;
-    void setVertexSpecular(int i, const M_Vector3Template<float>& v) override;
-    void setVertexAlpha(int i, float alpha) override;
-    void setVertexFog(int i, float fog) override;
     void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
                                          unsigned flags) override;
     // The pipeline lights from its tables; a light given directly lights nothing.
@@ -123,6 +104,13 @@ private:
         SPECULAR_RED, SPECULAR_GREEN, SPECULAR_BLUE, FOG,
         ROWS
     };
+    static_assert(FOG == static_cast<int>(geometry_common::VertexField::FOG), "rows in the order of the fields");
+    friend P_FieldAccessPipeline;
+    float* vertexField(int i, geometry_common::VertexField f) { return &m_store[static_cast<int>(f)][i]; }
+    P_VertexBuffer::UV*& vertexUV(int i) { return m_blockUV[i]; }
+    unsigned vertexOutcode(int i) const { return m_blockOutcode[i]; }
+    void storeVertexOutcode(int i, unsigned outcode) { m_blockOutcode[i] = outcode; }
+
     float* row(int r) { return m_store[r]; }
     __m128 load(int r) const { return _mm_load_ps(m_store[r]); }
     void store(int r, __m128 v) { _mm_store_ps(m_store[r], v); }

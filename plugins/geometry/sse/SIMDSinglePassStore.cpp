@@ -9,7 +9,7 @@
 using namespace geometry_common;
 using namespace sse_geometry;
 
-P_SIMDSinglePassPipeline::P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver) : P_SinglePassPipeline(driver)
+P_SIMDSinglePassPipeline::P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver) : P_FieldAccessPipeline(driver)
 {
     initialize(16);
     for (int lane = 0; lane < LANES; ++lane)
@@ -89,7 +89,7 @@ void P_SIMDSinglePassPipeline::setUpObject()
     m_setUpPending = 0;
 }
 
-// ---- Accessors ----
+// ---- Indices ----
 
 int P_SIMDSinglePassPipeline::getFirstIndex()
 {
@@ -104,121 +104,6 @@ int P_SIMDSinglePassPipeline::getCurrentIndex()
 int P_SIMDSinglePassPipeline::round()
 {
     return 0;
-}
-
-float* P_SIMDSinglePassPipeline::getVertexPointer(int i)
-{
-    return &m_store[X][i];
-}
-
-void P_SIMDSinglePassPipeline::getVertexPosition(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(m_store[X][i], m_store[Y][i], m_store[Z][i]);
-}
-
-void P_SIMDSinglePassPipeline::getVertexNormal(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(m_store[NORMAL_X][i], m_store[NORMAL_Y][i], m_store[NORMAL_Z][i]);
-}
-
-unsigned P_SIMDSinglePassPipeline::getVertexOutcode(int i)
-{
-    return m_blockOutcode[i];
-}
-
-P_VertexBuffer::UV* P_SIMDSinglePassPipeline::getVertexUVPointer(int i)
-{
-    return m_blockUV[i];
-}
-
-void P_SIMDSinglePassPipeline::getVertexDiffuseAndAlpha(G_FColor& out, int i)
-{
-    out = G_FColor(m_store[RED][i], m_store[GREEN][i], m_store[BLUE][i], m_store[ALPHA][i]);
-}
-
-void P_SIMDSinglePassPipeline::getVertexSpecularAndFog(G_FColor& out, int i)
-{
-    out = G_FColor(m_store[SPECULAR_RED][i], m_store[SPECULAR_GREEN][i], m_store[SPECULAR_BLUE][i], m_store[FOG][i]);
-}
-
-void P_SIMDSinglePassPipeline::getVertexDiffuse(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(m_store[RED][i], m_store[GREEN][i], m_store[BLUE][i]);
-}
-
-void P_SIMDSinglePassPipeline::getVertexSpecular(M_Vector3Template<float>& out, int i)
-{
-    out = Vec3(m_store[SPECULAR_RED][i], m_store[SPECULAR_GREEN][i], m_store[SPECULAR_BLUE][i]);
-}
-
-float P_SIMDSinglePassPipeline::getVertexAlpha(int i)
-{
-    return m_store[ALPHA][i];
-}
-
-float P_SIMDSinglePassPipeline::getVertexFog(int i)
-{
-    return m_store[FOG][i];
-}
-
-void P_SIMDSinglePassPipeline::setVertexNormal(int i, const M_Vector3Template<float>& v)
-{
-    m_store[NORMAL_X][i] = v.x;
-    m_store[NORMAL_Y][i] = v.y;
-    m_store[NORMAL_Z][i] = v.z;
-}
-
-void P_SIMDSinglePassPipeline::setVertexPosition(int i, const M_Vector3Template<float>& v)
-{
-    m_store[X][i] = v.x;
-    m_store[Y][i] = v.y;
-    m_store[Z][i] = v.z;
-}
-
-void P_SIMDSinglePassPipeline::setVertexOutcode(int i, unsigned outcode)
-{
-    m_blockOutcode[i] = outcode;
-}
-
-void P_SIMDSinglePassPipeline::setVertexUVPointer(int i, P_VertexBuffer::UV* uv)
-{
-    m_blockUV[i] = uv;
-}
-
-void P_SIMDSinglePassPipeline::setVertexDiffuseAndAlpha(int i, const G_FColor& c)
-{
-    setVertexDiffuse(i, Vec3(c.r, c.g, c.b));
-    m_store[ALPHA][i] = c.a;
-}
-
-void P_SIMDSinglePassPipeline::setVertexSpecularAndFog(int i, const G_FColor& c)
-{
-    setVertexSpecular(i, Vec3(c.r, c.g, c.b));
-    m_store[FOG][i] = c.a;
-}
-
-void P_SIMDSinglePassPipeline::setVertexDiffuse(int i, const M_Vector3Template<float>& v)
-{
-    m_store[RED][i] = v.x;
-    m_store[GREEN][i] = v.y;
-    m_store[BLUE][i] = v.z;
-}
-
-void P_SIMDSinglePassPipeline::setVertexSpecular(int i, const M_Vector3Template<float>& v)
-{
-    m_store[SPECULAR_RED][i] = v.x;
-    m_store[SPECULAR_GREEN][i] = v.y;
-    m_store[SPECULAR_BLUE][i] = v.z;
-}
-
-void P_SIMDSinglePassPipeline::setVertexAlpha(int i, float alpha)
-{
-    m_store[ALPHA][i] = alpha;
-}
-
-void P_SIMDSinglePassPipeline::setVertexFog(int i, float fog)
-{
-    m_store[FOG][i] = fog;
 }
 
 // ---- Light tables ----
