@@ -351,9 +351,12 @@ void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id)
 {
     bound(id);
     scene().run(1);  // the plug-in's pipelines made
+    CpuTestScene::Totals totals;
     for (auto _ : state)
-        scene().run();
+        totals = scene().run();
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * CpuTestScene::FRAMES, benchmark::Counter::kIsRate);
+    state.counters["objects/frame"] = double(totals.objectsInView) / CpuTestScene::FRAMES;
+    state.counters["drawn/frame"] = double(totals.polygonsRendered) / CpuTestScene::FRAMES;
 }
 
 void BM_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelCeleron); }
