@@ -329,7 +329,8 @@ void BM_Conversion_PlainLoop(benchmark::State& state)
     f.mp.rotation();
     std::vector<Vec3> view(kVertices), diffuse(kVertices, Vec3(20, 20, 20)), specular(kVertices);
     for (int i = 0; i < kVertices; ++i)
-        view[size_t(i)] = geometry_common::transformAsPoint(f.vertices[size_t(i)].position, f.driver.getObjectToViewMatrix());
+        view[size_t(i)] =
+            geometry_common::transformAsPoint(f.vertices[size_t(i)].position, f.driver.getObjectToViewMatrix());
     const geometry_common::ScreenMapping screen = geometry_common::screenMappingOf(f.driver);
     std::vector<float> device(size_t(kVertices) * 10);
     for (auto _ : state) {
@@ -354,7 +355,8 @@ void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id)
     CpuTestScene::Totals totals;
     for (auto _ : state)
         totals = scene().run();
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()) * CpuTestScene::FRAMES, benchmark::Counter::kIsRate);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()) * CpuTestScene::FRAMES, benchmark::Counter::kIsRate);
     state.counters["objects/frame"] = double(totals.objectsInView) / CpuTestScene::FRAMES;
     state.counters["drawn/frame"] = double(totals.polygonsRendered) / CpuTestScene::FRAMES;
 }

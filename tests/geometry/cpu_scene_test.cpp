@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 
 namespace {
 void runOnEveryPlugIn()
@@ -22,7 +21,8 @@ void runOnEveryPlugIn()
         R_CPUDriver::CPUID id;
         const char* name;
     };
-    for (const Case& c : {Case{R_CPUDriver::IntelPentiumIII, "Intel Pentium(t)III"}, Case{R_CPUDriver::AMDK63D, "AMD K6-3D"}}) {
+    const Case cases[] = {{R_CPUDriver::IntelPentiumIII, "Intel Pentium(t)III"}, {R_CPUDriver::AMDK63D, "AMD K6-3D"}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         P_CPUDriver* geometry = scene.bind(c.id);
         ASSERT_NE(geometry, nullptr);
@@ -32,7 +32,8 @@ void runOnEveryPlugIn()
         // The box test decides alike; drawn polygons differ by particles (their own random
         // numbers), polygons at zero distance from the cull plane and clipped fans.
         EXPECT_EQ(totals.objectsInView, scalar.objectsInView);
-        EXPECT_NEAR(double(totals.polygonsRendered), double(scalar.polygonsRendered), 0.01 * double(scalar.polygonsRendered));
+        const double drawn = double(scalar.polygonsRendered);
+        EXPECT_NEAR(double(totals.polygonsRendered), drawn, 0.01 * drawn);
     }
 }
 }

@@ -164,7 +164,8 @@ void P_SIMDSinglePassPipeline::reserve(int count)
 // fourth word each load takes along (outcode or stamp) drops out of the transposition.
 void P_SIMDSinglePassPipeline::loadRows(int first, const float* const (&lanes)[LANES])
 {
-    __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]), c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
+    __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]);
+    __m128 c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
     _MM_TRANSPOSE4_PS(a, b, c, d);
     store(first, a);
     store(first + 1, b);
