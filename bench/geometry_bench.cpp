@@ -1,14 +1,14 @@
 // Vertices per second of the multi-pass pipelines' stages over one 100 K-vertex batch:
 // outcodes and transformation, point lighting (attenuation, diffuse and specular), conversion
 // into device vertices (both colour words included); and frames per second of the CPU test's
-// scene (400 frames of 0.05 s on the null rendering driver). Every driver is the plug-in's own,
-// bound to its math plug-in as the program binds them, on a presented processor with MMX,
-// 3DNow! and SSE. The scalar stages run beside a plain loop doing exactly the stage's arithmetic
-// (the plug-in's own single-precision helpers, in its order) on plain arrays, so that the ratio
-// tells what the store layout and the stage's dispatch cost. SSE over scalar is the ratio of a
-// BM_SSE_ line to its scalar line, 3DNow! over scalar that of a BM_K63D_ line. No processor here
-// has 3DNow!: that plug-in computes on the emulated unit, so its figures measure the emulation,
-// not a K6.
+// scene (400 frames of 0.05 s on the null rendering driver; for SSE also with every object
+// through the multi-pass pipeline). Every driver is the plug-in's own, bound to its math plug-in
+// as the program binds them, on a presented processor with MMX, 3DNow! and SSE. The scalar
+// stages run beside a plain loop doing exactly the stage's arithmetic (the plug-in's own
+// single-precision helpers, in its order) on plain arrays, so that the ratio tells what the store
+// layout and the stage's dispatch cost. SSE over scalar is the ratio of a BM_SSE_ line to its
+// scalar line, 3DNow! over scalar that of a BM_K63D_ line. No processor here has 3DNow!: that
+// plug-in computes on the emulated unit, so its figures measure the emulation, not a K6.
 
 #include "CpuTestScene.h"
 #include "DeviceOutput.h"
@@ -347,10 +347,12 @@ void BM_Conversion_PlainLoop(benchmark::State& state)
     perVertex(state);
 }
 
-// The CPU test's scene through the plug-in of this id, routed as the engine routes its objects.
-void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id)
+// The CPU test's scene through the plug-in of this id, routed as the engine routes its objects or
+// every object through the multi-pass pipeline.
+void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id, bool multiPass = false)
 {
     bound(id);
+    P_CPUDriver::forceMultiPass = multiPass;
     scene().run(1);  // the plug-in's pipelines made
     CpuTestScene::Totals totals;
     for (auto _ : state)
@@ -359,11 +361,13 @@ void sceneFrames(benchmark::State& state, R_CPUDriver::CPUID id)
         benchmark::Counter(double(state.iterations()) * CpuTestScene::FRAMES, benchmark::Counter::kIsRate);
     state.counters["objects/frame"] = double(totals.objectsInView) / CpuTestScene::FRAMES;
     state.counters["drawn/frame"] = double(totals.polygonsRendered) / CpuTestScene::FRAMES;
+    P_CPUDriver::forceMultiPass = false;
 }
 
 void BM_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelCeleron); }
 void BM_SSE_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelPentiumIII); }
 void BM_K63D_CpuTestScene(benchmark::State& state) { sceneFrames(state, R_CPUDriver::AMDK63D); }
+void BM_SSE_CpuTestScene_MultiPass(benchmark::State& state) { sceneFrames(state, R_CPUDriver::IntelPentiumIII, true); }
 }
 
 BENCHMARK(BM_TransformAndOutcode)->Unit(benchmark::kMillisecond);
@@ -381,3 +385,4 @@ BENCHMARK(BM_K63D_Conversion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CpuTestScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SSE_CpuTestScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_K63D_CpuTestScene)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SSE_CpuTestScene_MultiPass)->Unit(benchmark::kMillisecond);
