@@ -7,11 +7,13 @@
 #include "yr_core/M_Matrix.h"
 #include "yr_core/M_Plane3Template.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 class P_SourceData;
 
-class Ngon {
+class alignas(64) Ngon {
 public:
     using Vector = M_Vector3Template<float>;
     using Plane = M_Plane3Template<float>;
@@ -27,10 +29,16 @@ public:
         uint8_t flag = CUT_EDGE;
     };
 
+private:
+    int32_t m_edgeCursor = -1;
+
+public:
+    // The counts, flags and plane share the record's first cache line and the first vertices
+    // the second: a frame touches some hundred thousand n-gons, most of three or four corners.
+    int32_t vertexCount = 0;
+    uint8_t edgeFlags[MAX_VERTICES] = {};  // flag k: the edge from vertex k to vertex k + 1 (the last closes)
     Plane plane;
     Vector vertices[MAX_VERTICES];
-    uint8_t edgeFlags[MAX_VERTICES] = {};  // flag k: the edge from vertex k to vertex k + 1 (the last closes)
-    int32_t vertexCount = 0;
 
     void reset()
     {
@@ -39,12 +47,36 @@ public:
     }
     // Appends a vertex and the flag of the edge leaving it. A 33rd vertex throws R_Exception
     // "Over 32 vertices in an ngon!".
-    void addVertex(const Vector& v, uint8_t edgeFlag);
+    void addVertex(const Vector& v, uint8_t edgeFlag)
+    {
+        if (vertexCount == MAX_VERTICES)
+            throwOverVertexLimit();
+        vertices[vertexCount] = v;
+        edgeFlags[vertexCount] = edgeFlag;
+        ++vertexCount;
+    }
 
     // Walks the edges (P0, P1), (P1, P2) ... (Pn-1, P0) once each: firstEdge, then nextEdge after
     // each edge until it answers false. firstEdge is false for fewer than 2 vertices.
-    bool firstEdge(Edge& edge);
-    bool nextEdge(Edge& edge);
+    bool firstEdge(Edge& edge)
+    {
+        if (vertexCount < 2)
+            return false;
+        edge = {vertices[0], vertices[1], edgeFlags[0]};
+        m_edgeCursor = 1;
+        return true;
+    }
+    bool nextEdge(Edge& edge)
+    {
+        if (m_edgeCursor == -1)
+            return false;
+        const int k = m_edgeCursor++;
+        const bool closing = m_edgeCursor == vertexCount;
+        edge = {vertices[k], vertices[closing ? 0 : m_edgeCursor], edgeFlags[k]};
+        if (closing)
+            m_edgeCursor = -1;
+        return true;
+    }
 
     // Takes a polygon of an object's source data into the world through W: every edge a source
     // edge, the normal turned by W's rotation. False (the n-gon then holds no usable polygon)
@@ -57,14 +89,18 @@ public:
     bool isUsable() const;
 
 private:
-    int32_t m_edgeCursor = -1;
+    [[noreturn]] static void throwOverVertexLimit();
 };
 
 // Distances within this of a plane count as on it.
 inline constexpr float NGON_TOLERANCE = 0.0001f;
 
 // x rounded to the nearest multiple of NGON_TOLERANCE, in double precision.
-double roundToTolerance(float x);
+inline double roundToTolerance(float x)
+{
+    constexpr double inverse = 1.0 / static_cast<double>(NGON_TOLERANCE);
+    return std::floor(static_cast<double>(x) * inverse + 0.5) * static_cast<double>(NGON_TOLERANCE);
+}
 
 // The smallest and largest distance of an n-gon's vertices from a plane. The scan stops once
 // the n-gon is known to span the plane (min <= -tolerance and max >= tolerance). Without
@@ -75,9 +111,30 @@ struct NgonSpan {
     float max;
 
     // Distances within the tolerance become 0 (a stopped scan is not changed by this).
-    void snapToPlane();
+    void snapToPlane()
+    {
+        if (max > -NGON_TOLERANCE && max < NGON_TOLERANCE)
+            max = 0;
+        if (min > -NGON_TOLERANCE && min < NGON_TOLERANCE)
+            min = 0;
+    }
 };
-NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane);
+inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
+{
+    using Vector = Ngon::Vector;
+    const float offset = Vector::dot(plane.normal, plane.point);
+    NgonSpan span{FLT_MAX, -FLT_MAX};
+    for (int k = 0; k < g.vertexCount; ++k) {
+        const float d = Vector::dot(plane.normal, g.vertices[k]) - offset;
+        if (d < span.min)
+            span.min = d;
+        if (d > span.max)
+            span.max = d;
+        if (span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
+            break;
+    }
+    return span;
+}
 
 // Cuts g by a plane: the part on the positive side into a, the rest into b (both take g's
 // plane). Distances are rounded first; a vertex on the plane goes into both parts; the edges

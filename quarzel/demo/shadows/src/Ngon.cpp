@@ -15,37 +15,11 @@ bool isFinite(const Vector& v)
 }
 }
 
-void Ngon::addVertex(const Vector& v, uint8_t edgeFlag)
+void Ngon::throwOverVertexLimit()
 {
-    if (vertexCount == MAX_VERTICES) {
-        R_Exception e;
-        e.setError("Over 32 vertices in an ngon!");
-        R_throw(e);
-    }
-    vertices[vertexCount] = v;
-    edgeFlags[vertexCount] = edgeFlag;
-    ++vertexCount;
-}
-
-bool Ngon::firstEdge(Edge& edge)
-{
-    if (vertexCount < 2)
-        return false;
-    edge = {vertices[0], vertices[1], edgeFlags[0]};
-    m_edgeCursor = 1;
-    return true;
-}
-
-bool Ngon::nextEdge(Edge& edge)
-{
-    if (m_edgeCursor == -1)
-        return false;
-    const int k = m_edgeCursor++;
-    const bool closing = m_edgeCursor == vertexCount;
-    edge = {vertices[k], vertices[closing ? 0 : m_edgeCursor], edgeFlags[k]};
-    if (closing)
-        m_edgeCursor = -1;
-    return true;
+    R_Exception e;
+    e.setError("Over 32 vertices in an ngon!");
+    R_throw(e);
 }
 
 bool Ngon::setFromPolygon(const P_SourceData& source, const P_PolygonBuffer::Polygon& polygon,
@@ -72,36 +46,6 @@ bool Ngon::isUsable() const
         if (!isFinite(vertices[k]))
             return false;
     return true;
-}
-
-double roundToTolerance(float x)
-{
-    constexpr double inverse = 1.0 / static_cast<double>(NGON_TOLERANCE);
-    return std::floor(static_cast<double>(x) * inverse + 0.5) * static_cast<double>(NGON_TOLERANCE);
-}
-
-void NgonSpan::snapToPlane()
-{
-    if (max > -NGON_TOLERANCE && max < NGON_TOLERANCE)
-        max = 0;
-    if (min > -NGON_TOLERANCE && min < NGON_TOLERANCE)
-        min = 0;
-}
-
-NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
-{
-    const float offset = Vector::dot(plane.normal, plane.point);
-    NgonSpan span{FLT_MAX, -FLT_MAX};
-    for (int k = 0; k < g.vertexCount; ++k) {
-        const float d = Vector::dot(plane.normal, g.vertices[k]) - offset;
-        if (d < span.min)
-            span.min = d;
-        if (d > span.max)
-            span.max = d;
-        if (span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
-            break;
-    }
-    return span;
 }
 
 void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& plane)
