@@ -1,6 +1,7 @@
 // One frame of the shadow trees (reset, feed from every caster tree, lit mesh) on seeded box
 // scenes of 500 to 8k triangles, the caster trees built once outside the timing. The counter
 // per_nlogn is the frame time divided by n log2 n: it should stay within 2x across the sizes.
+// Every size is lit from the same place relative to its floor and seen from the same eye.
 // At 2k triangles the brute-force clipper of the tests runs on the same frame for comparison.
 #include "MeshBSP.h"
 #include "ShadowBSP.h"
@@ -50,18 +51,24 @@ void BM_ShadowFrame(benchmark::State& state)
     const Frame& frame = frameOf(triangles);
     ShadowBSP shadows(frame.light);
     const ShadowBSP::Vector eye(0, 200, -300);
-    size_t lit = 0;
-    for (auto _ : state) {
+    auto runFrame = [&] {
         shadows.reset(frame.light);
         frame.casters->feed(shadows);
         auto mesh = shadows.buildLitMesh(nullptr, eye);
         benchmark::DoNotOptimize(mesh.get());
-        lit = shadows.getLitList().size();
-    }
+    };
+    // The pools grow to the frame's size once, in the first frame, as in the demo's first frame.
+    runFrame();
+    for (auto _ : state)
+        runFrame();
+    const size_t lit = shadows.getLitList().size();
     state.counters["lit_fragments"] = double(lit);
     setCounters(state, triangles);
 }
-BENCHMARK(BM_ShadowFrame)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+// The median of five runs: other work on the machine only ever slows a run down.
+BENCHMARK(BM_ShadowFrame)
+    ->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)
+    ->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 void BM_BruteForceFrame(benchmark::State& state)
 {

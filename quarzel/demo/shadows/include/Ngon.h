@@ -92,6 +92,15 @@ private:
     [[noreturn]] static void throwOverVertexLimit();
 };
 
+// Asks for the first two cache lines of an n-gon (its counts, flags, plane and first vertices)
+// ahead of their use.
+inline void prefetchNgon(const Ngon& ngon)
+{
+    const char* record = reinterpret_cast<const char*>(&ngon);
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + 64);
+}
+
 // Distances within this of a plane count as on it.
 inline constexpr float NGON_TOLERANCE = 0.0001f;
 

@@ -201,6 +201,11 @@ void MeshBSP::visitInFeedOrder(const ShadowBSP& light, const std::function<void(
     const bool lightInFront = !(facing > 0);
     const int32_t nearChild = lightInFront ? n.front : n.back;
     const int32_t farChild = lightInFront ? n.back : n.front;
+    // The n-gons lie scattered over the pool: asked for now, they arrive while the near
+    // subtree is walked.
+    for (const auto* list : {&n.sameFacing, &n.oppositeFacing})
+        for (int32_t g : *list)
+            prefetchNgon(m_ngons[g]);
     if (nearChild != -1)
         visitInFeedOrder(light, visit, nearChild);
     if (facing != 0 && !isOutsideLight(n, light)) {

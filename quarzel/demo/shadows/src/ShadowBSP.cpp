@@ -44,14 +44,6 @@ Vector planeThroughLight(const Vector& a, const Vector& b)
 
 constexpr size_t LIT_PREFETCH = 16;
 
-// The first two cache lines of an n-gon: its counts, flags, plane and first vertices.
-void prefetch(const Ngon& ngon)
-{
-    const char* record = reinterpret_cast<const char*>(&ngon);
-    __builtin_prefetch(record);
-    __builtin_prefetch(record + 64);
-}
-
 Vector turn(const Vector& v, const ShadowBSP::Matrix& m)
 {
     return Rotation::transform(v, m.row);
@@ -308,7 +300,7 @@ std::unique_ptr<P_Mesh> ShadowBSP::buildLitMesh(P_Material* material, const Vect
             // The lit n-gons lie scattered over a pool far larger than the caches: ask for them
             // a few ahead so that their loads overlap.
             if (i + LIT_PREFETCH < m_lit.size())
-                prefetch(m_ngons[m_lit[i + LIT_PREFETCH]]);
+                prefetchNgon(m_ngons[m_lit[i + LIT_PREFETCH]]);
             const Ngon& ngon = m_ngons[m_lit[i]];
             const Vector normal = turn(ngon.plane.normal, m_light);
             P_PolygonBuffer::Polygon* polygon = mesh->allocatePolygon(ngon.vertexCount, material, 1);
