@@ -295,55 +295,67 @@ G_Image drawDemoTitle()
     return toImage(image);
 }
 
-FontSheet drawTitleFont()
+std::vector<uint8_t> drawGlyphCoverage(const char* family, int pixelSize, int weight, unsigned cell, int baseline)
 {
-    constexpr int SIZE = FONT_CELL * FONT_GRID;
-    // Coverage is drawn white on black; its red channel becomes the alpha plane.
-    QImage coverage(SIZE, SIZE, QImage::Format_ARGB32);
+    const int size = static_cast<int>(cell * FONT_GRID);
+    // Coverage is drawn white on black; its red channel is the coverage.
+    QImage coverage(size, size, QImage::Format_ARGB32);
     coverage.fill(Qt::black);
     QPainter p(&coverage);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::white);
-    const QFont glyphFont = font(18, QFont::Bold);
+    QFont glyphFont(family);
+    glyphFont.setPixelSize(pixelSize);
+    glyphFont.setWeight(static_cast<QFont::Weight>(weight));
+    glyphFont.setHintingPreference(QFont::PreferNoHinting);
     p.setFont(glyphFont);
     const QFontMetrics metrics(glyphFont);
-    constexpr int baseline = 23;
+    const int edge = static_cast<int>(cell);
     for (unsigned code = 0x21; code < 0x100; ++code) {
         if (code == 0x60 || (code >= 0x7F && code < 0xA1))
             continue;
-        const int cx = static_cast<int>(code % FONT_GRID * FONT_CELL);
-        const int cy = static_cast<int>(code / FONT_GRID * FONT_CELL);
+        const int cx = static_cast<int>(code % FONT_GRID * cell);
+        const int cy = static_cast<int>(code / FONT_GRID * cell);
         const QChar ch(static_cast<char16_t>(code)); // Latin-1 codes are their Unicode values
         // Start the ink at column 1 of the cell whatever the glyph's left bearing.
         const int bearing = metrics.leftBearing(ch);
-        p.setClipRect(QRect(cx + 1, cy, FONT_CELL - 1, FONT_CELL));
+        p.setClipRect(QRect(cx + 1, cy, edge - 1, edge));
         p.drawText(QPoint(cx + 1 - bearing, cy + baseline), QString(ch));
     }
-    p.setClipping(false);
-    // The bar segment: full width, soft top and bottom edge.
-    const int barY = static_cast<int>(0x60 / FONT_GRID * FONT_CELL);
-    const int barX = static_cast<int>(0x60 % FONT_GRID * FONT_CELL);
-    p.fillRect(QRect(barX, barY + 8, FONT_CELL, 1), QColor(128, 128, 128));
-    p.fillRect(QRect(barX, barY + 9, FONT_CELL, 14), Qt::white);
-    p.fillRect(QRect(barX, barY + 23, FONT_CELL, 1), QColor(128, 128, 128));
     p.end();
 
-    FontSheet sheet;
-    sheet.alpha.resize(size_t{SIZE} * SIZE);
-    for (int y = 0; y < SIZE; ++y) {
+    std::vector<uint8_t> out(size_t(size) * size_t(size));
+    for (int y = 0; y < size; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
-        for (int x = 0; x < SIZE; ++x)
-            sheet.alpha[size_t(y) * SIZE + size_t(x)] = static_cast<uint8_t>(qRed(row[x]));
+        for (int x = 0; x < size; ++x)
+            out[size_t(y) * size_t(size) + size_t(x)] = static_cast<uint8_t>(qRed(row[x]));
+    }
+    return out;
+}
+
+FontSheet drawTitleFont()
+{
+    constexpr unsigned SIZE = FONT_CELL * FONT_GRID;
+    FontSheet sheet;
+    sheet.alpha = drawGlyphCoverage(SANS, 18, QFont::Bold, FONT_CELL, 23);
+    // The bar segment: full width, soft top and bottom edge.
+    const unsigned barY = 0x60 / FONT_GRID * FONT_CELL;
+    const unsigned barX = 0x60 % FONT_GRID * FONT_CELL;
+    for (unsigned x = barX; x < barX + FONT_CELL; ++x) {
+        sheet.alpha[size_t(barY + 8) * SIZE + x] = 128;
+        for (unsigned y = barY + 9; y < barY + 23; ++y)
+            sheet.alpha[size_t(y) * SIZE + x] = 255;
+        sheet.alpha[size_t(barY + 23) * SIZE + x] = 128;
     }
 
     // Colours: white glyphs shaded slightly darker towards the foot of each cell; the bar runs
     // from a bright to a deeper blue so that the loading bar reads as a lit tube.
     sheet.colour = G_Image(SIZE, SIZE);
-    for (unsigned y = 0; y < static_cast<unsigned>(SIZE); ++y) {
+    for (unsigned y = 0; y < SIZE; ++y) {
         const unsigned inCell = y % FONT_CELL;
         const auto shade = static_cast<uint8_t>(255 - inCell * 40 / FONT_CELL);
-        for (unsigned x = 0; x < static_cast<unsigned>(SIZE); ++x) {
+        for (unsigned x = 0; x < SIZE; ++x) {
             const bool bar = y / FONT_CELL == 0x60 / FONT_GRID && x / FONT_CELL == 0x60 % FONT_GRID;
             sheet.colour.pixel(x, y) = bar
                 ? G_Color(static_cast<uint8_t>(150 - inCell * 3), static_cast<uint8_t>(225 - inCell * 3), 255)

@@ -36,6 +36,10 @@ struct FontSheet {
     std::vector<uint8_t> alpha;
 };
 FontSheet drawTitleFont();
+// The coverage (0 to 255, rows top-down) of a 16 x 16 grid of `cell`-pixel cells holding the
+// Latin-1 glyphs of the font family at that pixel size, each from column 1 of its cell and
+// clipped to it, on the baseline `baseline` pixels below the cell's top.
+std::vector<uint8_t> drawGlyphCoverage(const char* family, int pixelSize, int weight, unsigned cell, int baseline);
 
 constexpr unsigned FONT_CELL = 32;
 constexpr unsigned FONT_GRID = 16;

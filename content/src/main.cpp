@@ -7,6 +7,7 @@
 #include "Artwork.h"
 #include "BumpPictures.h"
 #include "DataArchive.h"
+#include "GamePictures.h"
 #include "LevelContent.h"
 #include "MusicContent.h"
 #include "ParticleContent.h"
@@ -96,6 +97,8 @@ std::vector<ArchiveEntry> archivedContent()
     for (const BumpPicture& picture : bumpPictures())
         entries.push_back({picture.name, writeJpeg(picture.image, 97)});
     entries.push_back({"data/bumpmap/bumpmap.txt", readSourceFile("bumpmap.txt")});
+    for (ArchiveEntry& entry : gamePictures())
+        entries.push_back(std::move(entry));
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});

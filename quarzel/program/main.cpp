@@ -8,6 +8,7 @@
 #include "afx/QuitSignals.h"
 #include "afx_widgets/QtMessageBoxService.h"
 #include "quarzel/UnbuiltTest.h"
+#include "quarzel_tests/GameTestFactories.h"
 #include "quarzel_tests/RasterTestFactories.h"
 #include "quarzel_ui/ProgramWindows.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     QtMessageBoxService messageBoxes;
     setMessageBoxService(&messageBoxes);
     installRasterTestFactories();
+    installGameTestFactories();
     installUnbuiltTestFactories();
 
     std::string projectFile;

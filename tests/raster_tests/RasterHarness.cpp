@@ -2,6 +2,7 @@
 
 #include "quarzel/BaseElement.h"
 #include "quarzel/RunControl.h"
+#include "quarzel_tests/GameTestFactories.h"
 #include "quarzel_tests/RasterTestFactories.h"
 
 #include "os/ProfileStore.h"
@@ -71,6 +72,8 @@ DeviceMachine::DeviceMachine(P_Device& device)
     for (P_Driver* d = device.getFirstDriver(); d; d = device.getNextDriver(d))
         if (d->getID() == P_Driver::Direct3DOnboard)
             m_onBoard = d;
+        else if (d->getID() == P_Driver::NullDriver)
+            m_null = d;
     if (m_onBoard) {
         // The capability record, with the z-buffer formats, is made by the first init.
         m_onBoard->init();
@@ -123,6 +126,7 @@ RasterHarness::RasterHarness(unsigned memoryMegabytes) : folder(QZ_DIST_DIR)
     File->changeDirectory(folder.c_str());
     File->openArchive((folder + "/quarzel.qza").c_str());
     installRasterTestFactories();
+    installGameTestFactories();
     RunParameters::instance() = RunParameters{};
     R_CPUDriverLoader::load(folder + "/yrdriver/yr_math_scalar.so");
     m_device = std::make_unique<P_Device>(folder + "/qedriver");

@@ -37,8 +37,9 @@ public:
     void advance(double seconds);
 };
 
-// The machine as the engine device sees it: its on-board Direct3D driver, that driver's z-buffer
-// formats, the reference math driver for every CPU choice; settings are taken as they are.
+// The machine as the engine device sees it: its on-board Direct3D driver and the null driver, the
+// on-board driver's z-buffer formats, the reference math driver for every CPU choice; settings
+// are taken as they are.
 class DeviceMachine : public HardwareServices {
 public:
     explicit DeviceMachine(P_Device& device);
@@ -46,7 +47,7 @@ public:
 
     P_Driver* findOnBoardAccelerator() override { return m_onBoard; }
     P_Driver* findExternalAccelerator() override { return nullptr; }
-    P_Driver* findNullDriver() override { return nullptr; }
+    P_Driver* findNullDriver() override { return m_null; }
     P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits) override;
     R_CPUDriver* isCpuOptimizationAvailable(unsigned choice) override;
     int chooseCpuOptimization(int requested) override;
@@ -58,6 +59,7 @@ public:
 private:
     static constexpr unsigned WIDTH_OF_DESKTOP = 1280, HEIGHT_OF_DESKTOP = 1024;
     P_Driver* m_onBoard = nullptr;
+    P_Driver* m_null = nullptr;
     HardwareServices* m_before;
 };
 

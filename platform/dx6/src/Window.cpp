@@ -130,6 +130,29 @@ bool Window::hasInputFocus() const
     return m_window && (SDL_GetWindowFlags(static_cast<SDL_Window*>(m_window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
+bool Window::presentPixels(const void* pixels, int width, int height, int pitch)
+{
+    if (!m_window)
+        return false;
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    // The window's own framebuffer, not one drawn through a renderer: no device context may be
+    // made on the window behind the rendering driver's back.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(pixels), width, height, 32, pitch,
+                                                             SDL_PIXELFORMAT_ARGB8888);
+    bool shown = false;
+    if (target && source) {
+        SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+        shown = SDL_BlitSurface(source, nullptr, target, nullptr) == 0 && SDL_UpdateWindowSurface(window) == 0;
+    }
+    if (!shown)
+        Sys->verbose("dx6: the window cannot show the picture: %s\n", SDL_GetError());
+    if (source)
+        SDL_FreeSurface(source);
+    return shown;
+}
+
 bool Window::isKeyDown(int sdlKeyCode)
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO))

@@ -28,6 +28,10 @@ public:
     // On top and with the keyboard focus, also where no window manager hands focus out.
     void raiseWithFocus();
     bool hasInputFocus() const;
+    // Puts a picture drawn by the processor (32-bit pixels 0xAARRGGBB, rows `pitch` bytes
+    // apart) at the window's top left, for screens drawn while no device renders into the
+    // window. False when the window cannot take it.
+    bool presentPixels(const void* pixels, int width, int height, int pitch);
     // The key's state as of the last poll; keys by their SDL key code (SDLK_*).
     static bool isKeyDown(int sdlKeyCode);
 

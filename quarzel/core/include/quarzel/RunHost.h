@@ -13,6 +13,8 @@ public:
 
     virtual void focusDisplayWindow() {}
     virtual void hideDisplayWindow() {}
+    // Handles every waiting message of the display window (after a display-mode switch).
+    virtual void drainDisplayMessages() {}
     // Hides or shows the mouse cursor over every window of the program.
     virtual void setCursorVisible(bool /*visible*/) {}
     // F12 during a run: the current frame of the element's run into a screenshot file.

@@ -127,6 +127,11 @@ public:
         if (m_display)
             m_display->hide();
     }
+    void drainDisplayMessages() override
+    {
+        if (m_display)
+            m_display->drainMessages();
+    }
     void setCursorVisible(bool visible) override
     {
         if (visible == m_cursorVisible)
