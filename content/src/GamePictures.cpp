@@ -111,11 +111,13 @@ QImage drawRaceHud()
     p.setFont(sans(9, QFont::Bold));
     p.drawText(QRect(208, 46, 48, 12), Qt::AlignCenter, "RPM");
 
-    // Dial: a dark face with a bright rim, ticks and numbers every ten.
+    // Dial: a tinted glass face (the needle turns under it: sprites are drawn over the scene),
+    // a bright rim, ticks and numbers every ten.
     const QPointF hub(94.5, 150.5);
     QRadialGradient face(hub, 96);
-    face.setColorAt(0.0, QColor(40, 44, 52, 235));
-    face.setColorAt(0.92, QColor(12, 14, 18, 235));
+    face.setColorAt(0.0, QColor(40, 44, 52, 40));
+    face.setColorAt(0.6, QColor(25, 28, 34, 110));
+    face.setColorAt(0.92, QColor(12, 14, 18, 200));
     face.setColorAt(1.0, QColor(12, 14, 18, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(face);
