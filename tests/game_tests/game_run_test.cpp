@@ -15,6 +15,7 @@ TEST(GameRun, TheGamesAndTheCpuTestFileTheirFigures)
 {
     SteppingClock clock(0.004);
     RasterHarness harness;
+    harness.settings().titleScreensOff = 0;
     ASSERT_TRUE(harness.run({1, 2, 3}));
     for (const std::string& m : harness.errorMessages())
         ADD_FAILURE() << m;
