@@ -1,0 +1,162 @@
+// The image-quality tests through the run state machine of a headless benchmark: the picture
+// files (header, length, the stamp recomputed from the file), the project's picture lists; and
+// the picture helpers on their own.
+#include "RasterHarness.h"
+
+#include "quarzel_tests/QualityPictures.h"
+
+#include "px_core/G_Image.h"
+#include "yr_core/R_File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t le32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+struct BmpFile {
+    unsigned width = 0, height = 0;
+    size_t length = 0;
+    G_Image image;
+};
+
+// Reads a 24-bit picture file as the quality test writes it, checking its header on the way.
+BmpFile readBmp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    BmpFile file;
+    file.length = b.size();
+    EXPECT_GE(b.size(), 54u) << path;
+    if (b.size() < 54)
+        return file;
+    file.width = le32(b, 18);
+    file.height = le32(b, 22);
+    const uint32_t imageSize = file.width * file.height * 3;
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 2), "BM");
+    EXPECT_EQ(le32(b, 2), 54 + imageSize);
+    EXPECT_EQ(le32(b, 6), 0u);
+    EXPECT_EQ(le32(b, 10), 54u);
+    EXPECT_EQ(le32(b, 14), 40u);
+    EXPECT_EQ(b[26] | b[27] << 8, 1);
+    EXPECT_EQ(b[28] | b[29] << 8, 24);
+    EXPECT_EQ(le32(b, 30), 0u);
+    EXPECT_EQ(le32(b, 34), imageSize);
+    EXPECT_EQ(le32(b, 38), 4619u);
+    EXPECT_EQ(le32(b, 42), 4619u);
+    EXPECT_EQ(le32(b, 46), 0u);
+    EXPECT_EQ(le32(b, 50), 0u);
+    EXPECT_EQ(b.size(), 54 + imageSize);
+    if (b.size() != 54 + imageSize)
+        return file;
+    file.image = G_Image(file.width, file.height);
+    for (unsigned y = 0; y < file.height; ++y)
+        for (unsigned x = 0; x < file.width; ++x) {
+            const size_t at = 54 + (size_t{file.height - 1 - y} * file.width + x) * 3;
+            file.image.pixel(x, y) = G_Color(b[at + 2], b[at + 1], b[at], 255);
+        }
+    return file;
+}
+
+// The stamp's eight digits as the file shows them.
+uint32_t stampOf(const G_Image& image)
+{
+    uint32_t crc = 0;
+    for (unsigned i = 0; i < 8; ++i)
+        crc = crc << 4 | image.pixel(i, 0).r;
+    return crc;
+}
+
+TEST(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
+{
+    RasterHarness harness;
+    const std::string quality = File->getTempFolder() + "Quality/";
+    fs::remove_all(quality);
+    ASSERT_TRUE(harness.run({22, 23}));
+    EXPECT_TRUE(harness.errorMessages().empty());
+    const Struct_Results& results = harness.results();
+    ASSERT_EQ(results.pictureCount1, 7u);
+    ASSERT_EQ(results.pictureCount2, 2u);
+
+    struct Expected {
+        unsigned number, width, height, thumbWidth, thumbHeight;
+    };
+    std::vector<Expected> all;
+    for (unsigned n = 1; n <= 7; ++n)
+        all.push_back({n, 256, 320, 64, 64});
+    for (unsigned n = 8; n <= 9; ++n)
+        all.push_back({n, RasterHarness::WIDTH, RasterHarness::HEIGHT + 64, 80, 60});
+    for (const Expected& e : all) {
+        const bool game = e.number >= 8;
+        const unsigned i = game ? e.number - 8 : e.number - 1;
+        const std::string picture = qualityBaseName(e.number, false, true);
+        const std::string thumbnail = qualityBaseName(e.number, true, true);
+        EXPECT_EQ((game ? results.pictures2 : results.pictures1)[i], "Quality\\" + picture + ".bmp");
+        EXPECT_EQ((game ? results.thumbnails2 : results.thumbnails1)[i], "Quality\\" + thumbnail + ".bmp");
+
+        const BmpFile file = readBmp(quality + picture + ".bmp");
+        EXPECT_EQ(file.width, e.width);
+        EXPECT_EQ(file.height, e.height);
+        ASSERT_EQ(file.image.getHeight(), e.height) << picture;
+        EXPECT_EQ(stampOf(file.image), pictureCrc(file.image)) << picture;
+        saveArtefact(file.image, picture);
+        const BmpFile thumb = readBmp(quality + thumbnail + ".bmp");
+        EXPECT_EQ(thumb.width, e.thumbWidth);
+        EXPECT_EQ(thumb.height, e.thumbHeight);
+        EXPECT_EQ(thumb.length, 54 + e.thumbWidth * e.thumbHeight * 3);
+    }
+    EXPECT_EQ(readBmp(quality + "IQ01I_LastI.bmp").length, 245814u);
+    EXPECT_EQ(readBmp(quality + "IQ01T_LastI.bmp").length, 12342u);
+    EXPECT_EQ(readBmp(quality + "IQ08I_LastI.bmp").length, 1044534u);
+    EXPECT_EQ(readBmp(quality + "IQ08T_LastI.bmp").length, 14454u);
+}
+
+TEST(QualityPictures, TheStampCoversEveryRowButTheFirst)
+{
+    G_Image picture(16, 4);
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 16; ++x)
+            picture.pixel(x, y) = G_Color(static_cast<uint8_t>(x * 16), static_cast<uint8_t>(y * 60), 7, 255);
+    stampPicture(picture);
+    const uint32_t stamp = stampOf(picture);
+    EXPECT_EQ(stamp, pictureCrc(picture));
+    for (unsigned i = 0; i < 8; ++i) {
+        const G_Color& digit = picture.pixel(i, 0);
+        EXPECT_TRUE(digit.r < 16 && digit.r == digit.g && digit.g == digit.b && digit.a == 255);
+    }
+    picture.pixel(8, 0) = G_Color(1, 2, 3, 255);  // outside the stamped rows
+    EXPECT_EQ(pictureCrc(picture), stamp);
+    picture.pixel(5, 3).b ^= 1;
+    EXPECT_NE(pictureCrc(picture), stamp);
+}
+
+TEST(QualityPictures, NamesLinesAndThumbnails)
+{
+    EXPECT_EQ(qualityBaseName(1, false, false), "IQ01I_LastE");
+    EXPECT_EQ(qualityBaseName(9, true, true), "IQ09T_LastI");
+    EXPECT_EQ(projectPictureName("IQ01I_LastE"), "Quality\\IQ01I_LastE.bmp");
+    EXPECT_EQ(labelLine(std::string(40, 'x')), std::string(32, 'x'));
+    EXPECT_EQ(labelLine("short"), "short");
+
+    // A thumbnail of a two-colour picture takes its colours from the neighbourhood only.
+    G_Image source(256, 256), thumbnail(64, 64);
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x)
+            source.pixel(x, y) = y < 128 ? G_Color(255, 0, 0, 255) : G_Color(0, 0, 255, 255);
+    makeThumbnail(thumbnail, source);
+    EXPECT_EQ(thumbnail.pixel(10, 5).r, 255);
+    EXPECT_EQ(thumbnail.pixel(10, 60).b, 255);
+}
+
+}  // namespace
