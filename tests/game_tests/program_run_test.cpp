@@ -16,7 +16,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kGameTests[] = {1, 2, 3};
+constexpr unsigned kGameTests[] = {1, 2, 3, 22, 23};
+
+// A project-relative picture name (Quality\IQ01I_games_run.bmp) as a path.
+std::string projectFilePath(std::string name)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
 
 void writeProject(const std::string& path)
 {
@@ -88,6 +97,16 @@ TEST(GameProgramRun, TheGamesAndTheCpuTestRunInTheRealProgramAndTheProjectKeepsT
     EXPECT_LE(r.game2Result.value, r.game2Max.value);
     const float overall = 100.0f / ((1.0f / r.game1Result.value + 1.0f / r.game2Result.value) * 0.5f);
     EXPECT_NEAR(r.overallScore.value, overall, overall * 1e-4f);
+
+    // The pictures were copied beside the project under its name.
+    ASSERT_EQ(r.pictureCount1, 7u);
+    ASSERT_EQ(r.pictureCount2, 2u);
+    for (uint32_t i = 0; i < 7; ++i) {
+        EXPECT_TRUE(fs::exists(session.home() + "/" + projectFilePath(r.pictures1[i]))) << r.pictures1[i];
+        EXPECT_TRUE(fs::exists(session.home() + "/" + projectFilePath(r.thumbnails1[i]))) << r.thumbnails1[i];
+    }
+    for (uint32_t i = 0; i < 2; ++i)
+        EXPECT_TRUE(fs::exists(session.home() + "/" + projectFilePath(r.pictures2[i]))) << r.pictures2[i];
 }
 
 }  // namespace
