@@ -142,10 +142,6 @@ std::string DesktopSession::programCopy()
     const fs::path copy = fs::path(m_home) / "program";
     fs::create_directories(copy);
     for (const auto& entry : fs::directory_iterator(QZ_DIST_DIR)) {
-        // The data folder holds caches that runs write beside the archive's files; the copy
-        // makes its own (a link would lead the program's folder changes out of its copy).
-        if (entry.path().filename() == "data")
-            continue;
         const fs::path target = copy / entry.path().filename();
         if (entry.path().filename() == "quarzel" || entry.path().filename() == "quarzel.qza")
             fs::copy_file(entry.path(), target);
