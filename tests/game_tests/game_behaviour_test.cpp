@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -150,7 +151,8 @@ protected:
 
     SteppingClock clock{0.01};
     RasterHarness harness;
-    const std::string folder = std::string(QZ_RASTER_OUT) + "/game_bad_data";
+    // One folder per case: ctest runs the cases side by side.
+    const std::string folder = std::string(QZ_RASTER_OUT) + "/bad_" + std::to_string(std::hash<std::string>()(GetParam().second));
 };
 
 TEST_P(GameBadData, ADamagedFileEndsTheRunWithItsMessageAndTheNextRunFindsItsData)

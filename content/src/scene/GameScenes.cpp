@@ -124,7 +124,7 @@ namespace {
 
 // --- the scenery around the track piece -------------------------------------------------------
 
-enum SceneryMaterial { GROUND, ROAD, STAND, TREE, BARK, BANNER };
+enum SceneryMaterial { GROUND, ROAD, STAND, TREE, BARK, BANNER, CROWD };
 
 double hillHeight(double x, double y)
 {
@@ -136,7 +136,7 @@ SceneMesh ground()
 {
     SceneMesh mesh;
     mesh.name = "ground";
-    constexpr int CELLS = 24;
+    constexpr int CELLS = 72;
     constexpr double EXTENT = 260.0, TILE = 1.0 / 16.0;
     for (int j = 0; j <= CELLS; ++j)
         for (int i = 0; i <= CELLS; ++i) {
@@ -164,7 +164,8 @@ SceneModel sceneryModel()
 {
     SceneModel model;
     model.materials = {{"ground", "grass.jpg"}, {"road", "asphalt.jpg"}, {"stand", "stand.tga"},
-                       {"tree", "tree.tga"},    {"bark", "post.tga"},    {"banner", "banner.tga"}};
+                       {"tree", "tree.tga"},    {"bark", "post.tga"},    {"banner", "banner.tga"},
+                       {"crowd", "crowd.tga"}};
     model.meshes.push_back(ground());
 
     SceneMesh road;
@@ -185,12 +186,26 @@ SceneModel sceneryModel()
     addBox(stands, {-62.0f, 21.4f, -0.15f}, {-22.0f, 22.0f, 8.5f}, STAND, 0.25f);
     model.meshes.push_back(stands);
 
+    // The crowd: a spectator on every seat of every tier, some standing, in their shirts.
+    SceneMesh crowd;
+    crowd.name = "crowd";
+    Noise people{71};
+    for (int tier = 0; tier < 6; ++tier) {
+        const float y0 = 13.0f + static_cast<float>(tier) * 1.4f + 0.45f;
+        const float seat = 0.8f + static_cast<float>(tier) * 0.9f;
+        for (float x = -61.6f; x < -22.4f; x += 0.46f) {
+            const float height = 0.7f + people.next() * 0.5f, lean = (people.next() - 0.5f) * 0.12f;
+            addBox(crowd, {x + lean, y0, seat}, {x + lean + 0.34f, y0 + 0.3f, seat + height}, CROWD, 0.9f);
+        }
+    }
+    model.meshes.push_back(crowd);
+
     SceneMesh trees;
     trees.name = "trees";
     Noise noise{29};
-    for (int t = 0; t < 28; ++t) {
+    for (int t = 0; t < 84; ++t) {
         const float side = t % 2 ? 1.0f : -1.0f;
-        const float x = -240.0f + static_cast<float>(t) * 17.0f + noise.next() * 8.0f;
+        const float x = -245.0f + static_cast<float>(t) * 5.9f + noise.next() * 5.0f;
         const float y = side * (18.0f + noise.next() * 30.0f);
         if (x > -66 && x < -18 && side > 0)
             continue;  // the stands stand there
@@ -255,6 +270,16 @@ void sceneryFiles(SceneOutput& out, const std::string& folder)
                         : G_Color(clampByte(200 * n), clampByte(40 + 60 * n), 40);
     })));
     out.add(textures, "tree.tga", tga(noisy(32, 41, 40, 105, 45, 50)));
+    out.add(textures, "crowd.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        // Shirts in blocks of many colours, faces and hair along the top of each block.
+        static const G_Color shirts[8] = {{200, 30, 30}, {240, 240, 240}, {30, 80, 200}, {250, 200, 20},
+                                          {30, 140, 60}, {20, 20, 25},    {240, 120, 20}, {150, 60, 170}};
+        Noise noise{(x / 6) * 977u + (y / 12) * 131u + 7u};
+        const float n = noise.next();
+        if (y % 12 < 3)
+            return n < 0.3f ? G_Color(60, 40, 25) : G_Color(225, 180, 150);
+        return shirts[static_cast<int>(n * 8.0f) % 8];
+    })));
     out.add(textures, "banner.tga", tga(picture(64, [](unsigned x, unsigned y) {
         const bool check = ((x / 8) + (y / 8)) % 2 == 0;
         return y < 20 ? G_Color(200, 30, 30) : check ? G_Color(20, 20, 20) : G_Color(240, 240, 240);
@@ -263,14 +288,20 @@ void sceneryFiles(SceneOutput& out, const std::string& folder)
 
 // --- cars, cameras and the sun ------------------------------------------------------------------
 
-std::vector<VueFrame> carRun(double (*x)(double), double lane)
+// Car k's body mesh.
+std::string carBody(int k)
+{
+    return "body" + std::to_string(k);
+}
+
+std::vector<VueFrame> carRun(const Race::Car& car, int k)
 {
     const SceneModel model = carModel();
     std::vector<VueFrame> out(static_cast<size_t>(frames(Race::CAR_FPS)));
     for (size_t f = 0; f < out.size(); ++f) {
         const double t = static_cast<double>(f) / Race::CAR_FPS;
-        const double along = x(t);
-        const double angle = (along - x(0)) / CarLap::WHEEL_RADIUS;
+        const double along = Race::x(car, t);
+        const double angle = (along - Race::x(car, 0)) / CarLap::WHEEL_RADIUS;
         for (const SceneMesh& mesh : model.meshes) {
             const bool wheel = mesh.name.rfind("wheel", 0) == 0;
             Matrix3 spin;
@@ -278,7 +309,8 @@ std::vector<VueFrame> carRun(double (*x)(double), double lane)
                 const auto c = static_cast<float>(std::cos(angle)), s = static_cast<float>(std::sin(angle));
                 spin = Matrix3(c, 0, -s, 0, 1, 0, s, 0, c);
             }
-            out[f].transforms.push_back({mesh.name, spin, mesh.pivot + vec(along, lane, 0)});
+            const std::string name = mesh.name == "body" ? carBody(k) : mesh.name;
+            out[f].transforms.push_back({name, spin, mesh.pivot + vec(along, car.lane, 0)});
         }
     }
     return out;
@@ -317,15 +349,33 @@ void raceObjects(SceneOutput& out, const std::string& folder)
     addTrackFiles(out, folder);
     sceneryFiles(out, folder);
     out.add(folder, "track.kf", bytesOf(trackScript()));
-    out.add(folder, "racer.vue", bytesOf(writeVUE(carRun(Race::racerX, Race::LANE))));
-    out.add(folder, "rival.vue", bytesOf(writeVUE(carRun(Race::rivalX, -Race::LANE))));
-    const auto carBlock = [](const std::string& name) {
-        return "[" + name + "]\n{\n    [geometry]\n    {\n        3ds = car\n    }\n"
-               "    [animation]\n    {\n        index = 0\n        vue = " + name + "\n        fps = 20\n"
-               "        looping = FALSE\n        tr-only = TRUE\n    }\n" + carMaterials() + "}\n\n";
-    };
-    out.add(folder, "race.kf", bytesOf("; The two cars of the race and the simpler cars for the distance.\n"
-                                       + carBlock("racer") + carBlock("rival") + carLevelsBlock()));
+    // Each car in its own livery: its own mesh names (a LOD block replaces meshes by name) and
+    // materials (materials and maps are shared by name), its simpler cars painted alike.
+    std::string cars = "; The six cars of the race, each with its simpler cars for the distance.\n";
+    for (int k = 0; k < Race::CARS; ++k) {
+        const Race::Car& car = Race::cars[k];
+        const std::string model = std::string("car_") + car.name, levels = std::string("lod_") + car.name;
+        // Picture names stay within eight characters and an extension.
+        const std::string paint = "livery" + std::to_string(k);
+        const auto painted = [&paint](SceneModel m, const char* from, const std::string& to) {
+            for (SceneMaterial& material : m.materials)
+                if (material.name == "paint")
+                    material = {paint, paint + ".tga"};
+            for (SceneMesh& mesh : m.meshes)
+                if (mesh.name.rfind(from, 0) == 0)
+                    mesh.name = to + mesh.name.substr(std::string(from).size());
+            return m;
+        };
+        out.model(folder, model, painted(carModel(), "body", carBody(k)));
+        out.model(folder, levels, painted(carLevels(), "car", carBody(k) + "lod"));
+        out.add(folder + "/textures", paint + ".tga", carPaint(car.body, car.stripe));
+        out.add(folder, std::string(car.name) + ".vue", bytesOf(writeVUE(carRun(car, k))));
+        cars += std::string("[") + car.name + "]\n{\n    [geometry]\n    {\n        3ds = " + model + "\n    }\n"
+                "    [animation]\n    {\n        index = 0\n        vue = " + car.name + "\n        fps = 20\n"
+                "        looping = FALSE\n        tr-only = TRUE\n    }\n" + carMaterials(model, paint, carBody(k)) + "}\n\n"
+                + carLevelsBlock(car.name, levels);
+    }
+    out.add(folder, "race.kf", bytesOf(cars));
     out.add(folder, "scenery.kf",
             bytesOf(writeScript({ScriptText("scenery")
                                      .add(ScriptText("geometry").key("3ds", "scenery"))
@@ -395,7 +445,11 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .key("Brightness", 0.8)
                  .flag("LensReflection", true));
     item.add(ScriptText("fog_scenery").key("Target", "scenery"));
-    item.add(ScriptText("lod_body").key("TargetMesh", "body").key("SourceMesh", "car").key("LodBias", 0.5));
+    for (int k = 0; k < Race::CARS; ++k)
+        item.add(ScriptText("lod_body" + std::to_string(k))
+                     .key("TargetMesh", carBody(k))
+                     .key("SourceMesh", carBody(k) + "lod")
+                     .key("LodBias", 0.5));
     item.add(ScriptText("fade_gantry")
                  .key("Target", "gantry")
                  .key("StartFrame", 0)
@@ -420,7 +474,7 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
     item.add(ScriptText("particle_sparks")
                  .key("File", "particles\\spark.rps")
                  .key("Target", "rival")
-                 .key("MeshName", "body")
+                 .key("MeshName", carBody(1))
                  .triple("Position", -2.1, 0.15, 0.0));
     item.add(ScriptText("uvanimation_board")
                  .key("Target", "track")
@@ -593,15 +647,16 @@ void gameScene2(SceneOutput& out)
 
 }  // namespace
 
-double Race::racerX(double seconds)
-{
-    return -225.0 + 15.0 * seconds;
-}
-
-double Race::rivalX(double seconds)
-{
-    return -229.0 + 14.8 * seconds;
-}
+// Never closer than a car's length to the car ahead in the lane during the 30 seconds; at 6 s
+// three cars run ahead of the chase camera.
+const Race::Car Race::cars[Race::CARS] = {
+    {"racer", -225.0, 15.0, Race::LANE, G_Color(200, 28, 32), G_Color(235, 235, 235)},
+    {"rival", -229.0, 14.8, -Race::LANE, G_Color(25, 60, 190), G_Color(250, 210, 30)},
+    {"rival2", -213.0, 14.8, Race::LANE, G_Color(20, 140, 60), G_Color(240, 240, 240)},
+    {"rival3", -205.0, 14.9, -Race::LANE, G_Color(235, 200, 20), G_Color(20, 20, 20)},
+    {"rival4", -236.0, 15.1, Race::LANE, G_Color(230, 230, 235), G_Color(30, 70, 200)},
+    {"rival5", -244.0, 15.0, -Race::LANE, G_Color(240, 110, 10), G_Color(15, 15, 15)},
+};
 
 void addGameScenes(SceneOutput& out)
 {

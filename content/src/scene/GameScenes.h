@@ -1,11 +1,12 @@
 #pragma once
 // The race of the first game scene as plain functions of time, so that tests can check where
-// the cars and the cameras are: two cars running the long straight, cameras cut every six
-// seconds.
+// the cars and the cameras are: six cars running the long straight in two lanes, the player's
+// car among them, cameras cut every six seconds.
 
 #include "SceneContent.h"
 #include "WriterVUE.h"
 
+#include <px_core/G_Color.h>
 #include <yr_core/M_Vector.h>
 
 #include <functional>
@@ -17,8 +18,17 @@ struct Race {
     static constexpr double CAR_FPS = 20;
     static constexpr double CAMERA_FPS = 10;
     static constexpr double LANE = 1.8;         // the cars' distance from the road's centre line
-    static double racerX(double seconds);       // along the road (3D Studio x)
-    static double rivalX(double seconds);
+    static constexpr int CARS = 6;
+    // Car 0 is the player's; each runs at a steady speed in its lane (3D Studio x along the
+    // road, y across it).
+    struct Car {
+        const char* name;
+        double start, speed, lane;
+        G_Color body, stripe;  // its livery
+    };
+    static const Car cars[CARS];
+    static double x(const Car& car, double seconds) { return car.start + car.speed * seconds; }
+    static double racerX(double seconds) { return x(cars[0], seconds); }
 };
 
 // Where the race files lie, below the program folder.

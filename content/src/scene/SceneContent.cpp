@@ -118,12 +118,8 @@ void addCarFiles(SceneOutput& out, const std::string& folder)
     out.add(folder, "car_lap.vue", bytesOf(writeVUE(carFrames(true))));
     out.add(folder, "car_idle.vue", bytesOf(writeVUE(carFrames(false))));
     const std::string textures = folder + "/textures";
-    out.add(textures, "paint.tga", tga(picture(64, [](unsigned x, unsigned y) {
-        // Deep red with a white racing stripe.
-        const bool stripe = (x % 32) >= 26 && (x % 32) < 30;
-        const float shade = 200.0f - static_cast<float>(y) * 0.6f;
-        return stripe ? G_Color(235, 235, 235) : G_Color(clampByte(shade), 28, 32);
-    })));
+    // Deep red with a white racing stripe.
+    out.add(textures, "paint.tga", carPaint(G_Color(200, 28, 32), G_Color(235, 235, 235)));
     out.add(textures, "glass.tga", tga(picture(32, [](unsigned x, unsigned y) {
         const float glint = (x + y) % 24 < 3 ? 90.0f : 0.0f;
         return G_Color(clampByte(30 + glint), clampByte(50 + glint), clampByte(80 + glint));
@@ -155,25 +151,36 @@ void addCarFiles(SceneOutput& out, const std::string& folder)
     }), 90));
 }
 
-std::string carMaterials()
+std::vector<uint8_t> carPaint(const G_Color& body, const G_Color& stripe)
+{
+    return tga(picture(64, [body, stripe](unsigned x, unsigned y) {
+        // Darker towards the sills.
+        const float shade = 1.0f - static_cast<float>(y) * 0.003f;
+        if ((x % 32) >= 26 && (x % 32) < 30)
+            return stripe;
+        return G_Color(clampByte(body.r * shade), clampByte(body.g * shade), clampByte(body.b * shade));
+    }));
+}
+
+std::string carMaterials(const std::string& library, const std::string& paint, const std::string& body)
 {
     return "    [materials]\n    {\n"
-           "        [source]\n        {\n            qzs = car\n            textures = textures\\\n        }\n"
+           "        [source]\n        {\n            qzs = " + library + "\n            textures = textures\\\n        }\n"
            "        [apply]\n        {\n            object = *\n        }\n"
-           "        [apply]\n        {\n            object = body\n            material = paint\n"
+           "        [apply]\n        {\n            object = " + body + "\n            material = " + paint + "\n"
            "            secondary = environment\n            texture2 = env.jpg\n        }\n"
-           "        [apply]\n        {\n            object = body\n            material = glass\n"
+           "        [apply]\n        {\n            object = " + body + "\n            material = glass\n"
            "            alphamode = alpha\n            culling = FALSE\n        }\n"
            "    }\n";
 }
 
-std::string carLevelsBlock()
+std::string carLevelsBlock(const std::string& block, const std::string& file)
 {
-    return "; Simpler cars for the distance: car_1 to car_3.\n"
-           "[lod_car]\n{\n"
-           "    [geometry]\n    {\n        3ds = car_lod\n    }\n"
+    return "; Simpler cars for the distance.\n"
+           "[lod_" + block + "]\n{\n"
+           "    [geometry]\n    {\n        3ds = " + file + "\n    }\n"
            "    [materials]\n    {\n"
-           "        [source]\n        {\n            qzs = car_lod\n            textures = textures\\\n        }\n"
+           "        [source]\n        {\n            qzs = " + file + "\n            textures = textures\\\n        }\n"
            "        [apply]\n        {\n            object = *\n        }\n"
            "    }\n}\n";
 }

@@ -7,6 +7,8 @@
 #include "Writer3DS.h"
 #include "WriterVUE.h"
 
+#include <px_core/G_Color.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,11 +34,18 @@ SceneModel carModel();
 SceneModel trackModel();
 // The car's and its levels' meshes, libraries, lap and idle keyframes and textures.
 void addCarFiles(SceneOutput& out, const std::string& folder);
+// The car's paint: `body` with a stripe of `stripe` every 32 texels.
+std::vector<uint8_t> carPaint(const G_Color& body, const G_Color& stripe);
 // The track piece's mesh, library and textures.
 void addTrackFiles(SceneOutput& out, const std::string& folder);
-// The car's materials block, the lod_car block and the track's .kf text.
-std::string carMaterials();
-std::string carLevelsBlock();
+// The car's materials block (from that material library, the body's paint under that material
+// name, on that body mesh), the track's .kf text.
+std::string carMaterials(const std::string& library = "car", const std::string& paint = "paint",
+                         const std::string& body = "body");
+// The LOD object "lod_<block>" of the simpler cars' mesh and library `file`.
+std::string carLevelsBlock(const std::string& block = "car", const std::string& file = "car_lod");
+// The simpler cars for the distance: car_1 to car_3.
+SceneModel carLevels();
 std::string trackScript();
 // One cycle of the man's walk in place (ManWalk::FRAMES frames of the skeleton's bones).
 std::vector<VueFrame> manWalkFrames();
