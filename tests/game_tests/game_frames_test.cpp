@@ -65,4 +65,22 @@ TEST(GameFrames, TheRaceAndTheWalkShowTheirScenesUnderTheirDisplays)
     EXPECT_TRUE(harness.errorMessages().empty());
 }
 
+TEST(GameFrames, TheDemoPlaysTheRaceFromTheGridAndTheWalkLetterBoxed)
+{
+    RasterHarness harness;
+    harness.startDisplay();
+    {
+        std::unique_ptr<Element_GameScene1> race(newGameScene1());
+        race->setDemoMode(true);
+        shootFrames(harness, *race, "gs1_demo", {3.0f, 24.0f});
+    }
+    {
+        std::unique_ptr<Element_GameScene2> walk(newGameScene2());
+        walk->setDemoMode(true);
+        shootFrames(harness, *walk, "gs2_demo", {3.0f, 24.0f});
+        EXPECT_FALSE(walk->isHudShown());
+    }
+    EXPECT_TRUE(harness.errorMessages().empty());
+}
+
 }  // namespace
