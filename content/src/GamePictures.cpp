@@ -154,8 +154,9 @@ QImage drawRaceHud()
 
 // --- the walker ------------------------------------------------------------------------------------
 
-// 64 x 64 bullet clip with a round count.
-QImage drawAmmo()
+// A 64 x 64 tile of the walker's display: a dark translucent plate, the symbol, the value in
+// green under it.
+QImage drawHudTile(const char* value, const std::function<void(QPainter&)>& symbol)
 {
     QImage picture(64, 64, QImage::Format_ARGB32);
     picture.fill(Qt::transparent);
@@ -164,45 +165,43 @@ QImage drawAmmo()
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(20, 30, 20, 170));
     p.drawRoundedRect(QRectF(1, 1, 62, 62), 8, 8);
-    for (int k = 0; k < 4; ++k) {
-        const qreal x = 9 + k * 12;
-        QLinearGradient brass(x, 0, x + 9, 0);
-        brass.setColorAt(0, QColor(150, 110, 30));
-        brass.setColorAt(0.4, QColor(250, 210, 110));
-        brass.setColorAt(1, QColor(120, 80, 20));
-        p.setBrush(brass);
-        p.drawRect(QRectF(x, 18, 9, 24));
-        p.setBrush(QColor(170, 170, 175));
-        QPainterPath tip;
-        tip.moveTo(x, 18);
-        tip.quadTo(x + 4.5, 4, x + 9, 18);
-        p.drawPath(tip);
-    }
+    symbol(p);
     p.setPen(QColor(120, 255, 120));
     p.setFont(sans(13, QFont::Bold));
-    p.drawText(QRect(0, 43, 64, 18), Qt::AlignCenter, "48");
+    p.drawText(QRect(0, 43, 64, 18), Qt::AlignCenter, value);
     p.end();
     return picture;
 }
 
-// 64 x 64 health cross with its value.
+// Four cartridges.
+QImage drawAmmo()
+{
+    return drawHudTile("48", [](QPainter& p) {
+        for (int k = 0; k < 4; ++k) {
+            const qreal x = 9 + k * 12;
+            QLinearGradient brass(x, 0, x + 9, 0);
+            brass.setColorAt(0, QColor(150, 110, 30));
+            brass.setColorAt(0.4, QColor(250, 210, 110));
+            brass.setColorAt(1, QColor(120, 80, 20));
+            p.setBrush(brass);
+            p.drawRect(QRectF(x, 18, 9, 24));
+            p.setBrush(QColor(170, 170, 175));
+            QPainterPath tip;
+            tip.moveTo(x, 18);
+            tip.quadTo(x + 4.5, 4, x + 9, 18);
+            p.drawPath(tip);
+        }
+    });
+}
+
+// The health cross.
 QImage drawHealth()
 {
-    QImage picture(64, 64, QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter p(&picture);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(20, 30, 20, 170));
-    p.drawRoundedRect(QRectF(1, 1, 62, 62), 8, 8);
-    p.setBrush(QColor(230, 40, 40));
-    p.drawRect(QRectF(24, 6, 16, 36));
-    p.drawRect(QRectF(14, 16, 36, 16));
-    p.setPen(QColor(120, 255, 120));
-    p.setFont(sans(13, QFont::Bold));
-    p.drawText(QRect(0, 43, 64, 18), Qt::AlignCenter, "100");
-    p.end();
-    return picture;
+    return drawHudTile("100", [](QPainter& p) {
+        p.setBrush(QColor(230, 40, 40));
+        p.drawRect(QRectF(24, 6, 16, 36));
+        p.drawRect(QRectF(14, 16, 36, 16));
+    });
 }
 
 // 128 x 128: a green heartbeat trace in the top half, two beats across, periodic in x so that

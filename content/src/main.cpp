@@ -154,13 +154,7 @@ int main(int argc, char** argv)
         writeFile(dist / "help" / "quarzel.htm", readSourceFile("quarzel.htm"));
         writeFile(dist / "help" / "Tallyview.htm", readSourceFile("Tallyview.htm"));
         writeFile(dist / "help" / "Tallyview" / "Submit.htm", readSourceFile("Submit.htm"));
-        // Tallyview's reference pictures and its upgrade logo, plain files beside the program.
-        for (int test = 1; test <= 9; ++test) {
-            const ReferencePicture reference = drawReferencePicture(test);
-            const std::string base = "IQ0" + std::to_string(test);
-            writeFile(dist / "Quality" / "Reference" / (base + "I_Reference.BMP"), reference.picture.encodeBmp24());
-            writeFile(dist / "Quality" / "Reference" / (base + "T_Reference.BMP"), reference.thumbnail.encodeBmp24());
-        }
+        // Tallyview's upgrade logo, a plain file beside the program.
         writeFile(dist / "OEM.BIN", packCheckedData(drawUpgradeLogo().encodeBmp24(), 19990621));
         writeFile(dist / "help" / "quarzel.css", readSourceFile("quarzel.css"));
         for (const char* page : {"tests.htm", "bumpmap.htm", "imagequality.htm"})

@@ -177,32 +177,39 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
     EXPECT_GE(lines, 20u);
 }
 
-// Tallyview's reference set in the benchmark's picture layout, its thumbnails, and the logo
-// behind OEM.BIN's checked trailer; the set is saved as tallyview_reference.png for a look.
+// Tallyview's reference set as the image-quality test rendered it (the seven scenes, the two
+// games' frames at 640x480), its thumbnails, and the logo behind OEM.BIN's checked trailer; the
+// set is saved as tallyview_reference.png for a look.
 TEST(DataSet, TallyviewReferenceSetAndLogo)
 {
-    QImage montage(9 * 256, 320 + 64, QImage::Format_RGB32);
+    QImage montage(7 * 256 + 2 * 640, 544 + 64, QImage::Format_RGB32);
     montage.fill(Qt::gray);
+    int left = 0;
     for (int test = 1; test <= 9; ++test) {
+        const bool game = test >= 8;
+        const unsigned width = game ? 640 : 256, height = game ? 544 : 320;
         const fs::path folder = DIST / "Quality" / "Reference";
         const std::string base = "IQ0" + std::to_string(test);
         G_Image picture;
         picture.load((folder / (base + "I_Reference.BMP")).c_str());
         G_Image thumbnail;
         thumbnail.load((folder / (base + "T_Reference.BMP")).c_str());
-        ASSERT_EQ(picture.getWidth(), 256u);
-        ASSERT_EQ(picture.getHeight(), 320u);
-        ASSERT_EQ(thumbnail.getWidth(), 64u);
-        ASSERT_EQ(thumbnail.getHeight(), 64u);
+        ASSERT_EQ(picture.getWidth(), width);
+        ASSERT_EQ(picture.getHeight(), height);
+        ASSERT_EQ(thumbnail.getWidth(), game ? 80u : 64u);
+        ASSERT_EQ(thumbnail.getHeight(), game ? 60u : 64u);
         uint32_t stamp = 0;
         for (unsigned i = 0; i < 8; ++i)
             stamp = stamp << 4 | picture.pixel(i, 0).r;
-        EXPECT_EQ(stamp, R_crc32(picture.getPixels() + 256, 256 * 319 * 4)) << test;
-        for (const auto& [image, x, y] : {std::tuple{&picture, 0, 0}, std::tuple{&thumbnail, 0, 320}}) {
+        // The files hold no alpha; the stamp was taken over opaque pixels.
+        for (unsigned i = 0; i < width * height; ++i)
+            picture.getPixels()[i].a = 255;
+        EXPECT_EQ(stamp, R_crc32(picture.getPixels() + width, size_t{width} * (height - 1) * 4)) << test;
+        for (const auto& [image, y] : {std::tuple{&picture, 0}, std::tuple{&thumbnail, int(height)}}) {
             for (unsigned row = 0; row < image->getHeight(); ++row)
-                std::memcpy(montage.scanLine(y + int(row)) + ((test - 1) * 256 + x) * 4, &image->pixel(0, row),
-                            image->getWidth() * 4);
+                std::memcpy(montage.scanLine(y + int(row)) + left * 4, &image->pixel(0, row), image->getWidth() * 4);
         }
+        left += int(width);
     }
     montage.save(QString(QZ_TEST_OUTPUT_DIR) + "/tallyview_reference.png");
 

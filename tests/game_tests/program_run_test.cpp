@@ -2,6 +2,7 @@
 // of a project named on its command line (title screens on): the run ends with the overall
 // score, and the project saved then holds the figures, the scores and the pictures.
 #include "DesktopSession.h"
+#include "ProgramRun.h"
 
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"
@@ -27,51 +28,17 @@ std::string projectFilePath(std::string name)
     return name;
 }
 
-void writeProject(const std::string& path)
-{
-    File_Project project;
-    project.project.name = "Games";
-    Struct_Template& s = project.templateFile.settings;
-    s.width = 640;
-    s.height = 480;
-    s.colorBits = 32;
-    s.frameBuffers = 2;
-    s.zBits = 24;
-    s.repeatCount = 1;
-    s.cpuOptimization = 3;  // the reference geometry's
-    for (unsigned id : kGameTests)
-        s.selectedTests[s.selectedCount++] = id;
-    FileArchive file(path, FileArchive::Mode::Store);
-    ASSERT_TRUE(project.save(file));
-    file.commit();
-}
-
 TEST(GameProgramRun, TheGamesAndTheCpuTestRunInTheRealProgramAndTheProjectKeepsTheirFigures)
 {
     if (!DesktopSession::hasDisplay())
         GTEST_SKIP() << "needs a display";
     DesktopSession session;
-    const std::string project = session.home() + "/games.qzp";
-    writeProject(project);
-    const std::string window = std::string(DesktopSession::kMainTitle) + " - [games.qzp]";
-    const std::string folder = session.programCopy();
-    fs::remove(folder + "/tallyview");
-    session.startQuarzel({QString::fromStdString(project)}, "games.qzp", folder + "/quarzel");
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (windowExists(DesktopSession::kMainTitle))
-                keysTo(DesktopSession::kMainTitle, {"Return"});
-            return windowExists(window);
-        },
-        60.0));
-
-    const std::string aborted = "Quarzel Information";
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        keysTo(window, {"alt+r", "b"});
-        if (!waitFor([&] { return windowExists(aborted); }, 5.0))
-            break;
-        dismiss(aborted);
-    }
+    ASSERT_TRUE(writeRunProject(session.home() + "/games.qzp", "Games",
+                                {std::begin(kGameTests), std::end(kGameTests)}, true));
+    const StartedRun run = startProgramRun(session, "games.qzp");
+    ASSERT_TRUE(run.started);
+    const std::string& window = run.window;
+    const std::string aborted = kRunAborted;
     // Both games give an overall score: its dialog ends the run.
     const bool scored = waitFor(
         [&] { return windowExists(DesktopSession::kMainTitle) || windowExists(aborted) || windowExists("Quarzel Error"); },

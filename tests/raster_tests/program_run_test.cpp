@@ -2,6 +2,7 @@
 // Benchmark button, F12 during the run for screenshots of the running tests (saved again as PNG
 // artefacts), then Save As, whose project holds every figure and the raster composite.
 #include "DesktopSession.h"
+#include "ProgramRun.h"
 
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"
@@ -20,63 +21,18 @@ namespace {
 
 constexpr unsigned kSpeedTests[] = {20, 21, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 4, 24, 25, 26};
 
-void writeProject(const std::string& path)
-{
-    File_Project project;
-    project.project.name = "Speed tests";
-    Struct_Template& s = project.templateFile.settings;
-    s.width = 640;
-    s.height = 480;
-    s.colorBits = 32;
-    s.frameBuffers = 2;
-    s.zBits = 24;
-    s.repeatCount = 1;
-    s.titleScreensOff = 1;
-    s.cpuOptimization = 3;  // the reference geometry's
-    for (unsigned id : kSpeedTests)
-        s.selectedTests[s.selectedCount++] = id;
-    FileArchive file(path, FileArchive::Mode::Store);
-    ASSERT_TRUE(project.save(file));
-    file.commit();
-}
-
 TEST(ProgramRun, TheSpeedTestsRunInTheRealProgramAndTheirFiguresAreSavedWithTheProject)
 {
     if (!DesktopSession::hasDisplay())
         GTEST_SKIP() << "needs a display";
     DesktopSession session;
-    const std::string project = session.home() + "/speed.qzp";
-    writeProject(project);
-    const std::string window = std::string(DesktopSession::kMainTitle) + " - [speed.qzp]";
-    // Without Tallyview beside it: the run's end hands the project over but starts nothing.
-    const std::string folder = session.programCopy();
-    fs::remove(folder + "/tallyview");
-    QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "speed.qzp", folder + "/quarzel");
-    // Settings this machine runs otherwise than stored are told in boxes of the main title.
-    ASSERT_TRUE(waitFor(
-        [&] {
-            if (windowExists(DesktopSession::kMainTitle))
-                keysTo(DesktopSession::kMainTitle, {"Return"});
-            return windowExists(window);
-        },
-        60.0));
-
-    // Run, Benchmark: the display window takes the focus. When the main window takes it back as
-    // the menu closes, the run ends at once ("Benchmark Aborted!"); then it is started again, as
-    // it is when a loaded machine lost the keys and no run began.
-    const std::string aborted = "Quarzel Information";
-    const auto running = [] { return xdotool({"getwindowfocus", "getwindowname"}) == "Quarzel - Display Window"; };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        keysTo(window, {"alt+r", "b"});
-        waitFor([&] { return windowExists(aborted) || running(); }, 10.0);
-        if (!windowExists(aborted) && !running()) {
-            keysTo(window, {"Escape"});  // a menu the lost key left open
-            continue;
-        }
-        if (!waitFor([&] { return windowExists(aborted); }, 5.0))
-            break;
-        dismiss(aborted);
-    }
+    ASSERT_TRUE(writeRunProject(session.home() + "/speed.qzp", "Speed tests",
+                                {std::begin(kSpeedTests), std::end(kSpeedTests)}, false));
+    const StartedRun run = startProgramRun(session, "speed.qzp");
+    ASSERT_TRUE(run.started);
+    QProcess& quarzel = *run.quarzel;
+    const std::string& window = run.window;
+    const std::string aborted = kRunAborted;
     // F12 into the display window every few seconds. The run ends with the project handed to
     // Tallyview in the temporary folder (no overall score).
     const std::string handedOver = session.tempFolder() + "LastI.qzp";

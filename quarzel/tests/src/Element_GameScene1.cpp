@@ -133,6 +133,13 @@ void Element_GameScene1::freeHud()
     m_hudMap.reset();
 }
 
+void Element_GameScene1::restart()
+{
+    GameSceneElement::restart();
+    // The race's speed starts from nothing on every restart (the walk's keeps its last rates).
+    m_rateRing.clear();
+}
+
 float Element_GameScene1::sceneTimeStep(float frameDelta) const
 {
     return m_cpuMode ? 1.0f / kCpuFramesPerSecond : frameDelta;

@@ -20,6 +20,8 @@ public:
     Element_GameScene1();
     ~Element_GameScene1() override;
 
+    void restart() override;
+
     void setCpuMode(bool on) { m_cpuMode = on; }
     // Frames of a CPU-mode run.
     unsigned getCpuFrameCount() const;

@@ -1,0 +1,65 @@
+#include "ProgramRun.h"
+
+#include "projectfile/File_Project.h"
+#include "yr_core/FileArchive.h"
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+bool writeRunProject(const std::string& path, const char* name, const std::vector<unsigned>& tests,
+                     bool titleScreens)
+{
+    File_Project project;
+    project.project.name = name;
+    Struct_Template& s = project.templateFile.settings;
+    s.width = 640;
+    s.height = 480;
+    s.colorBits = 32;
+    s.frameBuffers = 2;
+    s.zBits = 24;
+    s.repeatCount = 1;
+    s.titleScreensOff = titleScreens ? 0 : 1;
+    s.cpuOptimization = 3;  // the reference geometry's
+    for (unsigned id : tests)
+        s.selectedTests[s.selectedCount++] = id;
+    FileArchive file(path, FileArchive::Mode::Store);
+    if (!project.save(file))
+        return false;
+    file.commit();
+    return true;
+}
+
+StartedRun startProgramRun(DesktopSession& session, const std::string& projectName)
+{
+    StartedRun run;
+    run.window = std::string(DesktopSession::kMainTitle) + " - [" + projectName + "]";
+    // Without Tallyview beside it: the run's end hands the project over but starts nothing.
+    const std::string folder = session.programCopy();
+    fs::remove(folder + "/tallyview");
+    run.quarzel = &session.startQuarzel({QString::fromStdString(session.home() + "/" + projectName)}, projectName,
+                                        folder + "/quarzel");
+    run.started = waitFor(
+        [&] {
+            if (windowExists(DesktopSession::kMainTitle))
+                keysTo(DesktopSession::kMainTitle, {"Return"});
+            return windowExists(run.window);
+        },
+        60.0);
+    if (!run.started)
+        return run;
+    // Started again, too, when a loaded machine lost the keys and no run began.
+    const auto running = [] { return xdotool({"getwindowfocus", "getwindowname"}) == "Quarzel - Display Window"; };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        keysTo(run.window, {"alt+r", "b"});
+        waitFor([&] { return windowExists(kRunAborted) || running(); }, 10.0);
+        if (!windowExists(kRunAborted) && !running()) {
+            keysTo(run.window, {"Escape"});  // a menu the lost key left open
+            continue;
+        }
+        if (!waitFor([] { return windowExists(kRunAborted); }, 5.0))
+            break;
+        dismiss(kRunAborted);
+    }
+    return run;
+}

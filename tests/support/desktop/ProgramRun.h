@@ -1,0 +1,31 @@
+#pragma once
+// A benchmark run of the real quarzel binary on a project of its own: the project written, the
+// program started on it without Tallyview beside it, Run, Benchmark chosen.
+
+#include "DesktopSession.h"
+
+#include <string>
+#include <vector>
+
+class QProcess;
+
+// 640x480x32, double buffering, a 24-bit depth buffer, one pass, the reference geometry and the
+// given tests; whether it was written.
+bool writeRunProject(const std::string& path, const char* name, const std::vector<unsigned>& tests,
+                     bool titleScreens);
+
+struct StartedRun {
+    QProcess* quarzel = nullptr;
+    std::string window;  // the main window's title with the project
+    bool started = false;
+};
+
+// Starts the program on the project (a file in the session's home), answers the boxes that tell
+// of settings this machine runs otherwise, and chooses Run, Benchmark; when the main window takes
+// the focus back as the menu closes, the run ends at once ("Benchmark Aborted!") and is started
+// again, as it is when the keys were lost and no run began. `started` false when the main window
+// never showed.
+StartedRun startProgramRun(DesktopSession& session, const std::string& projectName);
+
+// The information box a run ends with when it lost the display window's focus.
+inline constexpr const char* kRunAborted = "Quarzel Information";
