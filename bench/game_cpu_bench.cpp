@@ -73,9 +73,13 @@ void BM_GameSceneCpu(benchmark::State& state)
     NullRig& r = rig();
     int64_t vertices = 0;
     for (auto _ : state) {
-        if (r.game->step())
+        // The engine adds up; a run's restart sets the counters back to 0.
+        const int32_t before = P_Statistics::m_verticesInViewVolume;
+        if (r.game->step()) {
             r.game->restart();
-        vertices += P_Statistics::m_verticesInViewVolume;
+            continue;
+        }
+        vertices += P_Statistics::m_verticesInViewVolume - before;
     }
     state.SetItemsProcessed(vertices);
     state.counters["vertices/frame"] = static_cast<double>(vertices) / static_cast<double>(state.iterations());
