@@ -564,6 +564,52 @@ std::vector<VueFrame> manAcrossTheHall()
     return out;
 }
 
+// Ammunition crates and health kits on the floors beside the walk (engine x and z of their
+// centres), an object of their own.
+void addPickups(SceneOutput& out, const std::string& folder)
+{
+    enum { AMMO, HEALTH };
+    struct Pickup {
+        int kind;
+        double x, z;
+    };
+    static const Pickup pickups[] = {{AMMO, 2.8, 5.5},   {HEALTH, 5.5, 22.5}, {AMMO, -6.0, 30.5},
+                                     {AMMO, -6.7, 30.2}, {HEALTH, 26.0, 22.0}, {AMMO, 22.0, 30.5}};
+    SceneModel model;
+    model.materials = {{"ammobox", "ammobox.tga"}, {"medkit", "medkit.tga"}};
+    SceneMesh mesh;
+    mesh.name = "pickups";
+    for (const Pickup& p : pickups) {
+        const double w = p.kind == AMMO ? 0.3 : 0.25, d = p.kind == AMMO ? 0.2 : 0.18, h = p.kind == AMMO ? 0.4 : 0.25;
+        const Vec3 low = studio(p.x - w, 0.0, p.z - d), high = studio(p.x + w, h, p.z + d);
+        addBox(mesh, low, high, p.kind, 1.6f);
+    }
+    model.meshes.push_back(mesh);
+    out.model(folder, "pickups", model);
+    out.add(folder + "/textures", "ammobox.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        // Olive boards with a yellow band and dark seams.
+        if (x % 32 < 2 || y % 32 < 2)
+            return G_Color(40, 45, 25);
+        if (y % 32 >= 12 && y % 32 < 20)
+            return G_Color(230, 190, 40);
+        Noise grain{x * 31u + y * 7u};
+        return G_Color(clampByte(85 + grain.next() * 20), clampByte(95 + grain.next() * 20), 45);
+    })));
+    out.add(folder + "/textures", "medkit.tga", tga(picture(64, [](unsigned x, unsigned y) {
+        // White with a red cross in every half.
+        const unsigned u = x % 32, v = y % 32;
+        const bool cross = (u >= 12 && u < 20 && v >= 6 && v < 26) || (v >= 12 && v < 20 && u >= 6 && u < 26);
+        return cross ? G_Color(210, 25, 25) : G_Color(235, 235, 230);
+    })));
+    out.add(folder, "pickups.kf",
+            bytesOf(writeScript({ScriptText("pickups")
+                                     .add(ScriptText("geometry").key("3ds", "pickups"))
+                                     .add(ScriptText("materials")
+                                              .add(ScriptText("source").key("qzs", "pickups").key("textures", "textures\\"))
+                                              .add(ScriptText("apply").key("object", "*")))},
+                                "Ammunition and health on the floors.")));
+}
+
 void gameScene2(SceneOutput& out)
 {
     const std::string folder = "data/gamescene2", walk = folder + "/walk";
@@ -577,6 +623,7 @@ void gameScene2(SceneOutput& out)
             out.add(walk, rest, file.bytes);
     }
     out.add(walk, "man_hall.vue", bytesOf(writeVUE(manAcrossTheHall())));
+    addPickups(out, walk);
     out.add(walk, "man.kf",
             bytesOf(writeScript({ScriptText("skeleton_man")
                                      .add(ScriptText("geometry").key("3ds", "man"))
