@@ -232,12 +232,19 @@ SceneModel sceneryModel()
     return model;
 }
 
+constexpr int START_LIGHTS = 5;
+
+std::string startLight(int k)
+{
+    return "startlight" + std::to_string(k + 1);
+}
+
 // The start gantry over the road, an object of its own so that a fade can take it away.
 SceneModel gantryModel()
 {
     SceneModel model;
-    model.materials = {{"bark", "post.tga"}, {"banner", "banner.tga"}};
-    constexpr int BARK = 0, BANNER = 1;
+    model.materials = {{"bark", "post.tga"}, {"banner", "banner.tga"}, {"startlight", "startlit.tga"}};
+    constexpr int BARK = 0, BANNER = 1, LIGHT = 2;
     SceneMesh gantry;
     gantry.name = "gantry";
     addBox(gantry, {-201.0f, -6.0f, 0.0f}, {-200.4f, -5.4f, 7.0f}, BARK, 0.5f);
@@ -252,6 +259,15 @@ SceneModel gantryModel()
             }
 
     model.meshes.push_back(gantry);
+    // The start lights under the beam, facing the grid: each a mesh of its own, shown and hidden
+    // by the scripts.
+    for (int k = 0; k < START_LIGHTS; ++k) {
+        SceneMesh light;
+        light.name = startLight(k);
+        const float y = -2.0f + static_cast<float>(k);
+        addBox(light, {-201.35f, y - 0.4f, 4.6f}, {-201.2f, y + 0.4f, 5.5f}, LIGHT, 1.1f);
+        model.meshes.push_back(light);
+    }
     return model;
 }
 
@@ -270,6 +286,12 @@ void sceneryFiles(SceneOutput& out, const std::string& folder)
                         : G_Color(clampByte(200 * n), clampByte(40 + 60 * n), 40);
     })));
     out.add(textures, "tree.tga", tga(noisy(32, 41, 40, 105, 45, 50)));
+    out.add(textures, "startlit.tga", tga(picture(32, [](unsigned x, unsigned y) {
+        // A lit red lamp in a black housing.
+        const float dx = static_cast<float>(x) - 15.5f, dy = static_cast<float>(y) - 15.5f;
+        const float r = std::sqrt(dx * dx + dy * dy) / 16.0f;
+        return r > 0.85f ? G_Color(15, 15, 15) : G_Color(255, clampByte(200 * (1 - r) * (1 - r)), clampByte(60 * (1 - r)));
+    })));
     out.add(textures, "crowd.tga", tga(picture(64, [](unsigned x, unsigned y) {
         // Shirts in blocks of many colours, faces and hair along the top of each block.
         static const G_Color shirts[8] = {{200, 30, 30}, {240, 240, 240}, {30, 80, 200}, {250, 200, 20},
@@ -294,13 +316,14 @@ std::string carBody(int k)
     return "body" + std::to_string(k);
 }
 
-std::vector<VueFrame> carRun(const Race::Car& car, int k)
+// The car stands on its grid slot for `grid` seconds, then races.
+std::vector<VueFrame> carRun(const Race::Car& car, int k, double grid)
 {
     const SceneModel model = carModel();
     std::vector<VueFrame> out(static_cast<size_t>(frames(Race::CAR_FPS)));
     for (size_t f = 0; f < out.size(); ++f) {
         const double t = static_cast<double>(f) / Race::CAR_FPS;
-        const double along = Race::x(car, t);
+        const double along = Race::x(car, std::max(0.0, t - grid));
         const double angle = (along - Race::x(car, 0)) / CarLap::WHEEL_RADIUS;
         for (const SceneMesh& mesh : model.meshes) {
             const bool wheel = mesh.name.rfind("wheel", 0) == 0;
@@ -321,9 +344,9 @@ struct CameraShot {
     Vec3 (*target)(double t, const Vec3& car);
 };
 
-std::vector<VueFrame> cameraTrack(const CameraShot& shot)
+std::vector<VueFrame> cameraTrack(const CameraShot& shot, double grid)
 {
-    const auto car = [](double t) { return vec(Race::racerX(t), Race::LANE, 0); };
+    const auto car = [grid](double t) { return vec(Race::racerX(std::max(0.0, t - grid)), Race::LANE, 0); };
     return cameraPath([&](double t) { return shot.eye(t, car(t)); }, [&](double t) { return shot.target(t, car(t)); },
                       Race::SECONDS, Race::CAMERA_FPS);
 }
@@ -340,10 +363,14 @@ const CameraShot SIDE = {[](double, const Vec3&) { return vec(6, -14, 1.7); },
 // Low ahead of the cars, looking back at them.
 const CameraShot LOW = {[](double, const Vec3& c) { return c + vec(9, -3.5, 0.55); },
                         [](double, const Vec3& c) { return c + vec(-2, -1.8, 0.7); }};
+// Beside the grid, looking along it to the start lights.
+const CameraShot GRID = {[](double t, const Vec3&) { return vec(-217 + 0.4 * t, -7.5, 2.4); },
+                         [](double, const Vec3&) { return vec(-201, 0.5, 4.2); }};
 
 const Vec3 SUN = vec(640, 0, 60);
 
-void raceObjects(SceneOutput& out, const std::string& folder)
+// The race's objects in a folder; the cars wait `grid` seconds on the grid first.
+void raceObjects(SceneOutput& out, const std::string& folder, double grid)
 {
     addCarFiles(out, folder);
     addTrackFiles(out, folder);
@@ -369,7 +396,7 @@ void raceObjects(SceneOutput& out, const std::string& folder)
         out.model(folder, model, painted(carModel(), "body", carBody(k)));
         out.model(folder, levels, painted(carLevels(), "car", carBody(k) + "lod"));
         out.add(folder + "/textures", paint + ".tga", carPaint(car.body, car.stripe));
-        out.add(folder, std::string(car.name) + ".vue", bytesOf(writeVUE(carRun(car, k))));
+        out.add(folder, std::string(car.name) + ".vue", bytesOf(writeVUE(carRun(car, k, grid))));
         cars += std::string("[") + car.name + "]\n{\n    [geometry]\n    {\n        3ds = " + model + "\n    }\n"
                 "    [animation]\n    {\n        index = 0\n        vue = " + car.name + "\n        fps = 20\n"
                 "        looping = FALSE\n        tr-only = TRUE\n    }\n" + carMaterials(model, paint, carBody(k)) + "}\n\n"
@@ -392,9 +419,9 @@ void raceObjects(SceneOutput& out, const std::string& folder)
     out.add(folder, "nothing.3ds", write3DS(SceneModel{}));
     std::string cameras = "; Camera paths: each a keyframe object with a camera track.\n";
     const std::pair<const char*, const CameraShot*> shots[] = {
-        {"cam_chase", &CHASE}, {"cam_high", &HIGH}, {"cam_side", &SIDE}, {"cam_low", &LOW}};
+        {"cam_chase", &CHASE}, {"cam_high", &HIGH}, {"cam_side", &SIDE}, {"cam_low", &LOW}, {"cam_grid", &GRID}};
     for (const auto& [name, shot] : shots) {
-        out.add(folder, std::string(name) + ".vue", bytesOf(writeVUE(cameraTrack(*shot))));
+        out.add(folder, std::string(name) + ".vue", bytesOf(writeVUE(cameraTrack(*shot, grid))));
         cameras += cameraObject(name, static_cast<int>(Race::CAMERA_FPS));
     }
     out.add(folder, "cameras.kf", bytesOf(cameras));
@@ -417,12 +444,23 @@ ScriptText cameraCut(const std::string& name, int frame, const std::string& targ
         .flag("ActivateCamera", true);
 }
 
+// How a race item starts: its objects' folder, the seconds on the grid under the start lights
+// (0: racing from the first frame) and the first camera.
+struct RaceStart {
+    const char* folder;
+    int gridSeconds;
+    const char* camera;
+};
+const RaceStart RACING = {"race", 0, "cam_chase"};
+const RaceStart FROM_THE_GRID = {"race_demo", 6, "cam_grid"};
+
 // The race as a scene item; `endFrame` -1 runs the whole camera path.
-ScriptText raceItem(const std::string& name, int endFrame, const std::vector<ScriptText>& cuts)
+ScriptText raceItem(const std::string& name, int endFrame, const std::vector<ScriptText>& cuts, const RaceStart& start)
 {
+    const double grid = start.gridSeconds, gridFrames = grid * Race::CAMERA_FPS;
     ScriptText item(name);
     item.add(ScriptText("properties")
-                 .key("ObjectDirectory", "race")
+                 .key("ObjectDirectory", start.folder)
                  .flag("Overlay", false)
                  .triple("FogColor", 185, 200, 215)
                  .key("FogCoeff", 0.04)
@@ -432,7 +470,7 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .triple("AmbientLight", 110, 110, 110)
                  .triple("ClearingColor", 185, 200, 215)
                  .key("FOV", 90.0)
-                 .key("StartCamera", "cam_chase")
+                 .key("StartCamera", start.camera)
                  .key("StartCameraIndex", 0)
                  .key("Looping", 0)
                  .key("EndFrame", endFrame));
@@ -452,14 +490,14 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                      .key("LodBias", 0.5));
     item.add(ScriptText("fade_gantry")
                  .key("Target", "gantry")
-                 .key("StartFrame", 0)
-                 .key("EndFrame", 100)
+                 .key("StartFrame", static_cast<int>(gridFrames))
+                 .key("EndFrame", static_cast<int>(gridFrames) + 100)
                  .key("StartVertexAlpha", 1.0)
                  .key("EndVertexAlpha", 0.0));
     item.add(ScriptText("flash_start")
-                 .key("StartFrame", 10.0)
-                 .key("MiddleFrame", 12.0)
-                 .key("EndFrame", 22.0)
+                 .key("StartFrame", gridFrames + 10.0)
+                 .key("MiddleFrame", gridFrames + 12.0)
+                 .key("EndFrame", gridFrames + 22.0)
                  .triple("Color", 255, 250, 235)
                  .key("AlphaMode", "ADD"));
     // Smoke from the leader's rear wheel after a second, three puffs of six seconds; sparks from
@@ -468,7 +506,7 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .key("File", "particles\\smoke.rps")
                  .key("Target", "racer")
                  .key("MeshName", "wheel_rl")
-                 .key("Delay", 1.0)
+                 .key("Delay", grid + 1.0)
                  .key("ResetTimeOut", 6.0)
                  .key("Repeat", 3));
     item.add(ScriptText("particle_sparks")
@@ -481,7 +519,27 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                  .key("MeshName", "board")
                  .key("USpeed", 0.25)
                  .key("Layer", 0));
-    item.add(ScriptText("hide_flag").key("Frame", 150.0).flag("Visible", false).key("Target", "scenery").key("MeshName", "flag"));
+    item.add(ScriptText("hide_flag")
+                 .key("Frame", gridFrames + 150.0)
+                 .flag("Visible", false)
+                 .key("Target", "scenery")
+                 .key("MeshName", "flag"));
+    // The start lights: out from the first frame; on the grid one more lights every second and
+    // all go out at the start.
+    for (int k = 0; k < START_LIGHTS; ++k) {
+        const auto light = [&](const char* when, double frame, bool visible) {
+            item.add(ScriptText("hide_" + startLight(k) + when)
+                         .key("Frame", frame)
+                         .flag("Visible", visible)
+                         .key("Target", "gantry")
+                         .key("MeshName", startLight(k)));
+        };
+        light("_out", 0.0, false);
+        if (start.gridSeconds > START_LIGHTS) {
+            light("_on", (k + 1) * Race::CAMERA_FPS, true);
+            light("_go", gridFrames, false);
+        }
+    }
     item.add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1));
     item.add(ScriptText("transitionout").key("Duration", 1.5).key("Effect", 5));
     return item;
@@ -492,16 +550,19 @@ void gameScene1(SceneOutput& out)
     const std::vector<ScriptText> cuts = {cameraCut("sync_high", 60, "cam_high"), cameraCut("sync_side", 120, "cam_side"),
                                           cameraCut("sync_low", 180, "cam_low")};
     out.add(GAME1_FOLDER, "gamescene1.txt",
-            bytesOf(writeScript({raceItem("animation_race", 240, cuts)},
-                                "Game 1: two cars down the long straight past the stands, 24 seconds.")));
-    std::vector<ScriptText> demoCuts = cuts;
-    demoCuts.push_back(cameraCut("sync_chase", 240, "cam_chase"));
+            bytesOf(writeScript({raceItem("animation_race", 240, cuts, RACING)},
+                                "Game 1: six cars down the long straight past the stands, 24 seconds.")));
+    const std::vector<ScriptText> demoCuts = {
+        cameraCut("sync_low", 60, "cam_low"), cameraCut("sync_side", 120, "cam_side"),
+        cameraCut("sync_high", 180, "cam_high"), cameraCut("sync_chase", 240, "cam_chase")};
     out.add(GAME1_FOLDER, "gamescene1_demo.txt",
-            bytesOf(writeScript({raceItem("animation_race", -1, demoCuts)},
-                                "Game 1 as the demo shows it: the whole race, 30 seconds.")));
+            bytesOf(writeScript({raceItem("animation_race", -1, demoCuts, FROM_THE_GRID)},
+                                "Game 1 as the demo shows it: six seconds on the grid under the start lights, "
+                                "then the race from the trackside, 30 seconds.")));
     out.add(GAME1_FOLDER, "gamescene_cpu.txt",
-            bytesOf(writeScript({raceItem("animation_cpu", 220, {cameraCut("sync_high", 20, "cam_high"),
-                                                                  cameraCut("sync_side", 110, "cam_side")})},
+            bytesOf(writeScript({raceItem("animation_cpu", 220,
+                                          {cameraCut("sync_high", 20, "cam_high"), cameraCut("sync_side", 110, "cam_side")},
+                                          RACING)},
                                 "The CPU test's scene: the race seen from far, 22 seconds.")));
     addLensPictures(out, GAME1_FOLDER);
 }
@@ -707,7 +768,8 @@ const Race::Car Race::cars[Race::CARS] = {
 
 void addGameScenes(SceneOutput& out)
 {
-    raceObjects(out, GAME1_RACE);
+    raceObjects(out, GAME1_RACE, RACING.gridSeconds);
+    raceObjects(out, GAME1_DEMO_RACE, FROM_THE_GRID.gridSeconds);
     gameScene1(out);
     gameScene2(out);
     addDemoScenes(out);

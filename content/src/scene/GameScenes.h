@@ -34,6 +34,7 @@ struct Race {
 // Where the race files lie, below the program folder.
 inline constexpr const char* GAME1_FOLDER = "data/gamescene1";
 inline constexpr const char* GAME1_RACE = "data/gamescene1/race";
+inline constexpr const char* GAME1_DEMO_RACE = "data/gamescene1/race_demo";
 
 // Pieces the game and demo scenes share: a camera path sampled at fps over the seconds (3D
 // Studio axes), the .kf block of a camera object playing "<name>.vue" over the empty mesh file
