@@ -1,3 +1,4 @@
+#include "DrawCapture.h"
 #include "Objects.h"
 
 #include "yr_core/R_System.h"
@@ -963,6 +964,10 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint firs
     }
     applyLayout(fvf, buffer);
     const GLenum mode = primitiveMode(type);
+    if (recordingDraws() && corners.vertices)
+        recordDraw(mode, static_cast<unsigned>(vertexSize(fvf)), (fvf & D3DFVF_DIFFUSE) != 0, (fvf & D3DFVF_SPECULAR) != 0,
+                   (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, corners.vertices, corners.first,
+                   indexCount ? vertexCount : corners.count, corners.indices, indexCount);
     if (indexCount)
         glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr, first);
     else

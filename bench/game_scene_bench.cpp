@@ -1,0 +1,235 @@
+// The game scenes through the whole engine on the Direct3D layer (640x480x32, EGL, a fixed 1/30 s
+// a frame), beside a plain GL replay of the same frames' draw calls as the layer made them (one
+// frame in 15 of a pass recorded at the device): the layer's own textures, samplers and
+// programs, the GL state each call drew with, the vertices streamed into a buffer, each frame
+// cleared first and finished at its end. The ratio tells what the engine's frame costs on top of
+// the GL work the frame needs: scene runtime, geometry on the processor, execute buffers and the
+// layer's state tracking.
+
+#include "SpeedTestRig.h"
+
+#include "quarzel_tests/Element_GameScene1.h"
+#include "quarzel_tests/Element_GameScene2.h"
+#include "quarzel_tests/GameTestFactories.h"
+
+#include "dx6/DrawRecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr float kFrameSeconds = 1.0f / 30.0f;
+constexpr unsigned kRecordEvery = 15;
+
+using Frame = std::vector<dx6::RecordedDraw>;
+
+EngineRig& rig()
+{
+    static EngineRig r;
+    return r;
+}
+
+// The game loaded at the fixed frame time, title and swap off.
+template <class Game>
+std::unique_ptr<Game> loadGame(Game* (*factory)())
+{
+    rig();
+    std::unique_ptr<Game> game(factory());
+    game->setTitleScreen(false);
+    game->setFixedFrameDelta(kFrameSeconds);
+    game->init();
+    return game;
+}
+
+// One pass of the game with every 15th frame's draw calls recorded.
+std::vector<Frame> recordPass(GameSceneElement& game)
+{
+    std::vector<Frame> frames;
+    Frame current;
+    unsigned frame = 0;
+    game.restart();
+    bool ended = false;
+    while (!ended) {
+        const bool recording = frame++ % kRecordEvery == 0;
+        if (recording)
+            dx6::setDrawRecorder([&current](dx6::RecordedDraw&& draw) { current.push_back(std::move(draw)); });
+        ended = game.step();
+        dx6::setDrawRecorder({});
+        if (recording)
+            frames.push_back(std::move(current));
+        current.clear();
+    }
+    game.restart();
+    return frames;
+}
+
+void engineFrames(benchmark::State& state, GameSceneElement& game)
+{
+    for (auto _ : state)
+        if (game.step())
+            game.restart();
+    glFinish();
+    state.SetItemsProcessed(state.iterations());
+}
+
+class Replay {
+public:
+    Replay()
+    {
+        glGenVertexArrays(1, &m_vertexArray);
+        glGenBuffers(1, &m_vertices);
+        glGenBuffers(1, &m_indices);
+    }
+    ~Replay()
+    {
+        glDeleteBuffers(1, &m_indices);
+        glDeleteBuffers(1, &m_vertices);
+        glDeleteVertexArrays(1, &m_vertexArray);
+    }
+
+    void frame(const Frame& draws)
+    {
+        glBindVertexArray(m_vertexArray);
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (const dx6::RecordedDraw& d : draws)
+            draw(d);
+        glFinish();
+    }
+
+private:
+    void draw(const dx6::RecordedDraw& d)
+    {
+        glUseProgram(d.program);
+        if (d.blend) {
+            glEnable(GL_BLEND);
+            glBlendFunc(static_cast<GLenum>(d.blendSource), static_cast<GLenum>(d.blendDestination));
+        } else {
+            glDisable(GL_BLEND);
+        }
+        d.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+        glDepthFunc(static_cast<GLenum>(d.depthFunction));
+        glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+        d.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+        glCullFace(static_cast<GLenum>(d.cullFace));
+        for (int unit = 0; unit < dx6::RecordedDraw::UNITS; ++unit) {
+            glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+            glBindTexture(GL_TEXTURE_2D, d.textures[unit]);
+            glBindSampler(static_cast<GLuint>(unit), d.samplers[unit]);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertices);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size()), d.vertices.data(), GL_STREAM_DRAW);
+        layout(d);
+        if (d.indices.empty()) {
+            glDrawArrays(d.mode, 0, static_cast<GLsizei>(d.vertices.size() / d.stride));
+            return;
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * 2), d.indices.data(),
+                     GL_STREAM_DRAW);
+        glDrawElements(d.mode, static_cast<GLsizei>(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    }
+
+    static void layout(const dx6::RecordedDraw& d)
+    {
+        const auto stride = static_cast<GLsizei>(d.stride);
+        uintptr_t offset = 0;
+        const auto at = [&offset] { return reinterpret_cast<const void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at());
+        offset += 16;
+        for (GLuint colour : {1u, 2u}) {
+            const bool present = colour == 1 ? d.diffuse : d.specular;
+            if (present) {
+                glEnableVertexAttribArray(colour);
+                glVertexAttribPointer(colour, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, at());
+                offset += 4;
+            } else {
+                glDisableVertexAttribArray(colour);
+            }
+        }
+        for (GLuint set = 0; set < 8; ++set) {
+            if (set < d.coordinateSets) {
+                glEnableVertexAttribArray(3 + set);
+                glVertexAttribPointer(3 + set, 2, GL_FLOAT, GL_FALSE, stride, at());
+                offset += 8;
+            } else {
+                glDisableVertexAttribArray(3 + set);
+            }
+        }
+    }
+
+    GLuint m_vertexArray = 0, m_vertices = 0, m_indices = 0;
+};
+
+void replayFrames(benchmark::State& state, const std::vector<Frame>& frames)
+{
+    size_t next = 0, draws = 0;
+    {
+        Replay replay;
+        for (auto _ : state) {
+            replay.frame(frames[next]);
+            draws += frames[next].size();
+            next = (next + 1) % frames.size();
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["draws/frame"] = static_cast<double>(draws) / static_cast<double>(state.iterations());
+}
+
+struct Scenes {
+    std::unique_ptr<Element_GameScene1> race = loadGame(newGameScene1);
+    std::unique_ptr<Element_GameScene2> walk = loadGame(newGameScene2);
+    std::vector<Frame> raceFrames = recordPass(*race);
+    std::vector<Frame> walkFrames = recordPass(*walk);
+};
+
+Scenes& scenes()
+{
+    static Scenes s;
+    return s;
+}
+
+void BM_GameScene1(benchmark::State& state)
+{
+    engineFrames(state, *scenes().race);
+}
+
+void BM_GameScene2(benchmark::State& state)
+{
+    engineFrames(state, *scenes().walk);
+}
+
+// After the engine's benches: the replay leaves GL state the layer does not know of.
+void BM_GameScene1_PlainGLReplay(benchmark::State& state)
+{
+    replayFrames(state, scenes().raceFrames);
+}
+
+void BM_GameScene2_PlainGLReplay(benchmark::State& state)
+{
+    replayFrames(state, scenes().walkFrames);
+}
+
+}  // namespace
+
+BENCHMARK(BM_GameScene1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_GameScene2)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_GameScene1_PlainGLReplay)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_GameScene2_PlainGLReplay)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("LP_NUM_THREADS=%s\n", threads ? threads : "(Mesa's default)");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
