@@ -7,6 +7,7 @@
 #include "Artwork.h"
 #include "BumpPictures.h"
 #include "DataArchive.h"
+#include "DemoPictures.h"
 #include "GamePictures.h"
 #include "LevelContent.h"
 #include "MusicContent.h"
@@ -99,6 +100,8 @@ std::vector<ArchiveEntry> archivedContent()
     entries.push_back({"data/bumpmap/bumpmap.txt", readSourceFile("bumpmap.txt")});
     for (ArchiveEntry& entry : gamePictures())
         entries.push_back(std::move(entry));
+    for (DemoPicture& picture : demoPictures())
+        entries.push_back({std::move(picture.name), std::move(picture.bytes)});
 
     entries.push_back({"tips.txt", readSourceFile("tips.txt")});
     entries.push_back({"aboutpic.pcx", writePcx24(drawAboutPicture())});

@@ -8,6 +8,7 @@
 #include "afx/QuitSignals.h"
 #include "afx_widgets/QtMessageBoxService.h"
 #include "quarzel/UnbuiltTest.h"
+#include "quarzel_demo/DemoProgram.h"
 #include "quarzel_tests/GameTestFactories.h"
 #include "quarzel_tests/RasterTestFactories.h"
 #include "quarzel_ui/ProgramWindows.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     installRasterTestFactories();
     installGameTestFactories();
     installUnbuiltTestFactories();
+    installDemo();
 
     std::string projectFile;
     const QStringList arguments = application.arguments();

@@ -61,9 +61,20 @@ TEST(SpriteLayout, ReferencePointsPlaceTheRectangleAndModesScaleIt)
     }
     P_Sprite sprite(nullptr, 0, 0, P_Sprite::REFERENCE_TOP_LEFT);
     sprite.setTextureCoordinates(0, 0.21875f, 0.777f, 1.0f);
-    const P_ScreenQuad q = sprite.getScreenQuad(640, 480);
-    EXPECT_EQ(q.v0, 0.21875f);
-    EXPECT_EQ(q.u1, 0.777f);
+    P_ScreenQuad q = sprite.getScreenQuad(640, 480);
+    EXPECT_EQ(q.v[0], 0.21875f);
+    EXPECT_EQ(q.v[1], 0.21875f);
+    EXPECT_EQ(q.u[1], 0.777f);
+    EXPECT_EQ(q.u[2], 0.777f);
+    EXPECT_EQ(q.v[3], 1.0f);
+    // Corners of their own: a region turned by a quarter, each corner showing the next one's texel.
+    const float u[4] = {1, 1, 0, 0}, v[4] = {0, 1, 1, 0};
+    sprite.setCornerTextureCoordinates(u, v);
+    q = sprite.getScreenQuad(640, 480);
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(q.u[k], u[k]);
+        EXPECT_EQ(q.v[k], v[k]);
+    }
     EXPECT_THROW(P_Sprite(nullptr, 0, 0, 9), R_Exception*);
     EXPECT_THROW(sprite.setReferencePoint(-1), R_Exception*);
     EXPECT_EQ(sprite.getReferencePoint(), P_Sprite::REFERENCE_TOP_LEFT);
@@ -135,10 +146,10 @@ TEST(FontLayout, TextLaysOutGlyphsFromItsReferencePoint)
     expectQuad(quads[1], 110, 50, 126, 74);
     expectQuad(quads[2], 126, 50, 130, 74);
     // 'A' is cell (1, 4) of the 16 x 16 grid; the glyph spans its advance.
-    EXPECT_FLOAT_EQ(quads[0].u0, 1.0f / 16);
-    EXPECT_FLOAT_EQ(quads[0].v0, 4.0f / 16);
-    EXPECT_FLOAT_EQ(quads[0].u1, 1.0f / 16 + 5.0f / 128);
-    EXPECT_FLOAT_EQ(quads[0].v1, 5.0f / 16);
+    EXPECT_FLOAT_EQ(quads[0].u[0], 1.0f / 16);
+    EXPECT_FLOAT_EQ(quads[0].v[0], 4.0f / 16);
+    EXPECT_FLOAT_EQ(quads[0].u[2], 1.0f / 16 + 5.0f / 128);
+    EXPECT_FLOAT_EQ(quads[0].v[2], 5.0f / 16);
 
     // Bottom-right reference, at a scaled mode.
     text.setReferencePoint(P_Sprite::REFERENCE_BOTTOM_RIGHT);

@@ -1,6 +1,6 @@
 #include "run_fixture.h"
 
-#include "quarzel/DemoElement_Core.h"
+#include "quarzel/DemoElementBase.h"
 
 #include "px_display/G_DisplayDriverException.h"
 #include "yr_core/R_File.h"

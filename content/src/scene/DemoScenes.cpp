@@ -104,20 +104,27 @@ SceneModel emblem()
     return model;
 }
 
+// The demo hands over to its next parts 74 seconds into the intro and slides it away for 0.6
+// seconds more, so the two items together last longer than that: 40 and 38 seconds.
+constexpr double INTRO_LOGO_SECONDS = 40, INTRO_TITLE_SECONDS = 38;
+
 void intro(SceneOutput& out)
 {
     const std::string folder = "data/intro", objects = folder + "/objects";
-    modelObject(out, objects, "emblem", emblem(), 12, [](double t) { return 0.6 * t; }, false);
+    modelObject(out, objects, "emblem", emblem(), INTRO_LOGO_SECONDS + INTRO_TITLE_SECONDS,
+                [](double t) { return 0.6 * t; }, false);
     out.add(objects + "/textures", "gem.tga", tga(picture(32, [](unsigned x, unsigned y) {
         return G_Color(clampByte(90 + x * 5), clampByte(40 + y * 3), 220);
     })));
     out.add(objects + "/textures", "ring.tga", tga(noisy(32, 5, 210, 180, 60, 60)));
     out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
     std::string cameras;
-    camera(out, objects, "cam_dolly", 6, [](double t) { return vec(0, -40 + 3 * t, 12 - t); },
+    // A slow approach from far out, then a rising orbit.
+    camera(out, objects, "cam_dolly", INTRO_LOGO_SECONDS,
+           [](double t) { return vec(8 * std::sin(0.05 * t), -70 + 0.75 * t, 14 - 0.2 * t); },
            [](double) { return vec(0, 0, 0); }, cameras);
-    camera(out, objects, "cam_orbit", 6,
-           [](double t) { return vec(24 * std::sin(0.5 * t), -24 * std::cos(0.5 * t), 4 + t); },
+    camera(out, objects, "cam_orbit", INTRO_TITLE_SECONDS,
+           [](double t) { return vec(26 * std::sin(0.16 * t), -26 * std::cos(0.16 * t), 3 + 0.3 * t); },
            [](double) { return vec(0, 0, 0); }, cameras);
     out.add(objects, "cameras.kf", bytesOf(cameras));
     ScriptText logo("animation_logo");
@@ -129,7 +136,7 @@ void intro(SceneOutput& out)
         .add(ScriptText("flash_title").key("StartFrame", 20.0).key("EndFrame", 34.0).triple("Color", 120, 160, 255))
         .add(ScriptText("transitionin").key("Duration", 0.5).key("Effect", 1))
         .add(ScriptText("transitionout").key("Duration", 1.0).key("Effect", 6));
-    out.add(folder, "intro.txt", bytesOf(writeScript({logo, title}, "The intro: the emblem met, then circled.")));
+    out.add(folder, "intro.txt", bytesOf(writeScript({logo, title}, "The intro: the emblem met, then circled, 78 seconds.")));
 }
 
 // --- the earth in the sun ---------------------------------------------------------------------------

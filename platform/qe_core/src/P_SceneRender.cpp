@@ -210,9 +210,8 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     uvs.reserve(quads.size() * 4);
     for (const P_ScreenQuad& q : quads) {
         const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
-        const float us[4] = {q.u0, q.u1, q.u1, q.u0}, vs[4] = {q.v0, q.v0, q.v1, q.v1};
         for (int k = 0; k < 4; ++k) {
-            uvs.emplace_back(us[k], vs[k]);
+            uvs.emplace_back(q.u[k], q.v[k]);
             ScreenVertices::Vertex v;
             v.position = M_Vector3Template<float>(xs[k], ys[k], q.z);
             v.diffuse = colour;

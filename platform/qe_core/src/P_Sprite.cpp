@@ -3,6 +3,8 @@
 #include "qe_core/P_Camera.h"
 #include "yr_core/R_Exception.h"
 
+#include <algorithm>
+
 P_Sprite::P_Sprite(P_Material* material, float x, float y, int referencePoint) : m_material(material)
 {
     setReferencePoint(referencePoint);
@@ -39,10 +41,14 @@ void P_Sprite::setSize(float width, float height)
 
 void P_Sprite::setTextureCoordinates(float u0, float v0, float u1, float v1)
 {
-    m_u0 = u0;
-    m_v0 = v0;
-    m_u1 = u1;
-    m_v1 = v1;
+    const float u[4] = {u0, u1, u1, u0}, v[4] = {v0, v0, v1, v1};
+    setCornerTextureCoordinates(u, v);
+}
+
+void P_Sprite::setCornerTextureCoordinates(const float u[4], const float v[4])
+{
+    std::copy(u, u + 4, m_u);
+    std::copy(v, v + 4, m_v);
 }
 
 void P_Sprite::placeRectangle(int referencePoint, float x, float y, float width, float height, float& left, float& top)
@@ -57,7 +63,10 @@ void P_Sprite::placeRectangle(int referencePoint, float x, float y, float width,
 
 P_ScreenQuad P_Sprite::makeQuad(float left, float top, float width, float height, float scaleX, float scaleY) const
 {
-    return {left * scaleX, top * scaleY, (left + width) * scaleX, (top + height) * scaleY, m_u0, m_v0, m_u1, m_v1, 0.0f};
+    P_ScreenQuad quad{left * scaleX, top * scaleY, (left + width) * scaleX, (top + height) * scaleY, {}, {}, 0.0f};
+    std::copy(m_u, m_u + 4, quad.u);
+    std::copy(m_v, m_v + 4, quad.v);
+    return quad;
 }
 
 P_ScreenQuad P_Sprite::getScreenQuad(unsigned modeWidth, unsigned modeHeight) const

@@ -71,8 +71,8 @@ std::vector<P_ScreenQuad> P_Text::getGlyphQuads(unsigned modeWidth, unsigned mod
         const float advance = static_cast<float>(m_font->getAdvance(c));
         const float u0 = static_cast<float>(c % P_Font::GRID) * cell / side;
         const float v0 = static_cast<float>(c / P_Font::GRID) * cell / side;
-        quads.push_back({left * sx, top * sy, (left + advance * m_scaleX) * sx, (top + cell * m_scaleY) * sy, u0, v0,
-                         u0 + advance / side, v0 + cell / side, 0.0f});
+        quads.push_back(P_ScreenQuad::region(left * sx, top * sy, (left + advance * m_scaleX) * sx,
+                                             (top + cell * m_scaleY) * sy, u0, v0, u0 + advance / side, v0 + cell / side));
         left += advance * m_scaleX;
     }
     return quads;

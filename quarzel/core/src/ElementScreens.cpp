@@ -164,6 +164,12 @@ bool canDrawTitles()
 
 }  // namespace
 
+void BaseElement::copyPictureCentred(const G_Image& picture)
+{
+    if (canDrawTitles())
+        copyCentred(*getDisplayDriver(), getBackBuffer(), picture);
+}
+
 void BaseElement::showTitleScreen(const char* pictureFile, const char* title, const char* message,
                                   const G_FColor& colour)
 {

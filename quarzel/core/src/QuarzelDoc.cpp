@@ -5,7 +5,7 @@
 #include "quarzel/Allocation.h"
 #include "quarzel/AppException.h"
 #include "quarzel/BaseElement.h"
-#include "quarzel/DemoElement_Core.h"
+#include "quarzel/DemoElementBase.h"
 #include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelApp.h"
 #include "quarzel/TestCatalogue.h"

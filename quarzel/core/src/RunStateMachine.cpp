@@ -5,7 +5,7 @@
 
 #include "quarzel/AppException.h"
 #include "quarzel/BaseElement.h"
-#include "quarzel/DemoElement_Core.h"
+#include "quarzel/DemoElementBase.h"
 #include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/RunControl.h"
@@ -97,7 +97,7 @@ void abortRun(CQuarzelApp& app, CQuarzelDoc& document)
         if (state == CQuarzelApp::BatchRun)
             app.showBatchReport(false);
     } else if (state == CQuarzelApp::Demo) {
-        DemoElement_Core* demo = document.demoElement;
+        DemoElementBase* demo = document.demoElement;
         const bool lastPartReached = demo && demo->getLastPart() == 1;
         if (demo && demo->isLoaded())
             demo->release();
@@ -146,7 +146,7 @@ void stepTests(CQuarzelApp& app, CQuarzelDoc& document)
 
 void stepDemo(CQuarzelApp& app, CQuarzelDoc& document)
 {
-    DemoElement_Core* demo = document.demoElement;
+    DemoElementBase* demo = document.demoElement;
     if (!demo) {
         app.endRun();
         return;

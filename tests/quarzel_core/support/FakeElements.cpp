@@ -162,7 +162,7 @@ void applyFakeVariant(BaseElement& element, const CatalogueRow& row)
     static_cast<FakeElement&>(element).setVariant(row);
 }
 
-DemoElement_Core* makeDemo()
+DemoElementBase* makeDemo()
 {
     return new FakeDemo;
 }

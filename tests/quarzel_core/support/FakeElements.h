@@ -4,7 +4,7 @@
 // happens to it into one shared journal ("variant 3", "init 3", "step 3", "release 3", "delete 3").
 
 #include "quarzel/BaseElement.h"
-#include "quarzel/DemoElement_Core.h"
+#include "quarzel/DemoElementBase.h"
 #include "quarzel/TestCatalogue.h"
 
 #include <functional>
@@ -57,7 +57,7 @@ private:
     int m_steps = 0;
 };
 
-class FakeDemo : public DemoElement_Core {
+class FakeDemo : public DemoElementBase {
 public:
     FakeDemo();
     ~FakeDemo() override;

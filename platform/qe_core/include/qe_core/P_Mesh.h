@@ -25,6 +25,10 @@ public:
     // The polygon built from face i of the mesh's file.
     static P_PolygonBuffer::Polygon* getLocalPolygon(const P_Mesh* mesh, int i);
 
+    // Bit 0 of the flag word, the drawn flag: a mesh built in code shows once its geometry is
+    // complete.
+    void setGeometryFlag() { setFlags(getFlags() | FLAG_DRAWN); }
+
     // A word the scene runtime keeps its showing and hiding state in; the engine never reads it.
     uint32_t getScriptFlags() const { return m_scriptFlags; }
     void setScriptFlags(uint32_t flags) { m_scriptFlags = flags; }

@@ -10,12 +10,19 @@
 
 class P_Material;
 
-// One rectangle in the pixels of a display mode, with its texture coordinates and depth
-// (0 nearest).
+// One rectangle in the pixels of a display mode, with the texture coordinates of its corners
+// (upper left, upper right, lower right, lower left) and its depth (0 nearest).
 struct P_ScreenQuad {
     float x0, y0, x1, y1;
-    float u0, v0, u1, v1;
+    float u[4], v[4];
     float z;
+
+    // A quad showing the texture region from (u0, v0) upper left to (u1, v1) lower right.
+    static P_ScreenQuad region(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                               float z = 0.0f)
+    {
+        return {x0, y0, x1, y1, {u0, u1, u1, u0}, {v0, v0, v1, v1}, z};
+    }
 };
 
 class P_Sprite : public P_VirtualObject {
@@ -51,6 +58,9 @@ public:
     float getHeight() const { return m_height; }
     // The texture region shown, corners (u0, v0) upper left and (u1, v1) lower right.
     void setTextureCoordinates(float u0, float v0, float u1, float v1);
+    // Each corner's own coordinates, upper left, upper right, lower right, lower left: a
+    // turned or sheared region of the texture.
+    void setCornerTextureCoordinates(const float u[4], const float v[4]);
     // A word of drawing settings kept for the driver.
     void setMode(uint32_t mode) { m_mode = mode; }
     uint32_t getMode() const { return m_mode; }
@@ -70,6 +80,7 @@ private:
     int m_referencePoint = REFERENCE_TOP_LEFT;
     float m_width = 0.0f;
     float m_height = 0.0f;
-    float m_u0 = 0.0f, m_v0 = 0.0f, m_u1 = 1.0f, m_v1 = 1.0f;
+    float m_u[4] = {0.0f, 1.0f, 1.0f, 0.0f};
+    float m_v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     uint32_t m_mode = 0;
 };

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CQuarzelDoc;
+class G_Image;
 struct G_FColor;
 class G_DisplayDriver;
 class P_Device;
@@ -78,6 +79,9 @@ public:
     // loading message (none: "Please wait, loading..." in white). Draws nothing without a
     // Direct3D run driver; with title screens off it only clears the screen.
     void showTitleScreen(const char* pictureFile, const char* title, const char* message, const G_FColor& colour);
+    // The picture in the back buffer, centred (a larger picture clipped to its middle); nothing
+    // without a Direct3D run driver, and nothing when the back buffer cannot be reached.
+    static void copyPictureCentred(const G_Image& picture);
     // The title surface keeps the title screen for the progress bar (progressMode true) or the
     // status line; one exists at a time, a second call keeps the first.
     static void createTitleSurface(bool progressMode);

@@ -13,7 +13,7 @@
 #include <string>
 
 class BaseElement;
-class DemoElement_Core;
+class DemoElementBase;
 class P_Driver;
 class P_ZBufferFormat;
 
@@ -80,7 +80,7 @@ public:
     std::array<uint8_t, kPictureFlags> picturesInTemp1{};  // picture i of IQ test 1 still in temp
     std::array<uint8_t, kPictureFlags> picturesInTemp2{};
     File_Project* project = nullptr;
-    DemoElement_Core* demoElement = nullptr;  // none when the program has no demo
+    DemoElementBase* demoElement = nullptr;  // none when the program has no demo
     BaseElement* currentElement = nullptr;
     R_DLList<BaseElement*> elementList;  // the catalogue, in run order
     P_Driver* driver = nullptr;          // owned by the engine

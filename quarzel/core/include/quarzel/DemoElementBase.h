@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-class DemoElement_Core : public BaseElement {
+class DemoElementBase : public BaseElement {
 public:
-    ~DemoElement_Core() override;
+    ~DemoElementBase() override;
 
     // Read by the next init: false keeps the music silent.
     void setSoundEnabled(bool on) { m_soundEnabled = on; }
@@ -29,10 +29,10 @@ private:
     uint8_t m_lastPart = 0;
 };
 
-using DemoElementFactory = DemoElement_Core* (*)();
+using DemoElementFactory = DemoElementBase* (*)();
 
 // Installs the factory of the demo (none: the program has no demo); returns the one before.
 DemoElementFactory setDemoElementFactory(DemoElementFactory factory);
 // A new demo from the installed factory; none when no factory is installed. Allocation
 // failures throw R_MemoryException_Allocation.
-DemoElement_Core* newDemoElement();
+DemoElementBase* newDemoElement();

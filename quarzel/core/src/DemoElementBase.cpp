@@ -1,4 +1,4 @@
-#include "quarzel/DemoElement_Core.h"
+#include "quarzel/DemoElementBase.h"
 
 namespace {
 
@@ -6,7 +6,7 @@ DemoElementFactory g_factory = nullptr;
 
 }  // namespace
 
-DemoElement_Core::~DemoElement_Core() = default;
+DemoElementBase::~DemoElementBase() = default;
 
 DemoElementFactory setDemoElementFactory(DemoElementFactory factory)
 {
@@ -15,7 +15,7 @@ DemoElementFactory setDemoElementFactory(DemoElementFactory factory)
     return before;
 }
 
-DemoElement_Core* newDemoElement()
+DemoElementBase* newDemoElement()
 {
     return g_factory ? g_factory() : nullptr;
 }

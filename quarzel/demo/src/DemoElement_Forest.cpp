@@ -1,0 +1,182 @@
+#include "quarzel_demo/DemoElement_Forest.h"
+
+#include "quarzel_demo/DemoElement_Core.h"
+#include "quarzel_demo/Effect_Flash.h"
+#include "quarzel_demo/Transition_Swipe.h"
+
+#include "qe_core/P_Driver.h"
+#include "quarzel_tests/DataFolderScope.h"
+#include "scene/LensEffects.h"
+#include "yr_core/R_Allocation.h"
+
+namespace {
+
+constexpr unsigned kShadowsPosition = 24;
+
+}  // namespace
+
+ScriptedDemoPart::ScriptedDemoPart(DemoElement_Core& owner, const char* folder, const char* script)
+    : DemoPart(owner), m_folder(folder), m_script(script)
+{
+}
+
+ScriptedDemoPart::~ScriptedDemoPart()
+{
+    freeAll();
+}
+
+void ScriptedDemoPart::init()
+{
+    if (isLoaded())
+        release();
+    try {
+        const DataFolderScope folder(m_folder);
+        m_overlay.reset(newOrThrow<Glare>());
+        m_loader.reset(newOrThrow<ScriptLoader>(m_script));
+        m_loader->frameTimeSource = &m_frameTime;
+        m_loader->statisticsDevice = getDevice();
+        m_loader->transitionOverlay = m_overlay.get();
+        for (const auto& item : m_loader->getItems())
+            m_loader->loadScene(item.get());
+        if (!m_loader->getItems().empty())
+            m_loader->uploadTextures(m_loader->getItems().front().get());
+    } catch (...) {
+        freeAll();
+        throw;
+    }
+    restart();
+    setLoaded(true);
+}
+
+void ScriptedDemoPart::freeAll()
+{
+    if (m_loader) {
+        m_loader->transitionOverlay = nullptr;
+        for (const auto& item : m_loader->getItems())
+            if (item->loaded)
+                m_loader->unloadScene(item.get());
+    }
+    m_loader.reset();
+    m_currentItem = nullptr;
+    m_overlay.reset();
+}
+
+void ScriptedDemoPart::release()
+{
+    if (!isLoaded())
+        return;
+    freeAll();
+    setLoaded(false);
+}
+
+void ScriptedDemoPart::restart()
+{
+    m_clock.reset();
+    m_clock.sample();
+    m_frameTime = m_totalTime = 0.0f;
+    m_frameCount = 0;
+    setDone(false);
+    m_itemIndex = 0;
+    m_currentItem = m_loader && !m_loader->getItems().empty() ? m_loader->getItems().front().get() : nullptr;
+    if (m_currentItem)
+        m_loader->activate(m_currentItem);
+    if (Effect_Flash* flash = owner().getFlash())
+        flash->reset();
+}
+
+bool ScriptedDemoPart::playItem()
+{
+    if (!m_currentItem)
+        return true;
+    if (m_loader->update(m_currentItem, m_frameTime, 0) != 1)
+        return false;
+    const auto& items = m_loader->getItems();
+    m_currentItem = ++m_itemIndex < items.size() ? items[m_itemIndex].get() : nullptr;
+    if (!m_currentItem)
+        return true;
+    m_loader->activate(m_currentItem);
+    return false;
+}
+
+void ScriptedDemoPart::endFrame()
+{
+    owner().drawFlash();
+    getDriver()->swapScreen();
+    ++m_frameCount;
+}
+
+DemoElement_Forest::DemoElement_Forest(DemoElement_Core& owner)
+    : ScriptedDemoPart(owner, "data\\forest", "forest.txt")
+{
+}
+
+DemoElement_Forest::~DemoElement_Forest() = default;
+
+void DemoElement_Forest::restart()
+{
+    m_swipeClock.reset();
+    m_handOverCount = 0;
+    ScriptedDemoPart::restart();
+}
+
+bool DemoElement_Forest::step()
+{
+    m_frameTime = m_clock.sample();
+    m_totalTime += m_frameTime;
+    bool ended = false;
+    if (m_clock.getAge() < kHandOverAge)
+        ended = playItem();
+    else if (m_handOverCount == 0)
+        handOver();
+    else if (m_swipeClock.getAge() <= kSwipeSeconds)
+        owner().getSwipe()->drawWithMask();
+    else
+        ended = true;
+    endFrame();
+    return ended;
+}
+
+void DemoElement_Forest::handOver()
+{
+    DemoElement_Core& core = owner();
+    core.freeIntro();
+    core.freePartGroup2();
+    core.loadPartGroup3();
+    // The shadows scene's first picture goes into the back buffer, not yet shown...
+    if (auto* shadows = dynamic_cast<DemoPart*>(core.getPart(DemoElement_Core::SHADOWS))) {
+        shadows->restart();
+        shadows->prime();
+        shadows->prime();
+    }
+    // ...where the swipe takes it from, before the frozen forest fills the buffers again.
+    Transition_Swipe* swipe = core.getSwipe();
+    swipe->capture();
+    swipe->reset();
+    for (int round = 0; round < 3; ++round) {
+        if (m_currentItem)
+            m_loader->update(m_currentItem, 0.0f, 0);
+        getDriver()->swapScreen();
+    }
+    const float before = m_clock.getAge();
+    core.waitForMusic(kShadowsPosition);
+    m_clock.setAge(before);
+    m_clock.sample();
+    m_swipeClock.reset();
+    m_handOverCount = 1;
+}
+
+DemoElement_Explode::DemoElement_Explode(DemoElement_Core& owner)
+    : ScriptedDemoPart(owner, "data\\intro", "earth.txt")
+{
+}
+
+DemoElement_Explode::~DemoElement_Explode() = default;
+
+bool DemoElement_Explode::step()
+{
+    m_frameTime = m_clock.sample();
+    m_totalTime += m_frameTime;
+    const bool ended = playItem();
+    endFrame();
+    return ended;
+}

@@ -1,0 +1,3 @@
+#include "quarzel_demo/MusicLibrary.h"
+
+MusicLibrary::~MusicLibrary() = default;
