@@ -1,0 +1,114 @@
+// The real quarzel binary plays the demo under the suite's X server: with the music off it runs
+// in real time to its end and back to idle, its log telling each part's loading; with the music
+// on (SDL's dummy audio device) Esc after 20 seconds aborts it.
+
+#include "DesktopSession.h"
+
+#include "projectfile/File_Project.h"
+#include "yr_core/FileArchive.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kInformation = "Quarzel Information";
+
+void writeProject(const std::string& path, bool musicOff)
+{
+    File_Project project;
+    project.project.name = "Demo";
+    Struct_Template& s = project.templateFile.settings;
+    s.width = 640;
+    s.height = 480;
+    s.colorBits = 32;
+    s.frameBuffers = 2;
+    s.zBits = 24;
+    s.repeatCount = 1;
+    s.cpuOptimization = 3;
+    s.demoSoundOff = musicOff ? 1 : 0;
+    FileArchive file(path, FileArchive::Mode::Store);
+    ASSERT_TRUE(project.save(file));
+    file.commit();
+}
+
+std::string readLog(const DesktopSession& session)
+{
+    std::ifstream in(session.home() + "/XDG_DATA_HOME/Korvanta Corporation/yr_core.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ProgramDemo : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!DesktopSession::hasDisplay())
+            GTEST_SKIP() << "needs a display";
+        if (!fs::exists(QZ_DIST_DIR "/music.dat"))
+            GTEST_SKIP() << "the data set has no music";
+    }
+
+    // Starts quarzel on a demo project and the demo in it; whether the demo's window came.
+    QProcess& startDemo(DesktopSession& session, bool musicOff)
+    {
+        const std::string project = session.home() + "/demo.qzp";
+        writeProject(project, musicOff);
+        const std::string window = std::string(DesktopSession::kMainTitle) + " - [demo.qzp]";
+        QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "demo.qzp");
+        EXPECT_TRUE(waitFor(
+            [&] {
+                if (windowExists(DesktopSession::kMainTitle))
+                    keysTo(DesktopSession::kMainTitle, {"Return"});
+                return windowExists(window);
+            },
+            60.0));
+        keysTo(window, {"alt+r", "d"});
+        return quarzel;
+    }
+};
+
+}  // namespace
+
+TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
+{
+    DesktopSession session;
+    const auto started = std::chrono::steady_clock::now();
+    QProcess& quarzel = startDemo(session, true);
+    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation); }, 900.0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The intro alone lasts 74 seconds; an abort would come at once.
+    EXPECT_GT(seconds, 150.0);
+    const std::string log = readLog(session);
+    for (const char* line : {"Initializing intro:", "Whole initializing took"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    dismiss(kInformation);
+    EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [demo.qzp]"); }));
+    quarzel.terminate();
+    EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
+}
+
+TEST_F(ProgramDemo, WithTheMusicOnEscAbortsIt)
+{
+    // The session takes the environment as it is made.
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    DesktopSession session;
+    QProcess& quarzel = startDemo(session, false);
+    QThread::sleep(20);
+    ASSERT_FALSE(windowExists(kInformation)) << "the demo ended before Esc";
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation); }, 30.0));
+    dismiss(kInformation);
+    quarzel.terminate();
+    EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
+}
