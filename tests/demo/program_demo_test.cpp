@@ -89,13 +89,15 @@ TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The intro alone lasts 74 seconds; an abort would come at once.
     EXPECT_GT(seconds, 150.0);
-    const std::string log = readLog(session);
-    for (const char* line : {"Initializing intro:", "Whole initializing took"})
-        EXPECT_NE(log.find(line), std::string::npos) << line;
     dismiss(kInformation);
     EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [demo.qzp]"); }));
     quarzel.terminate();
     EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
+    // The log is complete once the program has ended.
+    const std::string log = readLog(session);
+    for (const char* line : {"Initializing intro:", "Whole initializing took", "Demo part 2 loaded",
+                             "Demo part 6 loaded", "Demo part 9 loaded", "Demo part 10 loaded"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(ProgramDemo, WithTheMusicOnEscAbortsIt)

@@ -166,9 +166,11 @@ void DemoElement_Core::createPart(Slot slot)
     BaseElement* part = m_parts[slot].get();
     if (!part)
         return;
+    R_Timer loading;
     part->init();
     if (const float period = samplePeriodOf(slot); period > 0.0f)
         part->setSamplePeriod(period);
+    Sys->verbose("Demo part %d loaded: %2.2f seconds\n", slot + 1, loading.getAge());
 }
 
 void DemoElement_Core::freePart(Slot slot)
