@@ -1,6 +1,6 @@
 // The real quarzel binary plays the demo under the suite's X server: with the music off it runs
-// in real time to its end and back to idle, its log telling each part's loading; with the music
-// on (SDL's dummy audio device) Esc after 20 seconds aborts it.
+// in real time to its end and back to idle; with the music on (SDL's dummy audio device) Esc
+// after 20 seconds aborts it. (The program keeps no log; the demo tests on EGL read it.)
 
 #include "DesktopSession.h"
 
@@ -13,8 +13,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -39,14 +37,6 @@ void writeProject(const std::string& path, bool musicOff)
     FileArchive file(path, FileArchive::Mode::Store);
     ASSERT_TRUE(project.save(file));
     file.commit();
-}
-
-std::string readLog(const DesktopSession& session)
-{
-    std::ifstream in(session.home() + "/XDG_DATA_HOME/Korvanta Corporation/yr_core.log");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 class ProgramDemo : public testing::Test {
@@ -93,11 +83,6 @@ TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
     EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [demo.qzp]"); }));
     quarzel.terminate();
     EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
-    // The log is complete once the program has ended.
-    const std::string log = readLog(session);
-    for (const char* line : {"Initializing intro:", "Whole initializing took", "Demo part 2 loaded",
-                             "Demo part 6 loaded", "Demo part 9 loaded", "Demo part 10 loaded"})
-        EXPECT_NE(log.find(line), std::string::npos) << line;
 }
 
 TEST_F(ProgramDemo, WithTheMusicOnEscAbortsIt)

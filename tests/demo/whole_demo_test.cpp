@@ -10,7 +10,13 @@
 #include "qe_core/P_Map.h"
 #include "qe_core/P_Material.h"
 
+#include "yr_core/R_File.h"
+#include "yr_core/R_System.h"
+
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <map>
 #include <set>
@@ -61,6 +67,10 @@ double meanBrightness(const G_Image& image)
 TEST(WholeDemo, PlaysEveryFilledPartInItsTurnAndLeavesNothingLoaded)
 {
     const unsigned mapsBefore = countMaps(), materialsBefore = countMaterials();
+    const std::string logFile = File->getTempFolder() + "demo_whole.log";
+    std::remove(logFile.c_str());
+    const std::string logBefore = Sys->getLogFile();
+    Sys->setLogFile(logFile.c_str());
     {
         DemoHarness h;
         ASSERT_TRUE(h.start());
@@ -114,4 +124,11 @@ TEST(WholeDemo, PlaysEveryFilledPartInItsTurnAndLeavesNothingLoaded)
     }
     EXPECT_EQ(countMaps(), mapsBefore);
     EXPECT_EQ(countMaterials(), materialsBefore);
+    Sys->setLogFile(logBefore.c_str());
+    std::ifstream in(logFile);
+    const std::string log((std::istreambuf_iterator<char>(in)), {});
+    for (const char* line : {"Initializing intro:", "Whole initializing took", "Demo part 2 loaded", "Demo part 6 loaded",
+                             "Demo part 9 loaded", "Demo part 10 loaded"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+    std::remove(logFile.c_str());
 }
