@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 RecordingMusic::RecordingMusic()
 {
     // Nine orders over 74.7 s, five over 26.4 s, then ten of 7.2 s: the demo's song.
@@ -206,7 +208,7 @@ void useFakeParts(DemoElement_Core& demo)
 
 DemoHarness::DemoHarness(double secondsPerRead) : clock(secondsPerRead)
 {
-    programFolder = File->getTempFolder() + "demo_program";
+    programFolder = File->getTempFolder() + "demo_program_" + std::to_string(getpid());
     std::filesystem::create_directories(programFolder);
     musicPath = programFolder + "/music.dat";
     std::ofstream(musicPath, std::ios::binary) << "A song the recording library plays.";

@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 class Effects : public testing::Test {
@@ -32,7 +34,7 @@ protected:
     {
         h.bench.startDisplay();
         useFakeParts(*h.demo);
-        folder = File->getTempFolder() + "demo_effects";
+        folder = File->getTempFolder() + "demo_effects_" + std::to_string(getpid());
         std::filesystem::create_directories(folder);
     }
     ~Effects() override

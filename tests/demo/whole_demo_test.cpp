@@ -17,6 +17,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -67,7 +70,7 @@ double meanBrightness(const G_Image& image)
 TEST(WholeDemo, PlaysEveryFilledPartInItsTurnAndLeavesNothingLoaded)
 {
     const unsigned mapsBefore = countMaps(), materialsBefore = countMaterials();
-    const std::string logFile = File->getTempFolder() + "demo_whole.log";
+    const std::string logFile = File->getTempFolder() + "demo_whole_" + std::to_string(getpid()) + ".log";
     std::remove(logFile.c_str());
     const std::string logBefore = Sys->getLogFile();
     Sys->setLogFile(logFile.c_str());

@@ -3,6 +3,8 @@
 #include "qe_core/P_Statistics.h"
 
 #include "qe_core/P_ActionObject.h"
+#include "qe_core/P_DeviceVertex.h"
+#include "qe_core/P_FrameObserver.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MeshRenderer.h"
 #include "qe_core/P_MultiPassPipeline.h"
@@ -13,11 +15,45 @@
 #include "yr_core/R_System.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
 constexpr int kMinimumCapacity = 256;
 int g_sortMethod = P_ExecuteBuffer::SORT_SUBMISSION;
+
+// The run's device vertices as they are written, kept while a frame observer watches: copied
+// out of the driver's buffers before every unlock, since a relock may hand out other memory.
+struct RunCapture {
+    float* pointers[P_ExecuteBuffer::MAX_BUFFERS] = {};
+    int passes = 0;
+    int lockedFrom = 0;  // slot vertex number the pointers start at
+    int stride = 0;      // floats a vertex
+    std::vector<float> vertices[P_ExecuteBuffer::MAX_BUFFERS];
+
+    void locked(float** writePointers, int passCount, int sets, int from, bool newRun)
+    {
+        passes = passCount;
+        stride = P_DeviceVertex::fieldsFor(sets);
+        lockedFrom = from;
+        for (int p = 0; p < passes; ++p) {
+            pointers[p] = writePointers[p];
+            if (newRun)
+                vertices[p].clear();
+        }
+    }
+    // Keeps the vertices written through the current pointers, up to slot vertex `end`.
+    void collect(int end)
+    {
+        const size_t floats = static_cast<size_t>(std::max(end - lockedFrom, 0)) * static_cast<size_t>(stride);
+        for (int p = 0; p < passes; ++p)
+            if (pointers[p])
+                vertices[p].insert(vertices[p].end(), pointers[p], pointers[p] + floats);
+        lockedFrom = end;
+    }
+};
+
+RunCapture g_capture;
 
 }  // namespace
 
@@ -94,6 +130,8 @@ void P_ExecuteBuffer::open(P_Material* material, int vertices, float**& writePoi
     m_runReserved = vertices;
     DRV_lockBuffers(m_currentSlot, m_passes, writePointers, texCoordSets);
     m_inRun = true;
+    if (P_FrameObserver::current())
+        g_capture.locked(writePointers, m_passes, texCoordSets, m_runFirst, true);
 }
 
 void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointers, int& texCoordSets)
@@ -107,12 +145,16 @@ void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointer
     const int total = m_runVertices + vertices;
     if (vertices < 0 || m_runFirst + total > MAX_SLOT_VERTICES)
         R_raise("P_ExecuteBuffer: an object's single-pass vertices exceed a 16-bit index (%d)", m_runFirst + total);
+    if (P_FrameObserver::current())
+        g_capture.collect(m_runFirst + m_runVertices);
     DRV_unlockBuffers(m_currentSlot, m_passes);
     Slot& slot = getSlot(m_currentSlot);
     slot.written = m_runFirst + m_runVertices;
     reserve(m_passes, vertices);
     m_runReserved = total;
     DRV_lockBuffers(m_currentSlot, m_passes, writePointers, texCoordSets);
+    if (P_FrameObserver::current())
+        g_capture.locked(writePointers, m_passes, texCoordSets, slot.written, false);
 }
 
 void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
@@ -181,6 +223,9 @@ void P_ExecuteBuffer::end()
         return;
     }
     m_inRun = false;
+    P_FrameObserver* observer = P_FrameObserver::current();
+    if (observer)
+        g_capture.collect(m_runFirst + m_runVertices);
     DRV_unlockBuffers(m_currentSlot, m_passes);
     settlePolygons();
     reportRefused();
@@ -189,6 +234,14 @@ void P_ExecuteBuffer::end()
     getSlot(m_currentSlot).written = m_runFirst + m_runVertices;
     const int count = getIndexCount();
     const int passes = m_material ? m_material->getMaterialInfo().passCount : 0;
+    if (count > 0 && passes > 0 && observer && m_material) {
+        std::vector<uint32_t> runIndices(m_indices.begin(), m_indices.end());
+        for (uint32_t& index : runIndices)
+            index -= static_cast<uint32_t>(m_runFirst);
+        for (int pass = 0; pass < std::min(passes, MAX_BUFFERS); ++pass)
+            observer->drawn(*m_material, pass, g_capture.vertices[pass].data(), m_runVertices, g_capture.stride,
+                            runIndices.data(), count);
+    }
     if (count > 0 && passes > 0) {
         DRV_packIndices(0, count - 1);
         for (int pass = 0; pass < std::min(passes, MAX_BUFFERS); ++pass) {

@@ -1,5 +1,7 @@
 #include "qe_core/P_Map.h"
 
+#include "qe_core/P_FrameObserver.h"
+
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_DriverMap.h"
 
@@ -280,6 +282,8 @@ void P_Map::update(P_Camera* camera)
         R_raise("P_Map::update: no camera");
     addToTextureMemory();
     m_driver->DRV_updateRenderTarget(this, camera);
+    if (P_FrameObserver* observer = P_FrameObserver::current())
+        observer->copiedToTexture(*this, *camera);
 }
 
 void P_Map::releaseDriverMap(bool deviceAlive)

@@ -9,6 +9,7 @@
 #include "qe_core/P_DeviceVertex.h"
 #include "qe_core/P_Driver.h"
 #include "qe_core/P_ExecuteBuffer.h"
+#include "qe_core/P_FrameObserver.h"
 #include "qe_core/P_Font.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MeshRenderer.h"
@@ -290,6 +291,8 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
                   static_cast<int32_t>(std::lrint(area.x + area.width)),
                   static_cast<int32_t>(std::lrint(area.y + area.height))};
         driver->DRV_clearBuffer(toColor(m_clearing), rect, static_cast<ClearingMode>(clearingMode));
+        if (P_FrameObserver* observer = P_FrameObserver::current())
+            observer->cleared(rect, toColor(m_clearing), clearingMode);
     }
     MeshObjects meshObjects;
     collectMeshObjects(*this, meshObjects);

@@ -34,20 +34,6 @@ DemoElement_Credits::~DemoElement_Credits()
     freeAll();
 }
 
-void DemoElement_Credits::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void DemoElement_Credits::build()
 {
     const DataFolderScope folder("data\\demo\\credits");
@@ -69,14 +55,6 @@ void DemoElement_Credits::freeAll()
     m_particles.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void DemoElement_Credits::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void DemoElement_Credits::restart()

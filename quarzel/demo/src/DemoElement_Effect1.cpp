@@ -39,7 +39,8 @@ std::unique_ptr<P_Map> newBlendMap(const char* file)
 
 }  // namespace
 
-DemoElement_Effect1::DemoElement_Effect1(DemoElement_Core& owner) : DemoPart(owner)
+// The sequencer restarts the part before its first step.
+DemoElement_Effect1::DemoElement_Effect1(DemoElement_Core& owner) : DemoPart(owner, false)
 {
     setSamplePeriod(kSamplePeriod);
 }
@@ -47,20 +48,6 @@ DemoElement_Effect1::DemoElement_Effect1(DemoElement_Core& owner) : DemoPart(own
 DemoElement_Effect1::~DemoElement_Effect1()
 {
     freeAll();
-}
-
-void DemoElement_Effect1::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    // The sequencer restarts the part before its first step.
-    setLoaded(true);
 }
 
 void DemoElement_Effect1::build()
@@ -97,14 +84,6 @@ void DemoElement_Effect1::freeAll()
     m_camera.reset();
     m_pictureScene.reset();
     m_plateScene.reset();
-}
-
-void DemoElement_Effect1::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void DemoElement_Effect1::restart()

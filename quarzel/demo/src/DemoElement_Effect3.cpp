@@ -64,20 +64,6 @@ DemoElement_Effect3::~DemoElement_Effect3()
     freeAll();
 }
 
-void DemoElement_Effect3::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void DemoElement_Effect3::build()
 {
     const DataFolderScope folder("data\\demo\\effect3");
@@ -116,14 +102,6 @@ void DemoElement_Effect3::freeAll()
     m_stripeCaster.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void DemoElement_Effect3::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void DemoElement_Effect3::restart()

@@ -31,20 +31,6 @@ DemoElement_Effect4::~DemoElement_Effect4()
     freeAll();
 }
 
-void DemoElement_Effect4::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void DemoElement_Effect4::build()
 {
     const DataFolderScope folder("data\\demo\\effect4");
@@ -70,14 +56,6 @@ void DemoElement_Effect4::freeAll()
     m_lightTrack.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void DemoElement_Effect4::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void DemoElement_Effect4::restart()

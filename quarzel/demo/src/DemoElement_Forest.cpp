@@ -25,27 +25,18 @@ ScriptedDemoPart::~ScriptedDemoPart()
     freeAll();
 }
 
-void ScriptedDemoPart::init()
+void ScriptedDemoPart::build()
 {
-    if (isLoaded())
-        release();
-    try {
-        const DataFolderScope folder(m_folder);
-        m_overlay.reset(newOrThrow<Glare>());
-        m_loader.reset(newOrThrow<ScriptLoader>(m_script));
-        m_loader->frameTimeSource = &m_frameTime;
-        m_loader->statisticsDevice = getDevice();
-        m_loader->transitionOverlay = m_overlay.get();
-        for (const auto& item : m_loader->getItems())
-            m_loader->loadScene(item.get());
-        if (!m_loader->getItems().empty())
-            m_loader->uploadTextures(m_loader->getItems().front().get());
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
+    const DataFolderScope folder(m_folder);
+    m_overlay.reset(newOrThrow<Glare>());
+    m_loader.reset(newOrThrow<ScriptLoader>(m_script));
+    m_loader->frameTimeSource = &m_frameTime;
+    m_loader->statisticsDevice = getDevice();
+    m_loader->transitionOverlay = m_overlay.get();
+    for (const auto& item : m_loader->getItems())
+        m_loader->loadScene(item.get());
+    if (!m_loader->getItems().empty())
+        m_loader->uploadTextures(m_loader->getItems().front().get());
 }
 
 void ScriptedDemoPart::freeAll()
@@ -59,14 +50,6 @@ void ScriptedDemoPart::freeAll()
     m_loader.reset();
     m_currentItem = nullptr;
     m_overlay.reset();
-}
-
-void ScriptedDemoPart::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void ScriptedDemoPart::restart()

@@ -68,20 +68,6 @@ DemoElement_Intro::~DemoElement_Intro()
     freeAll();
 }
 
-void DemoElement_Intro::init()
-{
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
-    restart();
-    setLoaded(true);
-}
-
 void DemoElement_Intro::build()
 {
     const DataFolderScope folder("data\\intro");
@@ -152,14 +138,6 @@ void DemoElement_Intro::freeAll()
     m_overlay.reset();
     m_camera.reset();
     m_scene.reset();
-}
-
-void DemoElement_Intro::release()
-{
-    if (!isLoaded())
-        return;
-    freeAll();
-    setLoaded(false);
 }
 
 void DemoElement_Intro::restart()

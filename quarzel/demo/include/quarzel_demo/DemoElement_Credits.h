@@ -23,8 +23,6 @@ public:
     explicit DemoElement_Credits(DemoElement_Core& owner);
     ~DemoElement_Credits() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
 
@@ -35,8 +33,8 @@ public:
     SpriteDivider* getDivider() const { return m_divider.get(); }
 
 private:
-    void build();
-    void freeAll();
+    void build() override;
+    void freeAll() override;
 
     R_Timer m_clock;
     R_Timer m_particleClock;

@@ -22,8 +22,6 @@ public:
     explicit DemoElement_Effect1(DemoElement_Core& owner);
     ~DemoElement_Effect1() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
 
@@ -31,8 +29,8 @@ public:
     ReflectionPlate* getPlate() const { return m_plate.get(); }
 
 private:
-    void build();
-    void freeAll();
+    void build() override;
+    void freeAll() override;
 
     R_Timer m_clock;
     float m_frameTime = 0.0f;

@@ -32,8 +32,6 @@ public:
     explicit DemoElement_Effect3(DemoElement_Core& owner);
     ~DemoElement_Effect3() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
 
@@ -43,8 +41,8 @@ public:
     BoxContainer* getLattice() const { return m_lattice.get(); }
 
 private:
-    void build();
-    void freeAll();
+    void build() override;
+    void freeAll() override;
 
     R_Timer m_clock;
     float m_frameTime = 0.0f;

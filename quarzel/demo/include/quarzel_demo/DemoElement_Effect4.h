@@ -25,8 +25,6 @@ public:
     explicit DemoElement_Effect4(DemoElement_Core& owner);
     ~DemoElement_Effect4() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
 
@@ -40,8 +38,8 @@ public:
     static void scrollTexture(KF::KF_ObjectAnimation* object, float dt);
 
 private:
-    void build();
-    void freeAll();
+    void build() override;
+    void freeAll() override;
 
     R_Timer m_clock;
     float m_frameTime = 0.0f;

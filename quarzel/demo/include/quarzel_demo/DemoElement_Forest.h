@@ -16,8 +16,6 @@ class ScriptedDemoPart : public DemoPart {
 public:
     ~ScriptedDemoPart() override;
 
-    void init() override;
-    void release() override;
     void restart() override;
 
     ScriptLoader::demoItem* getCurrentItem() const { return m_currentItem; }
@@ -37,7 +35,8 @@ protected:
     ScriptLoader::demoItem* m_currentItem = nullptr;
 
 private:
-    void freeAll();
+    void build() override;
+    void freeAll() override;
 
     const char* m_folder;
     const char* m_script;

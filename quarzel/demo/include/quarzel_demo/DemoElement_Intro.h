@@ -29,8 +29,6 @@ public:
     explicit DemoElement_Intro(DemoElement_Core& owner);
     ~DemoElement_Intro() override;
 
-    void init() override;
-    void release() override;
     bool step() override;
     void restart() override;
 
@@ -51,8 +49,8 @@ private:
         void free();
     };
 
-    void build();
-    void freeAll();
+    void build() override;
+    void freeAll() override;
     void fadeLogos(float age);
     void nextItem();
 

@@ -1,0 +1,253 @@
+// The demo's knot, feedback and cubes at fixed moments: a frame through the engine on the
+// Direct3D driver against plain GL replaying the same frame, captured from the engine as it
+// handed it to the driver (clears, each pass's device vertices and triangles, its texture and
+// blending, the copies into the feedback's render target), in the same run, 640x480x32 on EGL.
+
+#include "SpeedTestRig.h"
+
+#include "quarzel_demo/DemoElement_Core.h"
+#include "quarzel_demo/DemoElement_Effect1.h"
+#include "quarzel_demo/DemoElement_Effect3.h"
+#include "quarzel_demo/DemoElement_Effect4.h"
+
+#include "px_core/G_Image.h"
+#include "qe_core/P_Camera.h"
+#include "qe_core/P_FrameObserver.h"
+#include "qe_core/P_Map.h"
+#include "qe_core/P_Material.h"
+#include "yr_core/R_Timer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr unsigned kFrames = 40;
+constexpr double kFrameSeconds = 1.0 / 30.0;
+
+// The program clock moves only when the bench says, and by a microsecond a read, so that the
+// parts' busy-waits end and a measured frame barely moves the animation.
+int64_t g_now = 0;
+int64_t benchNow()
+{
+    return g_now += 1000;
+}
+
+struct Op {
+    enum Kind { CLEAR, DRAW, COPY } kind;
+    RECT rect{};
+    float colour[4] = {};
+    int mode = 0;
+    size_t draw = 0;
+    const P_Map* map = nullptr;
+};
+
+struct Draw {
+    std::vector<float> vertices;
+    std::vector<uint32_t> indices;
+    int stride = 0;
+    const P_Map* texture = nullptr;
+    bool blend = false;
+    GLenum source = GL_ONE, destination = GL_ZERO;
+};
+
+// Blending as the materials of these parts ask for it: an added or multiplied colour with no
+// texture (the flash), a texture's alpha, or none.
+void blendingOf(const P_Material& material, Draw& draw)
+{
+    for (const P_Material::Layer& layer : material.getLayers()) {
+        if (layer.kind == P_Material::LAYER_SHADING && layer.shading == P_Material::SHADING_DIFFUSE_ADD) {
+            draw.blend = true;
+            draw.source = GL_ONE;
+            draw.destination = GL_ONE;
+        } else if (layer.kind == P_Material::LAYER_SHADING && layer.shading == P_Material::SHADING_DIFFUSE_MULTIPLY &&
+                   material.getTextureLayerCount() == 0) {
+            draw.blend = true;
+            draw.source = GL_DST_COLOR;
+            draw.destination = GL_ZERO;
+        } else if (layer.kind == P_Material::LAYER_TEXTURE && layer.blending == P_Material::BLEND_TEXTURE_ALPHA) {
+            draw.blend = true;
+            draw.source = GL_SRC_ALPHA;
+            draw.destination = GL_ONE_MINUS_SRC_ALPHA;
+        }
+    }
+}
+
+class FrameCapture : public P_FrameObserver {
+public:
+    std::vector<Op> ops;
+    std::vector<Draw> draws;
+
+    void cleared(const RECT& rect, const G_Color& colour, int clearingMode) override
+    {
+        Op op{Op::CLEAR};
+        op.rect = rect;
+        op.colour[0] = colour.r / 255.0f;
+        op.colour[1] = colour.g / 255.0f;
+        op.colour[2] = colour.b / 255.0f;
+        op.colour[3] = colour.a / 255.0f;
+        op.mode = clearingMode;
+        ops.push_back(op);
+    }
+    void drawn(const P_Material& material, int pass, const float* vertices, int vertexCount, int stride,
+               const uint32_t* indices, int indexCount) override
+    {
+        if (pass > 0)
+            return;  // every material of these parts draws in one pass
+        Draw draw;
+        draw.vertices.assign(vertices, vertices + size_t(vertexCount) * size_t(stride));
+        draw.indices.assign(indices, indices + indexCount);
+        draw.stride = stride;
+        draw.texture = material.getTextureLayerCount() > 0 ? material.getTexture(0) : nullptr;
+        blendingOf(material, draw);
+        Op op{Op::DRAW};
+        op.draw = draws.size();
+        draws.push_back(std::move(draw));
+        ops.push_back(op);
+    }
+    void copiedToTexture(const P_Map& map, const P_Camera& camera) override
+    {
+        Op op{Op::COPY};
+        const P_Camera::Rect area = camera.getScreenRect(PlainGLTarget::WIDTH, PlainGLTarget::HEIGHT);
+        op.rect = RECT{int32_t(area.x), int32_t(area.y), int32_t(area.x + area.width), int32_t(area.y + area.height)};
+        op.map = &map;
+        ops.push_back(op);
+    }
+};
+
+// The frame's textures in plain GL: pictures uploaded, render targets made empty (the copies
+// fill them).
+std::map<const P_Map*, GLuint> uploadTextures(const FrameCapture& frame)
+{
+    std::map<const P_Map*, GLuint> textures;
+    for (const Op& op : frame.ops) {
+        const P_Map* map = op.kind == Op::COPY ? op.map : op.kind == Op::DRAW ? frame.draws[op.draw].texture : nullptr;
+        if (!map || textures.count(map))
+            continue;
+        textures[map] = map->getKind() == P_Map::KIND_RENDER_TARGET
+                            ? uploadTexture(GL_RGBA8, map->getWidth(), map->getHeight(), GL_BGRA, GL_UNSIGNED_BYTE, nullptr)
+                            : uploadTexture(map->getImage());
+    }
+    static const G_Color white(255, 255, 255);
+    textures[nullptr] = uploadTexture(GL_RGBA8, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    return textures;
+}
+
+double replayRate(const FrameCapture& frame)
+{
+    const GLuint program = preTransformedProgram();
+    glUseProgram(program);
+    std::map<const P_Map*, GLuint> textures = uploadTextures(frame);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_CLAMP);
+    const double fps = meanFrameRate(kFrames, [&](unsigned) {
+        for (const Op& op : frame.ops) {
+            const GLint y = GLint(PlainGLTarget::HEIGHT) - op.rect.bottom;
+            const GLsizei w = op.rect.right - op.rect.left, h = op.rect.bottom - op.rect.top;
+            switch (op.kind) {
+            case Op::CLEAR:
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(op.rect.left, y, w, h);
+                glClearColor(op.colour[0], op.colour[1], op.colour[2], op.colour[3]);
+                glDepthMask(GL_TRUE);
+                glClear(op.mode == 2 ? GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT : GL_DEPTH_BUFFER_BIT);
+                glDisable(GL_SCISSOR_TEST);
+                break;
+            case Op::COPY:
+                glBindTexture(GL_TEXTURE_2D, textures[op.map]);
+                glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, op.rect.left, y, std::min<GLsizei>(w, GLsizei(op.map->getWidth())),
+                                    std::min<GLsizei>(h, GLsizei(op.map->getHeight())));
+                break;
+            case Op::DRAW: {
+                const Draw& d = frame.draws[op.draw];
+                glBindTexture(GL_TEXTURE_2D, textures[d.texture]);
+                if (d.blend) {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(d.source, d.destination);
+                    glDepthMask(GL_FALSE);
+                } else {
+                    glDisable(GL_BLEND);
+                    glDepthMask(GL_TRUE);
+                }
+                glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.vertices.size() * sizeof(float)), d.vertices.data(), GL_STREAM_DRAW);
+                glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
+                             GL_STREAM_DRAW);
+                preTransformedLayout(GLsizei(d.stride * sizeof(float)), unsigned(d.stride - 6) / 2);
+                glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_INT, nullptr);
+                break;
+            }
+            }
+        }
+    });
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_CLAMP);
+    glDepthMask(GL_TRUE);
+    for (const auto& [map, texture] : textures)
+        glDeleteTextures(1, &texture);
+    glDeleteProgram(program);
+    return fps;
+}
+
+struct PartAt {
+    const char* code;
+    double seconds;  // the moment measured, in the part's own time
+    std::unique_ptr<BaseElement> (*make)(DemoElement_Core& owner);
+};
+
+template <class Part>
+std::unique_ptr<BaseElement> makePart(DemoElement_Core& owner)
+{
+    return std::make_unique<Part>(owner);
+}
+
+}  // namespace
+
+int main()
+{
+    R_Timer::setClockSource(benchNow);
+    EngineRig rig;
+    const EGLDisplay engineDisplay = eglGetCurrentDisplay();
+    const EGLContext engineContext = eglGetCurrentContext();
+    PlainGLTarget gl;
+    bindStreams();
+    eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
+                threads ? threads : "(unset)", std::thread::hardware_concurrency(), Pair::N);
+    std::printf("%-8s %14s %14s\n", "part", "engine", "plain GL");
+    // The sequencer is only the parts' owner here: no flash, no music.
+    DemoElement_Core owner;
+    const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>},
+                            {"feedback", 10.0, makePart<DemoElement_Effect1>},
+                            {"cubes", 6.0, makePart<DemoElement_Effect3>}};
+    for (const PartAt& at : parts) {
+        std::unique_ptr<BaseElement> part = at.make(owner);
+        part->init();
+        part->setSamplePeriod(at.code == std::string("knot") ? 11.52f : 9999.0f);
+        part->restart();
+        for (double t = 0; t < at.seconds; t += kFrameSeconds) {
+            g_now += int64_t(kFrameSeconds * 1e9);
+            part->step();
+        }
+        Pair pair;
+        for (int r = 0; r < Pair::N; ++r) {
+            pair.test[r] = meanFrameRate(kFrames, [&](unsigned) { part->step(); });
+            FrameCapture frame;
+            part->step();
+            gl.makeCurrent();
+            pair.plain[r] = replayRate(frame);
+            eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+        }
+        part->release();
+        reportRatio(at.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+    }
+    R_Timer::setClockSource(nullptr);
+    return 0;
+}
