@@ -15,6 +15,7 @@
 #include "qe_core/P_FrameObserver.h"
 #include "qe_core/P_Map.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_MaterialInfo.h"
 #include "yr_core/R_Timer.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ struct Draw {
     std::vector<uint32_t> indices;
     int stride = 0;
     const P_Map* texture = nullptr;
+    bool specular = false;  // the pass adds the vertices' specular colour
     bool blend = false;
     GLenum source = GL_ONE, destination = GL_ZERO;
 };
@@ -82,6 +84,7 @@ class FrameCapture : public P_FrameObserver {
 public:
     std::vector<Op> ops;
     std::vector<Draw> draws;
+    int laterPasses = 0;
 
     void cleared(const RECT& rect, const G_Color& colour, int clearingMode) override
     {
@@ -97,13 +100,16 @@ public:
     void drawn(const P_Material& material, int pass, const float* vertices, int vertexCount, int stride,
                const uint32_t* indices, int indexCount) override
     {
-        if (pass > 0)
-            return;  // every material of these parts draws in one pass
+        if (pass > 0) {
+            ++laterPasses;
+            return;
+        }
         Draw draw;
         draw.vertices.assign(vertices, vertices + size_t(vertexCount) * size_t(stride));
         draw.indices.assign(indices, indices + indexCount);
         draw.stride = stride;
         draw.texture = material.getTextureLayerCount() > 0 ? material.getTexture(0) : nullptr;
+        draw.specular = (material.getMaterialInfo().passes[0].usage & P_MaterialInfo::USE_SPECULAR) != 0;
         blendingOf(material, draw);
         Op op{Op::DRAW};
         op.draw = draws.size();
@@ -138,10 +144,26 @@ std::map<const P_Map*, GLuint> uploadTextures(const FrameCapture& frame)
     return textures;
 }
 
+// The pre-transformed program with the specular colour (attribute 2) added after the texture.
+GLuint specularProgram()
+{
+    return compileProgram("#version 330 core\n"
+                          "layout(location = 0) in vec4 p; layout(location = 1) in vec4 c;\n"
+                          "layout(location = 2) in vec4 sc; layout(location = 3) in vec2 t;\n"
+                          "out vec4 vc; out vec4 vs; out vec2 vt;\n"
+                          "void main() { float w = 1.0 / p.w;\n"
+                          "  gl_Position = vec4((p.x * (2.0 / 640.0) - 1.0) * w,"
+                          " (p.y * (2.0 / 480.0) - 1.0) * w, (p.z * 2.0 - 1.0) * w, w);\n"
+                          "  vc = c; vs = sc; vt = t; }\n",
+                          "#version 330 core\n"
+                          "in vec4 vc; in vec4 vs; in vec2 vt; uniform sampler2D s; out vec4 o;\n"
+                          "void main() { o = texture(s, vt) * vc + vec4(vs.rgb, 0.0); }\n");
+}
+
 double replayRate(const FrameCapture& frame)
 {
     const GLuint program = preTransformedProgram();
-    glUseProgram(program);
+    const GLuint withSpecular = specularProgram();
     std::map<const P_Map*, GLuint> textures = uploadTextures(frame);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -166,6 +188,7 @@ double replayRate(const FrameCapture& frame)
                 break;
             case Op::DRAW: {
                 const Draw& d = frame.draws[op.draw];
+                glUseProgram(d.specular ? withSpecular : program);
                 glBindTexture(GL_TEXTURE_2D, textures[d.texture]);
                 if (d.blend) {
                     glEnable(GL_BLEND);
@@ -178,7 +201,14 @@ double replayRate(const FrameCapture& frame)
                 glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(d.vertices.size() * sizeof(float)), d.vertices.data(), GL_STREAM_DRAW);
                 glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(d.indices.size() * sizeof(uint32_t)), d.indices.data(),
                              GL_STREAM_DRAW);
-                preTransformedLayout(GLsizei(d.stride * sizeof(float)), unsigned(d.stride - 6) / 2);
+                const GLsizei stride = GLsizei(d.stride * sizeof(float));
+                preTransformedLayout(stride, unsigned(d.stride - 6) / 2);
+                if (d.specular) {
+                    glEnableVertexAttribArray(2);
+                    glVertexAttribPointer(2, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(20));
+                } else {
+                    glDisableVertexAttribArray(2);
+                }
                 glDrawElements(GL_TRIANGLES, GLsizei(d.indices.size()), GL_UNSIGNED_INT, nullptr);
                 break;
             }
@@ -191,6 +221,7 @@ double replayRate(const FrameCapture& frame)
     for (const auto& [map, texture] : textures)
         glDeleteTextures(1, &texture);
     glDeleteProgram(program);
+    glDeleteProgram(withSpecular);
     return fps;
 }
 
@@ -243,6 +274,16 @@ int main()
             part->step();
             gl.makeCurrent();
             pair.plain[r] = replayRate(frame);
+            if (r == 0) {
+                size_t triangles = 0;
+                for (const Draw& d : frame.draws)
+                    triangles += d.indices.size() / 3;
+                size_t specular = 0;
+                for (const Draw& d : frame.draws)
+                    specular += d.specular;
+                std::printf("%s: %zu draws (%zu with specular), %zu triangles, %d later passes, %zu ops\n", at.code,
+                            frame.draws.size(), specular, triangles, frame.laterPasses, frame.ops.size());
+            }
             eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
         }
         part->release();
