@@ -111,7 +111,8 @@ TEST_F(Sequencer, AnEmptySlotCostsOneStep)
     h.demo->init();
     EXPECT_EQ(playToEnd(), 1 + 9 + 1);
     EXPECT_EQ(only("restart"), (Journal{"restart 1"}));
-    EXPECT_EQ(h.demo->getLastPart(), 1);
+    // The credits never started: an abort now would not thank for a demo that was watched.
+    EXPECT_EQ(h.demo->getLastPart(), 0);
 }
 
 // A looping demo's restart rebuilds the intro the forest freed; the flag of the last part stays

@@ -138,10 +138,12 @@ bool DemoElement_Core::step()
         return true;
     const Slot slot = static_cast<Slot>((m_state - 1) / 2);
     if (m_state % 2 == 1) {
-        if (BaseElement* part = m_parts[slot].get())
+        // The last part is reached when the credits start, not when an empty slot is passed.
+        if (BaseElement* part = m_parts[slot].get()) {
             part->restart();
-        if (slot == CREDITS)
-            setLastPart(1);
+            if (slot == CREDITS)
+                setLastPart(1);
+        }
         ++m_state;
     }
     BaseElement* part = m_parts[slot].get();
