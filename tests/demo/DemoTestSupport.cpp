@@ -208,8 +208,15 @@ void useFakeParts(DemoElement_Core& demo)
 
 DemoHarness::DemoHarness(double secondsPerRead) : clock(secondsPerRead)
 {
+    // A program folder of the test's own, so that what the parts write beside their data (the
+    // keyframe caches) goes with it, not into the build's.
     programFolder = File->getTempFolder() + "demo_program_" + std::to_string(getpid());
     std::filesystem::create_directories(programFolder);
+    const std::string archive = programFolder + "/quarzel.qza";
+    std::filesystem::copy_file(bench.folder + "/quarzel.qza", archive, std::filesystem::copy_options::overwrite_existing);
+    File->closeArchive();
+    File->openArchive(archive.c_str());
+    File->changeDirectory(programFolder.c_str());
     musicPath = programFolder + "/music.dat";
     std::ofstream(musicPath, std::ios::binary) << "A song the recording library plays.";
     bench.app().setExeFolder(programFolder);
@@ -221,6 +228,7 @@ DemoHarness::DemoHarness(double secondsPerRead) : clock(secondsPerRead)
 
 DemoHarness::~DemoHarness()
 {
+    File->changeDirectory(bench.folder.c_str());
     std::filesystem::remove_all(programFolder);
 }
 

@@ -83,9 +83,9 @@ private:
 // Factories of fake parts for every slot.
 void useFakeParts(DemoElement_Core& demo);
 
-// The headless benchmark with a sequencer on the recording music in its document, a music file
-// in a program folder of its own whose CRC the application expects, and a clock that moves on
-// with every read.
+// The headless benchmark with a sequencer on the recording music in its document, a program
+// folder of its own (the current folder, with a copy of the data archive and a music file whose
+// CRC the application expects), and a clock that moves on with every read.
 class DemoHarness {
 public:
     explicit DemoHarness(double secondsPerRead = 0.00002);
