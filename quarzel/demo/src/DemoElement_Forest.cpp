@@ -1,6 +1,7 @@
 #include "quarzel_demo/DemoElement_Forest.h"
 
 #include "quarzel_demo/DemoElement_Core.h"
+#include "quarzel_demo/DemoElement_Shadows.h"
 #include "quarzel_demo/Effect_Flash.h"
 #include "quarzel_demo/Transition_Swipe.h"
 
@@ -126,7 +127,7 @@ void DemoElement_Forest::handOver()
     core.freePartGroup2();
     core.loadPartGroup3();
     // The shadows scene's first picture goes into the back buffer, not yet shown...
-    if (auto* shadows = dynamic_cast<DemoPart*>(core.getPart(DemoElement_Core::SHADOWS))) {
+    if (auto* shadows = dynamic_cast<DemoElement_Shadows*>(core.getPart(DemoElement_Core::SHADOWS))) {
         shadows->restart();
         shadows->prime();
         shadows->prime();

@@ -6,6 +6,8 @@
 #include "quarzel_demo/DemoElement_Effect4.h"
 #include "quarzel_demo/DemoElement_Forest.h"
 #include "quarzel_demo/DemoElement_Intro.h"
+#include "quarzel_demo/DemoElement_Shadows.h"
+#include "quarzel_demo/NewDemoShadows.h"
 
 #include "yr_core/R_Allocation.h"
 
@@ -17,8 +19,15 @@ BaseElement* makePart(DemoElement_Core& owner)
     return newOrThrow<Part>(owner);
 }
 
-// The game scenes and the shadows come from their own libraries; until the program has them
-// their slots stay empty and cost one step each.
+BaseElement* makeShadows(DemoElement_Core& owner)
+{
+    DemoElement_Shadows* shadows = newDemoShadows();
+    shadows->setOwner(&owner);
+    return shadows;
+}
+
+// The game scenes come from the tests' library; until the program has them their slots stay
+// empty and cost one step each.
 BaseElement* noPart(DemoElement_Core&)
 {
     return nullptr;
@@ -30,7 +39,7 @@ std::array<DemoElement_Core::PartFactory, DemoElement_Core::SLOT_COUNT> demoPart
 {
     return {makePart<DemoElement_Intro>, makePart<DemoElement_Effect4>, makePart<DemoElement_Effect1>,
             makePart<DemoElement_Effect3>, noPart,  // game scene 1
-            makePart<DemoElement_Forest>, noPart,   // shadows
+            makePart<DemoElement_Forest>, makeShadows,
             noPart,                                 // game scene 2
             makePart<DemoElement_Explode>, makePart<DemoElement_Credits>};
 }

@@ -15,10 +15,6 @@ public:
     const char* getName() const override { return "Demo Element"; }
     const char* getCode() const override { return "DE"; }
 
-    // One frame drawn into the back buffer with no time passing and not shown; parts that
-    // cannot do that draw nothing.
-    virtual bool prime() { return false; }
-
 protected:
     explicit DemoPart(DemoElement_Core& owner, bool restartsOnLoad = true)
         : m_owner(owner), m_restartsOnLoad(restartsOnLoad)
