@@ -7,8 +7,6 @@
 
 #include "qe_core/P_Driver.h"
 #include "quarzel_tests/DataFolderScope.h"
-#include "scene/LensEffects.h"
-#include "yr_core/R_Allocation.h"
 
 namespace {
 
@@ -16,8 +14,8 @@ constexpr unsigned kShadowsPosition = 24;
 
 }  // namespace
 
-ScriptedDemoPart::ScriptedDemoPart(DemoElement_Core& owner, const char* folder, const char* script)
-    : DemoPart(owner), m_folder(folder), m_script(script)
+ScriptedDemoPart::ScriptedDemoPart(DemoElement_Core& owner, const char* folder, const char* scriptFile)
+    : DemoPart(owner), m_folder(folder), m_scriptFile(scriptFile)
 {
 }
 
@@ -29,28 +27,12 @@ ScriptedDemoPart::~ScriptedDemoPart()
 void ScriptedDemoPart::build()
 {
     const DataFolderScope folder(m_folder);
-    m_overlay.reset(newOrThrow<Glare>());
-    m_loader.reset(newOrThrow<ScriptLoader>(m_script));
-    m_loader->frameTimeSource = &m_frameTime;
-    m_loader->statisticsDevice = getDevice();
-    m_loader->transitionOverlay = m_overlay.get();
-    for (const auto& item : m_loader->getItems())
-        m_loader->loadScene(item.get());
-    if (!m_loader->getItems().empty())
-        m_loader->uploadTextures(m_loader->getItems().front().get());
+    m_script.load(m_scriptFile, &m_frameTime);
 }
 
 void ScriptedDemoPart::freeAll()
 {
-    if (m_loader) {
-        m_loader->transitionOverlay = nullptr;
-        for (const auto& item : m_loader->getItems())
-            if (item->loaded)
-                m_loader->unloadScene(item.get());
-    }
-    m_loader.reset();
-    m_currentItem = nullptr;
-    m_overlay.reset();
+    m_script.free();
 }
 
 void ScriptedDemoPart::restart()
@@ -60,26 +42,9 @@ void ScriptedDemoPart::restart()
     m_frameTime = m_totalTime = 0.0f;
     m_frameCount = 0;
     setDone(false);
-    m_itemIndex = 0;
-    m_currentItem = m_loader && !m_loader->getItems().empty() ? m_loader->getItems().front().get() : nullptr;
-    if (m_currentItem)
-        m_loader->activate(m_currentItem);
+    m_script.rewind();
     if (Effect_Flash* flash = owner().getFlash())
         flash->reset();
-}
-
-bool ScriptedDemoPart::playItem()
-{
-    if (!m_currentItem)
-        return true;
-    if (m_loader->update(m_currentItem, m_frameTime, 0) != 1)
-        return false;
-    const auto& items = m_loader->getItems();
-    m_currentItem = ++m_itemIndex < items.size() ? items[m_itemIndex].get() : nullptr;
-    if (!m_currentItem)
-        return true;
-    m_loader->activate(m_currentItem);
-    return false;
 }
 
 void ScriptedDemoPart::endFrame()
@@ -109,7 +74,7 @@ bool DemoElement_Forest::step()
     m_totalTime += m_frameTime;
     bool ended = false;
     if (m_clock.getAge() < kHandOverAge)
-        ended = playItem();
+        ended = m_script.play(m_frameTime);
     else if (m_handOverCount == 0)
         handOver();
     else if (m_swipeClock.getAge() <= kSwipeSeconds)
@@ -137,8 +102,8 @@ void DemoElement_Forest::handOver()
     swipe->capture();
     swipe->reset();
     for (int round = 0; round < 3; ++round) {
-        if (m_currentItem)
-            m_loader->update(m_currentItem, 0.0f, 0);
+        if (ScriptLoader::demoItem* item = m_script.current())
+            m_script.loader().update(item, 0.0f, 0);
         getDriver()->swapScreen();
     }
     const float before = m_clock.getAge();
@@ -160,7 +125,7 @@ bool DemoElement_Explode::step()
 {
     m_frameTime = m_clock.sample();
     m_totalTime += m_frameTime;
-    const bool ended = playItem();
+    const bool ended = m_script.play(m_frameTime);
     endFrame();
     return ended;
 }

@@ -12,7 +12,6 @@
 #include "qe_core/P_Sprite.h"
 #include "quarzel_tests/DataFolderScope.h"
 #include "scene/ColorCaster.h"
-#include "scene/LensEffects.h"
 #include "yr_core/R_Allocation.h"
 
 #include <algorithm>
@@ -72,18 +71,9 @@ void DemoElement_Intro::build()
 {
     const DataFolderScope folder("data\\intro");
     m_frameTimes.setSize(kSmoothedFrames);
-    m_overlay.reset(newOrThrow<Glare>());
     m_scene = newDemoScene(G_FColor(64.0f, 64.0f, 64.0f, 255.0f), 255.0f);
     m_camera = newDemoCamera(1.0471976f, 1.0f, 1000.0f, m_scene.get());
-
-    m_loader.reset(newOrThrow<ScriptLoader>("intro.txt"));
-    m_loader->frameTimeSource = &m_frameTime;
-    m_loader->statisticsDevice = getDevice();
-    m_loader->transitionOverlay = m_overlay.get();
-    for (const auto& item : m_loader->getItems())
-        m_loader->loadScene(item.get());
-    if (!m_loader->getItems().empty())
-        m_loader->uploadTextures(m_loader->getItems().front().get());
+    m_script.load("intro.txt", &m_frameTime);
 
     for (int i = 0; i < 3; ++i) {
         Logo& logo = m_logos[i];
@@ -127,15 +117,7 @@ void DemoElement_Intro::freeAll()
         logo.free();
     for (Logo& title : m_titles)
         title.free();
-    if (m_loader) {
-        for (const auto& item : m_loader->getItems())
-            if (item->loaded)
-                m_loader->unloadScene(item.get());
-        m_loader->transitionOverlay = nullptr;
-    }
-    m_loader.reset();
-    m_currentItem = nullptr;
-    m_overlay.reset();
+    m_script.free();
     m_camera.reset();
     m_scene.reset();
 }
@@ -147,23 +129,11 @@ void DemoElement_Intro::restart()
     m_slideAngle = 0.0f;
     setDone(false);
     m_groupLoadCount = 0;
-    m_itemIndex = 0;
-    m_currentItem = m_loader && !m_loader->getItems().empty() ? m_loader->getItems().front().get() : nullptr;
-    if (m_currentItem)
-        m_loader->activate(m_currentItem);
+    m_script.rewind();
     if (Effect_Flash* flash = owner().getFlash())
         flash->reset();
     m_clock.reset();
     m_clock.sample();
-}
-
-void DemoElement_Intro::nextItem()
-{
-    ++m_itemIndex;
-    const auto& items = m_loader->getItems();
-    m_currentItem = m_itemIndex < items.size() ? items[m_itemIndex].get() : nullptr;
-    if (m_currentItem)
-        m_loader->activate(m_currentItem);
 }
 
 bool DemoElement_Intro::step()
@@ -193,21 +163,16 @@ bool DemoElement_Intro::step()
             ended = true;
         }
         const float offset = std::clamp(1.0f - std::sin(radians(90.0f - m_slideAngle)), 0.0f, 1.0f) * 479.0f;
-        if (m_currentItem && m_currentItem->camera)
-            m_currentItem->camera->setViewport(0.0f, offset, P_Camera::SCREEN_WIDTH, P_Camera::SCREEN_HEIGHT);
+        if (ScriptLoader::demoItem* item = m_script.current(); item && item->camera)
+            item->camera->setViewport(0.0f, offset, P_Camera::SCREEN_WIDTH, P_Camera::SCREEN_HEIGHT);
     }
-    if (age >= kTitleLogoAge && m_currentItem)
+    if (ScriptLoader::demoItem* item = m_script.current(); item && age >= kTitleLogoAge)
         for (Logo& title : m_titles)
-            moveInto(*title.sprite, m_currentItem->scene.get());
+            moveInto(*title.sprite, item->scene.get());
     fadeLogos(age);
 
-    if (m_currentItem && m_loader->update(m_currentItem, dt, 0) == 1) {
-        nextItem();
-        if (!m_currentItem)
-            ended = true;
-    } else if (!m_currentItem) {
+    if (m_script.play(dt))
         ended = true;
-    }
     if (ended)
         m_scene->render(m_camera.get(), P_Scene::CLEAR_ALL, 1, 1);
 
@@ -230,8 +195,8 @@ void DemoElement_Intro::fadeLogos(float age)
             value = (1.0f - std::clamp((t.inStart + t.inLength - age) / t.inLength, 0.0f, 1.0f)) * 255.0f;
         else
             continue;
-        if (m_currentItem)
-            moveInto(*logo.sprite, m_currentItem->scene.get());
+        if (ScriptLoader::demoItem* item = m_script.current())
+            moveInto(*logo.sprite, item->scene.get());
         if (value == 0.0f && age >= t.outStart)
             logo.sprite->remove();
         logo.caster->to = G_FColor(value, value, value, 255.0f);

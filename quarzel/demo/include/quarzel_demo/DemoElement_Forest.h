@@ -4,13 +4,9 @@
 // which plays its script to the end.
 
 #include "quarzel_demo/DemoPart.h"
+#include "quarzel_demo/DemoScript.h"
 
-#include "scene/ScriptLoader.h"
 #include "yr_core/R_Timer.h"
-
-#include <memory>
-
-class Glare;
 
 class ScriptedDemoPart : public DemoPart {
 public:
@@ -18,30 +14,26 @@ public:
 
     void restart() override;
 
-    ScriptLoader::demoItem* getCurrentItem() const { return m_currentItem; }
+    ScriptLoader::demoItem* getCurrentItem() const { return m_script.current(); }
 
 protected:
-    ScriptedDemoPart(DemoElement_Core& owner, const char* folder, const char* script);
+    ScriptedDemoPart(DemoElement_Core& owner, const char* folder, const char* scriptFile);
 
-    // One frame of the current item; true once the items have run out.
-    bool playItem();
+    // The flash over the frame, shown.
     void endFrame();
 
     R_Timer m_clock;
     float m_frameTime = 0.0f;
     float m_totalTime = 0.0f;
     int m_frameCount = 0;
-    std::unique_ptr<ScriptLoader> m_loader;
-    ScriptLoader::demoItem* m_currentItem = nullptr;
+    DemoScript m_script;
 
 private:
     void build() override;
     void freeAll() override;
 
     const char* m_folder;
-    const char* m_script;
-    size_t m_itemIndex = 0;
-    std::unique_ptr<Glare> m_overlay;
+    const char* m_scriptFile;
 };
 
 class DemoElement_Forest : public ScriptedDemoPart {

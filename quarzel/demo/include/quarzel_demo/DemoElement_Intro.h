@@ -5,16 +5,15 @@
 // the screen.
 
 #include "quarzel_demo/DemoPart.h"
+#include "quarzel_demo/DemoScript.h"
 
 #include "quarzel/FloatRingBuffer.h"
-#include "scene/ScriptLoader.h"
 #include "yr_core/R_Timer.h"
 
 #include <array>
 #include <memory>
 
 class ColorCaster;
-class Glare;
 class P_Camera;
 class P_Map;
 class P_Material;
@@ -34,7 +33,7 @@ public:
 
     float getSlideAngle() const { return m_slideAngle; }
     int getGroupLoadCount() const { return m_groupLoadCount; }
-    ScriptLoader::demoItem* getCurrentItem() const { return m_currentItem; }
+    ScriptLoader::demoItem* getCurrentItem() const { return m_script.current(); }
     // The logo's colour value 0 to 255 and whether it is on show.
     float getLogoValue(int logo) const;
     bool isLogoShown(int logo) const;
@@ -52,17 +51,13 @@ private:
     void build() override;
     void freeAll() override;
     void fadeLogos(float age);
-    void nextItem();
 
     R_Timer m_clock;
     float m_frameTime = 0.0f;
     float m_totalTime = 0.0f;
     int m_frameCount = 0;
     float m_slideAngle = 0.0f;
-    std::unique_ptr<ScriptLoader> m_loader;
-    ScriptLoader::demoItem* m_currentItem = nullptr;
-    size_t m_itemIndex = 0;
-    std::unique_ptr<Glare> m_overlay;
+    DemoScript m_script;
     std::array<Logo, 3> m_logos;
     std::array<Logo, 2> m_titles;
     std::unique_ptr<P_Scene> m_scene;
