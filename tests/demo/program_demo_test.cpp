@@ -49,23 +49,26 @@ protected:
             GTEST_SKIP() << "the data set has no music";
     }
 
-    // Starts quarzel on a demo project and the demo in it; whether the demo's window came.
+    // Starts quarzel on a demo project and, once its window is up, the demo in it (m_started).
     QProcess& startDemo(DesktopSession& session, bool musicOff)
     {
         const std::string project = session.home() + "/demo.qzp";
         writeProject(project, musicOff);
         const std::string window = std::string(DesktopSession::kMainTitle) + " - [demo.qzp]";
         QProcess& quarzel = session.startQuarzel({QString::fromStdString(project)}, "demo.qzp");
-        EXPECT_TRUE(waitFor(
+        m_started = waitFor(
             [&] {
                 if (windowExists(DesktopSession::kMainTitle))
                     keysTo(DesktopSession::kMainTitle, {"Return"});
-                return windowExists(window);
+                return windowExists(window) || quarzel.state() == QProcess::NotRunning;
             },
-            60.0));
-        keysTo(window, {"alt+r", "d"});
+            60.0) && quarzel.state() != QProcess::NotRunning;
+        if (m_started)
+            keysTo(window, {"alt+r", "d"});
         return quarzel;
     }
+
+    bool m_started = false;
 };
 
 }  // namespace
@@ -75,7 +78,9 @@ TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
     DesktopSession session;
     const auto started = std::chrono::steady_clock::now();
     QProcess& quarzel = startDemo(session, true);
-    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation); }, 900.0));
+    ASSERT_TRUE(m_started) << "quarzel ended with " << quarzel.exitCode();
+    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation) || quarzel.state() == QProcess::NotRunning; }, 900.0));
+    ASSERT_EQ(quarzel.state(), QProcess::Running) << "quarzel ended with " << quarzel.exitCode();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The intro alone lasts 74 seconds; an abort would come at once.
     EXPECT_GT(seconds, 150.0);
@@ -91,6 +96,7 @@ TEST_F(ProgramDemo, WithTheMusicOnEscAbortsIt)
     qputenv("SDL_AUDIODRIVER", "dummy");
     DesktopSession session;
     QProcess& quarzel = startDemo(session, false);
+    ASSERT_TRUE(m_started) << "quarzel ended with " << quarzel.exitCode();
     QThread::sleep(20);
     ASSERT_FALSE(windowExists(kInformation)) << "the demo ended before Esc";
     xdotool({"key", "Escape"});
