@@ -63,8 +63,14 @@ protected:
                 return windowExists(window) || quarzel.state() == QProcess::NotRunning;
             },
             60.0) && quarzel.state() != QProcess::NotRunning;
-        if (m_started)
+        // Run, Demo Mode: the display window takes the focus. When the main window takes it back
+        // as the menu closes, the demo ends at once ("Demo Aborted!"); then it is started again.
+        for (int attempt = 0; m_started && attempt < 3; ++attempt) {
             keysTo(window, {"alt+r", "d"});
+            if (!waitFor([&] { return windowExists(kInformation); }, 5.0))
+                break;
+            dismiss(kInformation);
+        }
         return quarzel;
     }
 
@@ -76,13 +82,13 @@ protected:
 TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
 {
     DesktopSession session;
-    const auto started = std::chrono::steady_clock::now();
     QProcess& quarzel = startDemo(session, true);
+    const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_started) << "quarzel ended with " << quarzel.exitCode();
     ASSERT_TRUE(waitFor([&] { return windowExists(kInformation) || quarzel.state() == QProcess::NotRunning; }, 900.0));
     ASSERT_EQ(quarzel.state(), QProcess::Running) << "quarzel ended with " << quarzel.exitCode();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    // The intro alone lasts 74 seconds; an abort would come at once.
+    // The intro alone lasts 74 seconds; an abort would come sooner.
     EXPECT_GT(seconds, 150.0);
     dismiss(kInformation);
     EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [demo.qzp]"); }));
