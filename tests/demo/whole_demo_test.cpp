@@ -55,8 +55,8 @@ constexpr Moment kMoments[] = {
     {2, 5.4, "intro_logo"},        {2, 73.8, "intro_titles"},
     {4, 2.0, "knot"},              {4, 6.02, "knot_squeeze"},   {6, 3.0, "feedback_early"},
     {6, 10.0, "feedback_swirl"},   {6, 14.6, "feedback_flash"}, {8, 0.9, "cubes_stripes"},
-    {8, 6.0, "cubes_tumble"},      {12, 10.0, "forest"},        {12, 20.0, "forest_wipe"},
-    {14, 5.0, "shadows"},          {18, 5.0, "explode"},          {20, 8.0, "credits"},
+    {8, 6.0, "cubes_tumble"},      {10, 10.0, "race"},            {12, 10.0, "forest"},        {12, 20.0, "forest_wipe"},
+    {14, 5.0, "shadows"},          {16, 10.0, "walk"},          {18, 5.0, "explode"},          {20, 8.0, "credits"},
 };
 
 double meanBrightness(const G_Image& image)
@@ -110,9 +110,8 @@ TEST(WholeDemo, PlaysEveryFilledPartInItsTurnAndLeavesNothingLoaded)
         EXPECT_FALSE(h.demo->isLoaded());
         EXPECT_TRUE(lastPartSeen);
         EXPECT_EQ(h.demo->getLastPart(), 1);
-        // Each filled slot was stepped (its even state seen for more than the one call an empty
-        // slot costs).
-        for (int k : {1, 2, 3, 4, 6, 7, 9, 10})
+        // Each part was stepped.
+        for (int k = 1; k <= 10; ++k)
             EXPECT_TRUE(states.count(2 * k)) << "part " << k;
         EXPECT_TRUE(states.count(21));
         EXPECT_FALSE(h.music.anythingOpen());

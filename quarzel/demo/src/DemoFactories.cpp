@@ -8,6 +8,9 @@
 #include "quarzel_demo/DemoElement_Intro.h"
 #include "quarzel_demo/DemoElement_Shadows.h"
 #include "quarzel_demo/NewDemoShadows.h"
+#include "quarzel_tests/Element_GameScene1.h"
+#include "quarzel_tests/Element_GameScene2.h"
+#include "quarzel_tests/GameTestFactories.h"
 
 #include "yr_core/R_Allocation.h"
 
@@ -26,20 +29,30 @@ BaseElement* makeShadows(DemoElement_Core& owner)
     return shadows;
 }
 
-// The game scenes come from the tests' library; until the program has them their slots stay
-// empty and cost one step each.
-BaseElement* noPart(DemoElement_Core&)
+// The benchmark's game scenes, played once through without title screen or measuring.
+BaseElement* inDemoMode(GameSceneElement* scene)
 {
-    return nullptr;
+    scene->setTitleScreen(false);
+    scene->setDemoMode(true);
+    return scene;
+}
+
+BaseElement* makeGameScene1(DemoElement_Core&)
+{
+    return inDemoMode(newGameScene1());
+}
+
+BaseElement* makeGameScene2(DemoElement_Core&)
+{
+    return inDemoMode(newGameScene2());
 }
 
 }  // namespace
 
 std::array<DemoElement_Core::PartFactory, DemoElement_Core::SLOT_COUNT> demoPartFactories()
 {
-    return {makePart<DemoElement_Intro>, makePart<DemoElement_Effect4>, makePart<DemoElement_Effect1>,
-            makePart<DemoElement_Effect3>, noPart,  // game scene 1
-            makePart<DemoElement_Forest>, makeShadows,
-            noPart,                                 // game scene 2
-            makePart<DemoElement_Explode>, makePart<DemoElement_Credits>};
+    return {makePart<DemoElement_Intro>,   makePart<DemoElement_Effect4>, makePart<DemoElement_Effect1>,
+            makePart<DemoElement_Effect3>, makeGameScene1,                makePart<DemoElement_Forest>,
+            makeShadows,                   makeGameScene2,                makePart<DemoElement_Explode>,
+            makePart<DemoElement_Credits>};
 }
