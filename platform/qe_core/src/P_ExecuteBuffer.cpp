@@ -163,8 +163,10 @@ void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
     if (n < 3)
         return;
     ++P_Statistics::m_polygonsRendered;
-    // The room for the whole fan first: a failed allocation leaves no partial triangle behind.
-    m_polygonStarts.reserve(m_polygonStarts.size() + 1);
+    // The room for the whole fan first: a failed allocation leaves no partial triangle behind. The
+    // room doubles: the buffer lives one render, so growing by one would copy the list per polygon.
+    if (m_polygonStarts.size() == m_polygonStarts.capacity())
+        m_polygonStarts.reserve(std::max<size_t>(64, 2 * m_polygonStarts.capacity()));
     const size_t at = m_indices.size();
     m_indices.resize(at + 3 * static_cast<size_t>(n - 2));
     m_polygonStarts.push_back(static_cast<uint32_t>(at));
