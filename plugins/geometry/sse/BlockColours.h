@@ -98,19 +98,17 @@ public:
     void words(uint32_t (&out)[4], bool truncate) const
     {
         // A product may pass 255 by the estimate's error: held to the byte.
-        const __m128 values[4] = {clamp255(m_colour[0]), clamp255(m_colour[1]), clamp255(m_colour[2]),
-                                  clamp255(m_alpha)};
-        if (truncate) {
-            int32_t channel[4][4];
-            for (int c = 0; c < 4; ++c)
-                truncateLanes(values[c], channel[c]);
-            packWords(channel[0], channel[1], channel[2], channel[3], out);
-            return;
-        }
+        __m128 values[4] = {clamp255(m_colour[0]), clamp255(m_colour[1]), clamp255(m_colour[2]), clamp255(m_alpha)};
         // 2^23 + v holds v rounded to the nearest integer (ties to even) in its low mantissa
         // bits, and 2^23 + 256 w (w whole) holds w shifted by 8: or'ed, the pairs alpha and red,
         // green and blue lie in place in the low 16 bits.
         const __m128 magic = splat(8388608.0f);
+        if (truncate)
+            for (__m128& v : values) {
+                // Rounded, less one where that went up: the whole part of a channel in 0..255.
+                const __m128 rounded = _mm_sub_ps(_mm_add_ps(v, magic), magic);
+                v = _mm_sub_ps(rounded, _mm_and_ps(_mm_cmpgt_ps(rounded, v), splat(1.0f)));
+            }
         auto high = [magic](__m128 v) {
             return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, magic), magic), splat(256.0f)), magic);
         };

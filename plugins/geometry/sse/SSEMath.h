@@ -72,24 +72,6 @@ inline float lane(__m128 v, int i)
     return f[i];
 }
 
-// The four lanes truncated toward zero.
-inline void truncateLanes(__m128 v, int32_t (&out)[4])
-{
-    out[0] = _mm_cvttss_si32(v);
-    out[1] = _mm_cvttss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
-    out[2] = _mm_cvttss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
-    out[3] = _mm_cvttss_si32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(3, 3, 3, 3)));
-}
-
-// Colour words (alpha << 24 | red << 16 | green << 8 | blue) of four lanes whose channels are
-// whole numbers in 0..255.
-inline void packWords(const int32_t (&r)[4], const int32_t (&g)[4], const int32_t (&b)[4], const int32_t (&a)[4],
-                      uint32_t (&out)[4])
-{
-    for (int i = 0; i < 4; ++i)
-        out[i] = uint32_t(a[i]) << 24 | uint32_t(r[i]) << 16 | uint32_t(g[i]) << 8 | uint32_t(b[i]);
-}
-
 // A row's 32-bit lanes as unsigned words and back (the outcode row).
 inline uint32_t bitsOf(const float* lane)
 {
