@@ -126,7 +126,9 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
             m_corners[static_cast<size_t>(k)] = static_cast<int>(entry & 0xFFFF);
         }
         if (clip) {
+            // Its slots wait beside it, so the output needs neither its corners nor the cache again.
             growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
+            m_queuedCorners.insert(m_queuedCorners.end(), m_corners.begin(), m_corners.end());
             m_polygonQueue[static_cast<size_t>(m_iPolygonQueueEnd++)] = p;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
@@ -303,6 +305,7 @@ void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_E
     }
     m_iQueueEnd = m_iQueueStart = roundUpToBlock(m_iQueueEnd);
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
+    m_queuedCorners.clear();
     m_clipBudget = 0;
 }
 
@@ -336,21 +339,21 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
     }
     m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
     int added = 0;
+    const int* slots = m_queuedCorners.data();
     for (int q = m_iPolygonQueueStart; q < m_iPolygonQueueEnd; ++q) {
         const P_PolygonBuffer::Polygon& polygon = *m_polygonQueue[static_cast<size_t>(q)];
         const int corners = polygon.getCornerCount();
+        const int* corner = slots;
+        slots += corners;
         unsigned orCode = 0, andCode = 0xFFFF;
-        m_corners.resize(static_cast<size_t>(corners));
         for (int k = 0; k < corners; ++k) {
-            const int slot = static_cast<int>(m_vertexCache[static_cast<size_t>(polygon.vertices[k])] & 0xFFFF);
-            m_corners[static_cast<size_t>(k)] = slot;
-            orCode |= m_outcodes[static_cast<size_t>(slot)];
-            andCode &= m_outcodes[static_cast<size_t>(slot)];
+            orCode |= m_outcodes[static_cast<size_t>(corner[k])];
+            andCode &= m_outcodes[static_cast<size_t>(corner[k])];
         }
         if (andCode != 0)
             continue;
         if (orCode == 0) {
-            buffer->appendPolygon(m_corners.data(), polygon.flags);
+            buffer->appendPolygon(corner, polygon.flags);
             continue;
         }
         for (int k = 1; k + 1 < corners; ++k) {
@@ -366,6 +369,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         m_iQueueEnd += pad;
     }
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
+    m_queuedCorners.clear();
     m_iQueueStart = m_iQueueEnd;
     m_clipBudget = 0;
 }
