@@ -186,6 +186,7 @@ private:
     int m_iQueueStart = 0;
     int m_iPolygonQueueEnd = 0;
     int m_iPolygonQueueStart = 0;
+    int m_queuedCornerEnd = 0;  // in m_queuedCorners
     int m_clipBudget = 0;  // slots the queued polygons' clipping could take
     int m_setUpPending = 0;
     int m_iUVCount = 0;

@@ -113,26 +113,38 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         if (m_iQueueEnd + m_clipBudget > 0 && m_iQueueEnd + corners + m_clipBudget + made > SLOT_BUDGET)
             break;
         m_clipBudget += made;
+        // All room first: the corner loop then cannot fail half-way through a polygon.
         growQueues(m_iQueueEnd + corners);
-        m_corners.resize(static_cast<size_t>(corners));
+        size_t cacheNeed = 0;
+        for (int k = 0; k < corners; ++k)
+            cacheNeed = std::max(cacheNeed, static_cast<size_t>(p->vertices[k]) + 1);
+        growTo(m_vertexCache, cacheNeed);
+        // A clipped polygon's slots wait beside it in the corner queue, so the output needs
+        // neither its corners nor the cache again; an unclipped one's go to the buffer at once.
+        int* local = nullptr;
+        if (clip) {
+            growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
+            growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + corners));
+            local = m_queuedCorners.data() + m_queuedCornerEnd;
+        } else {
+            m_corners.resize(static_cast<size_t>(corners));
+            local = m_corners.data();
+        }
         for (int k = 0; k < corners; ++k) {
             const int e = p->vertices[k];
-            growTo(m_vertexCache, static_cast<size_t>(e) + 1);
             uint32_t& entry = m_vertexCache[static_cast<size_t>(e)];
             if ((entry & 0xFFFF0000u) != stamp) {
                 entry = stamp | static_cast<uint32_t>(m_iQueueEnd);
                 m_vertexQueue[static_cast<size_t>(m_iQueueEnd++)] = e;
             }
-            m_corners[static_cast<size_t>(k)] = static_cast<int>(entry & 0xFFFF);
+            local[k] = static_cast<int>(entry & 0xFFFF);
         }
         if (clip) {
-            // Its slots wait beside it, so the output needs neither its corners nor the cache again.
-            growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
-            m_queuedCorners.insert(m_queuedCorners.end(), m_corners.begin(), m_corners.end());
+            m_queuedCornerEnd += corners;
             m_polygonQueue[static_cast<size_t>(m_iPolygonQueueEnd++)] = p;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
-            buffer->appendPolygon(m_corners.data(), p->flags);
+            buffer->appendPolygon(local, p->flags);
         }
     }
     *polygons = p;
@@ -305,7 +317,7 @@ void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_E
     }
     m_iQueueEnd = m_iQueueStart = roundUpToBlock(m_iQueueEnd);
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
-    m_queuedCorners.clear();
+    m_queuedCornerEnd = 0;
     m_clipBudget = 0;
 }
 
@@ -369,7 +381,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         m_iQueueEnd += pad;
     }
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
-    m_queuedCorners.clear();
+    m_queuedCornerEnd = 0;
     m_iQueueStart = m_iQueueEnd;
     m_clipBudget = 0;
 }

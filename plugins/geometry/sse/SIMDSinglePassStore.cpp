@@ -37,7 +37,7 @@ void P_SIMDSinglePassPipeline::startObject(int, int)
     m_setUpPending = 1;
     std::fill(std::begin(m_blockUV), std::end(m_blockUV), nullptr);
     m_iPolygonQueueEnd = m_iPolygonQueueStart = 0;
-    m_queuedCorners.clear();
+    m_queuedCornerEnd = 0;
     m_iQueueEnd = m_iQueueStart = 0;
     m_clipBudget = 0;
 }
@@ -52,7 +52,7 @@ void P_SIMDSinglePassPipeline::startMaterial(bool, const G_FColor& colour, int s
     for (int k = 0; k < 4; ++k)
         m_materialColour[k] = splat(c[k]);
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
-    m_queuedCorners.clear();
+    m_queuedCornerEnd = 0;
     m_iQueueStart = m_iQueueEnd;
     m_iUVCount = std::clamp(stages, 0, 8);
     m_fillFlags = fillFlags;
