@@ -107,9 +107,14 @@ TEST_F(NullDriverTest, ResizingKeepsTheWrittenVerticesOfEveryStream)
         for (int f = 0; f < 100; ++f)
             pointers[b][f] = static_cast<float>(b * 1000 + f);
     buffer.DRV_unlockBuffers(0, 2);
+    buffer.getSlot(0).written = 10;  // as the run's end counts them
 
     auto expectKept = [&](int streams, int floats) {
+        // From each stream's start, not from where the next run would write.
+        const int written = buffer.getSlot(0).written;
+        buffer.getSlot(0).written = 0;
         buffer.DRV_lockBuffers(0, streams, pointers, sets);
+        buffer.getSlot(0).written = written;
         for (int b = 0; b < 2 && b < streams; ++b)
             for (int f = 0; f < floats; ++f)
                 ASSERT_EQ(pointers[b][f], static_cast<float>(b * 1000 + f)) << b << " " << f;

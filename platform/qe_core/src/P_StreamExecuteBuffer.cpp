@@ -97,8 +97,10 @@ void P_StreamExecuteBuffer::DRV_resizeBuffers(int count, int vertices)
         unsigned newSize = 0, oldSize = 0;
         float* to = lockVertexBuffer(created[b], newSize);
         float* from = lockVertexBuffer(old, oldSize);
+        // Only what the slot has written is kept: the rest of the old buffer was never filled.
+        const size_t kept = static_cast<size_t>(m_vertexSize) * static_cast<size_t>(std::max(slot.written, 0));
         if (to && from)
-            std::memcpy(to, from, std::min(newSize, oldSize));
+            std::memcpy(to, from, std::min({size_t(newSize), size_t(oldSize), kept}));
         if (to)
             unlockVertexBuffer(created[b]);
         if (from)
