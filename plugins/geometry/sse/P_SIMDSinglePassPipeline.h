@@ -180,7 +180,7 @@ private:
     std::vector<int> m_vertexQueue;       // engine vertex per slot
     std::vector<uint16_t> m_outcodes;     // object-space outcode per slot
     std::vector<P_PolygonBuffer::Polygon*> m_polygonQueue;
-    std::vector<int> m_queuedCorners;     // the queued polygons' corner slots, one after another
+    std::vector<int> m_queuedCorners;     // per queued polygon: its flags, then its corner slots
     std::vector<uint32_t> m_vertexCache;  // per engine vertex: stamp << 16 | slot
     int m_iQueueEnd = 0;
     int m_iQueueStart = 0;

@@ -119,13 +119,15 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         for (int k = 0; k < corners; ++k)
             cacheNeed = std::max(cacheNeed, static_cast<size_t>(p->vertices[k]) + 1);
         growTo(m_vertexCache, cacheNeed);
-        // A clipped polygon's slots wait beside it in the corner queue, so the output needs
-        // neither its corners nor the cache again; an unclipped one's go to the buffer at once.
+        // A clipped polygon's flags and slots wait beside it in the corner queue, so the output
+        // reads neither its record nor the cache again unless it clips; an unclipped one's slots
+        // go to the buffer at once.
         int* local = nullptr;
         if (clip) {
             growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
-            growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + corners));
-            local = m_queuedCorners.data() + m_queuedCornerEnd;
+            growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + 1 + corners));
+            m_queuedCorners[static_cast<size_t>(m_queuedCornerEnd)] = static_cast<int>(p->flags);
+            local = m_queuedCorners.data() + m_queuedCornerEnd + 1;
         } else {
             m_corners.resize(static_cast<size_t>(corners));
             local = m_corners.data();
@@ -140,7 +142,7 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
             local[k] = static_cast<int>(entry & 0xFFFF);
         }
         if (clip) {
-            m_queuedCornerEnd += corners;
+            m_queuedCornerEnd += 1 + corners;
             m_polygonQueue[static_cast<size_t>(m_iPolygonQueueEnd++)] = p;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
@@ -351,12 +353,12 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
     }
     m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
     int added = 0;
-    const int* slots = m_queuedCorners.data();
+    const int* queued = m_queuedCorners.data();
     for (int q = m_iPolygonQueueStart; q < m_iPolygonQueueEnd; ++q) {
-        const P_PolygonBuffer::Polygon& polygon = *m_polygonQueue[static_cast<size_t>(q)];
-        const int corners = polygon.getCornerCount();
-        const int* corner = slots;
-        slots += corners;
+        const auto flags = static_cast<unsigned>(*queued);
+        const int corners = static_cast<int>(flags & P_PolygonBuffer::CORNER_MASK);
+        const int* corner = queued + 1;
+        queued += 1 + corners;
         unsigned orCode = 0, andCode = 0xFFFF;
         for (int k = 0; k < corners; ++k) {
             orCode |= m_outcodes[static_cast<size_t>(corner[k])];
@@ -365,9 +367,10 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         if (andCode != 0)
             continue;
         if (orCode == 0) {
-            buffer->appendPolygon(corner, polygon.flags);
+            buffer->appendPolygon(corner, flags);
             continue;
         }
+        const P_PolygonBuffer::Polygon& polygon = *m_polygonQueue[static_cast<size_t>(q)];
         for (int k = 1; k + 1 < corners; ++k) {
             const int triangle[3] = {polygon.vertices[0], polygon.vertices[k], polygon.vertices[k + 1]};
             added += clipTriangle(triangle, orCode);
