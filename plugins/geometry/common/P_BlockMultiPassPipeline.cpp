@@ -1,50 +1,6 @@
 #include "P_BlockMultiPassPipeline.h"
 
-#include <cstring>
-
 using namespace geometry_common;
-
-namespace {
-uint32_t bitsOf(const float* lane)
-{
-    uint32_t u;
-    std::memcpy(&u, lane, sizeof u);
-    return u;
-}
-}
-
-void P_BlockMultiPassPipeline::LaneFill::setOutcode(unsigned outcode) const
-{
-    std::memcpy(store.at(index, Row::OUTCODE), &outcode, sizeof outcode);
-}
-
-void P_BlockMultiPassPipeline::LaneFill::setNormal(const Vec3& n) const
-{
-    set(Row::NORMAL_X, n.x);
-    set(Row::NORMAL_Y, n.y);
-    set(Row::NORMAL_Z, n.z);
-}
-
-void P_BlockMultiPassPipeline::LaneFill::setDiffuseAndAlpha(const G_FColor& c) const
-{
-    set(Row::RED, c.r);
-    set(Row::GREEN, c.g);
-    set(Row::BLUE, c.b);
-    set(Row::ALPHA, c.a);
-}
-
-void P_BlockMultiPassPipeline::LaneFill::setSpecularAndFog(const G_FColor& c) const
-{
-    set(Row::SPECULAR_RED, c.r);
-    set(Row::SPECULAR_GREEN, c.g);
-    set(Row::SPECULAR_BLUE, c.b);
-    set(Row::FOG, c.a);
-}
-
-unsigned P_BlockMultiPassPipeline::vertexOutcode(int i) const
-{
-    return bitsOf(at(i, Row::OUTCODE));
-}
 
 const M_Matrix4x3Template<float>& P_BlockMultiPassPipeline::camera() const
 {

@@ -12,6 +12,8 @@
 
 #include "yr_core/R_Exception.h"
 
+#include <cstring>
+
 class P_BlockMultiPassPipeline
     : public P_FieldAccessPipeline<P_ReferenceMultiPassPipeline, P_BlockMultiPassPipeline> {
 public:
@@ -42,16 +44,42 @@ protected:
 
         void set(Row row, float v) const { *store.at(index, row) = v; }
         void setUV(P_VertexBuffer::UV* p) { uv = p; }
-        void setOutcode(unsigned outcode) const;
-        void setNormal(const geometry_common::Vec3& n) const;
-        void setDiffuseAndAlpha(const G_FColor& c) const;
-        void setSpecularAndFog(const G_FColor& c) const;
+        // Inline: a fill writes every vertex of a batch through these.
+        void setOutcode(unsigned outcode) const
+        {
+            std::memcpy(store.at(index, Row::OUTCODE), &outcode, sizeof outcode);
+        }
+        void setNormal(const geometry_common::Vec3& n) const
+        {
+            set(Row::NORMAL_X, n.x);
+            set(Row::NORMAL_Y, n.y);
+            set(Row::NORMAL_Z, n.z);
+        }
+        void setDiffuseAndAlpha(const G_FColor& c) const
+        {
+            set(Row::RED, c.r);
+            set(Row::GREEN, c.g);
+            set(Row::BLUE, c.b);
+            set(Row::ALPHA, c.a);
+        }
+        void setSpecularAndFog(const G_FColor& c) const
+        {
+            set(Row::SPECULAR_RED, c.r);
+            set(Row::SPECULAR_GREEN, c.g);
+            set(Row::SPECULAR_BLUE, c.b);
+            set(Row::FOG, c.a);
+        }
     };
 
     geometry_common::BlockStore store() const { return {m_storage}; }
     float* vertexField(int i, geometry_common::VertexField f) const { return at(i, geometry_common::multiPassRow(f)); }
     P_VertexBuffer::UV*& vertexUV(int i) { return m_uvPointers[i]; }
-    unsigned vertexOutcode(int i) const;
+    unsigned vertexOutcode(int i) const
+    {
+        unsigned outcode;
+        std::memcpy(&outcode, at(i, Row::OUTCODE), sizeof outcode);
+        return outcode;
+    }
     void storeVertexOutcode(int i, unsigned outcode) { lanes(i).setOutcode(outcode); }
     float* at(int i, int row) const { return store().at(i, row); }
     LaneFill lanes(int i) { return LaneFill{store(), i, m_uvPointers[i]}; }
