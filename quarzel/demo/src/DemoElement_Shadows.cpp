@@ -155,14 +155,7 @@ DemoElement_Shadows::~DemoElement_Shadows()
 
 void DemoElement_Shadows::init()
 {
-    if (isLoaded())
-        release();
-    try {
-        orOutOfMemory([this] { build(); });
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    rebuild([this] { orOutOfMemory([this] { build(); }); }, [this] { freeAll(); });
     restart();
     setLoaded(true);
 }

@@ -2,14 +2,7 @@
 
 void DemoPart::init()
 {
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    rebuild([this] { build(); }, [this] { freeAll(); });
     if (m_restartsOnLoad)
         restart();
     setLoaded(true);

@@ -50,14 +50,7 @@ const char* GameSceneElement::getSpeedText() const
 
 void GameSceneElement::init()
 {
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    rebuild([this] { build(); }, [this] { freeAll(); });
     if (m_titleScreen)
         waitTitleTime(kTitleSeconds);
     restart();

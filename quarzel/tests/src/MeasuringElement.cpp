@@ -47,14 +47,7 @@ MeasuringElement::~MeasuringElement() = default;
 
 void MeasuringElement::init()
 {
-    if (isLoaded())
-        release();
-    try {
-        build();
-    } catch (...) {
-        freeAll();
-        throw;
-    }
+    rebuild([this] { build(); }, [this] { freeAll(); });
     waitTitleTime(kTitleSeconds);
     restart();
     setLoaded(true);

@@ -43,6 +43,20 @@ public:
     unsigned getId() const { return m_id; }
     void setLoaded(bool loaded) { m_loaded = loaded; }
     bool isLoaded() const { return m_loaded; }
+    // Releases a loaded element, then builds it again; what a failed build made is freed before
+    // its error passes on, so the element is never left half built.
+    template <class Build, class Free>
+    void rebuild(Build&& build, Free&& freeAll)
+    {
+        if (isLoaded())
+            release();
+        try {
+            build();
+        } catch (...) {
+            freeAll();
+            throw;
+        }
+    }
     void setDone(bool done) { m_done = done; }
     bool isDone() const { return m_done; }
     void setSamplePeriod(float seconds) { m_samplePeriod = seconds; }
