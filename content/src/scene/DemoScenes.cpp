@@ -397,8 +397,8 @@ void shadows(SceneOutput& out)
     out.add(objects, "cameras.kf", bytesOf(cameras));
     ScriptText item("animation_shadows");
     // The shadow pass clears the frame and lays the casters down first; the scene draws over it.
-    item.add(properties("objects", "cam_view", 1.0, 300, 20, 20, 30).key("Overlay", 2))
-        .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1));
+    // No transition in: the forest's wipe reveals the primed first frame, which must not be black.
+    item.add(properties("objects", "cam_view", 1.0, 300, 20, 20, 30).key("Overlay", 2));
     out.add(folder, "shadows.txt",
             bytesOf(writeScript({item}, "The shadow part's scene: a lamp circling over pillars and an arch, 28 seconds.")));
 }
