@@ -3,6 +3,7 @@
 // after 20 seconds aborts it. (The program keeps no log; the demo tests on EGL read it.)
 
 #include "DesktopSession.h"
+#include "ProgramRun.h"
 
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"
@@ -63,14 +64,8 @@ protected:
                 return windowExists(window) || quarzel.state() == QProcess::NotRunning;
             },
             60.0) && quarzel.state() != QProcess::NotRunning;
-        // Run, Demo Mode: the display window takes the focus. When the main window takes it back
-        // as the menu closes, the demo ends at once ("Demo Aborted!"); then it is started again.
-        for (int attempt = 0; m_started && attempt < 3; ++attempt) {
-            keysTo(window, {"alt+r", "d"});
-            if (!waitFor([&] { return windowExists(kInformation); }, 5.0))
-                break;
-            dismiss(kInformation);
-        }
+        if (m_started)
+            chooseRun(window, "d");
         return quarzel;
     }
 
@@ -85,7 +80,7 @@ TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
     QProcess& quarzel = startDemo(session, true);
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(m_started) << "quarzel ended with " << quarzel.exitCode();
-    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation) || quarzel.state() == QProcess::NotRunning; }, 900.0));
+    ASSERT_TRUE(waitFor([&] { return windowExists(kInformation) || quarzel.state() == QProcess::NotRunning; }, 500.0));
     ASSERT_EQ(quarzel.state(), QProcess::Running) << "quarzel ended with " << quarzel.exitCode();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The intro alone lasts 74 seconds; an abort would come sooner.

@@ -48,18 +48,23 @@ StartedRun startProgramRun(DesktopSession& session, const std::string& projectNa
         60.0);
     if (!run.started)
         return run;
-    // Started again, too, when a loaded machine lost the keys and no run began.
+    chooseRun(run.window, "b");
+    return run;
+}
+
+void chooseRun(const std::string& window, const QString& key)
+{
+    // Started again, too, when a loaded machine lost the keys and nothing began.
     const auto running = [] { return xdotool({"getwindowfocus", "getwindowname"}) == "Quarzel - Display Window"; };
     for (int attempt = 0; attempt < 5; ++attempt) {
-        keysTo(run.window, {"alt+r", "b"});
+        keysTo(window, {"alt+r", key});
         waitFor([&] { return windowExists(kRunAborted) || running(); }, 10.0);
         if (!windowExists(kRunAborted) && !running()) {
-            keysTo(run.window, {"Escape"});  // a menu the lost key left open
+            keysTo(window, {"Escape"});  // a menu the lost key left open
             continue;
         }
         if (!waitFor([] { return windowExists(kRunAborted); }, 5.0))
             break;
         dismiss(kRunAborted);
     }
-    return run;
 }

@@ -4,6 +4,8 @@
 
 #include "DesktopSession.h"
 
+#include <QString>
+
 #include <string>
 #include <vector>
 
@@ -29,3 +31,8 @@ StartedRun startProgramRun(DesktopSession& session, const std::string& projectNa
 
 // The information box a run ends with when it lost the display window's focus.
 inline constexpr const char* kRunAborted = "Quarzel Information";
+
+// Chooses Run > key ("b" Benchmark, "d" Demo Mode) in the main window until the display window
+// holds the focus; when the main window takes it back as the menu closes, the run ends at once
+// and is started again.
+void chooseRun(const std::string& window, const QString& key);
