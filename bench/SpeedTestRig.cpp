@@ -13,6 +13,8 @@
 #include "yr_core/R_System.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -49,6 +51,8 @@ EngineRig::EngineRig()
     BaseElement::setTextureColorMode(2);
     BaseElement::setRepeatCount(1);
     BaseElement::setTitleScreens(false);
+    m_display = eglGetCurrentDisplay();
+    m_context = eglGetCurrentContext();
 }
 
 EngineRig::~EngineRig()
@@ -124,6 +128,21 @@ void bindStreams()
         glGenBuffers(2, buffers);
     glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+}
+
+std::unique_ptr<PlainGLTarget> plainTargetBesideEngine(const EngineRig& rig)
+{
+    auto gl = std::make_unique<PlainGLTarget>();
+    bindStreams();
+    rig.makeCurrent();
+    return gl;
+}
+
+void printRunHeader(int alternations)
+{
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
+                threads ? threads : "(unset)", std::thread::hardware_concurrency(), alternations);
 }
 
 void reportRatio(const char* code, const char* unit, double test, double plain, double goal)

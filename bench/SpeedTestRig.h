@@ -22,10 +22,14 @@ public:
 
     // Loads the test and steps it until it finishes; `eachFrame` sees it after every step.
     static void measure(BaseElement& test, const std::function<void()>& eachFrame = {});
+    // The engine's context current again after a plain loop drew in its own.
+    void makeCurrent() const { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
 
 private:
     std::unique_ptr<P_Device> m_device;
     P_Driver* m_driver = nullptr;
+    EGLDisplay m_display = EGL_NO_DISPLAY;
+    EGLContext m_context = EGL_NO_CONTEXT;
 };
 
 // A bilinear texture without mip levels of `texels` in the given layout.
@@ -45,6 +49,13 @@ double meanFrameRate(unsigned frames, const std::function<void(unsigned)>& frame
 
 // The loops' own buffers in the target's vertex array: vertices and indices, streamed.
 void bindStreams();
+
+// The plain loops' own target, made beside the engine rig's context with its streams bound; the
+// engine's context is current again on return.
+std::unique_ptr<PlainGLTarget> plainTargetBesideEngine(const EngineRig& rig);
+
+// The run's first line: mode, GL platform, rasteriser threads and how many alternations a median takes.
+void printRunHeader(int alternations);
 
 // One line of a bench's table: the test's figure, plain GL's, their ratio and its goal.
 void reportRatio(const char* code, const char* unit, double test, double plain, double goal);

@@ -224,15 +224,8 @@ double plainRate(int variant, const Scene& scene, unsigned frames)
 int main()
 {
     EngineRig rig;
-    const EGLDisplay engineDisplay = eglGetCurrentDisplay();
-    const EGLContext engineContext = eglGetCurrentContext();
-    PlainGLTarget gl;
-    bindStreams();
-    eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
-
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
-                threads ? threads : "(unset)", std::thread::hardware_concurrency(), Pair::N);
+    const std::unique_ptr<PlainGLTarget> gl = plainTargetBesideEngine(rig);
+    printRunHeader(Pair::N);
     std::printf("%-8s %14s %14s\n", "test", "test", "plain GL");
     for (int variant = 1; variant <= Element_BumpMap::kVariants; ++variant) {
         Pair pair;
@@ -244,9 +237,9 @@ int main()
             EngineRig::measure(test, [&] { scene = capture(test); });
             pair.test[r] = test.getResult();
             test.release();
-            gl.makeCurrent();
+            gl->makeCurrent();
             pair.plain[r] = plainRate(variant, scene, std::max(scene.frames, kMinimumFrames));
-            eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+            rig.makeCurrent();
         }
         const std::string code = "BM" + std::to_string(variant);
         reportRatio(code.c_str(), "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);

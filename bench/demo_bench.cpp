@@ -243,15 +243,8 @@ int main()
 {
     R_Timer::setClockSource(benchNow);
     EngineRig rig;
-    const EGLDisplay engineDisplay = eglGetCurrentDisplay();
-    const EGLContext engineContext = eglGetCurrentContext();
-    PlainGLTarget gl;
-    bindStreams();
-    eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
-
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
-                threads ? threads : "(unset)", std::thread::hardware_concurrency(), Pair::N);
+    const std::unique_ptr<PlainGLTarget> gl = plainTargetBesideEngine(rig);
+    printRunHeader(Pair::N);
     std::printf("%-8s %14s %14s\n", "part", "engine", "plain GL");
     // The sequencer is only the parts' owner here: no flash, no music.
     DemoElement_Core owner;
@@ -272,7 +265,7 @@ int main()
             pair.test[r] = meanFrameRate(kFrames, [&](unsigned) { part->step(); });
             FrameCapture frame;
             part->step();
-            gl.makeCurrent();
+            gl->makeCurrent();
             pair.plain[r] = replayRate(frame);
             if (r == 0) {
                 size_t triangles = 0;
@@ -284,7 +277,7 @@ int main()
                 std::printf("%s: %zu draws (%zu with specular), %zu triangles, %d later passes, %zu ops\n", at.code,
                             frame.draws.size(), specular, triangles, frame.laterPasses, frame.ops.size());
             }
-            eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+            rig.makeCurrent();
         }
         part->release();
         reportRatio(at.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
