@@ -1,8 +1,10 @@
-// The image-quality tests through the run state machine of a headless benchmark: the picture
-// files (header, length, the stamp recomputed from the file), the project's picture lists; and
-// the picture helpers on their own.
+// The image-quality tests through the run state machine of a headless benchmark, on the on-board
+// accelerator and on the software driver: the picture files (names, header, length, the stamp
+// recomputed from the file, the label), the project's picture lists; and the picture helpers on
+// their own.
 #include "RasterHarness.h"
 
+#include "quarzel_tests/Element_QualityTest.h"
 #include "quarzel_tests/QualityPictures.h"
 
 #include "px_core/G_Image.h"
@@ -78,9 +80,25 @@ uint32_t stampOf(const G_Image& image)
     return crc;
 }
 
-TEST(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
+// Whether rows first to last of the picture (from column 8: the stamp shares row 0) hold more
+// than one colour.
+bool inked(const G_Image& picture, unsigned first, unsigned last)
 {
-    RasterHarness harness;
+    const G_Color& background = picture.pixel(8, first);
+    for (unsigned y = first; y <= last; ++y)
+        for (unsigned x = 8; x < picture.getWidth(); ++x) {
+            const G_Color& c = picture.pixel(x, y);
+            if (c.r != background.r || c.g != background.g || c.b != background.b)
+                return true;
+        }
+    return false;
+}
+
+// Runs both variants through the run state machine on the harness's display driver and checks
+// every picture file, its thumbnail and the project's lists; the pictures of the on-board
+// accelerator end in "_LastI", all others in "_LastE".
+void checkQualityRun(RasterHarness& harness, bool onBoard, const std::string& artefactPrefix)
+{
     const std::string quality = File->getTempFolder() + "Quality/";
     fs::remove_all(quality);
     ASSERT_TRUE(harness.run({22, 23}));
@@ -100,26 +118,51 @@ TEST(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
     for (const Expected& e : all) {
         const bool game = e.number >= 8;
         const unsigned i = game ? e.number - 8 : e.number - 1;
-        const std::string picture = qualityBaseName(e.number, false, true);
-        const std::string thumbnail = qualityBaseName(e.number, true, true);
+        const std::string picture = qualityBaseName(e.number, false, onBoard);
+        const std::string thumbnail = qualityBaseName(e.number, true, onBoard);
         EXPECT_EQ((game ? results.pictures2 : results.pictures1)[i], "Quality\\" + picture + ".bmp");
         EXPECT_EQ((game ? results.thumbnails2 : results.thumbnails1)[i], "Quality\\" + thumbnail + ".bmp");
+        EXPECT_FALSE(fs::exists(quality + qualityBaseName(e.number, false, !onBoard) + ".bmp"));
 
         const BmpFile file = readBmp(quality + picture + ".bmp");
+        EXPECT_EQ(file.length, 54 + size_t{e.width} * e.height * 3) << picture;
         EXPECT_EQ(file.width, e.width);
         EXPECT_EQ(file.height, e.height);
         ASSERT_EQ(file.image.getHeight(), e.height) << picture;
         EXPECT_EQ(stampOf(file.image), pictureCrc(file.image)) << picture;
-        saveArtefact(file.image, picture);
+        // Label line 1 names the device; on the software driver line 2 stays empty.
+        EXPECT_TRUE(inked(file.image, 1, 15)) << picture;
+        if (!onBoard) {
+            EXPECT_FALSE(inked(file.image, 16, 31)) << picture;
+        }
+        saveArtefact(file.image, artefactPrefix + picture);
         const BmpFile thumb = readBmp(quality + thumbnail + ".bmp");
         EXPECT_EQ(thumb.width, e.thumbWidth);
         EXPECT_EQ(thumb.height, e.thumbHeight);
         EXPECT_EQ(thumb.length, 54 + e.thumbWidth * e.thumbHeight * 3);
     }
-    EXPECT_EQ(readBmp(quality + "IQ01I_LastI.bmp").length, 245814u);
-    EXPECT_EQ(readBmp(quality + "IQ01T_LastI.bmp").length, 12342u);
-    EXPECT_EQ(readBmp(quality + "IQ08I_LastI.bmp").length, 1044534u);
-    EXPECT_EQ(readBmp(quality + "IQ08T_LastI.bmp").length, 14454u);
+    EXPECT_EQ(readBmp(quality + qualityBaseName(1, false, onBoard) + ".bmp").length, 245814u);
+    EXPECT_EQ(readBmp(quality + qualityBaseName(1, true, onBoard) + ".bmp").length, 12342u);
+    EXPECT_EQ(readBmp(quality + qualityBaseName(8, false, onBoard) + ".bmp").length, 1044534u);
+    EXPECT_EQ(readBmp(quality + qualityBaseName(8, true, onBoard) + ".bmp").length, 14454u);
+}
+
+TEST(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
+{
+    RasterHarness harness;
+    checkQualityRun(harness, true, "");
+}
+
+TEST(QualityRun, TheSoftwareDriverNamesItselfAndWritesExternalPictures)
+{
+    RasterHarness harness(256, P_Driver::Direct3DSoftware);
+    ASSERT_NE(harness.driver(), nullptr);
+    ASSERT_EQ(harness.driver()->getID(), P_Driver::Direct3DSoftware);
+    checkQualityRun(harness, false, "software_");
+    auto& test = dynamic_cast<Element_QualityTest&>(harness.element(22));
+    ASSERT_EQ(BaseElement::getDriver(), harness.driver());
+    EXPECT_EQ(test.labelText(0, 0), "Direct3D Software");
+    EXPECT_EQ(test.labelText(1, 0), "");
 }
 
 TEST(QualityPictures, TheStampCoversEveryRowButTheFirst)

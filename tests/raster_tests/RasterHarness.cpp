@@ -67,17 +67,20 @@ void SteppingClock::advance(double seconds)
     g_now += nanoseconds(seconds);
 }
 
-DeviceMachine::DeviceMachine(P_Device& device)
+DeviceMachine::DeviceMachine(P_Device& device, int displayDriverId)
 {
-    for (P_Driver* d = device.getFirstDriver(); d; d = device.getNextDriver(d))
+    for (P_Driver* d = device.getFirstDriver(); d; d = device.getNextDriver(d)) {
         if (d->getID() == P_Driver::Direct3DOnboard)
             m_onBoard = d;
         else if (d->getID() == P_Driver::NullDriver)
             m_null = d;
-    if (m_onBoard) {
+        if (d->getID() == displayDriverId)
+            m_display = d;
+    }
+    if (m_display) {
         // The capability record, with the z-buffer formats, is made by the first init.
-        m_onBoard->init();
-        m_onBoard->deinit();
+        m_display->init();
+        m_display->deinit();
     }
     m_before = setHardwareServices(this);
 }
@@ -110,17 +113,17 @@ int DeviceMachine::chooseCpuOptimization(int requested)
 P_Driver* DeviceMachine::fitToHardware(int& platform, unsigned&, unsigned&, unsigned&, unsigned& frameBuffers,
                                        unsigned& zBits, P_ZBufferFormat*& zFormat)
 {
-    platform = 0;
+    platform = m_display == m_onBoard ? 0 : 1;
     frameBuffers = std::clamp(frameBuffers, 1u, 3u);
-    zFormat = findZBufferFormat(m_onBoard, zBits);
-    if (!zFormat && m_onBoard && m_onBoard->getCaps() && !m_onBoard->getCaps()->getZBufferFormats().isEmpty()) {
-        zFormat = *m_onBoard->getCaps()->getZBufferFormats().first();
+    zFormat = findZBufferFormat(m_display, zBits);
+    if (!zFormat && m_display && m_display->getCaps() && !m_display->getCaps()->getZBufferFormats().isEmpty()) {
+        zFormat = *m_display->getCaps()->getZBufferFormats().first();
         zBits = zFormat->getDepth();
     }
-    return m_onBoard;
+    return m_display;
 }
 
-RasterHarness::RasterHarness(unsigned memoryMegabytes) : folder(QZ_DIST_DIR)
+RasterHarness::RasterHarness(unsigned memoryMegabytes, int displayDriverId) : folder(QZ_DIST_DIR)
 {
     m_previousFolder = File->getCurrentDirectory();
     File->changeDirectory(folder.c_str());
@@ -130,7 +133,7 @@ RasterHarness::RasterHarness(unsigned memoryMegabytes) : folder(QZ_DIST_DIR)
     RunParameters::instance() = RunParameters{};
     R_CPUDriverLoader::load(folder + "/yrdriver/yr_math_scalar.so");
     m_device = std::make_unique<P_Device>(folder + "/qedriver");
-    m_machine = std::make_unique<DeviceMachine>(*m_device);
+    m_machine = std::make_unique<DeviceMachine>(*m_device, displayDriverId);
     setMemoryMegabytes(memoryMegabytes);
     m_systemInfo.onBoardAccelerator.acceleratorName = "Direct3D Onboard";
 
@@ -152,6 +155,7 @@ RasterHarness::RasterHarness(unsigned memoryMegabytes) : folder(QZ_DIST_DIR)
     s.zBits = 24;
     s.repeatCount = 1;
     s.titleScreensOff = 1;
+    s.platform = displayDriverId == P_Driver::Direct3DOnboard ? 0 : 1;
     m_document->fitSettingsToHardware(false);
     m_messages.shown.clear();
 }

@@ -18,6 +18,7 @@
 #include "projectfile/Struct_SystemInfo.h"
 #include "px_core/G_Image.h"
 #include "qe_core/P_Device.h"
+#include "qe_core/P_Driver.h"
 
 #include <initializer_list>
 #include <memory>
@@ -38,15 +39,16 @@ public:
 };
 
 // The machine as the engine device sees it: its on-board Direct3D driver and the null driver, the
-// on-board driver's z-buffer formats, the reference math driver for every CPU choice; settings
-// are taken as they are.
+// reference math driver for every CPU choice. Runs draw on the display driver chosen, the
+// on-board one unless told otherwise; any other stands as the external accelerator. Settings are
+// taken as they are, with the display driver's z-buffer formats.
 class DeviceMachine : public HardwareServices {
 public:
-    explicit DeviceMachine(P_Device& device);
+    DeviceMachine(P_Device& device, int displayDriverId);
     ~DeviceMachine() override;
 
     P_Driver* findOnBoardAccelerator() override { return m_onBoard; }
-    P_Driver* findExternalAccelerator() override { return nullptr; }
+    P_Driver* findExternalAccelerator() override { return m_display != m_onBoard ? m_display : nullptr; }
     P_Driver* findNullDriver() override { return m_null; }
     P_ZBufferFormat* findZBufferFormat(P_Driver* driver, unsigned bits) override;
     R_CPUDriver* isCpuOptimizationAvailable(unsigned choice) override;
@@ -59,6 +61,7 @@ public:
 private:
     static constexpr unsigned WIDTH_OF_DESKTOP = 1280, HEIGHT_OF_DESKTOP = 1024;
     P_Driver* m_onBoard = nullptr;
+    P_Driver* m_display = nullptr;
     P_Driver* m_null = nullptr;
     HardwareServices* m_before;
 };
@@ -67,7 +70,7 @@ class RasterHarness {
 public:
     static constexpr unsigned WIDTH = 640, HEIGHT = 480;
 
-    explicit RasterHarness(unsigned memoryMegabytes = 256);
+    explicit RasterHarness(unsigned memoryMegabytes = 256, int displayDriverId = P_Driver::Direct3DOnboard);
     ~RasterHarness();
 
     CQuarzelApp& app() { return *m_app; }
