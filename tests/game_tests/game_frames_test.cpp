@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,9 +30,22 @@ double dominantShare(const G_Image& image)
     return static_cast<double>(best) / static_cast<double>(n);
 }
 
-// Plays the scene at a fixed frame time up to each time and saves the frame there.
+// The pixels of the rows from first to last that are not black.
+unsigned litPixels(const G_Image& image, unsigned first, unsigned last)
+{
+    unsigned lit = 0;
+    for (unsigned y = first; y <= last; ++y)
+        for (unsigned x = 0; x < image.getWidth(); ++x) {
+            const G_Color& c = image.pixel(x, y);
+            lit += c.r != 0 || c.g != 0 || c.b != 0;
+        }
+    return lit;
+}
+
+// Plays the scene at a fixed frame time up to each time and saves the frame there; `check`
+// looks at each frame saved.
 void shootFrames(RasterHarness& harness, GameSceneElement& game, const std::string& name,
-                 std::initializer_list<float> times)
+                 std::initializer_list<float> times, const std::function<void(const G_Image&, float)>& check = {})
 {
     game.setTitleScreen(false);
     game.setSwapAfterRender(false);
@@ -46,6 +60,8 @@ void shootFrames(RasterHarness& harness, GameSceneElement& game, const std::stri
         const G_Image frame = harness.screenshot();
         saveArtefact(frame, name + "_" + std::to_string(static_cast<int>(time * 10)));
         EXPECT_LT(dominantShare(frame), 0.9) << name << " at " << time;
+        if (check)
+            check(frame, time);
     }
     game.release();
 }
@@ -77,7 +93,13 @@ TEST(GameFrames, TheDemoPlaysTheRaceFromTheGridAndTheWalkLetterBoxed)
     {
         std::unique_ptr<Element_GameScene2> walk(newGameScene2());
         walk->setDemoMode(true);
-        shootFrames(harness, *walk, "gs2_demo", {3.0f, 24.0f});
+        // The bar over the letter box stays black while the camera sways and widens its view at
+        // the end, with the lamp's glow at the picture's upper edge.
+        const auto barBlack = [](const G_Image& frame, float time) {
+            EXPECT_EQ(litPixels(frame, 0, 59), 0u) << "bar at " << time;
+            EXPECT_GT(litPixels(frame, 60, 119), 0u) << "picture at " << time;
+        };
+        shootFrames(harness, *walk, "gs2_demo", {3.0f, 21.5f, 22.0f, 22.5f, 23.0f, 24.0f}, barBlack);
         EXPECT_FALSE(walk->isHudShown());
     }
     EXPECT_TRUE(harness.errorMessages().empty());

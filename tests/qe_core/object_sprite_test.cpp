@@ -110,6 +110,46 @@ TEST(SpriteLayout, BitmapProjectsItsWorldPoint)
     EXPECT_FALSE(bitmap.getScreenQuad(camera, 640, 480, q));
 }
 
+// A bitmap is cut to the camera's viewport, its texture with it: of a glow straddling a letter
+// box's upper edge only the part inside the picture is drawn.
+TEST(SpriteLayout, BitmapIsCutToTheViewport)
+{
+    P_Scene scene;
+    P_Camera camera;
+    camera.setFOV(static_cast<float>(M_PI / 2));
+    camera.setViewport(0, 60, 640, 360);  // centre (320, 240), rows 60 to 420
+    camera.addTo(&scene);
+    P_PointLight light;
+    light.addTo(&scene);
+    P_Bitmap bitmap(nullptr, P_Sprite::REFERENCE_CENTRE);
+    bitmap.addTo(&light);
+    bitmap.setSize(10, 10);  // 32 screen units at 100 away
+    const float u[4] = {1, 1, 0, 0}, v[4] = {0, 1, 1, 0};  // turned by a quarter
+    bitmap.setCornerTextureCoordinates(u, v);
+
+    // Centred on the upper edge: its lower half is left, the texture's half towards u = 0.
+    light.setPosition(0, 180.0f / 320.0f * 100.0f, 100);
+    P_ScreenQuad q;
+    ASSERT_TRUE(bitmap.getScreenQuad(camera, 640, 480, q));
+    expectQuad(q, 304, 60, 336, 76);
+    const float cutU[4] = {0.5f, 0.5f, 0, 0}, cutV[4] = {0, 1, 1, 0};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(q.u[k], cutU[k], 1e-3f) << k;
+        EXPECT_NEAR(q.v[k], cutV[k], 1e-3f) << k;
+    }
+    ASSERT_TRUE(bitmap.getScreenQuad(camera, 1024, 768, q));
+    expectQuad(q, 304 * 1.6f, 60 * 1.6f, 336 * 1.6f, 76 * 1.6f);
+
+    // Wholly in the bar: nothing to draw. Wholly inside: untouched.
+    light.setPosition(0, 220.0f / 320.0f * 100.0f, 100);
+    EXPECT_FALSE(bitmap.getScreenQuad(camera, 640, 480, q));
+    light.setPosition(0, 0, 100);
+    ASSERT_TRUE(bitmap.getScreenQuad(camera, 640, 480, q));
+    expectQuad(q, 304, 224, 336, 256);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(q.u[k], u[k]);
+}
+
 TEST(FontLayout, AdvancesComeFromTheInk)
 {
     TestFont pictures;

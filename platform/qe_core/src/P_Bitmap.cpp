@@ -33,5 +33,6 @@ bool P_Bitmap::getScreenQuad(P_Camera& camera, unsigned modeWidth, unsigned mode
                     static_cast<float>(modeHeight) / P_Camera::SCREEN_HEIGHT);
     const P_Camera::Projection projection = camera.getProjection(modeWidth, modeHeight);
     quad.z = projection.zg - projection.zh / screen.z;
-    return true;
+    const P_Camera::Rect& area = projection.screen;
+    return quad.clip(area.x, area.y, area.x + area.width, area.y + area.height);
 }

@@ -5,6 +5,30 @@
 
 #include <algorithm>
 
+bool P_ScreenQuad::clip(float left, float top, float right, float bottom)
+{
+    const float nx0 = std::max(x0, left), ny0 = std::max(y0, top);
+    const float nx1 = std::min(x1, right), ny1 = std::min(y1, bottom);
+    if (!(nx0 < nx1 && ny0 < ny1))
+        return false;
+    // The texture coordinates of a point of the quad, bilinear between its corners.
+    const auto at = [this](const float (&c)[4], float x, float y) {
+        const float s = (x - x0) / (x1 - x0), t = (y - y0) / (y1 - y0);
+        const float upper = c[0] + (c[1] - c[0]) * s, lower = c[3] + (c[2] - c[3]) * s;
+        return upper + (lower - upper) * t;
+    };
+    const float xs[4] = {nx0, nx1, nx1, nx0}, ys[4] = {ny0, ny0, ny1, ny1};
+    float u2[4], v2[4];
+    for (int k = 0; k < 4; ++k) {
+        u2[k] = at(u, xs[k], ys[k]);
+        v2[k] = at(v, xs[k], ys[k]);
+    }
+    std::copy(u2, u2 + 4, u);
+    std::copy(v2, v2 + 4, v);
+    x0 = nx0, y0 = ny0, x1 = nx1, y1 = ny1;
+    return true;
+}
+
 P_Sprite::P_Sprite(P_Material* material, float x, float y, int referencePoint) : m_material(material)
 {
     setReferencePoint(referencePoint);

@@ -16,7 +16,9 @@ public:
     const char* getObjectType() const override;
     P_Bitmap* duplicate() const override;
 
-    // The rectangle in the pixels of a display mode as the camera sees it; false when the
-    // point is not in front of the camera's front plane.
+    // The rectangle in the pixels of a display mode as the camera sees it, cut to the camera's
+    // viewport like the geometry around it (a glow near the picture's edge stays out of a
+    // letter box's bars); false when the point is not in front of the camera's front plane or
+    // nothing of the rectangle is inside the viewport.
     bool getScreenQuad(P_Camera& camera, unsigned modeWidth, unsigned modeHeight, P_ScreenQuad& quad);
 };

@@ -23,6 +23,10 @@ struct P_ScreenQuad {
     {
         return {x0, y0, x1, y1, {u0, u1, u1, u0}, {v0, v0, v1, v1}, z};
     }
+
+    // Cuts the quad to the rectangle, the corners' texture coordinates with it; false when
+    // nothing of it is left.
+    bool clip(float left, float top, float right, float bottom);
 };
 
 class P_Sprite : public P_VirtualObject {
