@@ -1,7 +1,8 @@
 // The demo's knot, feedback and cubes at fixed moments: a frame through the engine on the
 // Direct3D driver against plain GL replaying the same frame, captured from the engine as it
 // handed it to the driver (clears, each pass's device vertices and triangles, its texture and
-// blending, the copies into the feedback's render target), in the same run, 640x480x32 on EGL.
+// blending, its textures' filters and mip levels, the copies into the feedback's render target), in
+// the same run, 640x480x32 on EGL.
 
 #include "SpeedTestRig.h"
 
@@ -53,10 +54,33 @@ struct Draw {
     std::vector<uint32_t> indices;
     int stride = 0;
     const P_Map* texture = nullptr;
+    GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
     bool specular = false;  // the pass adds the vertices' specular colour
     bool blend = false;
     GLenum source = GL_ONE, destination = GL_ZERO;
 };
+
+// The first texture layer's filter as GL's minification and magnification filters.
+void filterOf(const P_Material& material, Draw& draw)
+{
+    for (const P_Material::Layer& layer : material.getLayers()) {
+        if (layer.kind != P_Material::LAYER_TEXTURE)
+            continue;
+        const bool point = layer.filter == P_Material::FILTER_POINT || layer.filter == P_Material::FILTER_POINT_MIP_POINT ||
+                           layer.filter == P_Material::FILTER_POINT_MIP_LINEAR;
+        draw.magFilter = point ? GL_NEAREST : GL_LINEAR;
+        switch (layer.filter) {
+        case P_Material::FILTER_POINT: draw.minFilter = GL_NEAREST; break;
+        case P_Material::FILTER_POINT_MIP_POINT: draw.minFilter = GL_NEAREST_MIPMAP_NEAREST; break;
+        case P_Material::FILTER_POINT_MIP_LINEAR: draw.minFilter = GL_NEAREST_MIPMAP_LINEAR; break;
+        case P_Material::FILTER_BILINEAR_MIP_POINT: draw.minFilter = GL_LINEAR_MIPMAP_NEAREST; break;
+        case P_Material::FILTER_TRILINEAR:
+        case P_Material::FILTER_ANISOTROPIC: draw.minFilter = GL_LINEAR_MIPMAP_LINEAR; break;
+        default: draw.minFilter = GL_LINEAR; break;
+        }
+        return;
+    }
+}
 
 // Blending as the materials of these parts ask for it: an added or multiplied colour with no
 // texture (the flash), a texture's alpha, or none.
@@ -111,6 +135,7 @@ public:
         draw.texture = material.getTextureLayerCount() > 0 ? material.getTexture(0) : nullptr;
         draw.specular = (material.getMaterialInfo().passes[0].usage & P_MaterialInfo::USE_SPECULAR) != 0;
         blendingOf(material, draw);
+        filterOf(material, draw);
         Op op{Op::DRAW};
         op.draw = draws.size();
         draws.push_back(std::move(draw));
@@ -126,8 +151,9 @@ public:
     }
 };
 
-// The frame's textures in plain GL: pictures uploaded, render targets made empty (the copies
-// fill them).
+// The frame's textures in plain GL: pictures uploaded with as many mip levels as the engine's
+// device copy has (the replay samples them as the material does), render targets made empty
+// (the copies fill them).
 std::map<const P_Map*, GLuint> uploadTextures(const FrameCapture& frame)
 {
     std::map<const P_Map*, GLuint> textures;
@@ -138,6 +164,10 @@ std::map<const P_Map*, GLuint> uploadTextures(const FrameCapture& frame)
         textures[map] = map->getKind() == P_Map::KIND_RENDER_TARGET
                             ? uploadTexture(GL_RGBA8, map->getWidth(), map->getHeight(), GL_BGRA, GL_UNSIGNED_BYTE, nullptr)
                             : uploadTexture(map->getImage());
+        if (map->getTextureLevelCount() > 1) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, map->getTextureLevelCount() - 1);
+            glGenerateMipmap(GL_TEXTURE_2D);
+        }
     }
     static const G_Color white(255, 255, 255);
     textures[nullptr] = uploadTexture(GL_RGBA8, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, &white);
@@ -190,6 +220,8 @@ double replayRate(const FrameCapture& frame)
                 const Draw& d = frame.draws[op.draw];
                 glUseProgram(d.specular ? withSpecular : program);
                 glBindTexture(GL_TEXTURE_2D, textures[d.texture]);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.minFilter);
+                glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, d.magFilter);
                 if (d.blend) {
                     glEnable(GL_BLEND);
                     glBlendFunc(d.source, d.destination);
@@ -274,8 +306,12 @@ int main()
                 size_t specular = 0;
                 for (const Draw& d : frame.draws)
                     specular += d.specular;
-                std::printf("%s: %zu draws (%zu with specular), %zu triangles, %d later passes, %zu ops\n", at.code,
-                            frame.draws.size(), specular, triangles, frame.laterPasses, frame.ops.size());
+                size_t mipmapped = 0;
+                for (const Draw& d : frame.draws)
+                    mipmapped += d.minFilter != GL_LINEAR && d.minFilter != GL_NEAREST;
+                std::printf("%s: %zu draws (%zu with specular, %zu mip-mapped), %zu triangles, %d later passes, %zu ops\n",
+                            at.code, frame.draws.size(), specular, mipmapped, triangles, frame.laterPasses,
+                            frame.ops.size());
             }
             rig.makeCurrent();
         }
