@@ -1,8 +1,9 @@
 #pragma once
-// The race of the first game scene as plain functions of time, so that tests can check where
-// the cars and the cameras are: six cars running the long straight in two lanes, the player's
-// car among them, cameras cut every six seconds.
+// The race of the first game scene: six cars in their liveries on a closed circuit, the
+// player's car fourth, seen from behind it in the game and from the grid and the trackside in
+// the demo. Where the cars are is a plain function of time (RaceCircuit.h), so tests can check it.
 
+#include "RaceCircuit.h"
 #include "SceneContent.h"
 #include "WriterVUE.h"
 
@@ -14,21 +15,20 @@
 #include <vector>
 
 struct Race {
-    static constexpr double SECONDS = 30;       // length of every keyframe track
+    static constexpr double SECONDS = RaceRun::SECONDS;  // length of every keyframe track
+    static constexpr double GAME_SECONDS = 20;            // the game's pass behind the player's car
+    static constexpr double CPU_SECONDS = 22;             // the CPU test's, on the same path
     static constexpr double CAR_FPS = 20;
     static constexpr double CAMERA_FPS = 10;
-    static constexpr double LANE = 1.8;         // the cars' distance from the road's centre line
     static constexpr int CARS = 6;
-    // Car 0 is the player's; each runs at a steady speed in its lane (3D Studio x along the
-    // road, y across it).
+    // Car 0 is the player's.
     struct Car {
         const char* name;
-        double start, speed, lane;
         G_Color body, stripe;  // its livery
     };
     static const Car cars[CARS];
-    static double x(const Car& car, double seconds) { return car.start + car.speed * seconds; }
-    static double racerX(double seconds) { return x(cars[0], seconds); }
+    // Car k at a time of a race that waits `gridSeconds` on the grid (0: a rolling start).
+    static CarPose pose(int car, double seconds, double gridSeconds);
 };
 
 // Where the race files lie, below the program folder.
