@@ -43,7 +43,7 @@ protected:
 
 TEST_F(GameOnManualClock, ARunClosesAtTheFirstFrameAfterTheScriptsEndOnceTwentyOneFramesAreIn)
 {
-    // Two seconds a frame end the 24-second script after 12 frames; the run waits for 21.
+    // Two seconds a frame end the 20-second script after 10 frames; the run waits for 21.
     game->setFixedFrameDelta(2.0f);
     game->init();
     unsigned steps = 0;

@@ -300,9 +300,12 @@ Run simulate(RaceStart start, double gridSeconds)
             }
             v[car] = wanted > v[car] ? std::min(wanted, v[car] + acceleration(v[car]) * SIM_STEP)
                                      : std::max({wanted, v[car] - BRAKING * 1.5 * SIM_STEP, 0.0});
-            s[car] += v[car] * SIM_STEP;
+            // Never closer than the gap to the car ahead, and never backwards.
+            const double moved = s[car] + v[car] * SIM_STEP;
             if (place > 0)
-                s[car] = std::min(s[car], s[ORDER[static_cast<size_t>(place - 1)]] - RaceRun::MIN_GAP);
+                s[car] = std::max(s[car], std::min(moved, s[ORDER[static_cast<size_t>(place - 1)]] - RaceRun::MIN_GAP));
+            else
+                s[car] = moved;
         }
     }
     return run;
@@ -329,7 +332,7 @@ double smoothstep(double x)
 void RaceRun::gridSlot(int car, double& s, double& lateral)
 {
     const auto place = static_cast<int>(std::find(ORDER.begin(), ORDER.end(), car) - ORDER.begin());
-    s = -6.0 - 8.0 * place;
+    s = -6.0 - 10.0 * place;
     lateral = place % 2 ? -2.6 : 2.6;
 }
 
