@@ -179,7 +179,7 @@ SceneModel circuitModel()
 {
     SceneModel model;
     model.materials = {{"tarmac", "tarmac.jpg"}, {"kerb", "kerbs.pcx"}, {"gravel", "gravel.jpg"}, {"tyres", "tyrewall.tga"},
-                       {"armco", "armco.tga"},   {"boards", "boards.tga"}, {"paint", "paint.tga"}};
+                       {"armco", "armco.tga"},   {"boards", "boards.tga"}, {"paint", "lines.tga"}};
     const Circuit& c = Circuit::get();
     const size_t n = c.samples();
     const std::vector<Roadside> sides = roadsides();
@@ -703,7 +703,7 @@ void sceneryPictures(SceneOutput& out, const std::string& folder)
         const bool letters = y > 24 && y < 40 && px > 2 && px < 14 && ((px + y / 4 + panel) % 3) != 0;
         return letters ? G_Color(250, 250, 250) : colours[panel];
     })));
-    out.add(textures, "paint.tga", tga(noisy(16, 5, 235, 235, 232, 12)));
+    out.add(textures, "lines.tga", tga(noisy(16, 5, 235, 235, 232, 12)));
     out.add(textures, "concrete.jpg", writeJpeg(noisy(64, 31, 150, 148, 142, 26), 85));
     out.add(textures, "roof.tga", tga(noisy(32, 37, 110, 112, 118, 16)));
     out.add(textures, "garage.tga", tga(picture(64, [](unsigned x, unsigned y) {
