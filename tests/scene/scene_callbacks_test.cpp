@@ -8,6 +8,10 @@
 #include <qe_core/P_Material.h>
 #include <qe_core/P_Mesh.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
 using namespace KF;
 
 namespace {
@@ -39,6 +43,31 @@ TEST(SceneFog, VerticesFogByDistanceFromTheCamera)
     fog.execute(0, 5, pipeline);
     for (float value : pipeline.fogs)
         EXPECT_EQ(value, 0.0f);
+}
+
+// A range fogs its groups of four four at a time: each vertex as it fogs alone, bit for bit.
+TEST(SceneFog, ARangeFogsAsItsVerticesOneByOne)
+{
+    P_Mesh object;
+    object.setPosition(1.5f, -2, 10);
+    P_Camera camera;
+    FogObject fog;
+    fog.m_object = &object;
+    fog.m_camera = &camera;
+    fog.farPlane = 300.0f;
+    fog.fogStart = 12.0f;
+    std::vector<Vec3> positions;
+    for (int i = 0; i < 23; ++i)
+        positions.push_back({std::sin(i * 1.7f) * 40.0f, std::cos(i * 0.3f) * 90.0f, i * 13.0f - 20.0f});
+    positions[5] = Vec3(-1.5f, 2.0f, -10.0f);  // at the camera
+    VertexPipeline whole(positions), single(positions);
+    fog.execute(0, 23, whole);
+    for (int i = 0; i < 23; ++i)
+        fog.execute(i, i + 1, single);
+    for (size_t i = 0; i < positions.size(); ++i)
+        EXPECT_EQ(std::bit_cast<uint32_t>(whole.fogs[i]), std::bit_cast<uint32_t>(single.fogs[i])) << i;
+    EXPECT_EQ(fog.fog, single.fogs.back());
+    EXPECT_EQ(whole.fogs[5], 0.0f);
 }
 
 TEST_F(KeyframeFixture, ForcedTrilinearMaterialsFollowTheLayerFlags)

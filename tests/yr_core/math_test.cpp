@@ -1,3 +1,4 @@
+#include "yr_core/M_FastSqrt4.h"
 #include "yr_core/M_LUTInverseSqrt.h"
 #include "yr_core/M_Matrix.h"
 #include "yr_core/M_Plane3Template.h"
@@ -13,6 +14,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <vector>
 
 using V3 = M_Vector3Template<float>;
 using M3 = M_Matrix3Template<float>;
@@ -89,6 +91,25 @@ TEST(MathDistance, WithinATenthOfAPercentFromMicroToMega)
     RecordProperty("worstRelativeError", std::to_string(worst));
     std::printf("fast distance worst relative error: %.3g\n", worst);
     EXPECT_LT(worst, 1e-3);
+}
+
+// Four lanes give the one-lane root bit for bit: both exponent parities, every table bucket,
+// zero, negatives, infinity and not-a-number.
+TEST(MathDistance, FourLanesGiveTheOneLaneRootBitForBit)
+{
+    std::vector<float> values = {0.0f, -0.0f, -4.0f, std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (uint32_t w = 0x00800000u; w < 0x7F800000u; w += 0x3001u)
+        values.push_back(std::bit_cast<float>(w));
+    while (values.size() % 4 != 0)
+        values.push_back(1.0f);
+    for (size_t i = 0; i < values.size(); i += 4) {
+        alignas(16) float roots[4];
+        _mm_store_ps(roots, M_fastSqrt4(_mm_loadu_ps(&values[i])));
+        for (size_t k = 0; k < 4; ++k)
+            ASSERT_EQ(std::bit_cast<uint32_t>(roots[k]), std::bit_cast<uint32_t>(M_fastSqrt(values[i + k])))
+                << values[i + k];
+    }
 }
 
 TEST(MathMatrix3, IdentityRotationAndProducts)

@@ -14,6 +14,23 @@ P_BasePipeline::~P_BasePipeline()
     releaseVisiblePolygons();
 }
 
+void P_BasePipeline::getVertexPositions(int first, int end, float* x, float* y, float* z)
+{
+    for (int i = first; i < end; ++i) {
+        M_Vector3Template<float> p;
+        getVertexPosition(p, i);
+        x[i - first] = p.x;
+        y[i - first] = p.y;
+        z[i - first] = p.z;
+    }
+}
+
+void P_BasePipeline::setVertexFogs(int first, int end, const float* fog)
+{
+    for (int i = first; i < end; ++i)
+        setVertexFog(i, fog[i - first]);
+}
+
 void P_BasePipeline::releaseVisiblePolygons()
 {
     if (m_visible)

@@ -50,6 +50,19 @@ public:
     void setVertexSpecular(int i, const M_Vector3Template<float>& v) override { setTriple(i, SPECULAR_RED, v); }
     void setVertexAlpha(int i, float alpha) override { *field(i, ALPHA) = alpha; }
     void setVertexFog(int i, float fog) override { *field(i, FOG) = fog; }
+    void getVertexPositions(int first, int end, float* x, float* y, float* z) override
+    {
+        for (int i = first; i < end; ++i) {
+            x[i - first] = *field(i, X);
+            y[i - first] = *field(i, X + 1);
+            z[i - first] = *field(i, X + 2);
+        }
+    }
+    void setVertexFogs(int first, int end, const float* fog) override
+    {
+        for (int i = first; i < end; ++i)
+            *field(i, FOG) = fog[i - first];
+    }
 
 protected:
     using Base::Base;

@@ -56,6 +56,9 @@ public:
                                       unsigned flags) override;
     void lightFastSpot(const P_CPUDriver::FastSpotLightData* data, unsigned flags) override;
     int round() override;  // 0
+    // A whole block as rows.
+    void getVertexPositions(int first, int end, float* x, float* y, float* z) override;
+    void setVertexFogs(int first, int end, const float* fog) override;
 
     // ---- P_SinglePassPipeline ----
     // Plane distance strictly above 0, computed for every polygon.

@@ -108,6 +108,26 @@ int P_SIMDSinglePassPipeline::round()
     return 0;
 }
 
+void P_SIMDSinglePassPipeline::getVertexPositions(int first, int end, float* x, float* y, float* z)
+{
+    if (first != 0 || end != LANES) {
+        P_FieldAccessPipeline::getVertexPositions(first, end, x, y, z);
+        return;
+    }
+    _mm_storeu_ps(x, load(X));
+    _mm_storeu_ps(y, load(Y));
+    _mm_storeu_ps(z, load(Z));
+}
+
+void P_SIMDSinglePassPipeline::setVertexFogs(int first, int end, const float* fog)
+{
+    if (first != 0 || end != LANES) {
+        P_FieldAccessPipeline::setVertexFogs(first, end, fog);
+        return;
+    }
+    store(FOG, _mm_loadu_ps(fog));
+}
+
 // ---- Light tables ----
 
 void P_SIMDSinglePassPipeline::resetLights()

@@ -59,6 +59,11 @@ public:
     virtual void setVertexSpecular(int i, const M_Vector3Template<float>& v) = 0;
     virtual void setVertexAlpha(int i, float alpha) = 0;
     virtual void setVertexFog(int i, float fog) = 0;
+    // The positions of vertices [first, end) into x, y and z, and their fog values from fog: one
+    // call for a range, for hooks that work whole ranges (a four-lane block costs two calls
+    // instead of eight). By default the per-vertex accessors.
+    virtual void getVertexPositions(int first, int end, float* x, float* y, float* z);
+    virtual void setVertexFogs(int first, int end, const float* fog);
     virtual void prepareMaterialDirectionalLight(P_CPUDriver::DirectionalLightData* data, P_Material* material,
                                                  unsigned flags) = 0;
     virtual void lightDirectional(const P_CPUDriver::DirectionalLightData* data, unsigned flags) = 0;
