@@ -172,6 +172,10 @@ void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
     m_polygonStarts.push_back(static_cast<uint32_t>(at));
     // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
     uint32_t* out = m_indices.data() + at;
+    uint32_t largest = m_largestCorner;
+    for (int i = 0; i < n; ++i)
+        largest = std::max(largest, static_cast<uint32_t>(corners[i]));
+    m_largestCorner = largest;
     for (int i = 1; i + 1 < n; ++i) {
         *out++ = static_cast<uint32_t>(corners[0]);
         *out++ = static_cast<uint32_t>(corners[i]);
@@ -184,6 +188,15 @@ void P_ExecuteBuffer::settlePolygons()
     // A corner that names no vertex the run has written would draw whatever the buffer held there.
     const auto written = static_cast<uint32_t>(m_runVertices);
     const auto first = static_cast<uint32_t>(m_runFirst);
+    if (m_largestCorner < written) {
+        // Every polygon is drawn: the run's numbers only move to the slot's.
+        if (first != 0)
+            for (uint32_t& index : m_indices)
+                index += first;
+        m_polygonStarts.clear();
+        m_largestCorner = 0;
+        return;
+    }
     size_t kept = 0;
     for (size_t p = 0; p < m_polygonStarts.size(); ++p) {
         const size_t from = m_polygonStarts[p];
@@ -199,6 +212,7 @@ void P_ExecuteBuffer::settlePolygons()
     }
     m_indices.resize(kept);
     m_polygonStarts.clear();
+    m_largestCorner = 0;
 }
 
 void P_ExecuteBuffer::refusePending()
@@ -207,6 +221,7 @@ void P_ExecuteBuffer::refusePending()
     m_refused += static_cast<int>(m_polygonStarts.size());
     m_polygonStarts.clear();
     m_indices.clear();
+    m_largestCorner = 0;
 }
 
 void P_ExecuteBuffer::reportRefused()

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class P_Camera;
@@ -133,8 +135,27 @@ private:
 
     std::vector<Slot> m_slots;
     int m_currentSlot = 0;
-    std::vector<uint32_t> m_indices;
+    // Grown without zeroing: appendPolygon writes every entry it adds.
+    template <class T>
+    struct UninitialisedAllocator : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = UninitialisedAllocator<U>;
+        };
+        template <class U>
+        void construct(U* p)
+        {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... Args>
+        void construct(U* p, Args&&... args)
+        {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    };
+    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> m_indices;
     std::vector<uint32_t> m_polygonStarts;  // of the run's polygons in m_indices, until settled
+    uint32_t m_largestCorner = 0;           // of the polygons not yet settled
     bool m_allocated = false;
     P_Material* m_material = nullptr;
     P_MeshRenderer* m_renderer = nullptr;
