@@ -123,12 +123,26 @@ private:
     // Asks the buffer for room for `count` more device vertices and takes the write pointers.
     void reserve(int count);
     void growQueues(int slots);
-    bool facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, bool& previousTested,
-                     bool& previousFaces) const;
+    bool facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, const M_Vector3Template<float>& camera,
+                     bool& previousTested, bool& previousFaces) const;
 
     // Block loop.
-    void loadRows(int first, const float* const (&lanes)[LANES]);
-    void loadPositions(const int* engineIndices);
+    // Rows `first` to first + 2 from the three floats at each lane's address, as whole rows: the
+    // fourth word each load takes along (outcode or stamp) drops out of the transposition.
+    void loadRows(int first, const float* const (&lanes)[LANES])
+    {
+        __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]);
+        __m128 c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        store(first, a);
+        store(first + 1, b);
+        store(first + 2, c);
+    }
+    void loadPositions(const int* e)
+    {
+        const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+        loadRows(X, {&v[e[0]].position.x, &v[e[1]].position.x, &v[e[2]].position.x, &v[e[3]].position.x});
+    }
     void fillBlock(const int* engineIndices);
     void lightBlock();
     void lightDirectionalBlock(const sse_geometry::LightTable<P_CPUDriver::DirectionalLightData,

@@ -67,10 +67,9 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::backfaceCullDualSided(int& v
 
 // Cull mode 0: the stored plane, a distance of 0 kept. 2: the corner normal on the side the
 // reference keeps. Others: no test.
-bool P_SIMDSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, bool& previousTested,
-                                           bool& previousFaces) const
+inline bool P_SIMDSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode,
+                                                  const Vec3& camera, bool& previousTested, bool& previousFaces) const
 {
-    const Vec3& camera = m_driver->getCameraInObjectSpace().translation;
     if (cullMode == 0)
         return !(dot(camera, p.normal) + p.d < 0.0f);
     if (cullMode == 2)
@@ -97,6 +96,9 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
     const bool clip = (m_fillFlags & FILL_OUTCODE) != 0;
     const uint32_t stamp = uint32_t(m_objectStamp) << 16;
+    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
+    // Each engine vertex takes a slot once in a run: room for all of them first.
+    growQueues(m_iQueueEnd + std::min(static_cast<int>(m_vertexBuffer->m_pVertex.size()), SLOT_BUDGET));
     bool previousTested = false;
     bool previousFaces = false;
     P_PolygonBuffer::Polygon* p = *polygons;
@@ -105,7 +107,7 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
             previousTested = false;
             continue;
         }
-        if (!facesCamera(*p, cullMode, previousTested, previousFaces))
+        if (!facesCamera(*p, cullMode, camera, previousTested, previousFaces))
             continue;
         const int corners = p->getCornerCount();
         const int made = clip ? madePerTriangle * std::max(corners - 2, 0) : 0;
@@ -113,8 +115,10 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         if (m_iQueueEnd + m_clipBudget > 0 && m_iQueueEnd + corners + m_clipBudget + made > SLOT_BUDGET)
             break;
         m_clipBudget += made;
-        // All room first: the corner loop then cannot fail half-way through a polygon.
-        growQueues(m_iQueueEnd + corners);
+        // All room first: the corner loop then cannot fail half-way through a polygon. The
+        // queues have room unless corners name vertices the buffer does not hold.
+        if (static_cast<size_t>(m_iQueueEnd + corners + lookAhead) > m_vertexQueue.size())
+            growQueues(m_iQueueEnd + corners);
         size_t cacheNeed = 0;
         for (int k = 0; k < corners; ++k)
             cacheNeed = std::max(cacheNeed, static_cast<size_t>(p->vertices[k]) + 1);
@@ -129,7 +133,7 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
             m_queuedCorners[static_cast<size_t>(m_queuedCornerEnd)] = static_cast<int>(p->flags);
             local = m_queuedCorners.data() + m_queuedCornerEnd + 1;
         } else {
-            m_corners.resize(static_cast<size_t>(corners));
+            growTo(m_corners, static_cast<size_t>(corners));
             local = m_corners.data();
         }
         for (int k = 0; k < corners; ++k) {
@@ -174,24 +178,6 @@ void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteB
 void P_SIMDSinglePassPipeline::reserve(int count)
 {
     m_buffer->beginSinglePassPolygon(count, m_ppWritePointers, m_iTexCoordCount);
-}
-
-// Rows `first` to first + 2 from the three floats at each lane's address, as whole rows: the
-// fourth word each load takes along (outcode or stamp) drops out of the transposition.
-void P_SIMDSinglePassPipeline::loadRows(int first, const float* const (&lanes)[LANES])
-{
-    __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]);
-    __m128 c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
-    _MM_TRANSPOSE4_PS(a, b, c, d);
-    store(first, a);
-    store(first + 1, b);
-    store(first + 2, c);
-}
-
-void P_SIMDSinglePassPipeline::loadPositions(const int* e)
-{
-    const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
-    loadRows(X, {&v[e[0]].position.x, &v[e[1]].position.x, &v[e[2]].position.x, &v[e[3]].position.x});
 }
 
 void P_SIMDSinglePassPipeline::fillBlock(const int* e)
