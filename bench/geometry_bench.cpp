@@ -11,8 +11,7 @@
 // plug-in computes on the emulated unit, so its figures measure the emulation, not a K6.
 
 #include "CpuTestScene.h"
-#include "DeviceOutput.h"
-#include "ReferenceMath.h"
+#include "GeometryPlainStages.h"
 
 #include "qe_core/P_CPUDriver.h"
 #include "qe_core/P_DeviceVertex.h"
@@ -59,7 +58,7 @@ struct Fixture {
     std::vector<P_VertexBuffer::UV> uv = std::vector<P_VertexBuffer::UV>(kVertices);
     std::vector<int> out = std::vector<int>(kVertices);
     P_Material material;
-    P_CPUDriver::PointLightData light{};
+    P_CPUDriver::PointLightData light = GeometryPlainStages::benchLight();
 
     explicit Fixture(R_CPUDriver::CPUID driverId) : id(driverId)
     {
@@ -69,14 +68,6 @@ struct Fixture {
             vertices[size_t(i)].normal = Vec3(std::sin(a), std::cos(a), 0.0f);
             uv[size_t(i)] = P_VertexBuffer::UV(a, 1.0f - a);
         }
-        for (float* c : {light.color, light.materialColor})
-            c[0] = c[1] = c[2] = c[3] = 255.0f;
-        light.brightness = 1.0f;
-        light.exponent = 16.0f;
-        light.position[2] = 5.0f;
-        light.falloffSquared = 1e6f;
-        light.hotspotSquared = 100.0f;
-        light.falloffReciprocal = 1.0f / (1e6f - 100.0f);
         P_MaterialInfo& info = material.getMaterialInfo();
         info.passCount = 1;
         info.passes[0].usage = P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_SPECULAR;
@@ -85,26 +76,25 @@ struct Fixture {
         info.passes[0].texCoordCount = 1;
     }
 
-    // The driver bound again with this bench's view (the scene's frames leave theirs).
+    // The driver bound again with the benches' view (the scene's frames leave theirs).
     void bind()
     {
         bound(id);
-        const Vec3 normals[6] = {{0, 0, -1}, {0, 0, 1}, {-1, 0, -320}, {1, 0, -320}, {0, 1, -240}, {0, -1, -240}};
-        const float d[6] = {1, -1000, 0, 0, 0, 0};
+        const GeometryPlainStages::View view = GeometryPlainStages::benchView();
         for (M_Vector3Array* n : {&driver.getObjectPlaneNormal(), &driver.getViewPlaneNormal()})
             n->setSize(6);
         for (M_ScalarArray* s : {&driver.getObjectPlaneD(), &driver.getViewPlaneD()})
             s->setSize(6);
         for (int j = 0; j < 6; ++j) {
-            driver.getObjectPlaneNormal().set(j, normals[j]);
-            driver.getViewPlaneNormal().set(j, normals[j]);
-            driver.getObjectPlaneD().set(j, d[j]);
-            driver.getViewPlaneD().set(j, d[j]);
+            driver.getObjectPlaneNormal().set(j, view.planeNormals[j]);
+            driver.getViewPlaneNormal().set(j, view.planeNormals[j]);
+            driver.getObjectPlaneD().set(j, view.planeD[j]);
+            driver.getViewPlaneD().set(j, view.planeD[j]);
         }
         driver.setCameraInObjectSpace(Matrix());
-        driver.setObjectToViewMatrix(Matrix(500, 0, 0, 0, 500, 0, 0, 0, 1, 0, 0, 0));
-        driver.setCenterPoint({320, 240});
-        driver.setDepthConstants(1.001f, 1.001f);
+        driver.setObjectToViewMatrix(view.objectToView);
+        driver.setCenterPoint({view.screen.centreX, view.screen.centreY});
+        driver.setDepthConstants(view.screen.zg, view.screen.zh);
     }
 
     // A fresh batch of every vertex, in object space.
@@ -174,39 +164,19 @@ void BM_K63D_TransformAndOutcode(benchmark::State& state)
     transformAndOutcode(state, k6Fixture());
 }
 
+// The plain loops over the same vertices, view and light.
+GeometryPlainStages& plainStages()
+{
+    static GeometryPlainStages stages(kVertices, GeometryPlainStages::benchView(), GeometryPlainStages::benchLight());
+    return stages;
+}
+
 void BM_TransformAndOutcode_PlainLoop(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    std::vector<Vec3> positions(kVertices), view(kVertices);
-    std::vector<unsigned> codes(kVertices);
-    for (int i = 0; i < kVertices; ++i)
-        positions[size_t(i)] = f.vertices[size_t(i)].position;
-    const Matrix& m = f.driver.getObjectToViewMatrix();
-    Vec3 n[6];
-    float d[6];
-    for (int j = 0; j < 6; ++j) {
-        n[j] = f.driver.getObjectPlaneNormal().get(j);
-        d[j] = f.driver.getObjectPlaneD().get(j);
-    }
+    GeometryPlainStages& stages = plainStages();
     for (auto _ : state) {
-        unsigned andCode = 0xFFFFFFFFu, orCode = 0;
-        for (int i = 0; i < kVertices; ++i) {
-            const Vec3 p = positions[size_t(i)];
-            unsigned code = 0;
-            for (int j = 0; j < 6; ++j) {
-                const float distance = float(double(n[j].x) * p.x + double(n[j].z) * p.z + double(n[j].y) * p.y + double(d[j]));
-                if (geometry_common::signClear(distance))
-                    code |= 1u << j;
-            }
-            codes[size_t(i)] = code;
-            andCode &= code;
-            orCode |= code;
-            view[size_t(i)] = geometry_common::transformAsPoint(p, m);
-        }
-        benchmark::DoNotOptimize(andCode);
-        benchmark::DoNotOptimize(orCode);
-        benchmark::DoNotOptimize(codes.data());
-        benchmark::DoNotOptimize(view.data());
+        stages.transformAndOutcode();
+        benchmark::ClobberMemory();
     }
     perVertex(state);
 }
@@ -238,46 +208,10 @@ void BM_K63D_PointLight(benchmark::State& state)
 
 void BM_PointLight_PlainLoop(benchmark::State& state)
 {
-    using namespace geometry_common;
-    Fixture& f = fixture();
-    const P_CPUDriver::PointLightData& light = f.light;
-    std::vector<Vec3> positions(kVertices), normals(kVertices), diffuse(kVertices), specular(kVertices);
-    for (int i = 0; i < kVertices; ++i) {
-        positions[size_t(i)] = f.vertices[size_t(i)].position;
-        normals[size_t(i)] = f.vertices[size_t(i)].normal;
-    }
-    const Vec3 q(light.position[0], light.position[1], light.position[2]);
-    const Vec3 colour(light.color[0], light.color[1], light.color[2]);
-    const Vec3 materialColour(light.materialColor[0], light.materialColor[1], light.materialColor[2]);
-    const Vec3 camera = f.driver.getCameraInObjectSpace().translation;
+    GeometryPlainStages& stages = plainStages();
     for (auto _ : state) {
-        for (int i = 0; i < kVertices; ++i) {
-            const Vec3 p = positions[size_t(i)], n = normals[size_t(i)];
-            const Vec3 D = q - p;
-            const float d2 = dot(D, D);
-            if (d2 >= light.falloffSquared)
-                continue;
-            const float a = d2 <= light.hotspotSquared ? 1.0f : 1.0f - (d2 - light.hotspotSquared) * light.falloffReciprocal;
-            const float t = dot(D, n);
-            if (t > 0.0f) {
-                const float k = clamp1(rsqrtLUT(d2) * t * light.brightness * a);
-                Vec3& o = diffuse[size_t(i)];
-                o.x += k * colour.x;
-                o.y += k * colour.y;
-                o.z += k * colour.z;
-            }
-            const Vec3 H = (unitLUT(camera - p) * lengthN(d2) + D) * 0.5f;
-            const float h = dot(H, n);
-            if (h > 0.0f) {
-                const float k = clamp1(specularFactor(h * rsqrtLUT(dot(H, H)), light.exponent, a) * light.brightness);
-                Vec3& o = specular[size_t(i)];
-                o.x += k * materialColour.x;
-                o.y += k * materialColour.y;
-                o.z += k * materialColour.z;
-            }
-        }
-        benchmark::DoNotOptimize(diffuse.data());
-        benchmark::DoNotOptimize(specular.data());
+        stages.pointLight();
+        benchmark::ClobberMemory();
     }
     perVertex(state);
 }
@@ -310,39 +244,14 @@ void BM_K63D_Conversion(benchmark::State& state)
     conversion(state, k6Fixture());
 }
 
-// The device word of a colour variable that sets the colour (held to [0, 255]) and an alpha
-// variable without terms.
-float clamp255(float v)
-{
-    return v > 255.0f ? 255.0f : (v >= 0.0f ? v : 0.0f);
-}
-
-uint32_t wordOf(const Vec3& c)
-{
-    return P_DeviceVertex::colorWord(clamp255(c.x), clamp255(c.y), clamp255(c.z), 0.0f);
-}
-
 void BM_Conversion_PlainLoop(benchmark::State& state)
 {
-    Fixture& f = fixture();
-    f.fill();
-    f.mp.rotation();
-    std::vector<Vec3> view(kVertices), diffuse(kVertices, Vec3(20, 20, 20)), specular(kVertices);
-    for (int i = 0; i < kVertices; ++i)
-        view[size_t(i)] =
-            geometry_common::transformAsPoint(f.vertices[size_t(i)].position, f.driver.getObjectToViewMatrix());
-    const geometry_common::ScreenMapping screen = geometry_common::screenMappingOf(f.driver);
-    std::vector<float> device(size_t(kVertices) * 10);
+    GeometryPlainStages& stages = plainStages();
+    stages.transformAndOutcode();
+    stages.startColours();
     for (auto _ : state) {
-        float* o = device.data();
-        for (int i = 0; i < kVertices; ++i, o += 10) {
-            screen.project(view[size_t(i)], o);
-            P_DeviceVertex::setColorWord(o, P_DeviceVertex::DIFFUSE, wordOf(diffuse[size_t(i)]));
-            P_DeviceVertex::setColorWord(o, P_DeviceVertex::SPECULAR, wordOf(specular[size_t(i)]));
-            o[P_DeviceVertex::u(0)] = f.uv[size_t(i)].u;
-            o[P_DeviceVertex::v(0)] = f.uv[size_t(i)].v;
-        }
-        benchmark::DoNotOptimize(device.data());
+        stages.conversion();
+        benchmark::ClobberMemory();
     }
     perVertex(state);
 }
