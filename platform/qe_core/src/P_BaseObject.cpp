@@ -104,20 +104,6 @@ void P_BaseObject::calculateObjectToWorldMatrix()
     m_flags |= FLAG_MATRIX_CURRENT;
 }
 
-const P_BaseObject::Matrix& P_BaseObject::getObjectToWorldMatrix()
-{
-    if (!isMatrixCurrent())
-        calculateObjectToWorldMatrix();
-    return m_objectToWorld;
-}
-
-const P_BaseObject::Matrix& P_BaseObject::getWorldToObjectMatrix()
-{
-    if (!isMatrixCurrent())
-        calculateObjectToWorldMatrix();
-    return m_worldToObject;
-}
-
 void P_BaseObject::setDrawn(bool drawn)
 {
     m_flags = drawn ? (m_flags | FLAG_DRAWN) : (m_flags & ~FLAG_DRAWN);

@@ -81,37 +81,40 @@ void FogObject::execute(int first, int end, P_BasePipeline& pipeline)
     // infinite, and 0 times it not a number).
     const float range = farPlane - fogStart;
     scale = range > 0.0f ? 255.0f / range : 0.0f;
-    const auto fogAt = [&](float d) { return range > 0.0f ? std::max(std::min(d - fogStart, range), 0.0f) * scale : 0.0f; };
     // Whole groups of four through the range accessors (a four-lane block is one call each way),
-    // four distances at once; a vertex left over (the scalar pipeline's vertex in flight) alone.
-    constexpr int CHUNK = 8;
-    float x[CHUNK], y[CHUNK], z[CHUNK], fogs[CHUNK];
-    const __m128 eyeX = _mm_set1_ps(cameraInObject.x), eyeY = _mm_set1_ps(cameraInObject.y),
-                 eyeZ = _mm_set1_ps(cameraInObject.z);
-    for (int from = first; from < end;) {
-        const int n = std::min(CHUNK, (end - from) & ~3);
-        if (n == 0) {
-            pipeline.getVertexPosition(vertexPosition, from);
-            fog = fogAt(M_Vector3Template<float>::distance(vertexPosition, cameraInObject));
-            pipeline.setVertexFog(from++, fog);
-            continue;
+    // four distances at once; vertices left over (the scalar pipeline's vertex in flight) alone.
+    int i = first;
+    if (end - first >= 4) {
+        constexpr int CHUNK = 8;
+        float x[CHUNK], y[CHUNK], z[CHUNK], fogs[CHUNK];
+        const __m128 eyeX = _mm_set1_ps(cameraInObject.x), eyeY = _mm_set1_ps(cameraInObject.y),
+                     eyeZ = _mm_set1_ps(cameraInObject.z);
+        while (end - i >= 4) {
+            const int n = std::min(CHUNK, (end - i) & ~3);
+            pipeline.getVertexPositions(i, i + n, x, y, z);
+            for (int k = 0; k < n; k += 4) {
+                const __m128 dx = _mm_sub_ps(eyeX, _mm_loadu_ps(x + k)), dy = _mm_sub_ps(eyeY, _mm_loadu_ps(y + k)),
+                             dz = _mm_sub_ps(eyeZ, _mm_loadu_ps(z + k));
+                // Summed z first, as the distance of two vectors.
+                const __m128 d = M_fastSqrt4(
+                    _mm_add_ps(_mm_add_ps(_mm_mul_ps(dz, dz), _mm_mul_ps(dy, dy)), _mm_mul_ps(dx, dx)));
+                // std::min and std::max keep their first operand when a comparison fails (not a
+                // number).
+                const __m128 held = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(range),
+                                                                            _mm_sub_ps(d, _mm_set1_ps(fogStart))));
+                _mm_storeu_ps(fogs + k, range > 0.0f ? _mm_mul_ps(held, _mm_set1_ps(scale)) : _mm_setzero_ps());
+            }
+            pipeline.setVertexFogs(i, i + n, fogs);
+            i += n;
+            vertexPosition = M_Vector3Template<float>(x[n - 1], y[n - 1], z[n - 1]);
+            fog = fogs[n - 1];
         }
-        pipeline.getVertexPositions(from, from + n, x, y, z);
-        for (int k = 0; k < n; k += 4) {
-            const __m128 dx = _mm_sub_ps(eyeX, _mm_loadu_ps(x + k)), dy = _mm_sub_ps(eyeY, _mm_loadu_ps(y + k)),
-                         dz = _mm_sub_ps(eyeZ, _mm_loadu_ps(z + k));
-            // Summed z first, as the distance of two vectors.
-            const __m128 d = M_fastSqrt4(
-                _mm_add_ps(_mm_add_ps(_mm_mul_ps(dz, dz), _mm_mul_ps(dy, dy)), _mm_mul_ps(dx, dx)));
-            // std::min and std::max keep their first operand when a comparison fails (not a number).
-            const __m128 held = _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(_mm_set1_ps(range),
-                                                                        _mm_sub_ps(d, _mm_set1_ps(fogStart))));
-            _mm_storeu_ps(fogs + k, range > 0.0f ? _mm_mul_ps(held, _mm_set1_ps(scale)) : _mm_setzero_ps());
-        }
-        pipeline.setVertexFogs(from, from + n, fogs);
-        from += n;
-        vertexPosition = M_Vector3Template<float>(x[n - 1], y[n - 1], z[n - 1]);
-        fog = fogs[n - 1];
+    }
+    for (; i < end; ++i) {
+        pipeline.getVertexPosition(vertexPosition, i);
+        const float d = M_Vector3Template<float>::distance(vertexPosition, cameraInObject);
+        fog = range > 0.0f ? std::max(std::min(d - fogStart, range), 0.0f) * scale : 0.0f;
+        pipeline.setVertexFog(i, fog);
     }
 }
 

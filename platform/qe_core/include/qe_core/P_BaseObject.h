@@ -66,9 +66,20 @@ public:
     // first) and sets FLAG_MATRIX_CURRENT.
     void calculateObjectToWorldMatrix();
     bool isMatrixCurrent() const { return (m_flags & FLAG_MATRIX_CURRENT) != 0; }
-    // Both bring the matrices up to date when they are stale.
-    const Matrix& getObjectToWorldMatrix();
-    const Matrix& getWorldToObjectMatrix();
+    // Both bring the matrices up to date when they are stale. Inline: per-vertex hooks ask for
+    // them per vertex.
+    const Matrix& getObjectToWorldMatrix()
+    {
+        if (!isMatrixCurrent())
+            calculateObjectToWorldMatrix();
+        return m_objectToWorld;
+    }
+    const Matrix& getWorldToObjectMatrix()
+    {
+        if (!isMatrixCurrent())
+            calculateObjectToWorldMatrix();
+        return m_worldToObject;
+    }
 
     uint32_t getFlags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
