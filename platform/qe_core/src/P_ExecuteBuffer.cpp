@@ -59,6 +59,15 @@ RunCapture g_capture;
 
 P_ExecuteBuffer::~P_ExecuteBuffer() = default;
 
+void P_ExecuteBuffer::IndexList::grow(size_t need)
+{
+    const size_t capacity = std::max({need, 2 * m_capacity, size_t(kMinimumCapacity)});
+    std::unique_ptr<uint32_t[]> grown(new uint32_t[capacity]);
+    std::copy(m_data.get(), m_data.get() + m_size, grown.get());
+    m_data = std::move(grown);
+    m_capacity = capacity;
+}
+
 void P_ExecuteBuffer::setSortMethod(int method)
 {
     g_sortMethod = method;
@@ -168,10 +177,9 @@ void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
     if (m_polygonStarts.size() == m_polygonStarts.capacity())
         m_polygonStarts.reserve(std::max<size_t>(64, 2 * m_polygonStarts.capacity()));
     const size_t at = m_indices.size();
-    m_indices.resize(at + 3 * static_cast<size_t>(n - 2));
+    uint32_t* out = m_indices.append(3 * static_cast<size_t>(n - 2));
     m_polygonStarts.push_back(static_cast<uint32_t>(at));
     // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
-    uint32_t* out = m_indices.data() + at;
     uint32_t largest = m_largestCorner;
     for (int i = 0; i < n; ++i)
         largest = std::max(largest, static_cast<uint32_t>(corners[i]));
@@ -201,16 +209,16 @@ void P_ExecuteBuffer::settlePolygons()
     for (size_t p = 0; p < m_polygonStarts.size(); ++p) {
         const size_t from = m_polygonStarts[p];
         const size_t to = p + 1 < m_polygonStarts.size() ? m_polygonStarts[p + 1] : m_indices.size();
-        if (!std::all_of(m_indices.begin() + long(from), m_indices.begin() + long(to),
+        if (!std::all_of(m_indices.begin() + from, m_indices.begin() + to,
                          [written](uint32_t corner) { return corner < written; })) {
             ++m_refusedInRun;
             ++m_refused;
             continue;
         }
         for (size_t i = from; i < to; ++i)
-            m_indices[kept++] = first + m_indices[i];
+            m_indices.data()[kept++] = first + m_indices.data()[i];
     }
-    m_indices.resize(kept);
+    m_indices.shrink(kept);
     m_polygonStarts.clear();
     m_largestCorner = 0;
 }

@@ -17,7 +17,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class P_Camera;
@@ -135,25 +134,33 @@ private:
 
     std::vector<Slot> m_slots;
     int m_currentSlot = 0;
-    // Grown without zeroing: appendPolygon writes every entry it adds.
-    template <class T>
-    struct UninitialisedAllocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = UninitialisedAllocator<U>;
-        };
-        template <class U>
-        void construct(U* p)
+    // The run's index list, grown by doubling and without zeroing: appendPolygon writes every
+    // entry it adds.
+    class IndexList {
+    public:
+        uint32_t* data() { return m_data.get(); }
+        uint32_t* begin() { return m_data.get(); }
+        uint32_t* end() { return m_data.get() + m_size; }
+        size_t size() const { return m_size; }
+        // n more entries at the end, to be written; a failed allocation changes nothing.
+        uint32_t* append(size_t n)
         {
-            ::new (static_cast<void*>(p)) U;
+            if (m_capacity - m_size < n)
+                grow(m_size + n);
+            uint32_t* at = m_data.get() + m_size;
+            m_size += n;
+            return at;
         }
-        template <class U, class... Args>
-        void construct(U* p, Args&&... args)
-        {
-            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-        }
+        void shrink(size_t size) { m_size = size < m_size ? size : m_size; }
+        void clear() { m_size = 0; }
+
+    private:
+        void grow(size_t need);
+        std::unique_ptr<uint32_t[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
     };
-    std::vector<uint32_t, UninitialisedAllocator<uint32_t>> m_indices;
+    IndexList m_indices;
     std::vector<uint32_t> m_polygonStarts;  // of the run's polygons in m_indices, until settled
     uint32_t m_largestCorner = 0;           // of the polygons not yet settled
     bool m_allocated = false;
