@@ -246,12 +246,13 @@ void P_SIMDSinglePassPipeline::evaluateBlockColour(uint32_t (&out)[4], const P_M
 
 void P_SIMDSinglePassPipeline::writeBlock()
 {
-    const __m128 rhw = rcpN(load(Z));
-    alignas(16) float screen[4][LANES];
-    _mm_store_ps(screen[0], clamp(_mm_add_ps(_mm_mul_ps(load(X), rhw), m_centreX), _mm_setzero_ps(), m_width));
-    _mm_store_ps(screen[1], clamp(_mm_sub_ps(m_centreY, _mm_mul_ps(load(Y), rhw)), _mm_setzero_ps(), m_height));
-    _mm_store_ps(screen[2], _mm_sub_ps(m_zg, _mm_mul_ps(rhw, m_zh)));
-    _mm_store_ps(screen[3], rhw);
+    __m128 rhw = rcpN(load(Z));
+    __m128 x = clamp(_mm_add_ps(_mm_mul_ps(load(X), rhw), m_centreX), _mm_setzero_ps(), m_width);
+    __m128 y = clamp(_mm_sub_ps(m_centreY, _mm_mul_ps(load(Y), rhw)), _mm_setzero_ps(), m_height);
+    __m128 z = _mm_sub_ps(m_zg, _mm_mul_ps(rhw, m_zh));
+    // Rows to lanes: each lane's screen fields as one device vertex's first four floats.
+    _MM_TRANSPOSE4_PS(x, y, z, rhw);
+    const __m128 screen[LANES] = {x, y, z, rhw};
     P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
     const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
     const int stride = P_DeviceVertex::fieldsFor(m_iTexCoordCount);
@@ -266,8 +267,8 @@ void P_SIMDSinglePassPipeline::writeBlock()
             evaluateBlockColour(specular, pass.specular, pass.fog);
         float*& out = m_ppWritePointers[p];
         for (int lane = 0; lane < LANES; ++lane) {
-            const float position[4] = {screen[0][lane], screen[1][lane], screen[2][lane], screen[3][lane]};
-            writeDevicePosition(out, position, pass, m_blockUV[lane], m_iTexCoordCount);
+            _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
+            writeDeviceCoordinates(out, pass, m_blockUV[lane], m_iTexCoordCount);
             if (writesDiffuse)
                 P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
             if (writesSpecular)
