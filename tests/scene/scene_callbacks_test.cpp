@@ -43,17 +43,9 @@ TEST(SceneFog, VerticesFogByDistanceFromTheCamera)
     fog.execute(0, 5, pipeline);
     for (float value : pipeline.fogs)
         EXPECT_EQ(value, 0.0f);
-}
 
-// A range fogs its groups of four four at a time: each vertex as it fogs alone, bit for bit.
-TEST(SceneFog, ARangeFogsAsItsVerticesOneByOne)
-{
-    P_Mesh object;
+    // A range fogs its groups of four four at a time: each vertex as it fogs alone, bit for bit.
     object.setPosition(1.5f, -2, 10);
-    P_Camera camera;
-    FogObject fog;
-    fog.m_object = &object;
-    fog.m_camera = &camera;
     fog.farPlane = 300.0f;
     fog.fogStart = 12.0f;
     std::vector<Vec3> positions;
