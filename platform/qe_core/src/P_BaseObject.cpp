@@ -3,6 +3,7 @@
 #include "qe_core/P_MatrixMath.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 P_BaseObject::P_BaseObject() = default;
@@ -101,6 +102,8 @@ void P_BaseObject::calculateObjectToWorldMatrix()
     const Matrix* containerToWorld = m_container ? m_container->getContainerToWorldMatrix() : nullptr;
     m_objectToWorld = containerToWorld ? P_multiply(scaled, *containerToWorld) : scaled;
     m_worldToObject = P_invert(m_objectToWorld);
+    static std::atomic<uint64_t> calculations{0};
+    m_matrixStamp = calculations.fetch_add(1, std::memory_order_relaxed) + 1;
     m_flags |= FLAG_MATRIX_CURRENT;
 }
 

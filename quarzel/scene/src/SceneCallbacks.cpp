@@ -75,8 +75,13 @@ void FogObject::execute(int first, int end, P_BasePipeline& pipeline)
 {
     if (!m_object || !m_camera)
         return;
-    const M_Vector3Template<float> eye = m_camera->getObjectToWorldMatrix().translation;
-    cameraInObject = transformPoint(eye, m_object->getWorldToObjectMatrix());
+    const M_Matrix4x3Template<float>& cameraToWorld = m_camera->getObjectToWorldMatrix();
+    const M_Matrix4x3Template<float>& worldToObject = m_object->getWorldToObjectMatrix();
+    if (m_object->getMatrixStamp() != m_objectStamp || m_camera->getMatrixStamp() != m_cameraStamp) {
+        cameraInObject = transformPoint(cameraToWorld.translation, worldToObject);
+        m_objectStamp = m_object->getMatrixStamp();
+        m_cameraStamp = m_camera->getMatrixStamp();
+    }
     // With fog starting at or beyond the far plane nothing is fogged (the scale would be
     // infinite, and 0 times it not a number).
     const float range = farPlane - fogStart;

@@ -81,6 +81,10 @@ public:
         return m_worldToObject;
     }
 
+    // Changes whenever the matrices are calculated, and no two calculations of any objects give
+    // the same stamp: what was derived from them holds while the stamp stays.
+    uint64_t getMatrixStamp() const { return m_matrixStamp; }
+
     uint32_t getFlags() const { return m_flags; }
     void setFlags(uint32_t flags) { m_flags = flags; }
     bool isDrawn() const { return (m_flags & FLAG_DRAWN) != 0; }
@@ -104,4 +108,5 @@ private:
     uint32_t m_flags = FLAG_DRAWN;
     Matrix m_objectToWorld;
     Matrix m_worldToObject;
+    uint64_t m_matrixStamp = 0;
 };

@@ -40,6 +40,12 @@ public:
     M_Vector3Template<float> cameraInObject;
 
     void execute(int first, int end, P_BasePipeline& pipeline) override;
+
+private:
+    // The matrix stamps cameraInObject was taken at: the hook runs per block or per vertex, the
+    // camera and the object move per frame.
+    uint64_t m_objectStamp = 0;
+    uint64_t m_cameraStamp = 0;
 };
 
 KFMapCallback& sceneMapCallback();
