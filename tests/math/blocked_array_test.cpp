@@ -92,6 +92,13 @@ TEST_F(BlockedArrayTest, ResizingAfterADriverSwitchKeepsTheVectors)
     EXPECT_EQ(array.getCurrentSize(), 9);
     EXPECT_TRUE(array.get(5) == V3(5, 15, 25));
     EXPECT_TRUE(array.get(8) == V3(0, 0, 0));
+    // The same size and layout again keeps the storage; padding a driver wrote is zero again.
+    const float* storage = array.getMemory();
+    array.getMemory()[25] = 7.0f;  // vector 9's x: padding in block 2
+    array.setSize(9);
+    EXPECT_EQ(array.getMemory(), storage);
+    EXPECT_EQ(array.getMemory()[25], 0.0f);
+    EXPECT_TRUE(array.get(5) == V3(5, 15, 25));
     array.setSize(2);
     EXPECT_TRUE(array.get(1) == V3(1, 11, 21));
     EXPECT_EQ(array.getFloatCount(), 12);

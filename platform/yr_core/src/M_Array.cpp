@@ -98,6 +98,14 @@ void M_FloatArray::swap(M_FloatArray& other) noexcept
 void M_FloatArray::setSize(int size)
 {
     const Layout layout = activeLayout();
+    if (size == m_size && layout.granularity == m_granularity && layout.alignment == m_alignment) {
+        // Laid out so already (the engine sizes its plane arrays per object): only the padding
+        // returns to the zeros a new layout has.
+        for (int k = size; k < m_floats / m_components; ++k)
+            for (int c = 0; c < m_components; ++c)
+                m_memory[floatIndex(k, c)] = 0.0f;
+        return;
+    }
     const int floats = paddedFloats(size, m_components, layout.granularity);
     void* block = nullptr;
     float* memory = nullptr;
