@@ -103,6 +103,16 @@ void P_ExecuteBuffer::deallocate()
     m_allocated = false;
 }
 
+void P_ExecuteBuffer::reserveSlot(int passes, int vertices)
+{
+    allocate();
+    Slot& slot = getSlot(m_currentSlot);
+    passes = std::clamp(passes, 0, MAX_BUFFERS);
+    vertices = std::clamp(vertices, 0, MAX_SLOT_VERTICES);
+    if (vertices > slot.capacity || passes > slot.bufferCount)
+        DRV_resizeBuffers(std::max(passes, slot.bufferCount), std::max(vertices, slot.capacity));
+}
+
 void P_ExecuteBuffer::reserve(int passes, int vertices)
 {
     Slot& slot = getSlot(m_currentSlot);

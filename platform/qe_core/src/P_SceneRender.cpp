@@ -98,23 +98,41 @@ private:
     Vertex& at(int i) { return vertices[static_cast<size_t>(i)]; }
 };
 
+// The room of the last render's buffer and whose driver it was: only a size to start from.
+struct BufferRoom {
+    const P_Driver* driver = nullptr;
+    int passes = 0;
+    int vertices = 0;
+};
+BufferRoom s_room;
+
 // The driver's execute buffer for one render. It lives no longer than the render, so it never
-// outlives the device its vertex buffers belong to (a mode change makes a new device).
+// outlives the device its vertex buffers belong to (a mode change makes a new device). It starts
+// with the room the driver's last render's buffer ended with, so that it does not grow (copying
+// what it holds) through every render.
 class RenderBuffer {
 public:
-    explicit RenderBuffer(P_Driver& driver) : m_buffer(driver.DRV_createExecuteBuffer())
+    explicit RenderBuffer(P_Driver& driver) : m_driver(driver), m_buffer(driver.DRV_createExecuteBuffer())
     {
         if (!m_buffer) {
             R_raise("P_Scene::render: the driver \"%s\" has no execute buffer", driver.getDriverName());
         }
         m_buffer->allocate();
+        if (s_room.driver == &driver)
+            m_buffer->reserveSlot(s_room.passes, s_room.vertices);
     }
-    ~RenderBuffer() { m_buffer->deallocate(); }
+    ~RenderBuffer()
+    {
+        const P_ExecuteBuffer::Slot& slot = m_buffer->getSlot(m_buffer->getCurrentSlot());
+        s_room = {&m_driver, slot.bufferCount, slot.capacity};
+        m_buffer->deallocate();
+    }
     RenderBuffer(const RenderBuffer&) = delete;
     RenderBuffer& operator=(const RenderBuffer&) = delete;
     P_ExecuteBuffer& get() { return *m_buffer; }
 
 private:
+    P_Driver& m_driver;
     std::unique_ptr<P_ExecuteBuffer> m_buffer;
 };
 

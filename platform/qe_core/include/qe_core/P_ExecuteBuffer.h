@@ -63,6 +63,9 @@ public:
     void allocate(int slots = 1);
     // Frees the device storage (DRV_deallocateBuffers); allocate may follow again.
     void deallocate();
+    // Gives the current slot room for `vertices` vertices in `passes` buffers ahead of its runs,
+    // so that a buffer made per render need not grow (and copy) through the render (allocates).
+    void reserveSlot(int passes, int vertices);
 
     // Starts a run of material's vertices: room for `vertices` more device vertices in every
     // pass, write pointers at the first free one. The material must be validated.
