@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -147,13 +150,33 @@ void checkQualityRun(RasterHarness& harness, bool onBoard, const std::string& ar
     EXPECT_EQ(readBmp(quality + qualityBaseName(8, true, onBoard) + ".bmp").length, 14454u);
 }
 
-TEST(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
+// Each run its own temporary folder: both variants write the same picture names there, and the
+// test runner runs them side by side.
+class QualityRun : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(m_folder);
+        fs::permissions(m_folder, fs::perms::owner_all);
+        setenv("XDG_RUNTIME_DIR", m_folder.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+
+private:
+    std::string m_folder = (fs::temp_directory_path() / ("quality_run_" + std::to_string(getpid()))).string();
+};
+
+TEST_F(QualityRun, BothVariantsWriteStampedPicturesAndListThemInTheProject)
 {
     RasterHarness harness;
     checkQualityRun(harness, true, "");
 }
 
-TEST(QualityRun, TheSoftwareDriverNamesItselfAndWritesExternalPictures)
+TEST_F(QualityRun, TheSoftwareDriverNamesItselfAndWritesExternalPictures)
 {
     RasterHarness harness(256, P_Driver::Direct3DSoftware);
     ASSERT_NE(harness.driver(), nullptr);
