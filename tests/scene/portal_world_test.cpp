@@ -77,7 +77,7 @@ TEST_F(PortalWorldTest, ReadsLinksAndBuildsTheLevel)
     level.rooms[2].children.back().detached = 1;
     ASSERT_EQ(load(level), 1) << world.getLoadError();
     const auto& rooms = world.getRooms();
-    ASSERT_EQ(rooms.size(), 7u);
+    ASSERT_EQ(rooms.size(), 8u);
     for (const auto& room : rooms) {
         ASSERT_NE(room->ownMesh(), nullptr);
         EXPECT_GT(room->ownMesh()->getSourceData()->getPolygonCount(), 0);
@@ -87,10 +87,11 @@ TEST_F(PortalWorldTest, ReadsLinksAndBuildsTheLevel)
             EXPECT_EQ(exit->targetExit->room, exit->targetRoom);
         }
     }
-    // Doorways: the corridor has two, the dead ends one each.
+    // Doorways: the corridor and the alcove have two, the dead ends one each.
     EXPECT_EQ(rooms[1]->exits.size(), 2u);
+    EXPECT_EQ(rooms[6]->exits.size(), 2u);
     EXPECT_EQ(rooms[3]->exits.size(), 1u);
-    EXPECT_EQ(rooms[6]->exits.size(), 1u);
+    EXPECT_EQ(rooms[7]->exits.size(), 1u);
     EXPECT_TRUE(rooms[0]->containsPoint(Vec3(0, 1.7f, 1)));
     EXPECT_FALSE(rooms[0]->containsPoint(Vec3(0, 1.7f, 9)));
     EXPECT_TRUE(rooms[1]->containsPoint(Vec3(0, 1.7f, 8)));  // on a plane is inside
@@ -203,17 +204,17 @@ TEST_F(PortalWorldTest, TheLevelsBigHallIsSeenThroughTwoDoorways)
     for (const auto& room : fresh.getRooms())
         EXPECT_TRUE(PortalWorld::isMarked(*room));
 
-    // Walking the camera path, the camera is always in some room, and rendering works in both
-    // forms without leaving the camera elsewhere.
+    // Walking the camera path frame by frame, the camera is always in some room, and rendering
+    // works in both forms without leaving the camera elsewhere.
     P_Scene itemScene;
     camera.addTo(&itemScene);
-    for (float t = 0.0f; t <= levelCameraPath().back().time; t += 0.5f) {
+    for (float t = 0.0f; t <= levelCameraPath().back().time; t += 1.0f / 35.0f) {
         placeOnLevelPath(camera, t);
         world.updateVisibility(camera, 3);
         EXPECT_NE(world.getCameraRoom(), nullptr) << t;
         world.render(itemScene, camera);
         EXPECT_EQ(camera.getOwnerContainer(), &itemScene);
-        EXPECT_EQ(world.getScene().getObjectCount(), 7u);  // the lamps only
+        EXPECT_EQ(world.getScene().getObjectCount(), 8u);  // the lamps only
     }
     camera.setPosition(0, 1.7f, -20);
     world.updateVisibility(camera, 3);

@@ -148,16 +148,43 @@ G_Image lamp()
     });
 }
 
-// Brushed metal as a reflection picture: a bright middle fading to a dark rim, so that surfaces
-// mapped by their normals take different shades.
+// Polished steel as a reflection picture: dark, with a bright band where the lamps would reflect
+// and a dim floor below it, so that the facets of a round column mapped by their normals take
+// clearly different shades.
 G_Image metal(uint32_t seed)
 {
     return picture(64, [&](float x, float y) {
         const float dx = (x - 31.5f) / 32.0f, dy = (y - 31.5f) / 32.0f;
-        const float light = std::clamp(1.0f - 0.8f * (dx * dx + dy * dy), 0.15f, 1.0f);
+        const float band = std::exp(-dy * dy * 30.0f) * (0.6f + 0.4f * std::cos(dx * 9.0f));
+        const float floorGlow = dy > 0.2f ? 0.25f * (dy - 0.2f) : 0.0f;
         const float g = noise(x / 2.0f, y / 32.0f, 32, seed);
-        return V{(70.0f + 150.0f * light) * (0.9f + 0.2f * g), (75.0f + 150.0f * light) * (0.9f + 0.2f * g),
-                 (85.0f + 155.0f * light) * (0.9f + 0.2f * g)};
+        const float v = (0.22f + 0.7f * band + floorGlow) * (0.9f + 0.2f * g);
+        return V{90.0f + 150.0f * v, 95.0f + 150.0f * v, 105.0f + 150.0f * v};
+    });
+}
+
+// Diamond-plate floor of the reactor room: raised, lit diamonds on dark steel, a weld seam every
+// 64 pixels.
+G_Image plate(uint32_t seed)
+{
+    return picture(128, [&](float x, float y) {
+        const float g = grain(x, y, seed);
+        const float u = std::fmod(x, 16.0f) - 8.0f, v = std::fmod(y + (static_cast<int>(x / 16.0f) % 2) * 8.0f, 16.0f) - 8.0f;
+        const bool diamond = std::fabs(u * 0.8f + v * 0.3f) < 1.2f && std::fabs(v) < 5.0f;
+        float shade = (diamond ? 1.25f : 0.8f) * (0.75f + 0.35f * g);
+        if (std::fmod(x, 64.0f) < 1.5f || std::fmod(y, 64.0f) < 1.5f)
+            shade = 0.45f;
+        return scale(V{95.0f, 98.0f, 100.0f}, shade);
+    });
+}
+
+// Yellow and black warning stripes, for the reactor pit's rim and the door frames.
+G_Image hazard()
+{
+    return picture(64, [](float x, float y) {
+        const bool yellow = std::fmod(x + y, 32.0f) < 16.0f;
+        const float g = 0.85f + 0.15f * noise(x / 4.0f, y / 4.0f, 16, 11);
+        return yellow ? V{220.0f * g, 175.0f * g, 30.0f * g} : V{35.0f * g, 32.0f * g, 30.0f * g};
     });
 }
 
@@ -192,6 +219,40 @@ std::vector<uint8_t> jpeg(const G_Image& image)
 struct Light {
     V position;
     V colour;  // 0..1
+    float strength = 1.0f;
+};
+
+// A box that stops light: the bake casts a shadow ray from every lightmap texel to every light.
+struct Blocker {
+    V lo, hi;
+    bool contains(const V& p) const
+    {
+        for (int a = 0; a < 3; ++a)
+            if (p[a] < lo[a] || p[a] > hi[a])
+                return false;
+        return true;
+    }
+    // Whether the segment from p to q passes through the box's inside.
+    bool crosses(const V& p, const V& q) const
+    {
+        float enter = 0.0f, leave = 1.0f;
+        for (int a = 0; a < 3; ++a) {
+            const float d = q[a] - p[a];
+            if (std::fabs(d) < 1e-6f) {
+                if (p[a] <= lo[a] || p[a] >= hi[a])
+                    return false;
+                continue;
+            }
+            float t0 = (lo[a] - p[a]) / d, t1 = (hi[a] - p[a]) / d;
+            if (t0 > t1)
+                std::swap(t0, t1);
+            enter = std::max(enter, t0);
+            leave = std::min(leave, t1);
+            if (enter >= leave)
+                return false;
+        }
+        return enter < 0.999f && leave > 0.001f;
+    }
 };
 
 struct Surface {
@@ -202,7 +263,10 @@ struct Surface {
 
 class MeshBuilder {
 public:
-    explicit MeshBuilder(WorldMesh& mesh, const std::vector<Light>& lights) : m_mesh(mesh), m_lights(lights) {}
+    MeshBuilder(WorldMesh& mesh, std::vector<Light> lights, std::vector<Blocker> blockers = {})
+        : m_mesh(mesh), m_lights(std::move(lights)), m_blockers(std::move(blockers))
+    {
+    }
 
     // A rectangle c0, c0 + u, c0 + u + v, c0 + v seen from the side `facing` points to.
     WorldPolygon& quad(V c0, V u, V v, const V& facing, const Surface& surface)
@@ -246,7 +310,8 @@ public:
     }
 
 private:
-    // The lightmap: ambient light, and each lamp's light by its distance and angle.
+    // The lightmap: ambient light, and each light by its distance and angle where no blocker
+    // stands between it and the texel.
     void bake(WorldPolygon& p, const V& c0, const V& u, const V& v, const V& n)
     {
         const float lengthU = std::sqrt(dot(u, u)), lengthV = std::sqrt(dot(v, v));
@@ -263,11 +328,14 @@ private:
                 const V at = add(c0, add(scale(u, (static_cast<float>(i) + 0.5f) / static_cast<float>(w)),
                                          scale(v, (static_cast<float>(j) + 0.5f) / static_cast<float>(h))));
                 V light{0.16f, 0.16f, 0.18f};
+                const V from = add(at, scale(n, 0.02f));
                 for (const Light& l : m_lights) {
                     const V d = sub(l.position, at);
                     const float distance = std::sqrt(dot(d, d));
                     const float facing = std::max(0.0f, dot(d, n) / std::max(distance, 1e-3f));
-                    const float reach = facing * 9.0f / (1.0f + 0.35f * distance * distance);
+                    if (facing <= 0.0f || shadowed(from, l.position))
+                        continue;
+                    const float reach = l.strength * facing * 9.0f / (1.0f + 0.35f * distance * distance);
                     light = add(light, scale(l.colour, reach));
                 }
                 map.getPixels()[j * w + i] = G_Color(byte(light[0] * 200.0f), byte(light[1] * 200.0f),
@@ -278,8 +346,17 @@ private:
         p.lightmap = map.encodeBmp24();
     }
 
+    bool shadowed(const V& from, const V& light) const
+    {
+        for (const Blocker& b : m_blockers)
+            if (!b.contains(light) && !b.contains(from) && b.crosses(from, light))
+                return true;
+        return false;
+    }
+
     WorldMesh& m_mesh;
-    const std::vector<Light>& m_lights;
+    std::vector<Light> m_lights;
+    std::vector<Blocker> m_blockers;
 };
 
 struct RoomStyle {
@@ -291,7 +368,7 @@ struct RoomStyle {
 const RoomStyle STYLES[] = {
     {"stone", "tiles", "concrete"},   {"panel", "tiles", "concrete"}, {"brick", "tiles", "concrete"},
     {"stone", "concrete", "concrete"}, {"panel", "tiles", "concrete"}, {"redbrick", "tiles", "concrete"},
-    {"panel", "concrete", "concrete"},
+    {"panel", "concrete", "concrete"}, {"panel", "plate", "concrete"},
 };
 
 V lampPosition(const LevelRoomBox& r)
@@ -346,9 +423,10 @@ std::vector<WorldNode> boxTree(const LevelRoomBox& r)
 }
 
 // A box's five visible faces (no bottom).
-void box(WorldMesh& mesh, const std::vector<Light>& lights, V lo, V hi, const Surface& sides, const Surface& top)
+void box(WorldMesh& mesh, const std::vector<Light>& lights, const std::vector<Blocker>& blockers, V lo, V hi,
+         const Surface& sides, const Surface& top)
 {
-    MeshBuilder b(mesh, lights);
+    MeshBuilder b(mesh, lights, blockers);
     const V size = sub(hi, lo);
     b.quad({lo[0], hi[1], lo[2]}, {size[0], 0, 0}, {0, 0, size[2]}, {0, 1, 0}, top);
     b.quad(lo, {size[0], 0, 0}, {0, size[1], 0}, {0, 0, -1}, sides);
@@ -359,27 +437,107 @@ void box(WorldMesh& mesh, const std::vector<Light>& lights, V lo, V hi, const Su
 
 // Square columns in the corners and beams under the ceiling across the shorter side, every
 // three units: the room's structure, part of its own mesh.
-void structure(WorldMesh& mesh, const std::vector<Light>& lights, const LevelRoomBox& r)
+struct Structure {
+    std::vector<Blocker> columns, beams;
+    bool beamsAlongX;
+};
+
+Structure structureOf(const LevelRoomBox& r)
 {
-    const Surface concrete{"concrete", 0, 2.0f};
+    Structure s;
     const float c = 0.35f;
     for (const auto& [x, z] : {std::pair{r.x0, r.z0}, std::pair{r.x1 - c, r.z0}, std::pair{r.x0, r.z1 - c},
                                std::pair{r.x1 - c, r.z1 - c}})
-        box(mesh, lights, {x, 0, z}, {x + c, r.height, z + c}, concrete, concrete);
-    const bool alongX = (r.x1 - r.x0) <= (r.z1 - r.z0);
-    const float from = alongX ? r.z0 : r.x0, to = alongX ? r.z1 : r.x1;
-    for (float at = from + 3.0f; at < to - 1.0f; at += 3.0f) {
-        const V lo = alongX ? V{r.x0, r.height - 0.3f, at - 0.15f} : V{at - 0.15f, r.height - 0.3f, r.z0};
-        const V hi = alongX ? V{r.x1, r.height, at + 0.15f} : V{at + 0.15f, r.height, r.z1};
+        s.columns.push_back({{x, 0, z}, {x + c, r.height, z + c}});
+    s.beamsAlongX = (r.x1 - r.x0) <= (r.z1 - r.z0);
+    const float from = s.beamsAlongX ? r.z0 : r.x0, to = s.beamsAlongX ? r.z1 : r.x1;
+    for (float at = from + 3.0f; at < to - 1.0f; at += 3.0f)
+        s.beams.push_back(s.beamsAlongX ? Blocker{{r.x0, r.height - 0.3f, at - 0.15f}, {r.x1, r.height, at + 0.15f}}
+                                        : Blocker{{at - 0.15f, r.height - 0.3f, r.z0}, {at + 0.15f, r.height, r.z1}});
+    return s;
+}
+
+void structure(WorldMesh& mesh, const std::vector<Light>& lights, const std::vector<Blocker>& blockers,
+               const Structure& s)
+{
+    const Surface concrete{"concrete", 0, 2.0f};
+    for (const Blocker& column : s.columns)
+        box(mesh, lights, blockers, column.lo, column.hi, concrete, concrete);
+    const bool alongX = s.beamsAlongX;
+    for (const Blocker& beam : s.beams) {
         // Seen from below: the box's top lies against the ceiling, its bottom faces the floor.
-        MeshBuilder b(mesh, lights);
-        const V size = sub(hi, lo);
+        MeshBuilder b(mesh, lights, blockers);
+        const V& lo = beam.lo;
+        const V size = sub(beam.hi, lo);
         b.quad(lo, {size[0], 0, 0}, {0, 0, size[2]}, {0, -1, 0}, concrete);
         b.quad(lo, alongX ? V{size[0], 0, 0} : V{0, 0, size[2]}, {0, size[1], 0}, alongX ? V{0, 0, -1} : V{-1, 0, 0},
                concrete);
-        b.quad(alongX ? V{lo[0], lo[1], hi[2]} : V{hi[0], lo[1], lo[2]}, alongX ? V{size[0], 0, 0} : V{0, 0, size[2]},
-               {0, size[1], 0}, alongX ? V{0, 0, 1} : V{1, 0, 0}, concrete);
+        b.quad(alongX ? V{lo[0], lo[1], beam.hi[2]} : V{beam.hi[0], lo[1], lo[2]},
+               alongX ? V{size[0], 0, 0} : V{0, 0, size[2]}, {0, size[1], 0}, alongX ? V{0, 0, 1} : V{1, 0, 0},
+               concrete);
     }
+}
+
+// Crates standing in the rooms (the first is the start hall's), lightmapped children of their
+// room's mesh that also shade the room's lightmaps.
+struct Crate {
+    int room;
+    V lo, hi;
+};
+const Crate CRATES[] = {
+    {0, {2.0f, 0.0f, 5.0f}, {3.2f, 1.2f, 6.2f}},       {3, {-15.2f, 0.0f, 22.6f}, {-14.0f, 1.2f, 23.8f}},
+    {3, {-15.1f, 1.2f, 22.8f}, {-14.1f, 2.2f, 23.8f}}, {5, {26.4f, 0.0f, 20.6f}, {27.6f, 1.2f, 21.8f}},
+    {5, {25.0f, 0.0f, 20.6f}, {26.2f, 1.0f, 21.6f}},   {5, {26.5f, 1.2f, 20.8f}, {27.5f, 2.2f, 21.8f}},
+    {7, {18.6f, 0.0f, 38.6f}, {19.8f, 1.2f, 39.8f}},   {7, {28.2f, 0.0f, 48.2f}, {29.4f, 1.2f, 49.4f}},
+    {7, {28.3f, 1.2f, 48.3f}, {29.3f, 2.2f, 49.3f}},
+};
+
+// The big hall's round steel pillar, about its own origin and placed there.
+constexpr float PILLAR_RADIUS = 0.4f, PILLAR_HEIGHT = 4.5f;
+const V PILLAR_AT{-3.0f, 0.0f, 27.0f};
+
+// What stops light in a room besides its structure.
+std::vector<Blocker> propBlockers(int room)
+{
+    std::vector<Blocker> blockers;
+    for (const Crate& c : CRATES)
+        if (c.room == room)
+            blockers.push_back({c.lo, c.hi});
+    if (room == 2)
+        blockers.push_back({add(PILLAR_AT, {-PILLAR_RADIUS, 0, -PILLAR_RADIUS}),
+                            add(PILLAR_AT, {PILLAR_RADIUS, PILLAR_HEIGHT, PILLAR_RADIUS})});
+    return blockers;
+}
+
+// The lights a room's lightmaps are baked from: its lamp, the torches on its walls and the
+// reactor's core.
+std::vector<Light> roomLights(const LevelRoomBox& r, int room)
+{
+    std::vector<Light> lights{{lampPosition(r), room == 5 ? V{1.0f, 0.75f, 0.5f} : V{1.0f, 0.95f, 0.85f}}};
+    for (const LevelTorch& torch : levelTorches())
+        if (torch.room == room)
+            lights.push_back({add(torch.flame, scale(torch.facing, 0.15f)), {1.0f, 0.55f, 0.2f}, 0.45f});
+    if (room == LEVEL_REACTOR_ROOM)
+        lights.push_back({add(LEVEL_CORE, {0, 2.5f, 0}), {0.35f, 0.85f, 1.0f}, 1.6f});
+    return lights;
+}
+
+// A faceted column: `sides` lightless, normal-mapped steel faces and a top.
+void roundColumn(WorldMesh& mesh, float radius, float height, int sides)
+{
+    MeshBuilder b(mesh, {});
+    std::vector<V> ring;
+    for (int k = 0; k < sides; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(sides);
+        ring.push_back({radius * std::cos(a), 0.0f, radius * std::sin(a)});
+    }
+    for (int k = 0; k < sides; ++k) {
+        const V& p = ring[static_cast<size_t>(k)];
+        const V& q = ring[static_cast<size_t>((k + 1) % sides)];
+        const V mid = scale(add(p, q), 0.5f);
+        b.quad(p, sub(q, p), {0, height, 0}, scale(mid, 1.0f / radius), {"metal", 5, 1.0f});
+    }
+    b.quad({-radius, height, -radius}, {2 * radius, 0, 0}, {0, 0, 2 * radius}, {0, 1, 0}, {"metal", 6, 1.0f});
 }
 
 }  // namespace
@@ -393,15 +551,29 @@ const LevelLayout& levelLayout()
          {-16, -8, 22, 30, 3.5f},
          {8, 20, 25, 28, 3.0f},
          {20, 28, 20, 32, 3.5f},
-         {21, 27, 32, 38, 3.0f}},
+         {21, 27, 32, 38, 3.0f},
+         {18, 30, 38, 50, 6.0f}},
         {{0, 1, 2, 8, -0.9f, 0.9f, 2.6f},
          {1, 2, 2, 20, -0.9f, 0.9f, 2.6f},
          {3, 2, 0, -8, 25.1f, 26.9f, 2.6f},
          {2, 4, 0, 8, 25.6f, 27.4f, 2.6f},
          {4, 5, 0, 20, 25.6f, 27.4f, 2.6f},
-         {5, 6, 2, 32, 23.1f, 24.9f, 2.6f}},
+         {5, 6, 2, 32, 23.1f, 24.9f, 2.6f},
+         {6, 7, 2, 38, 23.1f, 24.9f, 2.6f}},
     };
     return layout;
+}
+
+const std::vector<LevelTorch>& levelTorches()
+{
+    // Beside the start hall's doorway to the corridor, and beside the big hall's side doorways.
+    static const std::vector<LevelTorch> torches{
+        {0, {-2.0f, 2.1f, 7.8f}, {0, 0, -1}},   {0, {2.0f, 2.1f, 7.8f}, {0, 0, -1}},
+        {2, {-7.8f, 2.4f, 23.5f}, {1, 0, 0}},   {2, {-7.8f, 2.4f, 28.5f}, {1, 0, 0}},
+        {2, {7.8f, 2.4f, 24.0f}, {-1, 0, 0}},   {2, {7.8f, 2.4f, 29.0f}, {-1, 0, 0}},
+        {6, {21.2f, 2.0f, 35.0f}, {1, 0, 0}},   {6, {26.8f, 2.0f, 35.0f}, {-1, 0, 0}},
+    };
+    return torches;
 }
 
 WorldFile buildLevel(const LevelLayout& layout, bool dressed)
@@ -419,8 +591,10 @@ WorldFile buildLevel(const LevelLayout& layout, bool dressed)
     texture("grate.jpg", grate(false));
     texture("grate_alpha.jpg", grate(true));
     texture("crate.jpg", crate(8));
+    texture("plate.jpg", plate(9));
+    texture("hazard.jpg", hazard());
     WorldMaterialSet set{"level", {}};
-    for (const char* name : {"stone", "panel", "brick", "redbrick", "tiles", "concrete", "lamp", "metal", "crate"})
+    for (const char* name : {"stone", "panel", "brick", "redbrick", "tiles", "concrete", "lamp", "metal", "crate", "plate", "hazard"})
         set.materials.push_back({name, std::string(name) + ".jpg", ""});
     set.materials.push_back({"grate", "grate.jpg", "grate_alpha.jpg"});
     world.sets.push_back(set);
@@ -430,16 +604,23 @@ WorldFile buildLevel(const LevelLayout& layout, bool dressed)
         const RoomStyle& style = STYLES[i % std::size(STYLES)];
         WorldRoom& room = world.rooms.emplace_back();
         room.nodes = boxTree(r);
+        const int index = static_cast<int>(i);
         std::vector<Light> lights;
-        if (dressed)
-            lights.push_back({lampPosition(r), i == 5 ? V{1.0f, 0.75f, 0.5f} : V{1.0f, 0.95f, 0.85f}});
-        MeshBuilder builder(room.own, lights);
+        std::vector<Blocker> blockers;
+        const Structure frame = structureOf(r);
+        if (dressed) {
+            lights = roomLights(r, index);
+            blockers = propBlockers(index);
+            blockers.insert(blockers.end(), frame.columns.begin(), frame.columns.end());
+            blockers.insert(blockers.end(), frame.beams.begin(), frame.beams.end());
+        }
+        MeshBuilder builder(room.own, lights, blockers);
         builder.quad({r.x0, 0, r.z0}, {r.x1 - r.x0, 0, 0}, {0, 0, r.z1 - r.z0}, {0, 1, 0}, {style.floor, 0, 2.0f});
         builder.quad({r.x0, r.height, r.z0}, {r.x1 - r.x0, 0, 0}, {0, 0, r.z1 - r.z0}, {0, -1, 0},
                      {style.ceiling, 0, 3.0f});
-        walls(builder, r, static_cast<int>(i), layout.doors, {style.wall, 0, 2.0f});
+        walls(builder, r, index, layout.doors, {style.wall, 0, 2.0f});
         if (dressed) {
-            structure(room.own, lights, r);
+            structure(room.own, lights, blockers, frame);
             // The lamp: an additive panel below the ceiling whose light shines down.
             const V at = lampPosition(r);
             WorldPolygon& lampPanel = builder.quad({at[0] - 0.5f, r.height - 0.02f, at[2] - 0.5f}, {1, 0, 0}, {0, 0, 1},
@@ -468,14 +649,23 @@ WorldFile levelWorld()
 {
     const LevelLayout& layout = levelLayout();
     WorldFile world = buildLevel(layout, true);
+    const auto lightsOf = [&](int room) { return roomLights(layout.rooms[static_cast<size_t>(room)], room); };
 
-    // A crate attached to the start hall's mesh; a vent grate and a polygon no one sees in the
-    // corridor; a metal pillar in the big hall (children move with their room's mesh and are
-    // drawn with it).
+    // Crates attached to their room's mesh (the start hall's first); a vent grate and a polygon
+    // no one sees in the corridor; a steel pillar in the big hall (children move with their
+    // room's mesh and are drawn with it).
     const std::vector<Light> unlit;
-    const std::vector<Light> startLamp{{lampPosition(layout.rooms[0]), {1.0f, 0.95f, 0.85f}}};
-    box(world.rooms[0].children.emplace_back(), startLamp, {2.0f, 0.0f, 5.0f}, {3.2f, 1.2f, 6.2f}, {"crate", 0, 0.0f},
-        {"crate", 0, 0.0f});
+    for (const Crate& c : CRATES) {
+        const std::vector<Blocker> others = [&] {
+            std::vector<Blocker> b;
+            for (const Blocker& blocker : propBlockers(c.room))
+                if (blocker.lo != c.lo || blocker.hi != c.hi)
+                    b.push_back(blocker);
+            return b;
+        }();
+        box(world.rooms[static_cast<size_t>(c.room)].children.emplace_back(), lightsOf(c.room), others, c.lo, c.hi,
+            {"crate", 0, 0.0f}, {"crate", 0, 0.0f});
+    }
     {
         // The grate's material has an alpha picture: drawn through its alpha map, its lightmap
         // read and kept unused.
@@ -492,28 +682,45 @@ WorldFile levelWorld()
         MeshBuilder(stain, unlit).quad({1.5f, 0.01f, 23.0f}, {2.5f, 0, 0}, {0, 0, 2.0f}, {0, 1, 0}, {"concrete", 2, 2.5f});
     }
     {
-        // Its vertices about its own origin, placed in the hall.
+        // Its vertices about its own origin, placed in the hall: steel facets that take their
+        // shades from the reflection picture by their normals.
         WorldMesh& pillar = world.rooms[2].children.emplace_back();
-        pillar.position = {-3.0f, 0.0f, 27.0f};
-        box(pillar, unlit, {-0.4f, 0.0f, -0.4f}, {0.4f, 4.5f, 0.4f}, {"metal", 5, 1.0f}, {"metal", 6, 1.0f});
+        pillar.position = PILLAR_AT;
+        roundColumn(pillar, PILLAR_RADIUS, PILLAR_HEIGHT, 12);
+    }
+    {
+        // Warning stripes round the reactor's core on the floor, and over the doorway into it.
+        WorldMesh& rim = world.rooms[LEVEL_REACTOR_ROOM].children.emplace_back();
+        MeshBuilder b(rim, lightsOf(LEVEL_REACTOR_ROOM));
+        const float h = 2.4f, y = 0.01f;
+        const V c = LEVEL_CORE;
+        b.quad({c[0] - h, y, c[2] - h}, {2 * h, 0, 0}, {0, 0, 0.3f}, {0, 1, 0}, {"hazard", 0, 1.0f});
+        b.quad({c[0] - h, y, c[2] + h - 0.3f}, {2 * h, 0, 0}, {0, 0, 0.3f}, {0, 1, 0}, {"hazard", 0, 1.0f});
+        b.quad({c[0] - h, y, c[2] - h + 0.3f}, {0.3f, 0, 0}, {0, 0, 2 * h - 0.6f}, {0, 1, 0}, {"hazard", 0, 1.0f});
+        b.quad({c[0] + h - 0.3f, y, c[2] - h + 0.3f}, {0.3f, 0, 0}, {0, 0, 2 * h - 0.6f}, {0, 1, 0}, {"hazard", 0, 1.0f});
+        b.quad({22.9f, 2.6f, 38.01f}, {2.2f, 0, 0}, {0, 0.35f, 0}, {0, 0, 1}, {"hazard", 0, 1.0f});
     }
     return world;
 }
 
 const std::vector<LevelCameraKey>& levelCameraPath()
 {
-    // Eye height 1.7; into the corridor, through the big hall, east along the corridor, and a
-    // look into the alcove.
+    // Eye height 1.7: down the corridor into the big hall, a stop facing the sentry, east along
+    // the second corridor and the east room, through the alcove and the sliding door into the
+    // reactor room, up to its core.
     static const std::vector<LevelCameraKey> path{
-        {0.0f, {0.0f, 1.7f, 1.0f}, {0.0f, 1.7f, 30.0f}},
-        {3.0f, {0.0f, 1.7f, 6.0f}, {0.0f, 1.7f, 30.0f}},
-        {7.0f, {0.0f, 1.7f, 17.0f}, {0.0f, 1.7f, 30.0f}},
-        {9.0f, {0.0f, 1.7f, 22.0f}, {-8.0f, 1.7f, 26.0f}},
-        {11.0f, {2.0f, 1.7f, 25.0f}, {10.0f, 1.7f, 26.5f}},
-        {14.0f, {7.0f, 1.7f, 26.5f}, {20.0f, 1.7f, 26.5f}},
-        {18.0f, {18.0f, 1.7f, 26.5f}, {24.0f, 1.7f, 26.5f}},
-        {21.0f, {23.0f, 1.7f, 26.0f}, {24.0f, 1.7f, 36.0f}},
-        {24.0f, {24.0f, 1.7f, 30.0f}, {24.0f, 1.7f, 38.0f}},
+        {0.0f, {0.0f, 1.7f, 1.5f}, {0.0f, 1.7f, 30.0f}},
+        {4.5f, {0.0f, 1.7f, 11.0f}, {0.0f, 1.65f, 30.0f}},
+        {9.0f, {0.0f, 1.7f, 20.5f}, {-1.0f, 1.5f, 28.0f}},
+        {10.5f, {0.4f, 1.7f, 22.3f}, {-2.0f, 1.3f, 28.5f}},
+        {13.0f, {1.5f, 1.7f, 23.8f}, {-0.5f, 1.3f, 28.5f}},
+        {15.0f, {5.0f, 1.7f, 26.0f}, {9.0f, 1.7f, 26.5f}},
+        {16.5f, {8.0f, 1.7f, 26.5f}, {20.0f, 1.7f, 26.5f}},
+        {20.5f, {19.0f, 1.7f, 26.5f}, {24.0f, 1.7f, 28.5f}},
+        {22.5f, {23.5f, 1.7f, 28.5f}, {24.0f, 1.7f, 36.0f}},
+        {25.5f, {24.0f, 1.7f, 34.5f}, {24.0f, 1.7f, 44.0f}},
+        {28.0f, {24.0f, 1.7f, 40.0f}, {24.0f, 2.0f, 46.0f}},
+        {30.0f, {23.2f, 1.7f, 42.2f}, {24.0f, 2.2f, 46.0f}},
     };
     return path;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// The room-and-portal level of the second game scene (data/gamescene2/level.wld): seven textured,
+// The room-and-portal level of the second game scene (data/gamescene2/level.wld): eight textured,
 // lightmapped rooms joined by doorways - a start hall, a corridor, a big hall (seen from the start
-// through two doorways) with a side room that ends there, a corridor east, an east room and an
-// alcove that ends there - with ceiling lamps that light the lightmaps and become spot lights, a
-// vent grate, a crate, a metal pillar, and a camera path that walks through them.
+// through two doorways) with a side room that ends there, a corridor east, an east room, an
+// alcove and the reactor room behind it - with ceiling lamps that become spot lights, torches and
+// the reactor's core whose light is baked into the lightmaps with shadows, a vent grate, crates,
+// a steel pillar, and a camera path that walks through them.
 //
 // Rooms are boxes on the floor y = 0; doorways are openings in the wall two rooms share.
 
@@ -34,6 +35,20 @@ struct LevelCameraKey {
 };
 
 const LevelLayout& levelLayout();
+
+// A torch on a room's wall: where its flame burns and the wall's normal into the room.
+struct LevelTorch {
+    int room;
+    WorldVector flame;
+    WorldVector facing;
+};
+const std::vector<LevelTorch>& levelTorches();
+
+// The reactor room and the foot of its glowing core.
+inline constexpr int LEVEL_REACTOR_ROOM = 7;
+inline constexpr WorldVector LEVEL_CORE{24.0f, 0.0f, 46.0f};
+// The doorway between the alcove and the reactor room, where the sliding door runs.
+inline constexpr float LEVEL_DOOR_Z = 38.0f, LEVEL_DOOR_X0 = 23.1f, LEVEL_DOOR_X1 = 24.9f, LEVEL_DOOR_HEIGHT = 2.6f;
 // The rooms and doorways as a world: textured, lightmapped walls, floors and ceilings; dressed,
 // also the rooms' lamps, columns and beams.
 WorldFile buildLevel(const LevelLayout& layout, bool dressed);
