@@ -148,18 +148,18 @@ G_Image lamp()
     });
 }
 
-// Polished steel as a reflection picture: dark, with a bright band where the lamps would reflect
-// and a dim floor below it, so that the facets of a round column mapped by their normals take
-// clearly different shades.
+// Brushed steel as a reflection picture, looked up by the surface's normal seen from the eye:
+// mid grey where a face looks at the viewer, a highlight off to one side, darker towards the rim,
+// so that the facets of a round column take clearly different shades.
 G_Image metal(uint32_t seed)
 {
     return picture(64, [&](float x, float y) {
         const float dx = (x - 31.5f) / 32.0f, dy = (y - 31.5f) / 32.0f;
-        const float band = std::exp(-dy * dy * 30.0f) * (0.6f + 0.4f * std::cos(dx * 9.0f));
-        const float floorGlow = dy > 0.2f ? 0.25f * (dy - 0.2f) : 0.0f;
+        const float highlight = std::exp(-(dx - 0.35f) * (dx - 0.35f) * 25.0f - dy * dy * 4.0f);
+        const float body = 0.45f * std::exp(-(dx * dx + dy * dy) * 1.5f);
         const float g = noise(x / 2.0f, y / 32.0f, 32, seed);
-        const float v = (0.22f + 0.7f * band + floorGlow) * (0.9f + 0.2f * g);
-        return V{90.0f + 150.0f * v, 95.0f + 150.0f * v, 105.0f + 150.0f * v};
+        const float v = (0.12f + body + 0.45f * highlight) * (0.9f + 0.2f * g);
+        return V{30.0f + 160.0f * v, 33.0f + 160.0f * v, 40.0f + 165.0f * v};
     });
 }
 
