@@ -338,12 +338,19 @@ private:
                     const float reach = l.strength * facing * 9.0f / (1.0f + 0.35f * distance * distance);
                     light = add(light, scale(l.colour, reach));
                 }
-                map.getPixels()[j * w + i] = G_Color(byte(light[0] * 200.0f), byte(light[1] * 200.0f),
-                                                     byte(light[2] * 200.0f));
+                map.getPixels()[j * w + i] = G_Color(exposed(light[0]), exposed(light[1]), exposed(light[2]));
             }
         p.lightmapWidth = w;
         p.lightmapHeight = h;
         p.lightmap = map.encodeBmp24();
+    }
+
+    // Light to a lightmap byte: linear up to 200, then bending softly towards 255, so that a
+    // torch beside a lamp warms the wall instead of burning it flat.
+    static uint8_t exposed(float light)
+    {
+        const float v = light * 200.0f;
+        return byte(v <= 200.0f ? v : 200.0f + 55.0f * (1.0f - std::exp(-(v - 200.0f) / 55.0f)));
     }
 
     bool shadowed(const V& from, const V& light) const
@@ -516,7 +523,7 @@ std::vector<Light> roomLights(const LevelRoomBox& r, int room)
     std::vector<Light> lights{{lampPosition(r), room == 5 ? V{1.0f, 0.75f, 0.5f} : V{1.0f, 0.95f, 0.85f}}};
     for (const LevelTorch& torch : levelTorches())
         if (torch.room == room)
-            lights.push_back({add(torch.flame, scale(torch.facing, 0.15f)), {1.0f, 0.55f, 0.2f}, 0.45f});
+            lights.push_back({add(torch.flame, scale(torch.facing, 0.15f)), {1.0f, 0.55f, 0.2f}, 0.3f});
     if (room == LEVEL_REACTOR_ROOM)
         lights.push_back({add(LEVEL_CORE, {0, 2.5f, 0}), {0.35f, 0.85f, 1.0f}, 1.6f});
     return lights;
@@ -709,9 +716,9 @@ const std::vector<LevelCameraKey>& levelCameraPath()
     // the second corridor and the east room, through the alcove and the sliding door into the
     // reactor room, up to its core.
     static const std::vector<LevelCameraKey> path{
-        {0.0f, {0.0f, 1.7f, 1.5f}, {0.0f, 1.7f, 30.0f}},
-        {4.5f, {0.0f, 1.7f, 11.0f}, {0.0f, 1.65f, 30.0f}},
-        {9.0f, {0.0f, 1.7f, 20.5f}, {-1.0f, 1.5f, 28.0f}},
+        {0.0f, {0.0f, 1.7f, 1.0f}, {0.0f, 1.7f, 30.0f}},
+        {3.5f, {0.0f, 1.7f, 5.5f}, {0.0f, 1.65f, 30.0f}},
+        {8.5f, {0.0f, 1.7f, 20.3f}, {-1.0f, 1.5f, 28.0f}},
         {10.5f, {0.4f, 1.7f, 22.3f}, {-2.0f, 1.3f, 28.5f}},
         {13.0f, {1.5f, 1.7f, 23.8f}, {-0.5f, 1.3f, 28.5f}},
         {15.0f, {5.0f, 1.7f, 26.0f}, {9.0f, 1.7f, 26.5f}},

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -135,6 +136,18 @@ void addSphere(SceneMesh& mesh, const Vec3& centre, float radius, int sides, int
     addLathe(mesh, centre, {0, 0, 1}, profile, sides, material, 2);
 }
 
+// Every face also seen from behind: the additive sheets (flames, flashes, fields) are crossed
+// planes and shells that the eye sees from either side.
+void addBacks(SceneMesh& mesh)
+{
+    const size_t faces = mesh.faces.size();
+    for (size_t i = 0; i < faces; ++i) {
+        const SceneFace f = mesh.faces[i];
+        mesh.addFace(f.corners[0], f.corners[2], f.corners[1], f.smoothing, f.material, {f.u[0], f.u[2], f.u[1]},
+                     {f.v[0], f.v[2], f.v[1]});
+    }
+}
+
 // A textured picture for the walk's objects (64 x 64 unless given).
 void texture(SceneOutput& out, const std::string& folder, const std::string& name,
              const std::function<G_Color(unsigned, unsigned)>& paint, unsigned size = 64)
@@ -209,6 +222,7 @@ SceneModel weaponModel()
                 flash.faces[f].v[c] = 0.2f + 0.8f * (p.y - 1.0f) / 0.3f;
             }
     }
+    addBacks(flash);
     model.meshes = {gun, flash};
     return model;
 }
@@ -337,19 +351,24 @@ SceneModel propsModel()
         }
     };
     for (float x : {-1.25f, 1.2f})
-        run(studio(x, 2.75, 8.0), studio(x, 2.75, 20.0), x < 0 ? 0.1f : 0.07f);
+        run(studio(x, 2.75, 8.05), studio(x, 2.75, 19.95), x < 0 ? 0.1f : 0.07f);
     for (float z : {25.25f, 27.8f})
-        run(studio(8.0, 2.75, z), studio(20.0, 2.75, z), z < 26 ? 0.1f : 0.07f);
+        run(studio(8.05, 2.75, z), studio(19.95, 2.75, z), z < 26 ? 0.1f : 0.07f);
     for (float x : {18.4f, 29.6f})
         for (float z : {40.0f, 44.0f, 48.0f})
             run(studio(x, 0.0, z), studio(x, 6.0, z), 0.12f);
+    // Along the big hall's long walls under the beams, and down into the floor at its corners.
+    for (float z : {20.3f, 31.7f}) {
+        run(studio(-7.6, 3.9, z), studio(7.6, 3.9, z), 0.11f);
+        run(studio(-7.6, 3.55, z), studio(7.6, 3.55, z), 0.07f);
+    }
     run(studio(18.4, 5.5, 40.0), studio(18.4, 5.5, 48.0), 0.1f);
     run(studio(29.6, 5.5, 40.0), studio(29.6, 5.5, 48.0), 0.1f);
 
     SceneMesh barrels;
     barrels.name = "barrels";
     for (const auto& [x, z] : {std::pair{-3.4, 1.0}, std::pair{-2.8, 1.3}, std::pair{7.3, 31.2}, std::pair{6.6, 31.4},
-                               std::pair{-7.3, 20.8}, std::pair{21.0, 21.0}, std::pair{21.7, 20.8}, std::pair{19.0, 49.0},
+                               std::pair{-7.3, 20.8}, std::pair{-6.7, 21.0}, std::pair{-7.2, 21.5}, std::pair{5.0, 31.3}, std::pair{21.0, 21.0}, std::pair{21.7, 20.8}, std::pair{19.0, 49.0},
                                std::pair{19.7, 49.2}, std::pair{29.0, 38.9}, std::pair{-10.0, 29.2}})
         addLathe(barrels, studio(x, 0, z), {0, 0, 1},
                  {{0.0f, 0.0f}, {0.28f, 0.0f}, {0.3f, 0.05f}, {0.3f, 0.3f}, {0.31f, 0.32f}, {0.3f, 0.34f}, {0.3f, 0.62f},
@@ -444,6 +463,9 @@ SceneModel propsModel()
     SceneMesh shell;
     shell.name = "shell";
     addLathe(shell, c + Vec3(0, 0, 0.9f), {0, 0, 1}, {{1.35f, 0.0f}, {1.45f, 1.2f}, {1.45f, 2.4f}, {1.35f, 3.6f}}, 40, GLOWSHELL, 3);
+    addBacks(flames);
+    addBacks(field);
+    addBacks(shell);
     model.meshes = {pipes, barrels, consoles, base, column, brackets, flames, field, shell};
     return model;
 }
