@@ -201,3 +201,46 @@ TEST_F(ContentObjects, DemoObjectsHoldWhatTheDemoReads)
     EXPECT_EQ(lights.getLightCount(1), 1);
     EXPECT_EQ(lights.driveLightTime(&light, 0, 1, 2.0f), 1);
 }
+
+TEST_F(ContentObjects, TheWalksWeaponRidesBeforeTheEyeAndItsDoorOpensBeforeTheEyeGetsThere)
+{
+    enter("data/gamescene2/walk");
+    KF_ObjectAnimation walk("cameras.kf", "cam_walk");
+    KF_ObjectAnimation weapon("weapon.kf", "weapon");
+    KF_ObjectAnimation door("door.kf", "door");
+    ASSERT_EQ(weapon.getFrameCount(0), walk.getFrameCount(0));
+    ASSERT_EQ(door.getFrameCount(0), walk.getFrameCount(0));
+    auto* gun = static_cast<P_Mesh*>(weapon.findMesh("gun").mesh);
+    auto* leaf = static_cast<P_Mesh*>(door.findMesh("door").mesh);
+    ASSERT_NE(gun, nullptr);
+    ASSERT_NE(leaf, nullptr);
+    const auto leafLeft = [&] {
+        float left = 1e9f;
+        for (int v = 0; v < leaf->getSourceData()->getVertexCount(); ++v)
+            left = std::min(left, leaf->getWorldCoordinate(v).x);
+        return left;
+    };
+    door.setFrame(0, 0);
+    EXPECT_NEAR(leafLeft(), 23.1f, 1e-3f);  // shut in its doorway
+
+    // Every frame the gun's axes are the eye's (right, up, forward) and it is held at the eye,
+    // give or take its sway; the leaf is out of the way when the eye reaches the doorway.
+    P_Camera eye;
+    bool passed = false;
+    for (int frame = 0; frame < walk.getFrameCount(0); ++frame) {
+        SCOPED_TRACE(frame);
+        ASSERT_EQ(walk.driveCameraFrame(&eye, 0, static_cast<float>(frame)), 1);
+        weapon.setFrame(0, static_cast<float>(frame));
+        const P_BaseObject::Matrix& view = eye.getLocalMatrix();
+        const P_BaseObject::Matrix& held = gun->getLocalMatrix();
+        ASSERT_LT(Vec3::distance(held.translation, view.translation), 0.06f);
+        for (int r = 0; r < 3; ++r)
+            ASSERT_GT(Vec3::dot(held.row[r], view.row[r]), 0.999f) << r;
+        if (!passed && view.translation.z >= 37.8f) {
+            passed = true;
+            door.setFrame(0, static_cast<float>(frame));
+            EXPECT_GT(leafLeft(), view.translation.x + 0.6f);
+        }
+    }
+    EXPECT_TRUE(passed);
+}

@@ -566,7 +566,7 @@ const LevelLayout& levelLayout()
          {2, 4, 0, 8, 25.6f, 27.4f, 2.6f},
          {4, 5, 0, 20, 25.6f, 27.4f, 2.6f},
          {5, 6, 2, 32, 23.1f, 24.9f, 2.6f},
-         {6, 7, 2, 38, 23.1f, 24.9f, 2.6f}},
+         {6, 7, 2, LEVEL_DOOR_Z, LEVEL_DOOR_X0, LEVEL_DOOR_X1, LEVEL_DOOR_HEIGHT}},
     };
     return layout;
 }
