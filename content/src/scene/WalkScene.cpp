@@ -136,8 +136,8 @@ void addSphere(SceneMesh& mesh, const Vec3& centre, float radius, int sides, int
     addLathe(mesh, centre, {0, 0, 1}, profile, sides, material, 2);
 }
 
-// Every face also seen from behind: the additive sheets (flames, flashes, fields) are crossed
-// planes and shells that the eye sees from either side.
+// Every face also seen from behind, as a face of its own: the additive sheets (flames, flashes,
+// fields) are crossed planes and shells that the eye sees from either side.
 void addBacks(SceneMesh& mesh)
 {
     const size_t faces = mesh.faces.size();
@@ -155,9 +155,9 @@ void texture(SceneOutput& out, const std::string& folder, const std::string& nam
     out.add(folder + "/textures", name, tga(picture(size, paint)));
 }
 
-// A .kf block of an object from "<name>.3ds"/"<name>.qzs": the listed meshes take their material
-// with the given apply keys (additive, unlit, two-sided...), the rest as they are; optionally
-// played from "<name>.vue".
+// A .kf block of an object from "<name>.3ds"/"<name>.qzs": the listed meshes are drawn added and
+// unlit (their back faces are geometry of their own), the rest as they are; optionally played
+// from "<name>.vue".
 struct Apply {
     std::string object;
     bool additive = false;
@@ -172,7 +172,7 @@ ScriptText objectBlock(const std::string& block, const std::string& name, const 
         ScriptText apply("apply");
         apply.key("object", a.object);
         if (a.additive)
-            apply.key("alphamode", "additive").key("shading", "none").flag("culling", false);
+            apply.key("alphamode", "additive").key("shading", "none");
         materials.add(apply);
     }
     materials.add(ScriptText("apply").key("object", "*"));
@@ -192,9 +192,10 @@ ScriptText objectBlock(const std::string& block, const std::string& name, const 
 // its muzzle flash a star of three crossed planes ahead of the barrel.
 SceneModel weaponModel()
 {
-    enum { GUN, STEEL, FLASH };
+    enum { GUN, STEEL, FLASH, SLEEVE, GLOVE };
     SceneModel model;
-    model.materials = {{"gunbody", "gunbody.tga"}, {"gunsteel", "gunsteel.tga"}, {"flash", "flash.tga"}};
+    model.materials = {{"gunbody", "gunbody.tga"}, {"gunsteel", "gunsteel.tga"}, {"flash", "flash.tga"},
+                       {"sleeve", "sleeve.tga"},   {"glove", "glove.tga"}};
     SceneMesh gun;
     gun.name = "gun";
     const float x = 0.17f, z = -0.19f;
@@ -207,6 +208,16 @@ SceneModel weaponModel()
     for (float at : {0.78f, 0.86f, 0.94f})
         addTorus(gun, {x, at, z}, {0, 1, 0}, 0.024f, 0.006f, 16, 6, STEEL);                   // cooling rings
     addCylinder(gun, {x, 1.0f, z}, {x, 1.04f, z}, 0.024f, 16, STEEL, 1);                       // muzzle brake
+    addLathe(gun, {x, 0.72f, z - 0.01f}, {0, 1, 0},
+             {{0.0f, 0.0f}, {0.03f, 0.0f}, {0.034f, 0.02f}, {0.034f, 0.15f}, {0.03f, 0.17f}, {0.0f, 0.17f}}, 16, GUN, 2);  // handguard
+    // The player's arms in sleeves and gloves: the left hand under the handguard, the right
+    // on the grip, both coming from below the view.
+    addSphere(gun, {x - 0.005f, 0.80f, z - 0.055f}, 0.036f, 12, 8, GLOVE);
+    addSphere(gun, {x + 0.01f, 0.53f, z - 0.15f}, 0.04f, 12, 8, GLOVE);
+    addLathe(gun, {x + 0.14f, 0.32f, z - 0.42f}, Vec3{-0.145f, 0.48f, 0.36f},
+             {{0.0f, 0.0f}, {0.06f, 0.0f}, {0.055f, 0.3f}, {0.04f, 0.6f}, {0.0f, 0.64f}}, 14, SLEEVE, 1);
+    addLathe(gun, {x + 0.16f, 0.26f, z - 0.40f}, Vec3{-0.15f, 0.27f, 0.25f},
+             {{0.0f, 0.0f}, {0.065f, 0.0f}, {0.06f, 0.25f}, {0.045f, 0.38f}, {0.0f, 0.4f}}, 14, SLEEVE, 1);
     SceneMesh flash;
     flash.name = "muzzle";
     for (int k = 0; k < 3; ++k) {
@@ -268,6 +279,20 @@ void addWeapon(SceneOutput& out, const std::string& folder)
         Noise n{x * 7u + y * 3u};
         const float v = 70 + 50 * std::sin(static_cast<float>(x) * 0.1f) * std::sin(static_cast<float>(x) * 0.1f) + n.next() * 12;
         return G_Color(clampByte(v), clampByte(v + 3), clampByte(v + 8));
+    });
+    texture(out, folder, "sleeve.tga", [](unsigned x, unsigned y) {
+        // Olive drab cloth with a weave and folds.
+        Noise n{x * 71u + y * 3u};
+        const float fold = 0.85f + 0.15f * std::sin(static_cast<float>(y) * 0.3f + static_cast<float>(x) * 0.05f);
+        const float weave = ((x + y) % 2) ? 1.0f : 0.92f;
+        const float v = fold * weave * (0.9f + 0.2f * n.next());
+        return G_Color(clampByte(78 * v), clampByte(84 * v), clampByte(52 * v));
+    });
+    texture(out, folder, "glove.tga", [](unsigned x, unsigned y) {
+        Noise n{x * 5u + y * 41u};
+        const float seam = (x % 16 == 0) ? 0.7f : 1.0f;
+        const float v = seam * (0.85f + 0.3f * n.next());
+        return G_Color(clampByte(52 * v), clampByte(40 * v), clampByte(30 * v));
     });
     texture(out, folder, "flash.tga", [](unsigned x, unsigned y) {
         // A hot white core fading through orange to black at the rim, with rays.
