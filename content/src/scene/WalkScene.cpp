@@ -644,7 +644,9 @@ void addPickups(SceneOutput& out, const std::string& folder)
 
 // --- the scene script ----------------------------------------------------------------------------
 
-ScriptText walkItem(const std::string& name, int endFrame)
+// The benchmark's walk flares the whole screen at each shot; the demo's does not, as its letter
+// box bars are cleared only on its first frame and a full-screen flare would stay in them.
+ScriptText walkItem(const std::string& name, int endFrame, bool flares)
 {
     ScriptText item(name);
     item.add(ScriptText("properties")
@@ -667,13 +669,8 @@ ScriptText walkItem(const std::string& name, int endFrame)
                  .flag("GlowReflection", true)
                  .key("GlowBitmap", "gfx\\glow000.tga")
                  .key("GlowScale", 0.8));
-    item.add(ScriptText("light_core")
-                 .key("Target", "Core01")
-                 .key("Falloff", 12.0)
-                 .key("Hotspot", 5.0)
-                 .flag("GlowReflection", true)
-                 .key("GlowBitmap", "gfx\\glow000.tga")
-                 .key("GlowScale", 1.6));
+    // The core's light inside its column: the column and its shell are the glow.
+    item.add(ScriptText("light_core").key("Target", "Core01").key("Falloff", 12.0).key("Hotspot", 5.0));
     // The muzzle flash shows for a tenth of a second at each shot, with a warm flare on the view.
     item.add(ScriptText("hide_muzzle").key("Frame", 0.0).flag("Visible", false).key("Target", "weapon").key("MeshName", "muzzle"));
     for (int shot : SHOTS) {
@@ -688,7 +685,8 @@ ScriptText walkItem(const std::string& name, int endFrame)
                      .flag("Visible", false)
                      .key("Target", "weapon")
                      .key("MeshName", "muzzle"));
-        item.add(ScriptText("flash_shot" + at)
+        if (flares)
+            item.add(ScriptText("flash_shot" + at)
                      .key("StartFrame", static_cast<double>(shot))
                      .key("MiddleFrame", shot + 0.3)
                      .key("EndFrame", shot + 1.5)
@@ -745,7 +743,7 @@ void addWalkScene(SceneOutput& out)
     out.add(walk, "cam_walk.vue",
             bytesOf(writeVUE(cameraPath([](double t) { return walkAt(t).eye; }, [](double t) { return walkAt(t).target; },
                                         WALK_SECONDS, WALK_FPS))));
-    // A lamp over the big hall's middle and the reactor's core, each with a glow.
+    // A lamp with a glow over the big hall's middle, and the light of the reactor's core.
     out.add(walk, "cameras.kf",
             bytesOf(cameraObject("cam_walk", WALK_FPS)
                     + lightObject(out, walk, "lamps", "lamps", {"Lamp01", studio(0, 4.2, 26), 1.0f, 0.85f, 0.6f}, WALK_SECONDS,
@@ -755,10 +753,10 @@ void addWalkScene(SceneOutput& out)
                                   WALK_FPS)));
     addLensPictures(out, folder);
     out.add(folder, "gamescene2.txt",
-            bytesOf(writeScript({walkItem("animation_walk", -1)},
+            bytesOf(writeScript({walkItem("animation_walk", -1, true)},
                                 "Game 2: a first-person walk through the level past the sentry into the reactor room, "
                                 "30 seconds.")));
     out.add(folder, "gamescene2_demo.txt",
-            bytesOf(writeScript({walkItem("animation_walk", 260)},
+            bytesOf(writeScript({walkItem("animation_walk", 260, false)},
                                 "Game 2 as the demo shows it: the first 26 seconds of the walk.")));
 }
