@@ -1,5 +1,6 @@
 // Every keyframe object of the data set loads, and moves as its motion description says.
 #include "KeyframeFixture.h"
+#include "LevelContent.h"
 #include "SceneContent.h"
 
 #include <scene/keyframe/KF_ObjectAnimation.h>
@@ -223,6 +224,27 @@ TEST_F(ContentObjects, TheWalksWeaponRidesBeforeTheEyeAndItsDoorOpensBeforeTheEy
     door.setFrame(0, 0);
     EXPECT_NEAR(leafLeft(), 23.1f, 1e-3f);  // shut in its doorway
 
+    // The muzzle never reaches through a wall: it is in the eye's room, or in the next one
+    // through the doorway between them.
+    const auto inRoom = [](const LevelRoomBox& r, const Vec3& p) {
+        return p.x >= r.x0 && p.x <= r.x1 && p.z >= r.z0 && p.z <= r.z1 && p.y >= 0 && p.y <= r.height;
+    };
+    const auto reachable = [&](const Vec3& from, const Vec3& to) {
+        for (const LevelRoomBox& r : levelLayout().rooms)
+            if (inRoom(r, from) && inRoom(r, to))
+                return true;
+        for (const LevelDoor& d : levelLayout().doors) {
+            const float a = d.axis == 0 ? from.x : from.z, b = d.axis == 0 ? to.x : to.z;
+            if ((a - d.at) * (b - d.at) > 0 || a == b)
+                continue;
+            const Vec3 at = from + (to - from) * ((d.at - a) / (b - a));
+            const float s = d.axis == 0 ? at.z : at.x;
+            if (s > d.from && s < d.to && at.y < d.height)
+                return true;
+        }
+        return false;
+    };
+
     // Every frame the gun's axes are the eye's (right, up, forward) and it is held at the eye,
     // give or take its sway; the leaf is out of the way when the eye reaches the doorway.
     P_Camera eye;
@@ -236,6 +258,8 @@ TEST_F(ContentObjects, TheWalksWeaponRidesBeforeTheEyeAndItsDoorOpensBeforeTheEy
         ASSERT_LT(Vec3::distance(held.translation, view.translation), 0.06f);
         for (int r = 0; r < 3; ++r)
             ASSERT_GT(Vec3::dot(held.row[r], view.row[r]), 0.999f) << r;
+        const Vec3 muzzle = held.translation + held.row[2] * 1.04f + held.row[0] * 0.17f - held.row[1] * 0.19f;
+        ASSERT_TRUE(reachable(view.translation, muzzle));
         if (!passed && view.translation.z >= 37.8f) {
             passed = true;
             door.setFrame(0, static_cast<float>(frame));
