@@ -7,6 +7,7 @@
 #include "SceneFixtures.h"
 #include "TestLog.h"
 
+#include <px_core/G_Image.h>
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 #include <qe_core/P_Mesh.h>
@@ -122,6 +123,58 @@ TEST_F(PortalWorldTest, ReadsLinksAndBuildsTheLevel)
     EXPECT_NEAR(lamp.getFalloffRange(), 7.0f, 1e-5f);
     EXPECT_NEAR(lamp.getPosition().y, 3.48f, 1e-4f);
     EXPECT_EQ(lamp.getDirection(), Vec3(0, -1, 0));
+}
+
+// The lightmap brightness (sum of the channels) of a lightmapped polygon at a point on it, found
+// through the triangle that holds the point; -1 when none does.
+int lightAt(const WorldMesh& mesh, const WorldPolygon& polygon, float x, float z)
+{
+    G_Image map;
+    map.loadBuffer(G_Image::FORMAT_AUTO, polygon.lightmap.data(), polygon.lightmap.size(), "lightmap");
+    for (const WorldTriangle& t : polygon.triangles) {
+        const auto& a = mesh.vertices[static_cast<size_t>(t.corner[0])];
+        const auto& b = mesh.vertices[static_cast<size_t>(t.corner[1])];
+        const auto& c = mesh.vertices[static_cast<size_t>(t.corner[2])];
+        // Barycentric weights in the floor's plane.
+        const float d = (b[2] - c[2]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[2] - c[2]);
+        const float wa = ((b[2] - c[2]) * (x - c[0]) + (c[0] - b[0]) * (z - c[2])) / d;
+        const float wb = ((c[2] - a[2]) * (x - c[0]) + (a[0] - c[0]) * (z - c[2])) / d;
+        const float wc = 1.0f - wa - wb;
+        if (wa < 0 || wb < 0 || wc < 0)
+            continue;
+        const float u = wa * t.uv1[0] + wb * t.uv1[2] + wc * t.uv1[4];
+        const float v = wa * t.uv1[1] + wb * t.uv1[3] + wc * t.uv1[5];
+        const unsigned i = std::min(map.getWidth() - 1, static_cast<unsigned>(u * static_cast<float>(map.getWidth())));
+        const unsigned j = std::min(map.getHeight() - 1, static_cast<unsigned>(v * static_cast<float>(map.getHeight())));
+        const G_Color& p = map.getPixels()[j * map.getWidth() + i];
+        return p.r + p.g + p.b;
+    }
+    return -1;
+}
+
+TEST(LevelLightmaps, LightsAreBakedWithTheShadowsOfWhatStandsInTheirWay)
+{
+    // The big hall's floor beside its steel pillar, on the far side from the hall's lamp
+    // (over (0, 26)) and at the mirrored place as far from the lamp: the pillar's shadow.
+    const WorldFile level = levelWorld();
+    const WorldRoom& hall = level.rooms[2];
+    const WorldPolygon& floor = hall.own.polygons[0];
+    ASSERT_EQ(floor.material, "tiles");
+    const int shadowed = lightAt(hall.own, floor, -3.75f, 27.25f);
+    const int lit = lightAt(hall.own, floor, 3.75f, 27.25f);
+    ASSERT_GT(shadowed, 0);
+    EXPECT_LT(shadowed * 10, lit * 6);
+    // The reactor's floor takes its core's cyan light: more blue than red.
+    const WorldRoom& reactor = level.rooms[LEVEL_REACTOR_ROOM];
+    G_Image map;
+    const WorldPolygon& reactorFloor = reactor.own.polygons[0];
+    map.loadBuffer(G_Image::FORMAT_AUTO, reactorFloor.lightmap.data(), reactorFloor.lightmap.size(), "lightmap");
+    long red = 0, blue = 0;
+    for (unsigned i = 0; i < map.getWidth() * map.getHeight(); ++i) {
+        red += map.getPixels()[i].r;
+        blue += map.getPixels()[i].b;
+    }
+    EXPECT_GT(blue, red);
 }
 
 TEST_F(PortalWorldTest, SeesTheNextRoomThroughItsDoorwayOnly)

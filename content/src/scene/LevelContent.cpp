@@ -178,7 +178,7 @@ G_Image plate(uint32_t seed)
     });
 }
 
-// Yellow and black warning stripes, for the reactor pit's rim and the door frames.
+// Yellow and black warning stripes round the reactor's core and over the doorway into its room.
 G_Image hazard()
 {
     return picture(64, [](float x, float y) {

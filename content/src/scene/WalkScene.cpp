@@ -65,7 +65,8 @@ constexpr int SHOTS[] = {124, 128, 132};
 
 // --- solids ------------------------------------------------------------------------------------------
 
-// A ring of `sides` points round the axis from a towards b (counter-clockwise seen from b).
+// Unit axes about a direction d: e1, e2 and d right-handed, so that rings run counter-clockwise
+// seen from where d points.
 struct Frame {
     Vec3 e1, e2, d;
 };
