@@ -399,7 +399,7 @@ SceneModel propsModel()
         addLathe(barrels, studio(x, 0, z), {0, 0, 1},
                  {{0.0f, 0.0f}, {0.28f, 0.0f}, {0.3f, 0.05f}, {0.3f, 0.3f}, {0.31f, 0.32f}, {0.3f, 0.34f}, {0.3f, 0.62f},
                   {0.31f, 0.64f}, {0.3f, 0.66f}, {0.3f, 0.85f}, {0.28f, 0.9f}, {0.0f, 0.9f}},
-                 20, BARREL, 1);
+                 16, BARREL, 1);
 
     SceneMesh consoles;
     consoles.name = "consoles";
