@@ -1,5 +1,6 @@
 #include "GameScenes.h"
 
+#include "RaceCar.h"
 #include "RaceCircuit.h"
 #include "RaceScenery.h"
 
@@ -334,9 +335,10 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                      .key("TargetMesh", carBody(k))
                      .key("SourceMesh", carBody(k) + "lod")
                      .key("LodBias", 0.5));
-    // Trees: the near level inside the LOD range (the back plane less 500), the far one beyond.
-    for (const std::string& grove : treeGroves())
-        item.add(ScriptText("lod_" + grove).key("TargetMesh", grove).key("SourceMesh", grove + "lod").key("LodBias", 0.5));
+    // Trees and ground: the levels share the LOD range (the back plane less 500) out, the last
+    // one beyond it.
+    for (const std::string& mesh : lodMeshes())
+        item.add(ScriptText("lod_" + mesh).key("TargetMesh", mesh).key("SourceMesh", mesh + "lod").key("LodBias", 0.5));
     // The grid crew leaves as the race starts (at once in a rolling start).
     item.add(ScriptText("fade_gridcrew")
                  .key("Target", "gridcrew")

@@ -72,40 +72,91 @@ double groundHeight(double x, double y)
 constexpr double GROUND_X0 = -470, GROUND_Y0 = -230, CELL = 5.5;
 constexpr int CELLS_X = 160, CELLS_Y = 120, TILE_CELLS = 16;
 
-// The ground in tiles, so that what lies behind the camera is culled as a whole.
-void addGround(SceneModel& model, int material)
+// The ground in tiles of 16 cells, so that what lies behind the camera is culled as a whole;
+// each tile in three levels, finer near the camera: cells of a half, three quarters and four CELLs.
+constexpr int GROUND_LEVELS = 3;
+constexpr double LEVEL_CELL[GROUND_LEVELS] = {0.5, 0.75, 4.0};
+constexpr float SKIRT = 2.5f;
+
+struct GroundTile {
+    std::string name;
+    int i0, j0, cellsX, cellsY;  // in CELLs
+};
+
+const std::vector<GroundTile>& groundTiles()
 {
-    std::vector<float> heights(static_cast<size_t>((CELLS_X + 1) * (CELLS_Y + 1)));
-    for (int j = 0; j <= CELLS_Y; ++j)
-        for (int i = 0; i <= CELLS_X; ++i)
-            heights[static_cast<size_t>(j * (CELLS_X + 1) + i)] =
-                static_cast<float>(groundHeight(GROUND_X0 + i * CELL, GROUND_Y0 + j * CELL));
-    int tile = 0;
-    for (int tj = 0; tj < CELLS_Y; tj += TILE_CELLS)
-        for (int ti = 0; ti < CELLS_X; ti += TILE_CELLS, ++tile) {
-            SceneMesh mesh;
-            mesh.name = "ground" + std::to_string(tile);
-            const int ni = std::min(TILE_CELLS, CELLS_X - ti), nj = std::min(TILE_CELLS, CELLS_Y - tj);
-            for (int j = 0; j <= nj; ++j)
-                for (int i = 0; i <= ni; ++i)
-                    mesh.addVertex(static_cast<float>(GROUND_X0 + (ti + i) * CELL), static_cast<float>(GROUND_Y0 + (tj + j) * CELL),
-                                   heights[static_cast<size_t>((tj + j) * (CELLS_X + 1) + ti + i)]);
-            const auto at = [ni](int i, int j) { return j * (ni + 1) + i; };
-            const auto uv = [&mesh](int corner, float& u, float& v) {
-                u = mesh.positions[static_cast<size_t>(corner)].x / 16.0f;
-                v = mesh.positions[static_cast<size_t>(corner)].y / 16.0f;
-            };
-            for (int j = 0; j < nj; ++j)
-                for (int i = 0; i < ni; ++i) {
-                    const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-                    float u[3], v[3];
-                    uv(a, u[0], v[0]), uv(b, u[1], v[1]), uv(c, u[2], v[2]);
-                    mesh.addFace(a, b, c, 1, material, u, v);
-                    uv(a, u[0], v[0]), uv(c, u[1], v[1]), uv(d, u[2], v[2]);
-                    mesh.addFace(a, c, d, 1, material, u, v);
-                }
-            model.meshes.push_back(std::move(mesh));
+    static const std::vector<GroundTile> tiles = [] {
+        std::vector<GroundTile> list;
+        for (int tj = 0; tj < CELLS_Y; tj += TILE_CELLS)
+            for (int ti = 0; ti < CELLS_X; ti += TILE_CELLS)
+                list.push_back({(list.size() < 10 ? "ground0" : "ground") + std::to_string(list.size()), ti, tj,
+                                std::min(TILE_CELLS, CELLS_X - ti), std::min(TILE_CELLS, CELLS_Y - tj)});
+        return list;
+    }();
+    return tiles;
+}
+
+Vec3 groundCentre(const GroundTile& t)
+{
+    return vec(GROUND_X0 + (t.i0 + t.cellsX * 0.5) * CELL, GROUND_Y0 + (t.j0 + t.cellsY * 0.5) * CELL, GROUND_Z);
+}
+
+// One level of a tile: its grid, and a skirt hanging from its edges that hides the cracks where
+// it meets a coarser or finer neighbour.
+SceneMesh groundLevel(const GroundTile& t, double cell, const std::string& name, int material)
+{
+    SceneMesh mesh;
+    mesh.name = name;
+    mesh.pivot = groundCentre(t);
+    const int ni = std::max(1, static_cast<int>(t.cellsX / cell)), nj = std::max(1, static_cast<int>(t.cellsY / cell));
+    const auto point = [&](int i, int j) {
+        const double x = GROUND_X0 + (t.i0 + t.cellsX * static_cast<double>(i) / ni) * CELL;
+        const double y = GROUND_Y0 + (t.j0 + t.cellsY * static_cast<double>(j) / nj) * CELL;
+        return vec(x, y, groundHeight(x, y));
+    };
+    const auto uv = [](const Vec3& p, float drop, float& u, float& v) {
+        u = p.x / 16.0f;
+        v = (p.y + drop) / 16.0f;
+    };
+    for (int j = 0; j < nj; ++j)
+        for (int i = 0; i < ni; ++i) {
+            const Vec3 q[4] = {point(i, j), point(i + 1, j), point(i + 1, j + 1), point(i, j + 1)};
+            float u[4], v[4];
+            for (int k = 0; k < 4; ++k)
+                uv(q[k], 0, u[k], v[k]);
+            addQuad(mesh, q, u, v, {0, 0, 1}, material);
         }
+    const auto skirt = [&](const Vec3& a, const Vec3& b, const Vec3& outward) {
+        const Vec3 q[4] = {a, b, b - Vec3(0, 0, SKIRT), a - Vec3(0, 0, SKIRT)};
+        float u[4], v[4];
+        for (int k = 0; k < 4; ++k)
+            uv(q[k], k < 2 ? 0 : SKIRT, u[k], v[k]);
+        addQuad(mesh, q, u, v, outward, material, 2);
+    };
+    for (int i = 0; i < ni; ++i) {
+        skirt(point(i, 0), point(i + 1, 0), {0, -1, 0});
+        skirt(point(i, nj), point(i + 1, nj), {0, 1, 0});
+    }
+    for (int j = 0; j < nj; ++j) {
+        skirt(point(0, j), point(0, j + 1), {-1, 0, 0});
+        skirt(point(ni, j), point(ni, j + 1), {1, 0, 0});
+    }
+    return mesh;
+}
+
+SceneModel groundModel(bool levels)
+{
+    SceneModel model;
+    model.materials = {{"grass", "grass.jpg"}};
+    for (const GroundTile& tile : groundTiles()) {
+        if (!levels) {
+            model.meshes.push_back(groundLevel(tile, LEVEL_CELL[GROUND_LEVELS - 1], tile.name, 0));
+            continue;
+        }
+        for (int level = 0; level < GROUND_LEVELS; ++level)
+            model.meshes.push_back(groundLevel(tile, LEVEL_CELL[level], tile.name + "lod_" + std::to_string(level + 1), 0));
+    }
+    return model;
 }
 
 // --- the circuit ----------------------------------------------------------------------------
@@ -343,7 +394,6 @@ SceneModel sceneryModel()
     model.materials = {{"grass", "grass.jpg"}, {"stand", "stand.tga"},  {"crowd", "crowd.tga"}, {"concrete", "concrete.jpg"},
                        {"garage", "garage.tga"}, {"roof", "roof.tga"}, {"bark", "post.tga"},   {"banner", "banner.tga"},
                        {"pitlane", "tarmac.jpg"}};
-    addGround(model, GRASS);
     SceneMesh stands, crowd, pits;
     stands.name = "stands";
     crowd.name = "crowd";
@@ -795,15 +845,33 @@ ScriptText blendedFoliage(const char* material)
     return ScriptText("apply").key("object", "*").key("material", material).key("alphamode", "alpha").flag("culling", false);
 }
 
-// The groves stand where their pivots are: a keyframe track that holds them there, so that the
-// LOD sets measure each grove's own distance.
-std::vector<VueFrame> groveFrames()
+// The meshes the LOD sets replace stand where their pivots are, held there by a keyframe track,
+// so that each set measures its own mesh's distance.
+std::vector<VueFrame> pivotFrames(const SceneModel& model)
 {
     std::vector<VueFrame> frames(2);
     for (VueFrame& frame : frames)
-        for (const Grove& grove : groves())
-            frame.transforms.push_back({grove.name, M_Matrix3Template<float>(), vec(grove.x, grove.y, grove.z)});
+        for (const SceneMesh& mesh : model.meshes)
+            frame.transforms.push_back({mesh.name, M_Matrix3Template<float>(), mesh.pivot});
     return frames;
+}
+
+// An object whose meshes the LOD sets replace, and the object "lod_<name>" with their levels.
+std::string replacedObject(SceneOutput& out, const std::string& folder, const std::string& name, const SceneModel& targets,
+                           const SceneModel& levels, const std::vector<ScriptText>& applies)
+{
+    out.model(folder, name, targets);
+    out.model(folder, name + "_lod", levels);
+    out.add(folder, name + ".vue", bytesOf(writeVUE(pivotFrames(targets))));
+    ScriptText object(name);
+    object.add(ScriptText("geometry").key("3ds", name))
+        .add(ScriptText("animation").key("index", 0).key("vue", name).key("fps", 1).flag("tr-only", true));
+    ScriptText materials("materials");
+    materials.add(ScriptText("source").key("qzs", name).key("textures", "textures\\"));
+    for (const ScriptText& apply : applies)
+        materials.add(apply);
+    object.add(materials);
+    return writeScript({object}) + "\n" + texturedObject("lod_" + name, name + "_lod", applies);
 }
 
 } // namespace
@@ -813,11 +881,13 @@ std::string startLight(int k)
     return "startlight" + std::to_string(k + 1);
 }
 
-std::vector<std::string> treeGroves()
+std::vector<std::string> lodMeshes()
 {
     std::vector<std::string> names;
     for (const Grove& grove : groves())
         names.push_back(grove.name);
+    for (const GroundTile& tile : groundTiles())
+        names.push_back(tile.name);
     return names;
 }
 
@@ -827,10 +897,7 @@ void addRaceScenery(SceneOutput& out, const std::string& folder)
     out.model(folder, "scenery", sceneryModel());
     out.model(folder, "gantry", gantryModel());
     out.model(folder, "gridcrew", gridCrewModel());
-    out.model(folder, "trees", treeModel(false));
-    out.model(folder, "trees_lod", treeModel(true));
     out.model(folder, "dome", domeModel());
-    out.add(folder, "trees.vue", bytesOf(writeVUE(groveFrames())));
     sceneryPictures(out, folder);
 
     out.add(folder, "circuit.kf",
@@ -838,24 +905,18 @@ void addRaceScenery(SceneOutput& out, const std::string& folder)
                     texturedObject("circuit", "circuit",
                                    {foggedAll(), doubleSided("armco"), doubleSided("tyres"), doubleSided("boards")})));
     out.add(folder, "scenery.kf",
-            bytesOf("; Ground and hills, grandstands with their crowds, the pits, a marshal's flag; the start\n"
+            bytesOf("; Grandstands with their crowds, the pits, a marshal's flag; the start\n"
                     "; gantry; the grid crew.\n" +
                     texturedObject("scenery", "scenery", {foggedAll()}) + texturedObject("gantry", "gantry", {foggedAll()}) +
                     texturedObject("gridcrew", "gridcrew", {foggedAll(), doubleSided("umbrella")})));
-    const std::vector<ScriptText> foliage = {ScriptText("apply").key("object", "*").flag("fogging", true),
-                                             blendedFoliage("leaves"), blendedFoliage("needles"), blendedFoliage("leavesf"),
-                                             blendedFoliage("needlesf")};
-    ScriptText groveObject("trees");
-    groveObject.add(ScriptText("geometry").key("3ds", "trees"))
-        .add(ScriptText("animation").key("index", 0).key("vue", "trees").key("fps", 1).flag("tr-only", true));
-    ScriptText groveMaterials("materials");
-    groveMaterials.add(ScriptText("source").key("qzs", "trees").key("textures", "textures\\"));
-    for (const ScriptText& apply : foliage)
-        groveMaterials.add(apply);
-    groveObject.add(groveMaterials);
+    const std::vector<ScriptText> foliage = {foggedAll(), blendedFoliage("leaves"), blendedFoliage("needles"),
+                                             blendedFoliage("leavesf"), blendedFoliage("needlesf")};
     out.add(folder, "trees.kf",
-            bytesOf(writeScript({groveObject}, "Groves of trees; each grove is replaced by its near or far level.") +
-                    "\n" + texturedObject("lod_trees", "trees_lod", foliage)));
+            bytesOf("; Groves of trees; each grove is replaced by its near or far level.\n" +
+                    replacedObject(out, folder, "trees", treeModel(false), treeModel(true), foliage)));
+    out.add(folder, "ground.kf",
+            bytesOf("; The ground and its hills in tiles, each replaced by a finer level nearer the camera.\n" +
+                    replacedObject(out, folder, "ground", groundModel(false), groundModel(true), {foggedAll()})));
     out.add(folder, "dome.kf",
             bytesOf("; The sky, following the camera.\n" +
                     texturedObject("world_sky", "dome",

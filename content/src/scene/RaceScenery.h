@@ -16,8 +16,9 @@ std::string startLight(int k);
 
 void addRaceScenery(SceneOutput& out, const std::string& folder);
 
-// The tree groves' mesh names; grove g's levels are "<name>lod_1" (near) and "<name>lod_2" (far).
-std::vector<std::string> treeGroves();
+// The meshes replaced by their levels with the camera's distance (tree groves, ground tiles);
+// mesh m's levels are "<m>lod_1" (nearest) onwards.
+std::vector<std::string> lodMeshes();
 
 // The mesh that carries the scrolling advertising boards, in object "circuit".
 inline constexpr const char* BOARD_MESH = "board";

@@ -1,6 +1,7 @@
 #include "SceneContent.h"
 
 #include "PictureWriters.h"
+#include "RaceCar.h"
 #include "ScenePictures.h"
 #include "SceneShapes.h"
 #include "Writer3DS.h"
@@ -29,68 +30,6 @@ Matrix3 rotationZ(double angle)
     m.setRotationZ(static_cast<float>(angle));
     return m;
 }
-
-// --- the car ---------------------------------------------------------------------------
-
-enum CarMaterial { PAINT, GLASS, TYRE, HUB, LAMP, GRILLE };
-
-constexpr float WHEEL_X[2] = {1.25f, -1.3f};
-constexpr float WHEEL_Y = 0.82f;
-constexpr float WHEEL_WIDTH = 0.24f;
-
-} // namespace
-
-SceneModel carModel()
-{
-    SceneModel model;
-    model.materials = {{"paint", "paint.tga"}, {"glass", "glass.tga"}, {"tyre", "tyre.pcx"},
-                       {"hub", "hub.tga"},     {"lamp", "lamp.tga"},   {"grille", "grille.tga"}};
-    SceneMesh body;
-    body.name = "body";
-    // Side profile (x forward, z up): low nose, bonnet, tail; the strips take paint, the nose
-    // its grille and the tail its lamps.
-    const std::vector<Vec3> lower = {{-2.05f, 0, 0.22f}, {2.05f, 0, 0.22f}, {2.1f, 0, 0.55f}, {1.95f, 0, 0.72f},
-                                     {0.85f, 0, 0.86f},  {-1.7f, 0, 0.9f},  {-2.08f, 0, 0.75f}};
-    addProfilePrism(body, lower, -0.9f, 0.9f, PAINT, {PAINT, GRILLE, PAINT, PAINT, PAINT, LAMP, PAINT}, false, 0.5f);
-    // The cabin: roof in paint, windscreen, rear screen and side windows in glass.
-    const std::vector<Vec3> cabin = {{-1.45f, 0, 0.9f}, {0.85f, 0, 0.86f}, {0.15f, 0, 1.38f}, {-1.05f, 0, 1.4f}};
-    addProfilePrism(body, cabin, -0.74f, 0.74f, GLASS, {PAINT, GLASS, PAINT, GLASS}, false, 0.5f);
-    model.meshes.push_back(body);
-
-    const char* names[4] = {"wheel_fl", "wheel_fr", "wheel_rl", "wheel_rr"};
-    for (int i = 0; i < 4; ++i) {
-        SceneMesh wheel;
-        wheel.name = names[i];
-        const Vec3 hub(WHEEL_X[i / 2], i % 2 ? -WHEEL_Y : WHEEL_Y, static_cast<float>(CarLap::WHEEL_RADIUS));
-        wheel.pivot = hub;
-        addCylinderY(wheel, hub, static_cast<float>(CarLap::WHEEL_RADIUS), WHEEL_WIDTH, 16, TYRE, HUB);
-        model.meshes.push_back(wheel);
-    }
-    return model;
-}
-
-// Three simpler cars for distant views: car_1 the body without wheels' detail, car_2 two boxes,
-// car_3 one box.
-SceneModel carLevels()
-{
-    SceneModel model;
-    model.materials = {{"paint", "paint.tga"}, {"glass", "glass.tga"}};
-    SceneMesh one, two, three;
-    one.name = "car_1";
-    addProfilePrism(one, {{-2.05f, 0, 0.1f}, {2.05f, 0, 0.1f}, {2.1f, 0, 0.6f}, {0.85f, 0, 0.86f}, {-2.05f, 0, 0.85f}},
-                    -0.9f, 0.9f, 0, {0}, false, 0.5f);
-    addProfilePrism(one, {{-1.45f, 0, 0.88f}, {0.85f, 0, 0.86f}, {0.15f, 0, 1.38f}, {-1.05f, 0, 1.4f}}, -0.74f, 0.74f,
-                    1, {0, 1, 0, 1}, false, 0.5f);
-    two.name = "car_2";
-    addBox(two, {-2.05f, -0.9f, 0.1f}, {2.05f, 0.9f, 0.85f}, 0, 0.5f);
-    addBox(two, {-1.3f, -0.74f, 0.85f}, {0.5f, 0.74f, 1.38f}, 1, 0.5f);
-    three.name = "car_3";
-    addBox(three, {-2.05f, -0.9f, 0.1f}, {2.05f, 0.9f, 1.3f}, 0, 0.25f);
-    model.meshes = {one, two, three};
-    return model;
-}
-
-namespace {
 
 std::vector<VueFrame> carFrames(bool lap)
 {

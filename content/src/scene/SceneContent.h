@@ -30,7 +30,6 @@ public:
 };
 
 // Pieces the game scenes reuse in folders of their own.
-SceneModel carModel();
 SceneModel trackModel();
 // The car's and its levels' meshes, libraries, lap and idle keyframes and textures.
 void addCarFiles(SceneOutput& out, const std::string& folder);
@@ -44,8 +43,6 @@ std::string carMaterials(const std::string& library = "car", const std::string& 
                          const std::string& body = "body");
 // The LOD object "lod_<block>" of the simpler cars' mesh and library `file`.
 std::string carLevelsBlock(const std::string& block = "car", const std::string& file = "car_lod");
-// The simpler cars for the distance: car_1 to car_3.
-SceneModel carLevels();
 std::string trackScript();
 // One cycle of the man's walk in place (ManWalk::FRAMES frames of the skeleton's bones).
 std::vector<VueFrame> manWalkFrames();
