@@ -883,11 +883,12 @@ std::string startLight(int k)
 
 std::vector<std::string> lodMeshes()
 {
+    // The levels are drawn in this order: the ground before the trees blended over it.
     std::vector<std::string> names;
-    for (const Grove& grove : groves())
-        names.push_back(grove.name);
     for (const GroundTile& tile : groundTiles())
         names.push_back(tile.name);
+    for (const Grove& grove : groves())
+        names.push_back(grove.name);
     return names;
 }
 

@@ -17,7 +17,7 @@ std::string startLight(int k);
 void addRaceScenery(SceneOutput& out, const std::string& folder);
 
 // The meshes replaced by their levels with the camera's distance (tree groves, ground tiles);
-// mesh m's levels are "<m>lod_1" (nearest) onwards.
+// mesh m's levels are "<m>lod_1" (nearest) onwards. Their levels are drawn in this order.
 std::vector<std::string> lodMeshes();
 
 // The mesh that carries the scrolling advertising boards, in object "circuit".
