@@ -148,13 +148,13 @@ TEST_F(KeyframeRender, CarOnTheTrack)
     look({4.5f, 2.2f, -5.5f}, {0.6f, 0.4f, 0.0f});
     const G_Image near = frame("car_on_track");
     EXPECT_GT(drawnPixels(near, CLEAR), WIDTH * HEIGHT / 3);
-    // The painted body fills a good part of the picture.
+    // The painted body (a slim single-seater with a white centre stripe) shows a good deal of red.
     unsigned red = 0;
     for (unsigned i = 0; i < WIDTH * HEIGHT; ++i) {
         const G_Color& c = near.getPixels()[i];
         red += c.r > 150 && c.g < 110 && c.b < 110 ? 1 : 0;
     }
-    EXPECT_GT(red, 10000u);
+    EXPECT_GT(red, 6000u);
     look({-12.0f, 6.0f, -14.0f}, {2.0f, 0.0f, 4.0f});
     const G_Image wide = frame("track_wide");
     EXPECT_GT(drawnPixels(wide, CLEAR), WIDTH * HEIGHT / 3);
