@@ -214,14 +214,16 @@ std::vector<VueFrame> tracksideTrack(double grid, double from, double ahead, dou
 const Vec3 SUN = vec(900, -260, 110);
 
 // How a race item starts: its objects' folder, the seconds on the grid under the start lights
-// (0: a rolling start) and the first camera.
+// (0: a rolling start) and the first camera; and the metres its scenery's levels step down
+// sooner (the demo's trackside cameras take in more of the circuit than the chase does).
 struct RaceOpening {
     const char* folder;
     int gridSeconds;
     const char* camera;
+    double sceneryLodBias;
 };
-const RaceOpening RACING = {"race", 0, "cam_chase"};
-const RaceOpening FROM_THE_GRID = {"race_demo", 6, "cam_grid"};
+const RaceOpening RACING = {"race", 0, "cam_chase", 0.5};
+const RaceOpening FROM_THE_GRID = {"race_demo", 6, "cam_grid", 20.0};
 
 // The demo's trackside cameras after the start: name, the frame it cuts in, where it stands.
 struct TracksideShot {
@@ -335,10 +337,13 @@ ScriptText raceItem(const std::string& name, int endFrame, const std::vector<Scr
                      .key("TargetMesh", carBody(k))
                      .key("SourceMesh", carBody(k) + "lod")
                      .key("LodBias", 0.5));
-    // Trees and ground: the levels share the LOD range (the back plane less 500) out, the last
-    // one beyond it.
+    // Track, ground and trees: the levels share the LOD range (the back plane less 500) out, the
+    // last one beyond it.
     for (const std::string& mesh : lodMeshes())
-        item.add(ScriptText("lod_" + mesh).key("TargetMesh", mesh).key("SourceMesh", mesh + "lod").key("LodBias", 0.5));
+        item.add(ScriptText("lod_" + mesh)
+                     .key("TargetMesh", mesh)
+                     .key("SourceMesh", mesh + "lod")
+                     .key("LodBias", start.sceneryLodBias));
     // The grid crew leaves as the race starts (at once in a rolling start).
     item.add(ScriptText("fade_gridcrew")
                  .key("Target", "gridcrew")

@@ -226,82 +226,120 @@ bool onPitSide(double s, int side)
     return side == 1 && s > PIT_FROM && s < PIT_TO;
 }
 
-SceneModel circuitModel()
+constexpr size_t TRACK_SECTIONS = 16;
+
+std::string trackSectionName(size_t section)
 {
-    SceneModel model;
-    model.materials = {{"tarmac", "tarmac.jpg"}, {"kerb", "kerbs.pcx"}, {"gravel", "gravel.jpg"}, {"tyres", "tyrewall.tga"},
-                       {"armco", "armco.tga"},   {"boards", "boards.tga"}, {"paint", "lines.tga"}};
+    return (section < 10 ? "track0" : "track") + std::to_string(section);
+}
+
+// One section of the circuit (tarmac, kerbs, gravel, barriers) from every `stride`th sample, the
+// tarmac in `strips` strips across; the advertising boards go to `board` when given.
+SceneMesh trackSection(size_t section, const std::vector<Roadside>& sides, size_t stride, int strips, const std::string& name,
+                       SceneMesh* board)
+{
     const Circuit& c = Circuit::get();
     const size_t n = c.samples();
-    const std::vector<Roadside> sides = roadsides();
     const auto point = [&c](size_t i, double lateral, double z) {
         double x, y;
         c.offset(static_cast<double>(i) * c.step(), lateral, x, y);
         return vec(x, y, z);
     };
     const Vec3 up(0, 0, 1);
-    constexpr size_t SECTIONS = 16;
+    const size_t first = section * n / TRACK_SECTIONS, end = (section + 1) * n / TRACK_SECTIONS;
+    SceneMesh mesh;
+    mesh.name = name;
+    mesh.pivot = point((first + end) / 2, 0, 0);
+    for (size_t i = first; i < end; i += stride) {
+        const size_t j = std::min(i + stride, end) % n;
+        const double s0 = static_cast<double>(i) * c.step(), s1 = static_cast<double>(std::min(i + stride, end)) * c.step();
+        const auto along = [](double s, double per) { return static_cast<float>(s / per); };
+        // Tarmac with a slight crown, the texture running along.
+        const auto crown = [](double lateral) { return 0.05 * (1.0 - lateral * lateral / 36.0); };
+        const double width = 2 * Circuit::HALF_WIDTH / strips;
+        for (int strip = 0; strip < strips; ++strip) {
+            const double lateral = -Circuit::HALF_WIDTH + strip * width, l1 = lateral + width;
+            const Vec3 q[4] = {point(i, lateral, crown(lateral)), point(j, lateral, crown(lateral)), point(j, l1, crown(l1)),
+                               point(i, l1, crown(l1))};
+            const float u0 = static_cast<float>(lateral / 6.0), u1 = static_cast<float>(l1 / 6.0);
+            addQuad(mesh, q, {u0, u0, u1, u1}, {along(s0, 8), along(s1, 8), along(s1, 8), along(s0, 8)}, up, TARMAC);
+        }
+        const Roadside& a = sides[i];
+        const Roadside& b = sides[j];
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side ? 1.0 : -1.0, edge = Circuit::HALF_WIDTH;
+            if (a.kerb > 0 || b.kerb > 0) {
+                // A kerb rising a little towards the grass.
+                const double w0 = 1.2 * a.kerb, w1 = 1.2 * b.kerb;
+                const Vec3 q[4] = {point(i, sign * edge, 0.01), point(j, sign * edge, 0.01),
+                                   point(j, sign * (edge + w1), 0.06), point(i, sign * (edge + w0), 0.06)};
+                addQuad(mesh, q, {along(s0, 3), along(s1, 3), along(s1, 3), along(s0, 3)}, {0, 0, 1, 1}, up, KERB);
+            }
+            if (a.gravel[side] > 0.5 || b.gravel[side] > 0.5) {
+                const double from = edge + 1.2, g0 = from + std::max(a.gravel[side], 0.0),
+                             g1 = from + std::max(b.gravel[side], 0.0);
+                const Vec3 q[4] = {point(i, sign * from, 0.02), point(j, sign * from, 0.02), point(j, sign * g1, 0.02),
+                                   point(i, sign * g0, 0.02)};
+                float u[4], v[4];
+                for (int k = 0; k < 4; ++k) {
+                    u[k] = q[k].x / 5.0f;
+                    v[k] = q[k].y / 5.0f;
+                }
+                addQuad(mesh, q, u, v, up, GRAVEL, 2);
+            }
+            if (onPitSide(s0, side))
+                continue;
+            // The barrier: tyres behind gravel, boards along the straights' outside, armco elsewhere.
+            const bool tyres = std::max(a.gravel[side], b.gravel[side]) > 3.0;
+            const bool boards = !tyres && side == 0 && std::fabs(c.cornering(s0)) < 1.0 / 600;
+            const double height = tyres ? 1.0 : 1.1;
+            const Vec3 q[4] = {point(i, sign * a.barrier[side], 0), point(j, sign * b.barrier[side], 0),
+                               point(j, sign * b.barrier[side], height), point(i, sign * a.barrier[side], height)};
+            const Vec3 towards = point(i, 0, 0) - q[0];
+            if (boards) {
+                if (board)
+                    addQuad(*board, q, {along(s0, 8), along(s1, 8), along(s1, 8), along(s0, 8)}, {1, 1, 0, 0}, towards, BOARDS, 4);
+            } else if (tyres)
+                addQuad(mesh, q, {along(s0, 1.2), along(s1, 1.2), along(s1, 1.2), along(s0, 1.2)}, {1, 1, 0, 0}, towards, TYRES, 4);
+            else
+                addQuad(mesh, q, {along(s0, 4), along(s1, 4), along(s1, 4), along(s0, 4)}, {1, 1, 0, 0}, towards, ARMCO, 4);
+        }
+    }
+    return mesh;
+}
+
+std::vector<SceneMaterial> circuitMaterials()
+{
+    return {{"tarmac", "tarmac.jpg"}, {"kerb", "kerbs.pcx"},     {"gravel", "gravel.jpg"}, {"tyres", "tyrewall.tga"},
+            {"armco", "armco.tga"},   {"boards", "boards.tga"}, {"paint", "lines.tga"}};
+}
+
+// The circuit's sections in two levels: every sample near the camera, every other one and the
+// tarmac in half the strips farther off.
+SceneModel trackLevels()
+{
+    SceneModel model;
+    model.materials = circuitMaterials();
+    const std::vector<Roadside> sides = roadsides();
+    for (size_t section = 0; section < TRACK_SECTIONS; ++section) {
+        model.meshes.push_back(trackSection(section, sides, 1, 4, trackSectionName(section) + "lod_1", nullptr));
+        model.meshes.push_back(trackSection(section, sides, 2, 2, trackSectionName(section) + "lod_2", nullptr));
+    }
+    return model;
+}
+
+// The sections the levels replace (as their far level), the boards and the grid's paint.
+SceneModel circuitModel()
+{
+    SceneModel model;
+    model.materials = circuitMaterials();
+    const Circuit& c = Circuit::get();
+    const std::vector<Roadside> sides = roadsides();
+    const Vec3 up(0, 0, 1);
     SceneMesh board;
     board.name = BOARD_MESH;
-    for (size_t section = 0; section < SECTIONS; ++section) {
-        SceneMesh mesh;
-        mesh.name = (section < 10 ? "track0" : "track") + std::to_string(section);
-        for (size_t i = section * n / SECTIONS; i < (section + 1) * n / SECTIONS; ++i) {
-            const size_t j = (i + 1) % n;
-            const double s0 = static_cast<double>(i) * c.step(), s1 = s0 + c.step();
-            const auto along = [](double s, double per) { return static_cast<float>(s / per); };
-            // Tarmac in four strips with a slight crown, the texture running along.
-            const auto crown = [](double lateral) { return 0.05 * (1.0 - lateral * lateral / 36.0); };
-            for (double lateral : {-6.0, -3.0, 0.0, 3.0}) {
-                const double l1 = lateral + 3.0;
-                const Vec3 q[4] = {point(i, lateral, crown(lateral)), point(j, lateral, crown(lateral)), point(j, l1, crown(l1)),
-                                   point(i, l1, crown(l1))};
-                const float u0 = static_cast<float>(lateral / 6.0), u1 = static_cast<float>(l1 / 6.0);
-                addQuad(mesh, q, {u0, u0, u1, u1}, {along(s0, 8), along(s1, 8), along(s1, 8), along(s0, 8)}, up, TARMAC);
-            }
-            const Roadside& a = sides[i];
-            const Roadside& b = sides[j];
-            for (int side = 0; side < 2; ++side) {
-                const double sign = side ? 1.0 : -1.0, edge = Circuit::HALF_WIDTH;
-                if (a.kerb > 0 || b.kerb > 0) {
-                    // A kerb rising a little towards the grass.
-                    const double w0 = 1.2 * a.kerb, w1 = 1.2 * b.kerb;
-                    const Vec3 q[4] = {point(i, sign * edge, 0.01), point(j, sign * edge, 0.01),
-                                       point(j, sign * (edge + w1), 0.06), point(i, sign * (edge + w0), 0.06)};
-                    addQuad(mesh, q, {along(s0, 3), along(s1, 3), along(s1, 3), along(s0, 3)}, {0, 0, 1, 1}, up, KERB);
-                }
-                if (a.gravel[side] > 0.5 || b.gravel[side] > 0.5) {
-                    const double from = edge + 1.2, g0 = from + std::max(a.gravel[side], 0.0),
-                                 g1 = from + std::max(b.gravel[side], 0.0);
-                    const Vec3 q[4] = {point(i, sign * from, 0.02), point(j, sign * from, 0.02), point(j, sign * g1, 0.02),
-                                       point(i, sign * g0, 0.02)};
-                    float u[4], v[4];
-                    for (int k = 0; k < 4; ++k) {
-                        u[k] = q[k].x / 5.0f;
-                        v[k] = q[k].y / 5.0f;
-                    }
-                    addQuad(mesh, q, u, v, up, GRAVEL, 2);
-                }
-                if (onPitSide(s0, side))
-                    continue;
-                // The barrier: tyres behind gravel, boards along the straights' outside, armco elsewhere.
-                const bool tyres = std::max(a.gravel[side], b.gravel[side]) > 3.0;
-                const bool boards = !tyres && side == 0 && std::fabs(c.cornering(s0)) < 1.0 / 600;
-                const double height = tyres ? 1.0 : 1.1;
-                const Vec3 q[4] = {point(i, sign * a.barrier[side], 0), point(j, sign * b.barrier[side], 0),
-                                   point(j, sign * b.barrier[side], height), point(i, sign * a.barrier[side], height)};
-                const Vec3 towards = point(i, 0, 0) - q[0];
-                if (boards)
-                    addQuad(board, q, {along(s0, 8), along(s1, 8), along(s1, 8), along(s0, 8)}, {1, 1, 0, 0}, towards, BOARDS, 4);
-                else if (tyres)
-                    addQuad(mesh, q, {along(s0, 1.2), along(s1, 1.2), along(s1, 1.2), along(s0, 1.2)}, {1, 1, 0, 0}, towards,
-                            TYRES, 4);
-                else
-                    addQuad(mesh, q, {along(s0, 4), along(s1, 4), along(s1, 4), along(s0, 4)}, {1, 1, 0, 0}, towards, ARMCO, 4);
-            }
-        }
-        model.meshes.push_back(std::move(mesh));
-    }
+    for (size_t section = 0; section < TRACK_SECTIONS; ++section)
+        model.meshes.push_back(trackSection(section, sides, 2, 2, trackSectionName(section), &board));
     model.meshes.push_back(std::move(board));
 
     // The start line and the grid slots' marks, painted on the tarmac.
@@ -598,7 +636,7 @@ SceneModel domeModel()
     model.materials = {{"sky", "sky.jpg"}};
     SceneMesh dome;
     dome.name = "dome";
-    constexpr int SEGMENTS = 24;
+    constexpr int SEGMENTS = 48;
     constexpr double RADIUS = 480, HEIGHT = 170;
     const double rings[] = {-14, 0, 5, 12, 22, 36, 55, 75};
     const auto at = [&](double elevation, int segment) {
@@ -885,6 +923,8 @@ std::vector<std::string> lodMeshes()
 {
     // The levels are drawn in this order: the ground before the trees blended over it.
     std::vector<std::string> names;
+    for (size_t section = 0; section < TRACK_SECTIONS; ++section)
+        names.push_back(trackSectionName(section));
     for (const GroundTile& tile : groundTiles())
         names.push_back(tile.name);
     for (const Grove& grove : groves())
@@ -894,7 +934,6 @@ std::vector<std::string> lodMeshes()
 
 void addRaceScenery(SceneOutput& out, const std::string& folder)
 {
-    out.model(folder, "circuit", circuitModel());
     out.model(folder, "scenery", sceneryModel());
     out.model(folder, "gantry", gantryModel());
     out.model(folder, "gridcrew", gridCrewModel());
@@ -902,8 +941,9 @@ void addRaceScenery(SceneOutput& out, const std::string& folder)
     sceneryPictures(out, folder);
 
     out.add(folder, "circuit.kf",
-            bytesOf("; The circuit: tarmac, kerbs, gravel, barriers, boards, the start line and the grid.\n" +
-                    texturedObject("circuit", "circuit",
+            bytesOf("; The circuit: tarmac, kerbs, gravel, barriers, boards, the start line and the grid; each\n"
+                    "; section replaced by a finer level nearer the camera.\n" +
+                    replacedObject(out, folder, "circuit", circuitModel(), trackLevels(),
                                    {foggedAll(), doubleSided("armco"), doubleSided("tyres"), doubleSided("boards")})));
     out.add(folder, "scenery.kf",
             bytesOf("; Grandstands with their crowds, the pits, a marshal's flag; the start\n"
