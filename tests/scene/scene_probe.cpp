@@ -5,12 +5,13 @@
 //
 //   scene_probe --script data/gamescene1/GameScene1.txt [--item 0] [--driver null|d3d]
 //               [--dt 0.0285714] [--frames N] [--shots 0.5,6.0] [--ends-at 24.0] [--out folder]
-//               [--work folder]
+//               [--work folder] [--in-view 15000,25000]
 //
 // The scene folder (the script's folder) becomes the current folder before the script is
 // opened, as the game tests do. Without --frames the item runs until update reports its end
 // (at most ten minutes of scene time). Exit status 0 when the item ended (within a frame of
-// --ends-at, when given) and some frame drew polygons, 1 when not, 2 on an error.
+// --ends-at, when given) and some frame drew polygons (each frame before the end with polygons
+// in the view volume within --in-view, when given), 1 when not, 2 on an error.
 #include "RenderDevice.h"
 #include "LevelContent.h"
 #include "ParticleContent.h"
@@ -54,6 +55,7 @@ struct Options {
     std::vector<float> shots;
     std::string out = "scene_probe_out";
     std::string work;
+    long inViewMin = -1, inViewMax = -1;
 };
 
 bool parseOptions(int argc, char** argv, Options& o)
@@ -76,7 +78,13 @@ bool parseOptions(int argc, char** argv, Options& o)
             o.out = value;
         else if (key == "--work")
             o.work = value;
-        else if (key == "--shots")
+        else if (key == "--in-view") {
+            const size_t comma = value.find(',');
+            if (comma == std::string::npos)
+                return false;
+            o.inViewMin = std::stol(value.substr(0, comma));
+            o.inViewMax = std::stol(value.substr(comma + 1));
+        } else if (key == "--shots")
             for (size_t p = 0; p < value.size();) {
                 size_t next = value.find(',', p);
                 o.shots.push_back(std::stof(value.substr(p, next - p)));
@@ -243,6 +251,12 @@ int run(const Options& o)
                     savePicture(shot, out.string(), name);
                 }
             drewPolygons = drewPolygons || polygons > 0;
+            if (!ended && o.inViewMin >= 0 && (inView < o.inViewMin || inView > o.inViewMax)) {
+                std::fprintf(stderr, "scene_probe: %d polygons in view at %.4f s, not within %ld to %ld\n", inView,
+                             static_cast<double>(time), o.inViewMin, o.inViewMax);
+                status = 1;
+                break;
+            }
             if (ended && o.frames < 0) {
                 status = o.endsAt < 0 || std::fabs(time - o.endsAt) <= o.dt ? 0 : 1;
                 if (status)
