@@ -1,10 +1,11 @@
 // The game scenes through the whole engine on the Direct3D layer (640x480x32, EGL, a fixed 1/30 s
 // a frame), beside a plain GL replay of the same frames' draw calls as the layer made them (one
-// frame in 15 of a pass recorded at the device): the layer's own textures, samplers and
-// programs, the GL state each call drew with, the vertices streamed into a buffer, each frame
-// cleared first and finished at its end. The ratio tells what the engine's frame costs on top of
-// the GL work the frame needs: scene runtime, geometry on the processor, execute buffers and the
-// layer's state tracking.
+// frame in 15 of a pass recorded at the device): the layer's own textures and programs, a
+// sampler made up front for each sampling the calls used (the layer sets its stage samplers
+// anew between calls), the GL state each call drew with, the vertices streamed into a buffer,
+// each frame cleared first and flushed at its end as the engine's headless present does. The
+// ratio tells what the engine's frame costs on top of the GL work the frame needs: scene
+// runtime, geometry on the processor, execute buffers and the layer's state tracking.
 
 #include "SpeedTestRig.h"
 
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -79,14 +81,23 @@ void engineFrames(benchmark::State& state, GameSceneElement& game)
 
 class Replay {
 public:
-    Replay()
+    explicit Replay(const std::vector<Frame>& frames)
     {
         glGenVertexArrays(1, &m_vertexArray);
         glGenBuffers(1, &m_vertices);
         glGenBuffers(1, &m_indices);
+        m_samplers[dx6::RecordedSampling{}] = 0;  // a unit without a sampler
+        for (const Frame& frame : frames)
+            for (const dx6::RecordedDraw& d : frame)
+                for (const dx6::RecordedSampling& sampling : d.sampling)
+                    if (!m_samplers.contains(sampling))
+                        m_samplers[sampling] = makeSampler(sampling);
     }
     ~Replay()
     {
+        for (const auto& [sampling, sampler] : m_samplers)
+            if (sampler)
+                glDeleteSamplers(1, &sampler);
         glDeleteBuffers(1, &m_indices);
         glDeleteBuffers(1, &m_vertices);
         glDeleteVertexArrays(1, &m_vertexArray);
@@ -100,7 +111,7 @@ public:
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (const dx6::RecordedDraw& d : draws)
             draw(d);
-        glFinish();
+        glFlush();
     }
 
 private:
@@ -121,7 +132,7 @@ private:
         for (int unit = 0; unit < dx6::RecordedDraw::UNITS; ++unit) {
             glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
             glBindTexture(GL_TEXTURE_2D, d.textures[unit]);
-            glBindSampler(static_cast<GLuint>(unit), d.samplers[unit]);
+            glBindSampler(static_cast<GLuint>(unit), m_samplers.at(d.sampling[unit]));
         }
         glBindBuffer(GL_ARRAY_BUFFER, m_vertices);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size()), d.vertices.data(), GL_STREAM_DRAW);
@@ -134,6 +145,22 @@ private:
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * 2), d.indices.data(),
                      GL_STREAM_DRAW);
         glDrawElements(d.mode, static_cast<GLsizei>(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+    }
+
+    static GLuint makeSampler(const dx6::RecordedSampling& s)
+    {
+        GLuint sampler = 0;
+        glGenSamplers(1, &sampler);
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, s.minFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, s.magFilter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, s.wrapS);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, s.wrapT);
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, s.lodBias);
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, s.minLod);
+        if (s.maxAnisotropy > 1.0f)
+            glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, s.maxAnisotropy);
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, s.border);
+        return sampler;
     }
 
     static void layout(const dx6::RecordedDraw& d)
@@ -166,18 +193,20 @@ private:
     }
 
     GLuint m_vertexArray = 0, m_vertices = 0, m_indices = 0;
+    std::map<dx6::RecordedSampling, GLuint> m_samplers;
 };
 
 void replayFrames(benchmark::State& state, const std::vector<Frame>& frames)
 {
     size_t next = 0, draws = 0;
     {
-        Replay replay;
+        Replay replay(frames);
         for (auto _ : state) {
             replay.frame(frames[next]);
             draws += frames[next].size();
             next = (next + 1) % frames.size();
         }
+        glFinish();
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["draws/frame"] = static_cast<double>(draws) / static_cast<double>(state.iterations());

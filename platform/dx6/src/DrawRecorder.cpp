@@ -22,6 +22,22 @@ bool enabled(GLenum capability)
     return glIsEnabled(capability) == GL_TRUE;
 }
 
+RecordedSampling samplingOf(GLuint sampler)
+{
+    RecordedSampling s;
+    glGetSamplerParameteriv(sampler, GL_TEXTURE_MIN_FILTER, &s.minFilter);
+    glGetSamplerParameteriv(sampler, GL_TEXTURE_MAG_FILTER, &s.magFilter);
+    glGetSamplerParameteriv(sampler, GL_TEXTURE_WRAP_S, &s.wrapS);
+    glGetSamplerParameteriv(sampler, GL_TEXTURE_WRAP_T, &s.wrapT);
+    glGetSamplerParameterfv(sampler, GL_TEXTURE_LOD_BIAS, &s.lodBias);
+    glGetSamplerParameterfv(sampler, GL_TEXTURE_MIN_LOD, &s.minLod);
+    if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") ||
+        epoxy_has_gl_extension("GL_ARB_texture_filter_anisotropic"))
+        glGetSamplerParameterfv(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, &s.maxAnisotropy);
+    glGetSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, s.border);
+    return s;
+}
+
 }  // namespace
 
 DrawRecorder setDrawRecorder(DrawRecorder recorder)
@@ -59,7 +75,8 @@ void recordDraw(unsigned mode, unsigned stride, bool diffuse, bool specular, uns
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
         draw.textures[unit] = static_cast<unsigned>(value);
         glGetIntegerv(GL_SAMPLER_BINDING, &value);
-        draw.samplers[unit] = static_cast<unsigned>(value);
+        if (value)
+            draw.sampling[unit] = samplingOf(static_cast<GLuint>(value));
     }
     glActiveTexture(static_cast<GLenum>(active));
 
