@@ -3,7 +3,9 @@
 // frame in 15 of a pass recorded at the device): the layer's own textures and programs, a
 // sampler made up front for each sampling the calls used (the layer sets its stage samplers
 // anew between calls), the GL state each call drew with, the vertices streamed into a buffer,
-// each frame cleared first and flushed at its end as the engine's headless present does. The
+// each frame cleared first and flushed at its end as the engine's headless present does. Both
+// sides cover whole passes (the engine every frame of one, the replay every recorded frame),
+// alternating, so that both see the same mix of views and the same load on the machine. The
 // ratio tells what the engine's frame costs on top of the GL work the frame needs: scene
 // runtime, geometry on the processor, execute buffers and the layer's state tracking.
 
@@ -15,10 +17,8 @@
 
 #include "dx6/DrawRecorder.h"
 
-#include <benchmark/benchmark.h>
-
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
@@ -27,6 +27,7 @@ namespace {
 
 constexpr float kFrameSeconds = 1.0f / 30.0f;
 constexpr unsigned kRecordEvery = 15;
+constexpr unsigned kReplayRounds = 3;  // the recorded frames are few: each is replayed this often
 
 using Frame = std::vector<dx6::RecordedDraw>;
 
@@ -70,13 +71,24 @@ std::vector<Frame> recordPass(GameSceneElement& game)
     return frames;
 }
 
-void engineFrames(benchmark::State& state, GameSceneElement& game)
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start)
 {
-    for (auto _ : state)
-        if (game.step())
-            game.restart();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Frames a second over one whole pass of the game from its start.
+double enginePass(GameSceneElement& game)
+{
+    game.restart();
     glFinish();
-    state.SetItemsProcessed(state.iterations());
+    const Clock::time_point start = Clock::now();
+    unsigned frames = 1;
+    while (!game.step())
+        ++frames;
+    glFinish();
+    return 1000.0 * frames / millisecondsSince(start);
 }
 
 class Replay {
@@ -196,69 +208,45 @@ private:
     std::map<dx6::RecordedSampling, GLuint> m_samplers;
 };
 
-void replayFrames(benchmark::State& state, const std::vector<Frame>& frames)
+// Frames a second replaying every recorded frame kReplayRounds times.
+double replayPass(Replay& replay, const std::vector<Frame>& frames)
 {
-    size_t next = 0, draws = 0;
-    {
-        Replay replay(frames);
-        for (auto _ : state) {
-            replay.frame(frames[next]);
-            draws += frames[next].size();
-            next = (next + 1) % frames.size();
-        }
-        glFinish();
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    for (unsigned round = 0; round < kReplayRounds; ++round)
+        for (const Frame& frame : frames)
+            replay.frame(frame);
+    glFinish();
+    return 1000.0 * kReplayRounds * static_cast<double>(frames.size()) / millisecondsSince(start);
+}
+
+void measure(const char* code, GameSceneElement& game)
+{
+    const std::vector<Frame> frames = recordPass(game);
+    size_t draws = 0;
+    for (const Frame& frame : frames)
+        draws += frame.size();
+    std::printf("%s: %zu frames recorded, %.1f draws a frame\n", code, frames.size(),
+                static_cast<double>(draws) / static_cast<double>(frames.size()));
+    Replay replay(frames);
+    Pair pair;
+    for (int r = 0; r < Pair::N; ++r) {
+        pair.test[r] = enginePass(game);
+        pair.plain[r] = replayPass(replay, frames);
     }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["draws/frame"] = static_cast<double>(draws) / static_cast<double>(state.iterations());
-}
-
-struct Scenes {
-    std::unique_ptr<Element_GameScene1> race = loadGame(newGameScene1);
-    std::unique_ptr<Element_GameScene2> walk = loadGame(newGameScene2);
-    std::vector<Frame> raceFrames = recordPass(*race);
-    std::vector<Frame> walkFrames = recordPass(*walk);
-};
-
-Scenes& scenes()
-{
-    static Scenes s;
-    return s;
-}
-
-void BM_GameScene1(benchmark::State& state)
-{
-    engineFrames(state, *scenes().race);
-}
-
-void BM_GameScene2(benchmark::State& state)
-{
-    engineFrames(state, *scenes().walk);
-}
-
-// After the engine's benches: the replay leaves GL state the layer does not know of.
-void BM_GameScene1_PlainGLReplay(benchmark::State& state)
-{
-    replayFrames(state, scenes().raceFrames);
-}
-
-void BM_GameScene2_PlainGLReplay(benchmark::State& state)
-{
-    replayFrames(state, scenes().walkFrames);
+    reportRatio(code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.85);
 }
 
 }  // namespace
 
-BENCHMARK(BM_GameScene1)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GameScene2)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GameScene1_PlainGLReplay)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_GameScene2_PlainGLReplay)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-
-int main(int argc, char** argv)
+int main()
 {
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("LP_NUM_THREADS=%s\n", threads ? threads : "(Mesa's default)");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    rig();
+    printRunHeader(Pair::N);
+    std::printf("%-8s %14s %14s\n", "scene", "engine", "plain GL");
+    const std::unique_ptr<Element_GameScene1> race = loadGame(newGameScene1);
+    measure("GS1", *race);
+    const std::unique_ptr<Element_GameScene2> walk = loadGame(newGameScene2);
+    measure("GS2", *walk);
     return 0;
 }

@@ -1,67 +1,15 @@
 // The execute buffer's engine side: index packing and material runs over a stream buffer kept
 // in memory that records what it is asked to draw.
 
+#include "MemoryExecuteBuffer.h"
+
 #include "qe_core/P_StreamExecuteBuffer.h"
 #include "qe_core/P_Material.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
-
-namespace {
-
-std::vector<uint16_t> halves(const uint32_t* list, int count)
-{
-    std::vector<uint16_t> out(static_cast<size_t>(count));
-    std::memcpy(out.data(), list, sizeof(uint16_t) * static_cast<size_t>(count));
-    return out;
-}
-
-// Vertex streams in plain memory; draws are recorded with the indices they read.
-class MemoryExecuteBuffer : public P_StreamExecuteBuffer {
-public:
-    struct Draw {
-        int pass;
-        std::vector<uint16_t> indices;
-    };
-
-    int DRV_drawIndexed(int first, int count, int buffer) override
-    {
-        std::vector<uint16_t> all = halves(getIndices(), first + count);
-        draws.push_back({buffer, std::vector<uint16_t>(all.begin() + first, all.end())});
-        return 0;
-    }
-    void DRV_setPass(P_Material*, int) override {}
-    int DRV_changeMaterial(P_Material*, int) override { return 0; }
-
-    std::vector<Draw> draws;
-    int live = 0;
-
-protected:
-    void* allocateVertexBuffer(int vertices) override
-    {
-        m_vertexSize = P_DeviceVertex::sizeFor(textureCoordinateSets());
-        ++live;
-        return new std::vector<float>(static_cast<size_t>(vertices) * m_vertexSize / 4);
-    }
-    void deallocateVertexBuffer(void* buffer) override
-    {
-        --live;
-        delete static_cast<std::vector<float>*>(buffer);
-    }
-    float* lockVertexBuffer(void* buffer, unsigned& size) override
-    {
-        auto* v = static_cast<std::vector<float>*>(buffer);
-        size = static_cast<unsigned>(v->size() * 4);
-        return v->data();
-    }
-    void unlockVertexBuffer(void*) override {}
-    int textureCoordinateSets() const override { return 1; }
-};
-
-}  // namespace
 
 TEST(ExecuteBufferPacking, RangesPackTheirLastIndexToo)
 {

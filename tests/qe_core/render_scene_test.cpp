@@ -1,5 +1,7 @@
-// A scene's render path on a recording driver: the per-frame walk and the clearing.
+// A scene's render path on a recording driver: the per-frame walk, the clearing and the
+// execute buffer the driver keeps for renders.
 
+#include "MemoryExecuteBuffer.h"
 #include "RecordingDriver.h"
 
 #include "qe_core/P_Camera.h"
@@ -11,6 +13,8 @@
 #include "yr_core/R_Exception.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -43,7 +47,73 @@ protected:
     CountingObject outer, inner;
 };
 
+// A recording driver with execute buffers in memory; counts those it made and those alive.
+class BufferedDriver : public RecordingDriver {
+public:
+    BufferedDriver() : RecordingDriver("Recorder", "test adapter", P_Driver::Direct3DOnboard) {}
+
+    class Buffer : public MemoryExecuteBuffer {
+    public:
+        explicit Buffer(int& alive) : m_alive(alive) { ++m_alive; }
+        ~Buffer() override { --m_alive; }
+
+    private:
+        int& m_alive;
+    };
+    P_ExecuteBuffer* DRV_createExecuteBuffer() override
+    {
+        ++made;
+        return new Buffer(alive);
+    }
+    int made = 0, alive = 0;
+};
+
 }  // namespace
+
+TEST(SceneRenderBuffer, TheModesRendersShareOneBufferThatGoesWithTheMode)
+{
+    BufferedDriver driver;
+    driver.init();
+    const auto setMode = [&driver] { driver.setFullscreenMode(nullptr, 800, 600, 32, 2, 0, nullptr, 0); };
+    setMode();
+    P_Material material;
+    material.getMaterialInfo().passCount = 1;
+    // A render's run, then the next render's: the same buffer, its vertex buffers kept, written
+    // from the start again.
+    std::unique_ptr<P_ExecuteBuffer> buffer = driver.takeRenderBuffer();
+    ASSERT_TRUE(buffer);
+    P_ExecuteBuffer* const first = buffer.get();
+    float** pointers = nullptr;
+    int sets = 0;
+    buffer->begin(&material, 3, pointers, sets);
+    buffer->appendVertices(3);
+    buffer->end();
+    EXPECT_EQ(buffer->getSlot(0).written, 3);
+    driver.keepRenderBuffer(std::move(buffer));
+    buffer = driver.takeRenderBuffer();
+    EXPECT_EQ(buffer.get(), first);
+    EXPECT_EQ(driver.made, 1);
+    EXPECT_EQ(buffer->getSlot(0).written, 0);
+    EXPECT_GT(static_cast<MemoryExecuteBuffer&>(*buffer).live, 0);
+
+    // While it is out (a render inside a render) there is none to take.
+    EXPECT_FALSE(driver.takeRenderBuffer());
+    driver.keepRenderBuffer(std::move(buffer));
+
+    // A new mode frees it; so does giving it back after the mode changed.
+    setMode();
+    EXPECT_EQ(driver.alive, 0);
+    buffer = driver.takeRenderBuffer();
+    EXPECT_EQ(driver.made, 2);
+    driver.restoreDisplayMode();
+    driver.keepRenderBuffer(std::move(buffer));
+    EXPECT_EQ(driver.alive, 0);
+    setMode();
+    driver.keepRenderBuffer(driver.takeRenderBuffer());
+    driver.deinit();
+    EXPECT_EQ(driver.made, 3);
+    EXPECT_EQ(driver.alive, 0);
+}
 
 TEST_F(SceneRenderTest, EveryObjectRunsOncePerMainRender)
 {

@@ -1,5 +1,6 @@
 #include "qe_core/P_Driver.h"
 
+#include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Map.h"
 
 #include "dx6/Types.h"
@@ -22,8 +23,11 @@ R_DLList<P_Driver*>& P_Driver::registry()
     return *drivers;
 }
 
+P_Driver::P_Driver() = default;
+
 P_Driver::~P_Driver()
 {
+    releaseRenderBuffer();
     P_Map::releaseDriverMaps(this, false);
     if (m_initializedDriver == this)
         m_initializedDriver = nullptr;
@@ -123,12 +127,54 @@ void P_Driver::setWindowMode(dx6::Window* window, unsigned width, unsigned heigh
 
 void P_Driver::restoreDisplayMode()
 {
+    // Its vertex buffers belong to the device the mode ends with.
+    releaseRenderBuffer();
     if (!m_modeSet)
         return;
     m_modeSet = false;
     // Device copies and the texture formats they were made for do not outlive the mode.
     P_Map::releaseDriverMaps(this, true);
     DRV_freeMode();
+}
+
+std::unique_ptr<P_ExecuteBuffer> P_Driver::newExecuteBuffer()
+{
+    std::unique_ptr<P_ExecuteBuffer> buffer(DRV_createExecuteBuffer());
+    if (!buffer) {
+        R_raise("P_Scene::render: the driver \"%s\" has no execute buffer", getDriverName());
+    }
+    buffer->allocate();
+    return buffer;
+}
+
+std::unique_ptr<P_ExecuteBuffer> P_Driver::takeRenderBuffer()
+{
+    if (m_renderBufferOut)
+        return nullptr;
+    if (!m_renderBuffer)
+        m_renderBuffer = newExecuteBuffer();
+    m_renderBufferOut = true;
+    m_renderBufferStale = false;
+    return std::move(m_renderBuffer);
+}
+
+void P_Driver::keepRenderBuffer(std::unique_ptr<P_ExecuteBuffer> buffer)
+{
+    m_renderBufferOut = false;
+    if (m_renderBufferStale) {
+        buffer->deallocate();
+        return;
+    }
+    buffer->finishRender();
+    m_renderBuffer = std::move(buffer);
+}
+
+void P_Driver::releaseRenderBuffer()
+{
+    if (m_renderBuffer)
+        m_renderBuffer->deallocate();
+    m_renderBuffer.reset();
+    m_renderBufferStale = m_renderBufferOut;
 }
 
 void P_Driver::requireMode(const char* operation) const

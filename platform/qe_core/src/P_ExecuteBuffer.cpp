@@ -92,25 +92,26 @@ void P_ExecuteBuffer::deallocate()
 {
     if (!m_allocated)
         return;
-    if (m_inRun)
-        DRV_unlockBuffers(m_currentSlot, m_passes);
-    m_inRun = false;
-    refusePending();
-    reportRefused();
+    finishRender();
     DRV_deallocateBuffers();
     for (Slot& slot : m_slots)
         slot = Slot{};
     m_allocated = false;
 }
 
-void P_ExecuteBuffer::reserveSlot(int passes, int vertices)
+void P_ExecuteBuffer::finishRender()
 {
-    allocate();
-    Slot& slot = getSlot(m_currentSlot);
-    passes = std::clamp(passes, 0, MAX_BUFFERS);
-    vertices = std::clamp(vertices, 0, MAX_SLOT_VERTICES);
-    if (vertices > slot.capacity || passes > slot.bufferCount)
-        DRV_resizeBuffers(std::max(passes, slot.bufferCount), std::max(vertices, slot.capacity));
+    if (!m_allocated)
+        return;
+    if (m_inRun)
+        DRV_unlockBuffers(m_currentSlot, m_passes);
+    m_inRun = false;
+    refusePending();
+    reportRefused();
+    // The next render writes from the start, as into new buffers.
+    for (Slot& slot : m_slots)
+        slot.written = 0;
+    m_material = nullptr;
 }
 
 void P_ExecuteBuffer::reserve(int passes, int vertices)

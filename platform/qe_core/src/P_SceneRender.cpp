@@ -98,34 +98,24 @@ private:
     Vertex& at(int i) { return vertices[static_cast<size_t>(i)]; }
 };
 
-// The room of the last render's buffer and whose driver it was: only a size to start from.
-struct BufferRoom {
-    const P_Driver* driver = nullptr;
-    int passes = 0;
-    int vertices = 0;
-};
-BufferRoom s_room;
-
-// The driver's execute buffer for one render. It lives no longer than the render, so it never
-// outlives the device its vertex buffers belong to (a mode change makes a new device). It starts
-// with the room the driver's last render's buffer ended with, so that it does not grow (copying
-// what it holds) through every render.
+// The execute buffer of one render: the one the driver keeps between renders, so that its
+// vertex buffers are not made and grown again every render, or, for a render inside another,
+// one of its own that lives no longer than the render.
 class RenderBuffer {
 public:
-    explicit RenderBuffer(P_Driver& driver) : m_driver(driver), m_buffer(driver.DRV_createExecuteBuffer())
+    explicit RenderBuffer(P_Driver& driver) : m_driver(driver), m_buffer(driver.takeRenderBuffer())
     {
         if (!m_buffer) {
-            R_raise("P_Scene::render: the driver \"%s\" has no execute buffer", driver.getDriverName());
+            m_buffer = driver.newExecuteBuffer();
+            m_own = true;
         }
-        m_buffer->allocate();
-        if (s_room.driver == &driver)
-            m_buffer->reserveSlot(s_room.passes, s_room.vertices);
     }
     ~RenderBuffer()
     {
-        const P_ExecuteBuffer::Slot& slot = m_buffer->getSlot(m_buffer->getCurrentSlot());
-        s_room = {&m_driver, slot.bufferCount, slot.capacity};
-        m_buffer->deallocate();
+        if (m_own)
+            m_buffer->deallocate();
+        else
+            m_driver.keepRenderBuffer(std::move(m_buffer));
     }
     RenderBuffer(const RenderBuffer&) = delete;
     RenderBuffer& operator=(const RenderBuffer&) = delete;
@@ -134,6 +124,7 @@ public:
 private:
     P_Driver& m_driver;
     std::unique_ptr<P_ExecuteBuffer> m_buffer;
+    bool m_own = false;
 };
 
 struct MeshObjects {

@@ -16,6 +16,7 @@
 #include "yr_core/R_DLList.h"
 #include "yr_core/R_Timer.h"
 
+#include <memory>
 #include <string>
 
 struct G_Color;
@@ -115,6 +116,16 @@ public:
     void restoreDisplayMode();
     bool isModeSet() const { return m_modeSet; }
 
+    // Scene renders draw through an execute buffer the driver keeps, vertex buffers and all,
+    // from one render to the next until the mode changes. takeRenderBuffer hands it out, made
+    // and allocated on first use; none while it is out (a render inside a render makes its
+    // own). keepRenderBuffer ends the render in it and takes it back, or frees it when the mode
+    // changed meanwhile.
+    std::unique_ptr<P_ExecuteBuffer> takeRenderBuffer();
+    void keepRenderBuffer(std::unique_ptr<P_ExecuteBuffer> buffer);
+    // An allocated execute buffer of the driver's own (R_Exception when the driver makes none).
+    std::unique_ptr<P_ExecuteBuffer> newExecuteBuffer();
+
     // These need a display mode (R_Exception otherwise).
     void swapScreen();
     // Clears colour and depth of every buffer of the chain, so the next frames all start clear:
@@ -162,7 +173,7 @@ public:
     static P_Driver* m_initializedDriver;
 
 protected:
-    P_Driver() = default;
+    P_Driver();
 
     // Registers the driver with the engine under these texts (copied; none reads as "").
     void linkDriver(const char* typeName, const char* adapter, const char* driver, const char* version,
@@ -195,6 +206,7 @@ private:
     void enterMode(dx6::Window* window, unsigned width, unsigned height, unsigned bitsPerPixel, unsigned buffering,
                    unsigned refreshRate, P_ZBufferFormat* zFormat, int wBuffer, PresentationMode presentation);
     void requireMode(const char* operation) const;
+    void releaseRenderBuffer();
 
     std::string m_typeName;
     std::string m_adapter;
@@ -204,6 +216,9 @@ private:
     P_DriverCaps* m_caps = nullptr;
     P_TextureCaps* m_textureCaps = nullptr;
     bool m_modeSet = false;
+    std::unique_ptr<P_ExecuteBuffer> m_renderBuffer;
+    bool m_renderBufferOut = false;
+    bool m_renderBufferStale = false;  // the mode changed while it was out
     R_Timer m_timer;
     P_Driver** m_entry = nullptr;  // the driver's place in the engine's list while registered
 };

@@ -63,9 +63,9 @@ public:
     void allocate(int slots = 1);
     // Frees the device storage (DRV_deallocateBuffers); allocate may follow again.
     void deallocate();
-    // Gives the current slot room for `vertices` vertices in `passes` buffers ahead of its runs,
-    // so that a buffer made per render need not grow (and copy) through the render (allocates).
-    void reserveSlot(int passes, int vertices);
+    // Ends a render and keeps the device storage for the next: a run still open is closed
+    // undrawn, pending polygons are refused, and every slot starts over at its first vertex.
+    void finishRender();
 
     // Starts a run of material's vertices: room for `vertices` more device vertices in every
     // pass, write pointers at the first free one. The material must be validated.
@@ -105,8 +105,8 @@ public:
     // ---- Drawing order. ----
     // The order the run driver's buffers draw their polygons in. Only SORT_SUBMISSION, the
     // order the polygons were submitted in, is kept by this engine; other values are remembered
-    // for whoever saved and restores them. Process-wide, since a render's buffer lives no longer
-    // than the render.
+    // for whoever saved and restores them. Process-wide: the setting outlives the buffers, which
+    // go with the display mode.
     enum SortMethod : int { SORT_SUBMISSION = 3 };
     static void setSortMethod(int method);
     static int getSortMethod();
