@@ -78,13 +78,23 @@ bool saveAs(const std::string& exactName, const std::string& path)
 
 bool DesktopSession::hasDisplay()
 {
-    return std::getenv("DISPLAY") != nullptr;
+    return fs::exists("/usr/bin/Xvfb");
 }
 
 DesktopSession::DesktopSession()
 {
     char pattern[] = "/tmp/quarzel-binary-test-XXXXXX";
     m_home = mkdtemp(pattern);
+    // The server prints the display number it took once it accepts clients.
+    m_server.start("/usr/bin/Xvfb", {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+    QByteArray number;
+    waitFor([&] {
+        m_server.waitForReadyRead(100);
+        number += m_server.readAllStandardOutput();
+        return number.endsWith('\n') || m_server.state() == QProcess::NotRunning;
+    });
+    m_previousDisplay = qgetenv("DISPLAY");
+    qputenv("DISPLAY", ":" + number.trimmed());
     m_environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const std::string folder = m_home + "/" + variable;
@@ -103,6 +113,12 @@ DesktopSession::~DesktopSession()
             process->kill();
             process->waitForFinished(5000);
         }
+    m_server.terminate();
+    m_server.waitForFinished(5000);
+    if (m_previousDisplay.isNull())
+        qunsetenv("DISPLAY");
+    else
+        qputenv("DISPLAY", m_previousDisplay);
     std::error_code error;
     fs::remove_all(m_home, error);
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Driving the real quarzel binary under the suite's X server as a user would: xdotool for
-// windows and keys, and a session of processes with a private home (settings, data, cache and
-// runtime folder), so that nothing of the user's or of another test's is read or written.
+// Driving the real quarzel binary as a user would: xdotool for windows and keys, and a session of
+// processes with a private home (settings, data, cache and runtime folder) and a private X server,
+// so that nothing of the user's or of another test's is read or written, and no window of another
+// test takes the keyboard focus (the programs abort their runs when they lose it).
 
 #include <QProcess>
 #include <QStringList>
@@ -29,9 +30,10 @@ public:
     static constexpr const char* kMainTitle = "Quarzel 99 Vela";
     static constexpr const char* kOpeningTitle = "Welcome to Quarzel 99 Vela";
 
-    // A private home under /tmp; without a display the session is not usable (hasDisplay).
+    // A private home under /tmp and a private X server, which this process and the programs it
+    // starts draw on; without Xvfb the session is not usable (hasDisplay).
     DesktopSession();
-    // Kills what still runs and removes the home.
+    // Kills what still runs, ends the X server, gives back the display and removes the home.
     ~DesktopSession();
     DesktopSession(const DesktopSession&) = delete;
     DesktopSession& operator=(const DesktopSession&) = delete;
@@ -53,6 +55,8 @@ public:
 
 private:
     std::string m_home;
+    QProcess m_server;
+    QByteArray m_previousDisplay;
     QProcessEnvironment m_environment;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
