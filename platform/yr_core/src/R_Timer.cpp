@@ -62,6 +62,13 @@ void R_Timer::setAge(float age)
     m_start = now() - std::llround(static_cast<double>(age) * kNanosecondsPerSecond);
 }
 
+void R_Timer::setStep(float seconds)
+{
+    setAge(seconds);
+    m_sampledAge = seconds;
+    m_delta = seconds;
+}
+
 R_ManualClock::R_ManualClock()
 {
     // Starts where the real clock stands, so timers made before the swap keep sane ages.

@@ -882,13 +882,8 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
         item.uvAnimator->update(dt);
     if (item.hider)
         item.hider->update(dt);
-    if (P_Driver* d = P_Driver::m_initializedDriver) {
-        R_Timer& timer = d->getTimer();
-        timer.reset();
-        timer.sample();
-        timer.setAge(dt);
-        timer.sample();
-    }
+    if (P_Driver* d = P_Driver::m_initializedDriver)
+        d->getTimer().setStep(dt);
     for (auto& record : item.objects) {
         if (record.get() == item.currentCamera)
             continue;

@@ -26,6 +26,9 @@ public:
     // of the previous sample, so "reset, sample, setAge(dt), sample" yields a delta of dt, and
     // restoring an age read before a stall hides the stall from the next sample.
     void setAge(float age);
+    // A step of given length instead of a measured one: age and delta become exactly `seconds`,
+    // however far the clock moves meanwhile, so that a fixed-step run steps alike every time.
+    void setStep(float seconds);
 
 private:
     double ageAt(int64_t time) const;
