@@ -59,7 +59,8 @@ TEST(CpuTestScene, RunsOnEveryGeometryPlugInBoundToItsMathPlugIn)
 
 namespace {
 // Hashes each draw's referenced device vertices, in drawing order: the fields its material
-// reads (position, diffuse word when it has vertex diffuse or alpha, its coordinate sets).
+// reads (position, the diffuse word with vertex diffuse or alpha, the specular word with vertex
+// specular or fog, its coordinate sets).
 class DrawnVertexHashes : public P_FrameObserver {
 public:
     std::vector<uint64_t> hashes;
@@ -73,6 +74,8 @@ public:
         std::vector<int> fields = {P_DeviceVertex::X, P_DeviceVertex::Y, P_DeviceVertex::DEPTH, P_DeviceVertex::RHW};
         if (info.getVertexUsage() & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_ALPHA))
             fields.push_back(P_DeviceVertex::DIFFUSE);
+        if (info.getVertexUsage() & (P_MaterialInfo::VERTEX_SPECULAR | P_MaterialInfo::VERTEX_FOG))
+            fields.push_back(P_DeviceVertex::SPECULAR);
         for (int set = 0; set < info.passes[pass].texCoordCount; ++set)
             fields.insert(fields.end(), {P_DeviceVertex::u(set), P_DeviceVertex::v(set)});
         uint64_t hash = 1469598103934665603ull ^ uint64_t(pass);

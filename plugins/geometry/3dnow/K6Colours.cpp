@@ -55,22 +55,11 @@ uint32_t truncatedByte(float v)
     return static_cast<uint32_t>(i < 0 ? 0 : (i > 255 ? 255 : i));
 }
 
-uint32_t readWord(const unsigned char* at)
-{
-    uint32_t w;
-    std::memcpy(&w, at, sizeof w);
-    return w;
-}
-
 void writeWord(unsigned char* at, uint32_t w)
 {
     std::memcpy(at, &w, sizeof w);
 }
 
-float byteOf(uint32_t word, int shift)
-{
-    return float((word >> shift) & 0xFF);
-}
 }
 
 void P_AMDK63DMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P_Material* material,
@@ -104,7 +93,6 @@ void P_AMDK63DMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P
             return;
         }
         for (int i = m_firstIndex; i < m_currentIndex; ++i, out += stride) {
-            const uint32_t word = readWord(out);
             uint32_t rgb;
             if (code == SET_INVERTED_FOG_COLOUR) {
                 // Wraps outside 0..255, as the unit's integer subtraction does.
@@ -112,13 +100,13 @@ void P_AMDK63DMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P
                 const uint32_t v = (255u - f) & 0xFF;
                 rgb = v << 16 | v << 8 | v;
             } else {
-                float operand[3] = {}, accumulator[3] = {byteOf(word, 16), byteOf(word, 8), byteOf(word, 0)};
+                float operand[3] = {}, accumulator[3] = {};
                 colour_terms::colourSource(operand, term & 0x7C, coloursOf(i), constants);
                 for (int c = 0; c < 3; ++c)
                     colour_terms::combine(accumulator[c], operand[c], (term & 3) == 3 ? 0 : term & 3);
                 rgb = P_DeviceVertex::colorWord(accumulator[0], accumulator[1], accumulator[2], 0.0f);
             }
-            writeWord(out, (word & 0xFF000000u) | rgb);
+            writeWord(out, rgb);
         }
         return;
     }
@@ -126,15 +114,14 @@ void P_AMDK63DMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P
         const uint32_t term = alphaVariable->terms[0];
         if (alphaCode(term) == SET_INVERTED_FOG_ALPHA) {
             for (int i = m_firstIndex; i < blockLanes; ++i, out += stride)
-                writeWord(out, (readWord(out) & 0x00FFFFFFu) | (255u - truncatedByte(*at(i, Row::FOG))) << 24);
+                writeWord(out, (255u - truncatedByte(*at(i, Row::FOG))) << 24);
             return;
         }
         for (int i = m_firstIndex; i < m_currentIndex; ++i, out += stride) {
-            const uint32_t word = readWord(out);
-            float operand = 0.0f, accumulator = byteOf(word, 24);
+            float operand = 0.0f, accumulator = 0.0f;
             colour_terms::alphaSource(operand, term & 0x7C, coloursOf(i));
             colour_terms::combine(accumulator, operand, (term & 3) == 3 ? 0 : term & 3);
-            writeWord(out, (word & 0x00FFFFFFu) | P_DeviceVertex::colorWord(0.0f, 0.0f, 0.0f, accumulator));
+            writeWord(out, P_DeviceVertex::colorWord(0.0f, 0.0f, 0.0f, accumulator));
         }
     }
 }
