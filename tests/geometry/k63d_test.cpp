@@ -148,7 +148,7 @@ TEST_F(K63DMultiPass, PrecisionTable)
     }
 
     // Lone terms: the block copy truncates and writes alpha 0; 255 minus fog as alpha rounds
-    // nothing and leaves the colour bytes.
+    // nothing and writes colour 0.
     mp.startObject(0, 16);
     mp.startMaterial(true, G_FColor(127.5f, 127.5f, 127.5f, 9), 0, 0x8, 0);
     mp.startBatch();
@@ -161,7 +161,7 @@ TEST_F(K63DMultiPass, PrecisionTable)
     EXPECT_NE(copied[7], 0xAABBCCDDu) << "the spare lanes of the last block too";
     EXPECT_EQ(copied[8], 0xAABBCCDDu) << "8 colour words for 5 vertices";
     const std::vector<uint32_t> fogged = words(P_MaterialInfo::Variable(), P_MaterialInfo::Variable(0x40), 0x00112233);
-    EXPECT_EQ(fogged[2], 0xF5112233u) << "fog 10.7 gives alpha 245";
+    EXPECT_EQ(fogged[2], 0xF5000000u) << "fog 10.7 gives alpha 245";
 
     // Conversion of 5 vertices advances every stream by 8 device vertices.
     auto material = makeLitMaterial(G_FColor(1, 2, 3, 4));
@@ -203,8 +203,8 @@ TEST_F(K63DMultiPass, OutcodesTestTheIncomingPlanesOnly)
 }
 
 // One term of each list goes to the reference interpreter; a lone term of another kind writes
-// its own bytes rounded and leaves the other list's.
-TEST_F(K63DMultiPass, LoneTermsLeaveTheOtherBytesAndPairsMatchTheReference)
+// its own bytes rounded and zeroes the other list's, whatever the word held before.
+TEST_F(K63DMultiPass, LoneTermsZeroTheOtherBytesAndPairsMatchTheReference)
 {
     append(3);
     mp.setVertexDiffuse(0, Vec3(10.4f, 20.6f, 30.5f));
@@ -223,9 +223,9 @@ TEST_F(K63DMultiPass, LoneTermsLeaveTheOtherBytesAndPairsMatchTheReference)
     const P_MaterialInfo::Variable diffuse(0x04), alpha(0x44), none;
     EXPECT_EQ(words(diffuse, alpha, 0)[0], words(diffuse, alpha, 0, &reference)[0]);
     EXPECT_EQ(words(diffuse, alpha, 0)[0], 0x4E0A151Eu);
-    EXPECT_EQ(words(none, alpha, 0x00ABCDEF)[0], 0x4EABCDEFu) << "vertex alpha rounded, colours kept";
-    EXPECT_EQ(words(P_MaterialInfo::Variable(0x4C), none, 0x12ABCDEF)[0], 0x12FFFFFFu) << "white, alpha kept";
-    EXPECT_EQ(words(P_MaterialInfo::Variable(0x0C), none, 0x12000000)[0], 0x12F5EAE0u) << "inverted diffuse, ties to even";
+    EXPECT_EQ(words(none, alpha, 0x00ABCDEF)[0], 0x4E000000u) << "vertex alpha rounded, colours zero";
+    EXPECT_EQ(words(P_MaterialInfo::Variable(0x4C), none, 0x12ABCDEF)[0], 0x00FFFFFFu) << "white, alpha zero";
+    EXPECT_EQ(words(P_MaterialInfo::Variable(0x0C), none, 0x12000000)[0], 0x00F5EAE0u) << "inverted diffuse, ties to even";
 }
 
 // The stored-plane cull: a camera in the plane at +0 sees nothing; a polygon flagged in the

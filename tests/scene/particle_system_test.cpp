@@ -280,10 +280,7 @@ TEST_F(ParticleSystem, TheDataSetsSystemsRunThroughSceneRenders)
     R_Timer& timer = rig->driver()->getTimer();
     P_Statistics::reset();
     for (int frame = 0; frame < 150; ++frame) {
-        timer.reset();
-        timer.sample();
-        timer.setAge(0.02f);
-        timer.sample();
+        timer.setStep(0.02f);
         scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1);
     }
     EXPECT_GT(credits.getLiveCount(), 100);

@@ -27,11 +27,8 @@ TEST(Timer, SetAgeMovesTheTimeLine)
     R_ManualClock clock;
     R_Timer timer;
     clock.advance(3.0);
-    // The frame step forces a delta: reset, sample, setAge(dt), sample.
-    timer.reset();
     timer.sample();
     timer.setAge(0.02f);
-    EXPECT_FLOAT_EQ(timer.sample(), 0.02f);
     EXPECT_FLOAT_EQ(timer.getAge(), 0.02f);
 
     // A stall hidden by restoring the age read before it: the next sample sees only the time
@@ -44,6 +41,20 @@ TEST(Timer, SetAgeMovesTheTimeLine)
     timer.setAge(age);
     EXPECT_NEAR(timer.sample(), 0.001f, 1e-6f);
     EXPECT_NEAR(timer.getAge(), age, 1e-6f);
+}
+
+TEST(Timer, AGivenStepIsExactHoweverTheClockMoves)
+{
+    R_ManualClock clock;
+    R_Timer timer;
+    clock.advance(3.0);
+    timer.sample();
+    timer.setStep(0.05f);
+    // Time passing after the step is not part of it, but of the next measured one.
+    clock.advance(0.000437);
+    EXPECT_EQ(timer.getDelta(), 0.05f);
+    EXPECT_NEAR(timer.getAge(), 0.050437f, 1e-6f);
+    EXPECT_NEAR(timer.sample(), 0.000437f, 1e-6f);
 }
 
 TEST(Profile, ScopesRecordTheirLastDurationUntilCleared)

@@ -23,8 +23,7 @@ public:
     // Seconds since the last reset (as moved by setAge).
     float getAge() const;
     // Moves the reset point so that the age is now `age`. The next sample measures from the age
-    // of the previous sample, so "reset, sample, setAge(dt), sample" yields a delta of dt, and
-    // restoring an age read before a stall hides the stall from the next sample.
+    // of the previous sample, so restoring an age read before a stall hides the stall from it.
     void setAge(float age);
     // A step of given length instead of a measured one: age and delta become exactly `seconds`,
     // however far the clock moves meanwhile, so that a fixed-step run steps alike every time.
