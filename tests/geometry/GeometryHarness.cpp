@@ -376,7 +376,7 @@ std::vector<DeviceTriangle> GeometryHarness::reference(P_Mesh& mesh, const P_Mat
     for (P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst(); p; p = p->next) {
         if (p->material != &material || (p->flags & P_PolygonBuffer::FLAG_SKIP))
             continue;
-        if (camera.dot(DVec(p->normal)) + p->d <= 0)
+        if (!material.isDoubleSided() && camera.dot(DVec(p->normal)) + p->d <= 0)
             continue;
         const int corners = p->getCornerCount();
         for (int j = 1; j + 1 < corners; ++j) {

@@ -374,7 +374,9 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     std::vector<int> corners, indices, drawn, counts;
     while (p && p->material == &material) {
         int visible = 0, walked = 0;
-        p = mp.backfaceCull(visible, walked, p, &material);
+        // A double-sided material keeps the polygons that face away as well.
+        p = material.isDoubleSided() ? mp.backfaceCullDualSided(visible, walked, p, &material)
+                                     : mp.backfaceCull(visible, walked, p, &material);
         if (visible == 0)
             continue;
         P_PolygonBuffer::Polygon** polygons = mp.getVisiblePolygons();
@@ -462,8 +464,9 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
         sp.startMaterial(isLit(*material), startColour(*material, isLit(*material)), stagesOf(*material), fillFlagsOf(*material),
                          clipFlagsOf(*material));
         buffer.setAppendMaterial(material);
-        sp.appendPolygons(&p, &object, &buffer, cullMode);
-        sp.processPolygonClip(&object, &buffer, cullMode);
+        const unsigned facing = material->isDoubleSided() ? P_SinglePassPipeline::CULL_NONE : cullMode;
+        sp.appendPolygons(&p, &object, &buffer, facing);
+        sp.processPolygonClip(&object, &buffer, facing);
         buffer.end();
         P_StaticBuffers::reset();
     }

@@ -78,7 +78,8 @@ public:
     // The whole object through the pipeline the routing policy picks, unless its bounding box
     // is wholly outside the view volume; a drawn object gets its executeVisible first.
     void draw(P_VirtualObject& object, P_ExecuteBuffer& buffer);
-    // The whole object through one pipeline, with no bounding test.
+    // The whole object through one pipeline, with no bounding test. cullMode is the single-pass
+    // facing test of single-sided materials; double-sided ones are drawn from both sides.
     void drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
     void drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode = 0);
 

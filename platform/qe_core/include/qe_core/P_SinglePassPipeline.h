@@ -19,6 +19,7 @@ class P_SinglePassPipeline : public P_BasePipeline {
 public:
     static constexpr int MAX_PLANES = 16;
     static constexpr int MAX_LIGHTS = 100;  // per kind
+    static constexpr unsigned CULL_NONE = 1;  // the cull mode that keeps both sides
 
     ~P_SinglePassPipeline() override;
 
