@@ -2,16 +2,14 @@
 // its material is double-sided, whatever facing test the caller asks for, and culled otherwise.
 
 #include "GeometryHarness.h"
+#include "PluginPipelines.h"
 #include "MeshFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <tuple>
 
 namespace {
-
-enum class Pipeline { Multi, Single };
 
 // Three units above or below the quad in the y = 0 plane (facing +y), looking at its middle.
 Matrix lookingAtTheQuadFrom(float y)
@@ -23,7 +21,7 @@ Matrix lookingAtTheQuadFrom(float y)
                   0, y, 0);
 }
 
-class DoubleSided : public ::testing::TestWithParam<std::tuple<GeometryPlugin, Pipeline>> {};
+class DoubleSided : public ::testing::TestWithParam<PluginPipeline> {};
 
 TEST_P(DoubleSided, TheBackOfADoubleSidedQuadIsDrawn)
 {
@@ -65,15 +63,6 @@ TEST_P(DoubleSided, TheBackOfADoubleSidedQuadIsDrawn)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, DoubleSided,
-                         ::testing::Values(std::make_tuple(GeometryPlugin::Scalar, Pipeline::Multi),
-                                           std::make_tuple(GeometryPlugin::Scalar, Pipeline::Single),
-                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Multi),
-                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Single),
-                                           std::make_tuple(GeometryPlugin::K63D, Pipeline::Multi)),
-                         [](const auto& info) {
-                             return std::string(nameOf(std::get<0>(info.param)))
-                                    + (std::get<1>(info.param) == Pipeline::Multi ? "Multi" : "Single");
-                         });
+INSTANTIATE_TEST_SUITE_P(, DoubleSided, everyPluginPipeline(), pluginPipelineName);
 
 }

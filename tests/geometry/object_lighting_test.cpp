@@ -4,6 +4,7 @@
 // hooks change each vertex before it is drawn.
 
 #include "GeometryHarness.h"
+#include "PluginPipelines.h"
 #include "P_ScalarSinglePassPipeline.h"
 #include "MeshFixtures.h"
 
@@ -13,8 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-enum class Pipeline { Multi, Single };
 
 // A cube before the camera, lit from the camera.
 class HeadlitCube : public ::testing::Test {
@@ -32,11 +31,6 @@ protected:
         headlight.setDirection({0, 0, 1});  // from the camera onto the cube's near face
         harness.addLight(&headlight);
     }
-};
-
-struct PluginPipeline {
-    GeometryPlugin plugin;
-    Pipeline pipeline;
 };
 
 class ObjectLighting : public HeadlitCube, public ::testing::WithParamInterface<PluginPipeline> {
@@ -142,16 +136,7 @@ TEST_P(ObjectLighting, MaterialHooksReachTheDeviceVertices)
     EXPECT_EQ(mapping.m_object, cube.get());
 }
 
-INSTANTIATE_TEST_SUITE_P(, ObjectLighting,
-                         ::testing::Values(PluginPipeline{GeometryPlugin::Scalar, Pipeline::Multi},
-                                           PluginPipeline{GeometryPlugin::Scalar, Pipeline::Single},
-                                           PluginPipeline{GeometryPlugin::SSE, Pipeline::Multi},
-                                           PluginPipeline{GeometryPlugin::SSE, Pipeline::Single},
-                                           PluginPipeline{GeometryPlugin::K63D, Pipeline::Multi}),
-                         [](const auto& info) {
-                             return std::string(nameOf(info.param.plugin))
-                                    + (info.param.pipeline == Pipeline::Multi ? "MultiPass" : "SinglePass");
-                         });
+INSTANTIATE_TEST_SUITE_P(, ObjectLighting, everyPluginPipeline(), pluginPipelineName);
 
 // The single-pass lights take the object's flags as they are: with LIGHT_NORMALS and no normal
 // from the fill flags they read the normal the vertex record holds, here one set through the

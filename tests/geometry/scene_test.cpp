@@ -4,6 +4,7 @@
 // numbering.
 
 #include "GeometryHarness.h"
+#include "PluginPipelines.h"
 #include "MeshFixtures.h"
 
 #include "yr_core/R_CPUDriverLoader.h"
@@ -15,7 +16,6 @@
 #include <map>
 #include <random>
 #include <string>
-#include <tuple>
 
 namespace {
 
@@ -101,8 +101,6 @@ struct Scene {
     }
 };
 
-enum class Pipeline { Multi, Single };
-
 std::vector<DeviceTriangle> render(Scene& scene, GeometryPlugin plugin, Pipeline pipeline)
 {
     GeometryHarness harness(plugin);
@@ -187,7 +185,7 @@ void expectCornersMatch(const std::vector<DeviceTriangle>& drawn, const std::vec
     EXPECT_EQ(unmatched, 0);
 }
 
-class ScenePipelines : public ::testing::TestWithParam<std::tuple<GeometryPlugin, Pipeline>> {};
+class ScenePipelines : public ::testing::TestWithParam<PluginPipeline> {};
 
 TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
 {
@@ -231,16 +229,7 @@ TEST_P(ScenePipelines, DrawWhatTheReferenceDraws)
     EXPECT_LT(mine.countDifferences(theirs, 3.0f, 1e-4f), 640 * 480 / 500);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScenePipelines,
-                         ::testing::Values(std::make_tuple(GeometryPlugin::Scalar, Pipeline::Multi),
-                                           std::make_tuple(GeometryPlugin::Scalar, Pipeline::Single),
-                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Multi),
-                                           std::make_tuple(GeometryPlugin::SSE, Pipeline::Single),
-                                           std::make_tuple(GeometryPlugin::K63D, Pipeline::Multi)),
-                         [](const auto& info) {
-                             return std::string(nameOf(std::get<0>(info.param)))
-                                    + (std::get<1>(info.param) == Pipeline::Multi ? "MultiPass" : "SinglePass");
-                         });
+INSTANTIATE_TEST_SUITE_P(, ScenePipelines, everyPluginPipeline(), pluginPipelineName);
 
 TEST(SceneComparison, MultiPassAndSinglePassGiveOnePicture)
 {

@@ -95,6 +95,8 @@ DesktopSession::DesktopSession()
     });
     m_previousDisplay = qgetenv("DISPLAY");
     qputenv("DISPLAY", ":" + number.trimmed());
+    // A loaded machine can take a moment before the server answers its first client.
+    waitFor([] { return !xdotool({"getdisplaygeometry"}).empty(); });
     m_environment = QProcessEnvironment::systemEnvironment();
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
         const std::string folder = m_home + "/" + variable;
