@@ -14,7 +14,9 @@ P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
 {
     if (this != &other) {
         m_pPolygon.clear();
-        m_corners.clear();
+        m_cornerBlocks.clear();
+        m_nextCorner = nullptr;
+        m_cornersLeft = 0;
         m_first = m_last = nullptr;
         copyFrom(other);
     }
@@ -44,10 +46,19 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
     if (corners < 3 || corners > MAX_CORNERS) {
         R_raise("A polygon needs 3 to %d corners, not %d", MAX_CORNERS, corners);
     }
-    m_corners.push_back(std::make_unique<int32_t[]>(static_cast<size_t>(corners)));
+    const auto count = static_cast<size_t>(corners);
+    if (m_cornersLeft < count) {
+        const size_t size = std::max({count, m_nextBlockSize, size_t(1024)});
+        m_cornerBlocks.push_back(std::make_unique<int32_t[]>(size));
+        m_nextCorner = m_cornerBlocks.back().get();
+        m_cornersLeft = size;
+        m_nextBlockSize = 0;
+    }
     Polygon& polygon = m_pPolygon.emplace_back();
     polygon.material = material;
-    polygon.vertices = m_corners.back().get();
+    polygon.vertices = m_nextCorner;
+    m_nextCorner += count;
+    m_cornersLeft -= count;
     polygon.flags = static_cast<uint32_t>(corners);
     if (m_last)
         m_last->next = &polygon;
@@ -55,6 +66,12 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
         m_first = &polygon;
     m_last = &polygon;
     return &polygon;
+}
+
+void P_PolygonBuffer::reserve(int count)
+{
+    if (count > 0)
+        m_nextBlockSize = 3 * static_cast<size_t>(count);
 }
 
 void P_PolygonBuffer::sortByMaterial()

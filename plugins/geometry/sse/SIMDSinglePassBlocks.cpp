@@ -99,6 +99,7 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
     // Each engine vertex takes a slot once in a run: room for all of them first.
     growQueues(m_iQueueEnd + std::min(static_cast<int>(m_vertexBuffer->m_pVertex.size()), SLOT_BUDGET));
+    growTo(m_vertexCache, m_vertexBuffer->m_pVertex.size());
     bool previousTested = false;
     bool previousFaces = false;
     P_PolygonBuffer::Polygon* p = *polygons;
@@ -119,10 +120,6 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         // queues have room unless corners name vertices the buffer does not hold.
         if (static_cast<size_t>(m_iQueueEnd + corners + lookAhead) > m_vertexQueue.size())
             growQueues(m_iQueueEnd + corners);
-        size_t cacheNeed = 0;
-        for (int k = 0; k < corners; ++k)
-            cacheNeed = std::max(cacheNeed, static_cast<size_t>(p->vertices[k]) + 1);
-        growTo(m_vertexCache, cacheNeed);
         // A clipped polygon's flags and slots wait beside it in the corner queue, so the output
         // reads neither its record nor the cache again unless it clips; an unclipped one's slots
         // go to the buffer at once.
@@ -138,6 +135,9 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         }
         for (int k = 0; k < corners; ++k) {
             const int e = p->vertices[k];
+            // A corner past the object's vertices (a malformed mesh) still gets an entry.
+            if (static_cast<size_t>(e) >= m_vertexCache.size())
+                growTo(m_vertexCache, static_cast<size_t>(e) + 1);
             uint32_t& entry = m_vertexCache[static_cast<size_t>(e)];
             if ((entry & 0xFFFF0000u) != stamp) {
                 entry = stamp | static_cast<uint32_t>(m_iQueueEnd);

@@ -44,7 +44,8 @@ public:
     Polygon* allocate(int corners, P_Material* material);
 
     int getCount() const { return static_cast<int>(m_pPolygon.size()); }
-    void reserve(int count) { m_corners.reserve(count > 0 ? static_cast<size_t>(count) : 0); }
+    // Room for the corners of `count` more triangles in the next corner block.
+    void reserve(int count);
     // In allocation order, whatever the chain order.
     Polygon* getPolygon(int index) { return &m_pPolygon[static_cast<size_t>(index)]; }
     Polygon* getFirst() const { return m_first; }
@@ -63,7 +64,12 @@ public:
 private:
     void copyFrom(const P_PolygonBuffer& other);
 
-    std::vector<std::unique_ptr<int32_t[]>> m_corners;
+    // Corner arrays side by side in blocks, in allocation order: the renderer walks a chain in
+    // that order and reads them as one stream.
+    std::vector<std::unique_ptr<int32_t[]>> m_cornerBlocks;
+    int32_t* m_nextCorner = nullptr;
+    size_t m_cornersLeft = 0;
+    size_t m_nextBlockSize = 0;
     Polygon* m_first = nullptr;
     Polygon* m_last = nullptr;
 };
