@@ -119,6 +119,11 @@ private:
     void store(int r, __m128 v) { _mm_store_ps(m_store[r], v); }
 
     void setUpObject();
+    // The object planes that some point of the object's bounding box may lie outside of, by the
+    // box corner farthest along each plane's normal, with a margin over the rounding of a
+    // vertex's own distance: a vertex in the box is inside every other plane, whatever the
+    // rounding.
+    unsigned planesReachedByBox(P_VirtualObject* object) const;
     void takeRunInputs(P_VirtualObject* object, P_ExecuteBuffer* buffer);
     // Asks the buffer for room for `count` more device vertices and takes the write pointers.
     void reserve(int count);
@@ -177,8 +182,12 @@ private:
     __m128 m_materialColour[4];
     __m128 m_camera[3];
     __m128 m_centreX, m_centreY, m_zg, m_zh, m_width, m_height;
+    // The object planes its bounding box reaches, and the outcode bit of each.
     __m128 m_planes[MAX_PLANES][4];
+    int m_planeBit[MAX_PLANES] = {};
     int m_planeCount = 0;
+    // Bit k: the object's bounding box reaches object plane k (set by appendPolygons).
+    unsigned m_boxPlanes = 0;
     geometry_common::Planes m_viewPlanes;  // loaded for the batch's clipping
     sse_geometry::LightTable<P_CPUDriver::DirectionalLightData, geometry_common::DirectionalRecord> m_directional;
     sse_geometry::LightTable<P_CPUDriver::PointLightData, geometry_common::PointRecord> m_point;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using namespace geometry_common;
 using namespace sse_geometry;
@@ -94,7 +95,10 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     m_pObject = object;
     m_buffer = buffer;
     m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
-    const bool clip = (m_fillFlags & FILL_OUTCODE) != 0;
+    // An object wholly inside the view planes needs no outcodes: its polygons go to the buffer
+    // at once and its batches run unclipped.
+    m_boxPlanes = planesReachedByBox(object);
+    const bool clip = (m_fillFlags & FILL_OUTCODE) != 0 && m_boxPlanes != 0;
     const uint32_t stamp = uint32_t(m_objectStamp) << 16;
     const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
     // Each engine vertex takes a slot once in a run: room for all of them first.
@@ -220,15 +224,14 @@ unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
     uint64_t codes = 0;
     for (int k = 0; k < m_planeCount; ++k) {
         const __m128 d = _mm_add_ps(dot3(x, y, z, m_planes[k][0], m_planes[k][1], m_planes[k][2]), m_planes[k][3]);
-        codes |= spread[~static_cast<unsigned>(_mm_movemask_ps(d)) & 0xF] << k;
+        codes |= spread[~static_cast<unsigned>(_mm_movemask_ps(d)) & 0xF] << m_planeBit[k];
     }
-    unsigned allOutside = 1;
-    for (int lane = 0; lane < LANES; ++lane) {
-        const auto code = static_cast<uint16_t>(codes >> (16 * lane));
-        m_outcodes[static_cast<size_t>(firstSlot + lane)] = code;
-        allOutside &= code != 0;
-    }
-    return allOutside;
+    // The four fields are the block's four queue entries as they lie in memory.
+    static_assert(sizeof(m_outcodes[0]) * LANES == sizeof codes, "a block's outcodes fill one word");
+    std::memcpy(&m_outcodes[static_cast<size_t>(firstSlot)], &codes, sizeof codes);
+    // Every lane outside some plane: no field is zero.
+    constexpr uint64_t ones = 0x0001000100010001u, highs = 0x8000800080008000u;
+    return ((codes - ones) & ~codes & highs) == 0;
 }
 
 void P_SIMDSinglePassPipeline::evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
@@ -312,6 +315,11 @@ void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_E
 
 void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned)
 {
+    if (m_boxPlanes == 0) {
+        // appendPolygons queued no polygon: nothing to clip.
+        processPolygonNoClip(object, buffer, 0);
+        return;
+    }
     if (m_setUpPending)
         setUpObject();
     if (m_iQueueEnd == m_iQueueStart && m_iPolygonQueueEnd == m_iPolygonQueueStart)

@@ -3,8 +3,10 @@
 #include "P_SIMDSinglePassPipeline.h"
 
 #include "qe_core/P_Material.h"
+#include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace geometry_common;
 using namespace sse_geometry;
@@ -35,6 +37,7 @@ void P_SIMDSinglePassPipeline::startObject(int, int)
         m_objectStamp = 1;
     }
     m_setUpPending = 1;
+    m_boxPlanes = ~0u;
     std::fill(std::begin(m_blockUV), std::end(m_blockUV), nullptr);
     m_iPolygonQueueEnd = m_iPolygonQueueStart = 0;
     m_queuedCornerEnd = 0;
@@ -67,16 +70,22 @@ void P_SIMDSinglePassPipeline::setUpObject()
         m_matrix[3 * r + 1] = splat(rows[r].y);
         m_matrix[3 * r + 2] = splat(rows[r].z);
     }
-    // Outcodes have 16 bits: further planes are not tested.
+    // Outcodes have 16 bits: further planes are not tested. Nor are planes the object's box
+    // lies inside: no vertex can be outside them.
     const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
     const M_ScalarArray& d = m_driver->getObjectPlaneD();
-    m_planeCount = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
-    for (int k = 0; k < m_planeCount; ++k) {
+    const int planes = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
+    m_planeCount = 0;
+    for (int k = 0; k < planes; ++k) {
+        if (!(m_boxPlanes & (1u << k)))
+            continue;
         const Vec3 n = normals.get(k);
-        m_planes[k][0] = splat(n.x);
-        m_planes[k][1] = splat(n.y);
-        m_planes[k][2] = splat(n.z);
-        m_planes[k][3] = splat(d.get(k));
+        __m128(&plane)[4] = m_planes[m_planeCount];
+        plane[0] = splat(n.x);
+        plane[1] = splat(n.y);
+        plane[2] = splat(n.z);
+        plane[3] = splat(d.get(k));
+        m_planeBit[m_planeCount++] = k;
     }
     m_centreX = splat(m_driver->getCenterPoint().x);
     m_centreY = splat(m_driver->getCenterPoint().y);
@@ -89,6 +98,31 @@ void P_SIMDSinglePassPipeline::setUpObject()
     m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD(),
                       std::min(m_driver->getViewPlaneNormal().getCurrentSize(), int(MAX_PLANES)));
     m_setUpPending = 0;
+}
+
+unsigned P_SIMDSinglePassPipeline::planesReachedByBox(P_VirtualObject* object) const
+{
+    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
+    const M_ScalarArray& d = m_driver->getObjectPlaneD();
+    const int planes = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
+    const Vec3& low = object->getBoundingBoxMin();
+    const Vec3& high = object->getBoundingBoxMax();
+    const float lowCoordinates[3] = {low.x, low.y, low.z}, highCoordinates[3] = {high.x, high.y, high.z};
+    unsigned reached = 0;
+    for (int k = 0; k < planes; ++k) {
+        const Vec3 n = normals.get(k);
+        const float normal[3] = {n.x, n.y, n.z};
+        double farthest = d.get(k), magnitude = std::fabs(d.get(k));
+        for (int c = 0; c < 3; ++c) {
+            farthest += std::max(double(normal[c]) * lowCoordinates[c], double(normal[c]) * highCoordinates[c]);
+            magnitude += std::fabs(normal[c]) * std::max(std::fabs(lowCoordinates[c]), std::fabs(highCoordinates[c]));
+        }
+        // A single-precision distance of three products and three sums is off by a few units in
+        // the last place of the magnitude; the margin is far above that. NaN keeps the plane.
+        if (!(farthest < -1e-5 * magnitude))
+            reached |= 1u << k;
+    }
+    return reached;
 }
 
 // ---- Indices ----
