@@ -27,7 +27,7 @@ void P_Scene::executeObjects(P_ObjectContainer& container, uint64_t walk)
         const uint32_t changes = container.getChangeCount();
         if (object->m_executedWalk != walk) {
             object->m_executedWalk = walk;
-            if (auto* virtualObject = dynamic_cast<P_VirtualObject*>(object))
+            if (auto* virtualObject = object->asVirtualObject())
                 virtualObject->executeAlways();
             executeObjects(*object, walk);
         }

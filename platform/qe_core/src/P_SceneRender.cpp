@@ -138,9 +138,9 @@ void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;
-        if (auto* light = dynamic_cast<P_VirtualLight*>(object))
+        if (auto* light = object->asVirtualLight())
             out.lights.push_back(light);
-        else if (auto* mesh = dynamic_cast<P_VirtualObject*>(object); mesh && !dynamic_cast<P_Sprite*>(object)
+        else if (auto* mesh = object->asVirtualObject(); mesh && !object->asSprite()
                  && (mesh->hasGeometryPipeline()
                      || (mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)))
             out.meshes.push_back(mesh);
@@ -197,7 +197,7 @@ void collectScreenObjects(P_ObjectContainer& container, std::vector<ScreenObject
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;
-        if (auto* sprite = dynamic_cast<P_Sprite*>(object))
+        if (auto* sprite = object->asSprite())
             out.push_back({sprite, sprite->getLayer()});
         collectScreenObjects(*object, out);
     }

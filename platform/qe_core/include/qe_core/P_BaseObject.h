@@ -13,6 +13,9 @@
 #include <cstdint>
 
 class P_Camera;
+class P_Sprite;
+class P_VirtualLight;
+class P_VirtualObject;
 
 class P_BaseObject : public P_ObjectContainer, public P_UserData {
 public:
@@ -31,6 +34,11 @@ public:
     P_BaseObject(const P_BaseObject& other);
     P_BaseObject& operator=(const P_BaseObject&) = delete;
     ~P_BaseObject() override;
+
+    // What the render's walks ask of every object every frame, without a cast each time.
+    virtual P_VirtualObject* asVirtualObject() { return nullptr; }
+    virtual P_VirtualLight* asVirtualLight() { return nullptr; }
+    virtual P_Sprite* asSprite() { return nullptr; }
 
     // The container this object was added to, or none.
     virtual P_ObjectContainer* getOwnerContainer() const { return m_container; }

@@ -31,6 +31,8 @@ struct P_ScreenQuad {
 
 class P_Sprite : public P_VirtualObject {
 public:
+    P_Sprite* asSprite() override { return this; }
+
     // Which point of the rectangle the position names, going round from the lower left corner.
     enum ReferencePoint : int {
         REFERENCE_BOTTOM_LEFT = 0,

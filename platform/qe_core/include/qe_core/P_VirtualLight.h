@@ -10,6 +10,7 @@ public:
     P_VirtualLight();
     P_VirtualLight(float red, float green, float blue, float brightness);
     ~P_VirtualLight() override;
+    P_VirtualLight* asVirtualLight() override { return this; }
 
     const char* getObjectType() const override;
     P_VirtualLight* duplicate() const override;

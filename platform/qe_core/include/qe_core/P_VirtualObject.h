@@ -26,6 +26,7 @@ public:
     };
 
     P_VirtualObject();
+    P_VirtualObject* asVirtualObject() override { return this; }
     // Copies the transform, flags, bounding volumes, hooks' settings and, deeply, the source
     // data; the copy is in no container.
     P_VirtualObject(const P_VirtualObject& other);
