@@ -164,6 +164,7 @@ void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projec
                              float farZ, const P_Camera::Plane* userPlanes, int userPlaneCount)
 {
     m_cameraToWorld = cameraToWorld;
+    m_worldToCamera = P_invert(cameraToWorld);
     m_projection = projection;
     std::vector<ViewPlane> planes = viewPlanes(projection, nearZ, farZ);
     // A world plane n.p + d (d = -n.point) in the scaled view space: p = (x / fx, y / fy, z) R + T.
@@ -223,7 +224,7 @@ void P_MeshRenderer::setUpWorld(P_VirtualObject& object)
 void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject)
 {
     const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
-    const Matrix objectToView = P_multiply(P_multiply(toWorld, P_invert(m_cameraToWorld)), pixels);
+    const Matrix objectToView = P_multiply(P_multiply(toWorld, m_worldToCamera), pixels);
     m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, toObject));
     // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
     const int count = m_driver.getViewPlaneNormal().getCurrentSize();

@@ -64,7 +64,12 @@ void P_StreamExecuteBuffer::packIndices(uint32_t* list, int size, int first, int
     const int start = first & ~1;
     const int end = (last + 2) & ~1;
     auto entry = [&](int p) { return p < size ? list[p] : 0u; };
-    for (int p = start; p < end; p += 2)
+    // The pairs wholly in the list without the bounds test, then any pair past its end.
+    const int whole = std::max(start, std::min(end, size & ~1));
+    int p = start;
+    for (; p < whole; p += 2)
+        list[p / 2] = (list[p] & 0xFFFFu) | (list[p + 1] << 16);
+    for (; p < end; p += 2)
         list[p / 2] = (entry(p) & 0xFFFFu) | (entry(p + 1) << 16);
 }
 

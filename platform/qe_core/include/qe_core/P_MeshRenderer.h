@@ -112,6 +112,7 @@ private:
     P_PipelineContainer& m_container;
     P_Driver* m_materialDriver;
     Matrix m_cameraToWorld;
+    Matrix m_worldToCamera;  // its inverse, once per view
     P_Camera::Projection m_projection{};
     std::vector<Light> m_lights;
     // The clipper's working lists: pipeline indices with their outcodes.
