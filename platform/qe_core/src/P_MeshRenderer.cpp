@@ -223,8 +223,19 @@ void P_MeshRenderer::setUpWorld(P_VirtualObject& object)
 
 void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject)
 {
+    setUpView(toWorld);
+    setUpObjectSpace(object, toObject);
+}
+
+void P_MeshRenderer::setUpView(const Matrix& toWorld)
+{
     const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
-    const Matrix objectToView = P_multiply(P_multiply(toWorld, m_worldToCamera), pixels);
+    m_driver.setObjectToViewMatrix(P_multiply(P_multiply(toWorld, m_worldToCamera), pixels));
+}
+
+void P_MeshRenderer::setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject)
+{
+    const Matrix& objectToView = m_driver.getObjectToViewMatrix();
     m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, toObject));
     // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
     const int count = m_driver.getViewPlaneNormal().getCurrentSize();
@@ -237,7 +248,6 @@ void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, 
                                                     Vec3::dot(objectToView.row[2], n)));
         m_driver.getObjectPlaneD().set(j, Vec3::dot(n, objectToView.translation) + d);
     }
-    m_driver.setObjectToViewMatrix(objectToView);
 
     for (Light& l : m_lights)
         withKind(l, [&](const auto& kind, auto& record, auto* typed) {
@@ -259,7 +269,7 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     P_SourceData* source = object.getSourceData();
     if (!source || source->getPolygonCount() == 0)
         return;
-    setUpObject(object);
+    setUpView(object.getObjectToWorldMatrix());
     // The driver takes the planes one after another; the arrays are laid out for the math driver.
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
     Vec3 normals[P_Camera::MAX_CLIPPING_PLANES];
@@ -272,6 +282,7 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
                                    m_driver.getObjectToViewMatrix(), normals, d, planeCount))
         return;
+    setUpObjectSpace(object, object.getWorldToObjectMatrix());
     ++P_Statistics::m_objectsInViewVolume;
     P_Statistics::m_polygonsInViewVolume += source->getPolygonCount();
     P_Statistics::m_verticesInViewVolume += source->getVertexCount();

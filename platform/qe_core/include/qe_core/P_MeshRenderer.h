@@ -104,6 +104,10 @@ private:
     P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
     bool lightsFitSinglePass() const;
     void setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject);
+    // The driver's object-to-view matrix, all the bounding test needs; the rest of the set-up
+    // (camera, planes, lights in object space) waits until the object is known to be in view.
+    void setUpView(const Matrix& toWorld);
+    void setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject);
     void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
                          P_PolygonBuffer::Polygon*& polygon, unsigned planes);
