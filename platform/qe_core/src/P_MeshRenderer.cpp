@@ -182,6 +182,11 @@ void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projec
         m_driver.getViewPlaneNormal().set(j, planes[size_t(j)].n);
         m_driver.getViewPlaneD().set(j, planes[size_t(j)].d);
     }
+    m_viewPlaneCount = count;
+    for (int j = 0; j < count; ++j) {
+        m_viewNormals[j] = m_driver.getViewPlaneNormal().get(j);
+        m_viewD[j] = m_driver.getViewPlaneD().get(j);
+    }
     m_driver.setCenterPoint({projection.centreX, projection.centreY});
     m_driver.setDepthConstants(projection.zg, projection.zh);
 }
@@ -270,17 +275,9 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     if (!source || source->getPolygonCount() == 0)
         return;
     setUpView(object.getObjectToWorldMatrix());
-    // The driver takes the planes one after another; the arrays are laid out for the math driver.
-    const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
-    Vec3 normals[P_Camera::MAX_CLIPPING_PLANES];
-    float d[P_Camera::MAX_CLIPPING_PLANES];
-    for (int j = 0; j < planeCount; ++j) {
-        normals[j] = m_driver.getViewPlaneNormal().get(j);
-        d[j] = m_driver.getViewPlaneD().get(j);
-    }
     unsigned outcode = 0;
     if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
-                                   m_driver.getObjectToViewMatrix(), normals, d, planeCount))
+                                   m_driver.getObjectToViewMatrix(), m_viewNormals, m_viewD, m_viewPlaneCount))
         return;
     setUpObjectSpace(object, object.getWorldToObjectMatrix());
     ++P_Statistics::m_objectsInViewVolume;

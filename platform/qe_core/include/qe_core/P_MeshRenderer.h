@@ -117,6 +117,10 @@ private:
     P_Driver* m_materialDriver;
     Matrix m_cameraToWorld;
     Matrix m_worldToCamera;  // its inverse, once per view
+    // The driver's view planes read back once per view, as the bounding test takes them.
+    M_Vector3Template<float> m_viewNormals[P_Camera::MAX_CLIPPING_PLANES];
+    float m_viewD[P_Camera::MAX_CLIPPING_PLANES] = {};
+    int m_viewPlaneCount = 0;
     P_Camera::Projection m_projection{};
     std::vector<Light> m_lights;
     // The clipper's working lists: pipeline indices with their outcodes.
