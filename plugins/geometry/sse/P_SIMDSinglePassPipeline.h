@@ -86,16 +86,11 @@ public:
     uint16_t getObjectStamp() const { return m_objectStamp; }
     void setObjectStamp(uint16_t stamp) { m_objectStamp = stamp; }
 
-    // A vertex of the clipper: rows of four floats (position and one carried float, diffuse and
-    // alpha, specular and fog, texture coordinate pairs two to a row), its outcode and its device
-    // vertex number (-1 for a vertex made on a plane).
+    // A vertex of the clipper: its outcode and its record in the clip pool (the polygon's
+    // corners first, in corner order, then what clipping the triangle in hand made).
     struct ClipVertex {
-        float position[4];
-        float diffuse[4];
-        float specular[4];
-        float uv[8][2];
         uint32_t outcode;
-        int local;
+        int record;
     };
 
 private:
@@ -170,9 +165,23 @@ private:
     void skipVertices(int n);
 
     // Clipping.
-    int clipTriangle(const int* engineIndices, unsigned orCode);
-    ClipVertex intersectClipEdge(const ClipVertex& inside, const ClipVertex& outside, int plane) const;
-    void writeClipVertex(const ClipVertex& v);
+    // A clip record: rows of four floats, position (and a carried float), diffuse and alpha,
+    // specular and fog, then the texture coordinate pairs of the material, two to a row.
+    struct alignas(16) ClipRow {
+        float f[4];
+    };
+    static constexpr int CLIP_FIXED_ROWS = 3;
+    static constexpr int MAX_CLIP_ROWS = CLIP_FIXED_ROWS + 4;
+    // Clips a queued polygon's fan triangles, its corners lit once.
+    void clipFan(const P_PolygonBuffer::Polygon& polygon, const int* slots, int corners, unsigned orCode);
+    void lightClipCorners(const int* engineIndices, int corners);
+    void clipTriangle(const int (&records)[3], const int* slots, int corners, unsigned orCode);
+    ClipVertex intersectClipEdge(const ClipVertex& inside, const ClipVertex& outside, int plane, unsigned later);
+    ClipRow* clipRecord(int record) { return &m_clipPool[static_cast<size_t>(record * m_clipRows)]; }
+    static float* uvPair(ClipRow* record, int set) { return &record[CLIP_FIXED_ROWS + set / 2].f[2 * (set % 2)]; }
+    // Made vertices wait to be written four at a time.
+    void queueClipVertex(int record);
+    void writeClipBlock();
 
     alignas(16) float m_store[ROWS][LANES] = {};
     P_VertexBuffer::UV* m_blockUV[LANES] = {};
@@ -221,4 +230,10 @@ private:
     std::vector<int> m_corners;
     std::vector<ClipVertex> m_clipLists[2];
     std::vector<int> m_clipOutput;
+    std::vector<ClipRow> m_clipPool;
+    int m_clipRows = CLIP_FIXED_ROWS;  // rows of a clip record for the material in hand
+    int m_clipRecords = 0;             // records in use in the pool
+    int m_clipMade = 0;                // vertices the run's clipping made
+    ClipRow m_pendingClip[LANES][MAX_CLIP_ROWS] = {};
+    int m_pendingClipCount = 0;
 };

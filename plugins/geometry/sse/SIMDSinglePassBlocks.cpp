@@ -347,7 +347,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         }
     }
     m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
-    int added = 0;
+    m_clipMade = 0;
     const int* queued = m_queuedCorners.data();
     for (int q = m_iPolygonQueueStart; q < m_iPolygonQueueEnd; ++q) {
         const auto flags = static_cast<unsigned>(*queued);
@@ -365,19 +365,14 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
             buffer->appendPolygon(corner, flags);
             continue;
         }
-        const P_PolygonBuffer::Polygon& polygon = *m_polygonQueue[static_cast<size_t>(q)];
-        for (int k = 1; k + 1 < corners; ++k) {
-            const int triangle[3] = {polygon.vertices[0], polygon.vertices[k], polygon.vertices[k + 1]};
-            added += clipTriangle(triangle, orCode);
-        }
+        clipFan(*m_polygonQueue[static_cast<size_t>(q)], corner, corners, orCode);
     }
     // What clipping made, padded to a whole block.
-    const int pad = (LANES - added % LANES) % LANES;
-    if (pad > 0) {
-        skipVertices(pad);
-        buffer->appendVertices(pad);
-        m_iQueueEnd += pad;
-    }
+    if (m_pendingClipCount > 0)
+        writeClipBlock();
+    const int pad = (LANES - m_clipMade % LANES) % LANES;
+    buffer->appendVertices(m_clipMade + pad);
+    m_iQueueEnd += pad;
     m_iPolygonQueueStart = m_iPolygonQueueEnd;
     m_queuedCornerEnd = 0;
     m_iQueueStart = m_iQueueEnd;
