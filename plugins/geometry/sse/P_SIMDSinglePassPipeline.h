@@ -173,8 +173,8 @@ private:
     static constexpr int CLIP_FIXED_ROWS = 3;
     static constexpr int MAX_CLIP_ROWS = CLIP_FIXED_ROWS + 4;
     // Clips a queued polygon's fan triangles, its corners lit once.
-    void clipFan(const P_PolygonBuffer::Polygon& polygon, const int* slots, int corners, unsigned orCode);
-    void lightClipCorners(const int* engineIndices, int corners);
+    void clipFan(const int* slots, int corners, unsigned orCode);
+    void lightClipCorners(const int* slots, int corners);
     void clipTriangle(const int (&records)[3], const int* slots, int corners, unsigned orCode);
     ClipVertex intersectClipEdge(const ClipVertex& inside, const ClipVertex& outside, int plane, unsigned later);
     ClipRow* clipRecord(int record) { return &m_clipPool[static_cast<size_t>(record * m_clipRows)]; }
@@ -214,7 +214,6 @@ private:
 
     std::vector<int> m_vertexQueue;       // engine vertex per slot
     std::vector<uint16_t> m_outcodes;     // object-space outcode per slot
-    std::vector<P_PolygonBuffer::Polygon*> m_polygonQueue;
     std::vector<int> m_queuedCorners;     // per queued polygon: its flags, then its corner slots
     std::vector<uint32_t> m_vertexCache;  // per engine vertex: stamp << 16 | slot
     int m_iQueueEnd = 0;

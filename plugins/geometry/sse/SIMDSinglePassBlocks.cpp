@@ -124,12 +124,11 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         // queues have room unless corners name vertices the buffer does not hold.
         if (static_cast<size_t>(m_iQueueEnd + corners + lookAhead) > m_vertexQueue.size())
             growQueues(m_iQueueEnd + corners);
-        // A clipped polygon's flags and slots wait beside it in the corner queue, so the output
-        // reads neither its record nor the cache again unless it clips; an unclipped one's slots
-        // go to the buffer at once.
+        // A clipped polygon's flags and slots wait in the corner queue, so the output reads
+        // neither its record nor the cache again (clipping finds the corners' engine vertices
+        // through the vertex queue); an unclipped one's slots go to the buffer at once.
         int* local = nullptr;
         if (clip) {
-            growTo(m_polygonQueue, static_cast<size_t>(m_iPolygonQueueEnd) + 1);
             growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + 1 + corners));
             m_queuedCorners[static_cast<size_t>(m_queuedCornerEnd)] = static_cast<int>(p->flags);
             local = m_queuedCorners.data() + m_queuedCornerEnd + 1;
@@ -151,7 +150,7 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
         }
         if (clip) {
             m_queuedCornerEnd += 1 + corners;
-            m_polygonQueue[static_cast<size_t>(m_iPolygonQueueEnd++)] = p;
+            ++m_iPolygonQueueEnd;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
             buffer->appendPolygon(local, p->flags);
@@ -365,7 +364,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
             buffer->appendPolygon(corner, flags);
             continue;
         }
-        clipFan(*m_polygonQueue[static_cast<size_t>(q)], corner, corners, orCode);
+        clipFan(corner, corners, orCode);
     }
     // What clipping made, padded to a whole block.
     if (m_pendingClipCount > 0)

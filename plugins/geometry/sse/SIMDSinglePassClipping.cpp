@@ -30,28 +30,27 @@ float reciprocal(float x)
 constexpr int madeRecords = 32;
 }
 
-void P_SIMDSinglePassPipeline::clipFan(const P_PolygonBuffer::Polygon& polygon, const int* slots, int corners,
-                                       unsigned orCode)
+void P_SIMDSinglePassPipeline::clipFan(const int* slots, int corners, unsigned orCode)
 {
     m_clipRows = CLIP_FIXED_ROWS + (m_iUVCount + 1) / 2;
     const size_t need = static_cast<size_t>((corners + madeRecords) * m_clipRows);
     if (m_clipPool.size() < need)
         m_clipPool.resize(need);
-    lightClipCorners(polygon.vertices, corners);
+    lightClipCorners(slots, corners);
     for (int k = 1; k + 1 < corners; ++k)
         clipTriangle({0, k, k + 1}, slots, corners, orCode);
 }
 
 // Every attribute of the corners as the block loop made it: lit lane by lane, whatever block
 // the corner shares.
-void P_SIMDSinglePassPipeline::lightClipCorners(const int* engineIndices, int corners)
+void P_SIMDSinglePassPipeline::lightClipCorners(const int* slots, int corners)
 {
     const int uvSets = 2 * (m_clipRows - CLIP_FIXED_ROWS);
     for (int first = 0; first < corners; first += LANES) {
         // The lanes past the last corner repeat it.
         int lanes[LANES];
         for (int lane = 0; lane < LANES; ++lane)
-            lanes[lane] = engineIndices[std::min(first + lane, corners - 1)];
+            lanes[lane] = m_vertexQueue[static_cast<size_t>(slots[std::min(first + lane, corners - 1)])];
         loadPositions(lanes);
         fillBlock(lanes);
         lightBlock();

@@ -18,7 +18,6 @@ P_SIMDSinglePassPipeline::P_SIMDSinglePassPipeline(P_PentiumIIICPUDriver* driver
         m_store[ALPHA][lane] = m_store[FOG][lane] = 255.0f;
     m_vertexQueue.resize(32000);
     m_outcodes.resize(32000);
-    m_polygonQueue.resize(32000);
     m_vertexCache.resize(65536);
     m_clipLists[0].reserve(30);
     m_clipLists[1].reserve(30);
