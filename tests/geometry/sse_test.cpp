@@ -319,6 +319,39 @@ TEST_F(SIMDSinglePass, WhatClippingMakesIsPaddedToAWholeBlock)
         }
 }
 
+// The texture set a pass reads, wherever the material's stages put it, reaches the corners and
+// what clipping makes: a fan with its coordinates in set s (the other sets holding others) draws
+// exactly as the fan with them in set 0.
+TEST_F(SIMDSinglePass, ClippedFansCarryTheTextureSetThePassReads)
+{
+    auto drawFan = [&](int set) {
+        auto fan = makeFan(6, 12.0f, 10.0f, material.get());
+        P_VertexBuffer& vb = fan->getSourceData()->getVertexBuffer();
+        for (int k = 0; k < 6; ++k)
+            for (int s = 0; s < P_VertexBuffer::MAX_UV_SETS; ++s)
+                vb.setUV(k, s, s == set ? P_VertexBuffer::UV(float(k), 1.0f - 0.1f * float(k))
+                                        : P_VertexBuffer::UV(100.0f + float(s), -float(k)));
+        fan->setPosition(-7.0f, 0.0f, 0.0f);
+        material->getMaterialInfo().passes[0].uvIndex[0] = set;
+        EXPECT_GT(draw(*fan).first, 8) << "set " << set;  // vertices made by clipping
+        return harness.buffer().triangles;
+    };
+    const std::vector<DeviceTriangle> inSetZero = drawFan(0);
+    ASSERT_FALSE(inSetZero.empty());
+    for (int set = 1; set < P_VertexBuffer::MAX_UV_SETS; ++set) {
+        const std::vector<DeviceTriangle> triangles = drawFan(set);
+        ASSERT_EQ(triangles.size(), inSetZero.size()) << "set " << set;
+        for (size_t t = 0; t < triangles.size(); ++t)
+            for (int k = 0; k < 3; ++k) {
+                const DeviceVertex &a = triangles[t].corner[k], &b = inSetZero[t].corner[k];
+                EXPECT_EQ(a.u, b.u) << "set " << set << ", triangle " << t;
+                EXPECT_EQ(a.v, b.v) << "set " << set << ", triangle " << t;
+                EXPECT_EQ(a.x, b.x) << "set " << set << ", triangle " << t;
+                EXPECT_EQ(a.diffuse, b.diffuse) << "set " << set << ", triangle " << t;
+            }
+    }
+}
+
 // Cull mode 0 keeps a polygon whose plane passes through the camera (the scalar pipeline drops
 // it); backfaceCull does not.
 TEST_F(SIMDSinglePass, CameraInThePlaneKeepsForCullModeZeroOnly)

@@ -86,13 +86,6 @@ public:
     uint16_t getObjectStamp() const { return m_objectStamp; }
     void setObjectStamp(uint16_t stamp) { m_objectStamp = stamp; }
 
-    // A vertex of the clipper: its outcode and its record in the clip pool (the polygon's
-    // corners first, in corner order, then what clipping the triangle in hand made).
-    struct ClipVertex {
-        uint32_t outcode;
-        int record;
-    };
-
 private:
     // The block in hand: rows of four lanes (lane i = vertex i of the block).
     enum Row {
@@ -172,6 +165,12 @@ private:
     };
     static constexpr int CLIP_FIXED_ROWS = 3;
     static constexpr int MAX_CLIP_ROWS = CLIP_FIXED_ROWS + 4;
+    // A vertex of the clipper: its outcode and its record in the clip pool (the polygon's
+    // corners first, in corner order, then what clipping the triangle in hand made).
+    struct ClipVertex {
+        uint32_t outcode;
+        int record;
+    };
     // Clips a queued polygon's fan triangles, its corners lit once.
     void clipFan(const int* slots, int corners, unsigned orCode);
     void lightClipCorners(const int* slots, int corners);

@@ -46,6 +46,8 @@ void P_SIMDSinglePassPipeline::clipFan(const int* slots, int corners, unsigned o
 void P_SIMDSinglePassPipeline::lightClipCorners(const int* slots, int corners)
 {
     const int uvSets = 2 * (m_clipRows - CLIP_FIXED_ROWS);
+    // Sets past the vertex's records are 0.
+    const int held = std::min(m_iUVCount, int(P_VertexBuffer::MAX_UV_SETS));
     for (int first = 0; first < corners; first += LANES) {
         // The lanes past the last corner repeat it.
         int lanes[LANES];
@@ -67,10 +69,10 @@ void P_SIMDSinglePassPipeline::lightClipCorners(const int* slots, int corners)
                 _mm_store_ps(record[r].f, rows[r][lane]);
             const P_VertexBuffer::UV* uv = m_blockUV[lane];
             for (int s = 0; s < uvSets; ++s) {
-                const bool held = uv && s < m_iUVCount;
+                const bool read = uv && s < held;
                 float* pair = uvPair(record, s);
-                pair[0] = held ? uv[s].u : 0.0f;
-                pair[1] = held ? uv[s].v : 0.0f;
+                pair[0] = read ? uv[s].u : 0.0f;
+                pair[1] = read ? uv[s].v : 0.0f;
             }
         }
     }
