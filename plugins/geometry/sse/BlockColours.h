@@ -7,6 +7,7 @@
 // arithmetic.
 
 #include "ColorEvaluation.h"
+#include "DeviceOutput.h"
 #include "SSEMath.h"
 
 #include <cstdint>
@@ -41,6 +42,39 @@ struct BlockColourConstants {
     __m128 constants[8][3] = {};
     __m128 fog[3] = {};
 };
+
+// Four colour words from red, green, blue and alpha rows on the 0-255 scale, each channel held
+// to the byte (a product may pass 255 by the estimate's error), then rounded to the nearest
+// integer (ties to even) or truncated.
+inline void packWords(__m128 red, __m128 green, __m128 blue, __m128 alpha, bool truncate, uint32_t (&out)[4])
+{
+    // 2^23 + v holds v rounded to the nearest integer (ties to even) in its low mantissa bits,
+    // and 2^23 + 256 w (w whole) holds w shifted by 8: or'ed, the pairs alpha and red, green and
+    // blue lie in place in the low 16 bits.
+    const __m128 magic = splat(8388608.0f);
+    // A channel's whole value w and 2^23 + w.
+    auto whole = [magic, truncate](__m128 v, __m128& biased) {
+        v = clamp(v, _mm_setzero_ps(), splat(255.0f));
+        biased = _mm_add_ps(v, magic);
+        const __m128 rounded = _mm_sub_ps(biased, magic);
+        if (!truncate)
+            return rounded;
+        // Less one where rounding went up.
+        const __m128 up = _mm_and_ps(_mm_cmpgt_ps(rounded, v), splat(1.0f));
+        biased = _mm_sub_ps(biased, up);
+        return _mm_sub_ps(rounded, up);
+    };
+    __m128 biasedRed, biasedAlpha, biasedGreen, biasedBlue;
+    const __m128 wholeAlpha = whole(alpha, biasedAlpha), wholeGreen = whole(green, biasedGreen);
+    whole(red, biasedRed);
+    whole(blue, biasedBlue);
+    const __m128 shift = splat(256.0f);
+    alignas(16) float alphaRed[4], greenBlue[4];
+    _mm_store_ps(alphaRed, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeAlpha, shift), magic), biasedRed));
+    _mm_store_ps(greenBlue, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeGreen, shift), magic), biasedBlue));
+    for (int l = 0; l < 4; ++l)
+        out[l] = bitsOf(&alphaRed[l]) << 16 | (bitsOf(&greenBlue[l]) & 0xFFFF);
+}
 
 class BlockColourEvaluator {
 public:
@@ -97,26 +131,15 @@ public:
     // Each channel rounded to the nearest integer (ties to even), or truncated.
     void words(uint32_t (&out)[4], bool truncate) const
     {
-        // A product may pass 255 by the estimate's error: held to the byte.
-        __m128 values[4] = {clamp255(m_colour[0]), clamp255(m_colour[1]), clamp255(m_colour[2]), clamp255(m_alpha)};
-        // 2^23 + v holds v rounded to the nearest integer (ties to even) in its low mantissa
-        // bits, and 2^23 + 256 w (w whole) holds w shifted by 8: or'ed, the pairs alpha and red,
-        // green and blue lie in place in the low 16 bits.
-        const __m128 magic = splat(8388608.0f);
-        if (truncate)
-            for (__m128& v : values) {
-                // Rounded, less one where that went up: the whole part of a channel in 0..255.
-                const __m128 rounded = _mm_sub_ps(_mm_add_ps(v, magic), magic);
-                v = _mm_sub_ps(rounded, _mm_and_ps(_mm_cmpgt_ps(rounded, v), splat(1.0f)));
-            }
-        auto high = [magic](__m128 v) {
-            return _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_add_ps(v, magic), magic), splat(256.0f)), magic);
-        };
-        alignas(16) float alphaRed[4], greenBlue[4];
-        _mm_store_ps(alphaRed, _mm_or_ps(high(values[3]), _mm_add_ps(values[0], magic)));
-        _mm_store_ps(greenBlue, _mm_or_ps(high(values[1]), _mm_add_ps(values[2], magic)));
-        for (int l = 0; l < 4; ++l)
-            out[l] = (bitsOf(&alphaRed[l]) & 0xFFFF) << 16 | (bitsOf(&greenBlue[l]) & 0xFFFF);
+        packWords(m_colour[0], m_colour[1], m_colour[2], m_alpha, truncate, out);
+    }
+
+    // The accumulators: red, green, blue, alpha.
+    void accumulators(__m128 (&out)[4]) const
+    {
+        for (int c = 0; c < 3; ++c)
+            out[c] = m_colour[c];
+        out[3] = m_alpha;
     }
 
 private:
@@ -153,6 +176,177 @@ private:
     __m128 m_inverse255;
     const __m128 (&m_constants)[8][3];
     const __m128 (&m_fog)[3];
+};
+
+// A pass's colour words (a colour and an alpha variable) as the single-pass blocks write them,
+// truncated, decided once for a material run so that the common variables skip the
+// interpreter: one that reads no row of the block is evaluated once; one that sets a row
+// source, alone or with a multiply by a constant in either order (the product is the same),
+// is taken straight from the rows; any other runs the interpreter. Every path gives the
+// interpreter's words.
+class BlockWordPlan {
+public:
+    BlockWordPlan() = default;
+    BlockWordPlan(const P_MaterialInfo::Variable& colour, const P_MaterialInfo::Variable& alpha,
+                  const BlockColourConstants& material, __m128 inverse255)
+        : m_colourVariable(&colour), m_alphaVariable(&alpha), m_inverse255(inverse255)
+    {
+        m_interpreted = !(planChannels(colour, false, material) && planChannels(alpha, true, material));
+    }
+
+    // rows: the block's eight colour rows in the order of BlockColours.
+    void words(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
+    {
+        if (m_interpreted) {
+            interpretWords(out, rows, material);
+            return;
+        }
+        __m128 red = channel(0, rows), green = channel(1, rows), blue = channel(2, rows), alpha = channel(3, rows);
+        if (m_scaledColour) {
+            red = scaled(0, red);
+            green = scaled(1, green);
+            blue = scaled(2, blue);
+        }
+        if (m_scaledAlpha)
+            alpha = scaled(3, alpha);
+        packWords(red, green, blue, alpha, true, out);
+    }
+
+private:
+    // A source's block rows per channel and whether it is inverted; false for a source that
+    // reads no row.
+    static bool rowsOf(uint32_t source, bool alpha, int (&rows)[3], bool& inverted)
+    {
+        static constexpr int DIFFUSE = 0, ALPHA = 3, SPECULAR = 4, FOG = 7;
+        int first = -1;
+        int step = 1;
+        inverted = false;
+        if (alpha) {
+            step = 0;
+            switch (source) {
+            case 0x38: case 0x40: inverted = true; [[fallthrough]];
+            case 0x34: case 0x3C: first = FOG; break;
+            case 0x48: inverted = true; [[fallthrough]];
+            case 0x44: first = ALPHA; break;
+            default: break;
+            }
+        } else {
+            switch (source) {
+            case 0x0C: inverted = true; [[fallthrough]];
+            case 0x04: first = DIFFUSE; break;
+            case 0x10: inverted = true; [[fallthrough]];
+            case 0x08: first = SPECULAR; break;
+            case 0x40: inverted = true; [[fallthrough]];
+            case 0x3C: first = FOG; step = 0; break;
+            default: break;
+            }
+        }
+        for (int c = 0; c < 3; ++c)
+            rows[c] = first + step * c;
+        return first >= 0;
+    }
+
+    static bool isConstantSource(uint32_t source, bool alpha)
+    {
+        return source == 0x4C || source == 0x50 || (!alpha && source >= 0x14 && source <= 0x38);
+    }
+
+    // offset + row, or offset - row by the sign bit: a constant's row is masked to +0.
+    __m128 channel(int c, const __m128* rows) const
+    {
+        return _mm_add_ps(m_offset[c], _mm_xor_ps(_mm_and_ps(rows[m_row[c]], m_rowMask[c]), m_rowSign[c]));
+    }
+    // A set channel multiplied by the constant.
+    __m128 scaled(int c, __m128 v) const
+    {
+        return _mm_mul_ps(_mm_mul_ps(clamp(v, _mm_setzero_ps(), splat(255.0f)), m_scale[c]), m_inverse255);
+    }
+
+    void interpretWords(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
+    {
+        BlockColourEvaluator evaluator(material, m_inverse255);
+        const BlockColours v{{rows[0], rows[1], rows[2]}, rows[3], {rows[4], rows[5], rows[6]}, rows[7]};
+        evaluator.applyColour(geometry_common::termCount(m_colourVariable), m_colourVariable->terms, v);
+        evaluator.applyAlpha(geometry_common::termCount(m_alphaVariable), m_alphaVariable->terms, v);
+        evaluator.words(out, true);
+    }
+
+    // The accumulators after the interpreter ran `count` terms on rows of 0.
+    void interpret(__m128 (&out)[4], int count, const uint32_t* terms, bool alpha,
+                   const BlockColourConstants& material) const
+    {
+        BlockColourEvaluator evaluator(material, m_inverse255);
+        const BlockColours zero{};
+        if (alpha)
+            evaluator.applyAlpha(count, terms, zero);
+        else
+            evaluator.applyColour(count, terms, zero);
+        evaluator.accumulators(out);
+    }
+
+    // Plans the variable's channels; false when it takes the interpreter.
+    bool planChannels(const P_MaterialInfo::Variable& variable, bool alpha, const BlockColourConstants& material)
+    {
+        const int count = geometry_common::termCount(&variable);
+        const uint32_t* terms = variable.terms;
+        const int first = alpha ? 3 : 0, end = alpha ? 4 : 3;
+        int rows[3];
+        bool inverted = false;
+        int readsRows = 0;
+        for (int i = 0; i < count; ++i)
+            readsRows += rowsOf(terms[i] & 0x7C, alpha, rows, inverted);
+        __m128 values[4];
+        if (readsRows == 0) {
+            interpret(values, count, terms, alpha, material);
+            for (int c = first; c < end; ++c)
+                setChannel(c, values[c], 0, false, false);
+            return true;
+        }
+        if (readsRows != 1 || count > 2 || (terms[0] & 3) != 0)
+            return false;
+        // The row source set, or set and multiplied by a constant.
+        const uint32_t* rowTerm = terms;
+        if (count == 2) {
+            if ((terms[1] & 3) != 2)
+                return false;
+            const bool rowFirst = rowsOf(terms[0] & 0x7C, alpha, rows, inverted);
+            rowTerm = rowFirst ? &terms[0] : &terms[1];
+            const uint32_t constantTerm = (rowFirst ? terms[1] : terms[0]) & 0x7C;
+            if (!isConstantSource(constantTerm, alpha))
+                return false;
+            // What the multiply scales by: the constant held to the byte, as a lone set leaves it.
+            interpret(values, 1, &constantTerm, alpha, material);
+            for (int c = first; c < end; ++c)
+                m_scale[c] = values[c];
+        }
+        rowsOf(*rowTerm & 0x7C, alpha, rows, inverted);
+        for (int c = first; c < end; ++c)
+            setChannel(c, inverted ? splat(255.0f) : _mm_setzero_ps(), rows[c - first], true, inverted);
+        (alpha ? m_scaledAlpha : m_scaledColour) = count == 2;
+        return true;
+    }
+
+    void setChannel(int c, __m128 offset, int row, bool readsRow, bool negated)
+    {
+        m_offset[c] = offset;
+        m_row[c] = readsRow ? row : 0;
+        m_rowMask[c] = readsRow ? _mm_cmpeq_ps(_mm_setzero_ps(), _mm_setzero_ps()) : _mm_setzero_ps();
+        m_rowSign[c] = negated ? splat(-0.0f) : _mm_setzero_ps();
+    }
+
+    const P_MaterialInfo::Variable* m_colourVariable = nullptr;
+    const P_MaterialInfo::Variable* m_alphaVariable = nullptr;
+    __m128 m_inverse255 = _mm_setzero_ps();
+    bool m_interpreted = true;
+    // Per channel (red, green, blue, alpha): offset + (row & mask) ^ sign, then times the scale
+    // and 1/255 where scaled.
+    int m_row[4] = {};
+    bool m_scaledColour = false;
+    bool m_scaledAlpha = false;
+    __m128 m_offset[4] = {};
+    __m128 m_rowMask[4] = {};
+    __m128 m_rowSign[4] = {};
+    __m128 m_scale[4] = {};
 };
 
 }

@@ -152,9 +152,9 @@ private:
     // attenuation a, in the lit lanes only.
     void addPositionalTerms(const __m128* light, __m128 dx, __m128 dy, __m128 dz, __m128 d2, __m128 a, __m128 lit);
     unsigned computeBlockOutcodes(int firstSlot);
+    // Decides per pass of the material run what writeBlock writes.
+    void planBlockOutput();
     void writeBlock();
-    void evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
-                             const P_MaterialInfo::Variable& alpha) const;
     void skipVertices(int n);
 
     // Clipping.
@@ -207,6 +207,17 @@ private:
     P_Material* m_pAppendMaterial = nullptr;
     geometry_common::MaterialColours m_appendColours;
     sse_geometry::BlockColourConstants m_appendConstants;  // the same in four lanes, for the blocks
+    // A pass of the material run as the blocks write it.
+    struct PassOutput {
+        sse_geometry::BlockWordPlan diffuse;
+        sse_geometry::BlockWordPlan specular;
+        bool writesDiffuse = false;
+        bool writesSpecular = false;
+        // The UV record of a pass with one coordinate set, copied straight; -1: any other.
+        int singleUVRecord = -1;
+    };
+    PassOutput m_passOutput[P_MaterialInfo::MAX_PASSES];
+    int m_passCount = 0;
     P_VirtualObject* m_pObject = nullptr;
     P_VertexBuffer* m_vertexBuffer = nullptr;
     P_ExecuteBuffer* m_buffer = nullptr;

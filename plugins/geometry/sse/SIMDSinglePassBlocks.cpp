@@ -181,6 +181,7 @@ void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteB
 void P_SIMDSinglePassPipeline::reserve(int count)
 {
     m_buffer->beginSinglePassPolygon(count, m_ppWritePointers, m_iTexCoordCount);
+    planBlockOutput();
 }
 
 void P_SIMDSinglePassPipeline::fillBlock(const int* e)
@@ -233,17 +234,23 @@ unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
     return ((codes - ones) & ~codes & highs) == 0;
 }
 
-void P_SIMDSinglePassPipeline::evaluateBlockColour(uint32_t (&out)[4], const P_MaterialInfo::Variable& colour,
-                                                   const P_MaterialInfo::Variable& alpha) const
+void P_SIMDSinglePassPipeline::planBlockOutput()
 {
-    BlockColourEvaluator evaluator(m_appendConstants, splat(0.003921569f));
-    const BlockColours rows{{load(RED), load(GREEN), load(BLUE)},
-                            load(ALPHA),
-                            {load(SPECULAR_RED), load(SPECULAR_GREEN), load(SPECULAR_BLUE)},
-                            load(FOG)};
-    evaluator.applyColour(termCount(&colour), colour.terms, rows);
-    evaluator.applyAlpha(termCount(&alpha), alpha.terms, rows);
-    evaluator.words(out, true);
+    const P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
+    m_passCount = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    // A multiply scales by the constant.
+    const __m128 inverse255 = splat(0.003921569f);
+    for (int p = 0; p < m_passCount; ++p) {
+        const P_MaterialInfo::Pass& pass = info.passes[p];
+        PassOutput& o = m_passOutput[p];
+        o.writesDiffuse = pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA);
+        o.writesSpecular = pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG);
+        if (o.writesDiffuse)
+            o.diffuse = BlockWordPlan(pass.diffuse, pass.alpha, m_appendConstants, inverse255);
+        if (o.writesSpecular)
+            o.specular = BlockWordPlan(pass.specular, pass.fog, m_appendConstants, inverse255);
+        o.singleUVRecord = std::min(pass.texCoordCount, m_iTexCoordCount) == 1 ? pass.uvIndex[0] : -1;
+    }
 }
 
 void P_SIMDSinglePassPipeline::writeBlock()
@@ -255,35 +262,39 @@ void P_SIMDSinglePassPipeline::writeBlock()
     // Rows to lanes: each lane's screen fields as one device vertex's first four floats.
     _MM_TRANSPOSE4_PS(x, y, z, rhw);
     const __m128 screen[LANES] = {x, y, z, rhw};
-    P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
-    const int passes = std::clamp(info.passCount, 0, P_MaterialInfo::MAX_PASSES);
+    const P_MaterialInfo& info = m_pAppendMaterial->getMaterialInfo();
+    const __m128* colourRows = reinterpret_cast<const __m128*>(m_store[RED]);
     const int stride = P_DeviceVertex::fieldsFor(m_iTexCoordCount);
-    for (int p = 0; p < passes; ++p) {
-        const P_MaterialInfo::Pass& pass = info.passes[p];
+    for (int p = 0; p < m_passCount; ++p) {
+        const PassOutput& o = m_passOutput[p];
         uint32_t diffuse[4], specular[4];
-        const bool writesDiffuse = pass.usage & (P_MaterialInfo::USE_DIFFUSE | P_MaterialInfo::USE_ALPHA);
-        const bool writesSpecular = pass.usage & (P_MaterialInfo::USE_SPECULAR | P_MaterialInfo::USE_FOG);
-        if (writesDiffuse)
-            evaluateBlockColour(diffuse, pass.diffuse, pass.alpha);
-        if (writesSpecular)
-            evaluateBlockColour(specular, pass.specular, pass.fog);
-        float*& out = m_ppWritePointers[p];
+        if (o.writesDiffuse)
+            o.diffuse.words(diffuse, colourRows, m_appendConstants);
+        if (o.writesSpecular)
+            o.specular.words(specular, colourRows, m_appendConstants);
+        float* out = m_ppWritePointers[p];
         for (int lane = 0; lane < LANES; ++lane) {
             _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
-            writeDeviceCoordinates(out, pass, m_blockUV[lane], m_iTexCoordCount);
-            if (writesDiffuse)
+            const P_VertexBuffer::UV* uv = m_blockUV[lane];
+            if (o.singleUVRecord < 0) {
+                writeDeviceCoordinates(out, info.passes[p], uv, m_iTexCoordCount);
+            } else if (uv) {
+                out[P_DeviceVertex::u(0)] = uv[o.singleUVRecord].u;
+                out[P_DeviceVertex::v(0)] = uv[o.singleUVRecord].v;
+            }
+            if (o.writesDiffuse)
                 P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
-            if (writesSpecular)
+            if (o.writesSpecular)
                 P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, specular[lane]);
             out += stride;
         }
+        m_ppWritePointers[p] = out;
     }
 }
 
 void P_SIMDSinglePassPipeline::skipVertices(int n)
 {
-    const int passes = std::clamp(m_pAppendMaterial->getMaterialInfo().passCount, 0, P_MaterialInfo::MAX_PASSES);
-    for (int p = 0; p < passes; ++p)
+    for (int p = 0; p < m_passCount; ++p)
         m_ppWritePointers[p] += P_DeviceVertex::fieldsFor(m_iTexCoordCount) * n;
 }
 
