@@ -138,19 +138,9 @@ private:
     }
     void fillBlock(const int* engineIndices);
     void lightBlock();
-    void lightDirectionalBlock(const sse_geometry::LightTable<P_CPUDriver::DirectionalLightData,
-                                                              geometry_common::DirectionalRecord>::Rows& light);
-    void lightPointBlock(const sse_geometry::LightTable<P_CPUDriver::PointLightData,
-                                                        geometry_common::PointRecord>::Rows& light);
-    void lightSpotBlock(const sse_geometry::LightTable<P_CPUDriver::SpotLightData,
-                                                       geometry_common::SpotRecord>::Rows& light);
-    void lightFastSpotBlock(const sse_geometry::LightTable<P_CPUDriver::FastSpotLightData,
-                                                           geometry_common::FastSpotRecord>::Rows& light);
-    // Adds k times a light colour (three rows of the light) to three colour rows.
-    void addColour(int targetRow, const __m128* lightColour, __m128 k);
-    // The diffuse and specular terms of a positional light (its rows) at offset D with
-    // attenuation a, in the lit lanes only.
-    void addPositionalTerms(const __m128* light, __m128 dx, __m128 dy, __m128 dz, __m128 d2, __m128 a, __m128 lit);
+    // The block under every light, for the material's lighting flags.
+    template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
+    void lightBlockWith();
     unsigned computeBlockOutcodes(int firstSlot);
     // Decides per pass of the material run what writeBlock writes.
     void planBlockOutput();

@@ -39,24 +39,219 @@ __m128 specularFactor(__m128 c, __m128 a, __m128 e, __m128 brightness, bool refi
     const __m128 reciprocal = refined ? rcpN(denominator) : _mm_rcp_ps(denominator);
     return _mm_min_ps(_mm_mul_ps(_mm_mul_ps(_mm_mul_ps(a, c), reciprocal), brightness), one);
 }
+
+// Three rows (a vector or a colour), by name so that they stay in registers.
+struct Rows3 {
+    __m128 x, y, z;
+};
+
+// A block under its lights, the material's lighting flags fixed at compile time: positions,
+// normals and the colour rows the lights add to held in registers from the first light to the
+// last, and the unit vector towards the camera, the same for every light. Rows a flag leaves
+// out are neither read nor written.
+template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
+class BlockLighting {
+public:
+    BlockLighting(const __m128 (&camera)[3], Rows3 position, Rows3 normal, Rows3 diffuse, Rows3 specular)
+        : m_position(position), m_normal(normal), m_colour(diffuse), m_specularColour(specular)
+    {
+        if constexpr (SPECULAR) {
+            const __m128 vx = _mm_sub_ps(camera[0], position.x), vy = _mm_sub_ps(camera[1], position.y),
+                         vz = _mm_sub_ps(camera[2], position.z);
+            const __m128 r = rsqrtN(dot3(vx, vy, vz, vx, vy, vz));
+            m_toCamera = {_mm_mul_ps(vx, r), _mm_mul_ps(vy, r), _mm_mul_ps(vz, r)};
+        }
+    }
+
+    Rows3 diffuse() const { return m_colour; }
+    Rows3 specular() const { return m_specularColour; }
+
+    void directional(const __m128* L)
+    {
+        constexpr int DIRECTION = rowAt(offsetof(Directional, direction));
+        if constexpr (DIFFUSE) {
+            const __m128 t = NORMALS ? dotNormal(L[DIRECTION], L[DIRECTION + 1], L[DIRECTION + 2]) : one;
+            if (!allNegative(t))
+                add(m_colour, L + COLOUR, clamp(_mm_mul_ps(t, L[BRIGHTNESS]), zero, one));
+        }
+        if constexpr (SPECULAR) {
+            const __m128 hx = _mm_mul_ps(_mm_add_ps(m_toCamera.x, L[DIRECTION]), half);
+            const __m128 hy = _mm_mul_ps(_mm_add_ps(m_toCamera.y, L[DIRECTION + 1]), half);
+            const __m128 hz = _mm_mul_ps(_mm_add_ps(m_toCamera.z, L[DIRECTION + 2]), half);
+            addSpecular(L, hx, hy, hz, one, _mm_cmpeq_ps(zero, zero), false);
+        }
+    }
+
+    void point(const __m128* L)
+    {
+        constexpr int POSITION = rowAt(offsetof(Point, position));
+        const __m128 dx = _mm_sub_ps(L[POSITION], m_position.x), dy = _mm_sub_ps(L[POSITION + 1], m_position.y),
+                     dz = _mm_sub_ps(L[POSITION + 2], m_position.z);
+        const __m128 d2 = dot3(dx, dy, dz, dx, dy, dz);
+        const __m128 lit = _mm_cmplt_ps(d2, L[rowAt(offsetof(Point, falloffSquared))]);
+        if (none(lit))
+            return;
+        const __m128 hotspot2 = L[rowAt(offsetof(Point, hotspotSquared))];
+        const __m128 a = select(_mm_cmpgt_ps(d2, hotspot2),
+                                _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(d2, hotspot2),
+                                                           L[rowAt(offsetof(Point, falloffReciprocal))])),
+                                one);
+        positional(L, dx, dy, dz, d2, a, lit, [d2] { return rsqrtN(d2); });
+    }
+
+    void spot(const __m128* L)
+    {
+        constexpr int POSITION = rowAt(offsetof(Spot, position));
+        constexpr int DIRECTION = rowAt(offsetof(Spot, direction));
+        const __m128 dx = _mm_sub_ps(L[POSITION], m_position.x), dy = _mm_sub_ps(L[POSITION + 1], m_position.y),
+                     dz = _mm_sub_ps(L[POSITION + 2], m_position.z);
+        const __m128 d2 = dot3(dx, dy, dz, dx, dy, dz);
+        const __m128 sx = L[DIRECTION], sy = L[DIRECTION + 1], sz = L[DIRECTION + 2];
+        // 1 / |D| serves the cone and the diffuse term.
+        const __m128 inverseLength = rsqrtN(d2);
+        const __m128 cosine = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(zero, dot3(dx, dy, dz, sx, sy, sz)), inverseLength),
+                                         rsqrtN(dot3(sx, sy, sz, sx, sy, sz)));
+        const __m128 cosFalloff = L[rowAt(offsetof(Spot, cosFalloff))];
+        const __m128 lit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(L[rowAt(offsetof(Spot, noLightSquared))], d2),
+                                                 _mm_cmplt_ps(d2, L[rowAt(offsetof(Spot, falloffSquared))])),
+                                      _mm_cmpgt_ps(cosine, cosFalloff));
+        if (none(lit))
+            return;
+        const __m128 hotspot2 = L[rowAt(offsetof(Spot, hotspotSquared))];
+        __m128 a = select(
+            _mm_cmpgt_ps(d2, hotspot2),
+            _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(d2, hotspot2), L[rowAt(offsetof(Spot, rangeReciprocal))])), one);
+        const __m128 cone =
+            _mm_mul_ps(_mm_mul_ps(a, _mm_sub_ps(cosine, cosFalloff)), L[rowAt(offsetof(Spot, coneReciprocal))]);
+        a = select(_mm_cmplt_ps(cosine, L[rowAt(offsetof(Spot, cosHotspot))]), cone, a);
+        positional(L, dx, dy, dz, d2, a, lit, [inverseLength] { return inverseLength; });
+    }
+
+    void fastSpot(const __m128* L)
+    {
+        constexpr int LIGHT_VECTOR = rowAt(offsetof(FastSpot, lightVector));
+        constexpr int HALF_VECTOR = rowAt(offsetof(FastSpot, halfVector));
+        if constexpr (DIFFUSE && NORMALS) {
+            const __m128 t = dotNormal(L[LIGHT_VECTOR], L[LIGHT_VECTOR + 1], L[LIGHT_VECTOR + 2]);
+            if (!allNegative(t))
+                add(m_colour, L + COLOUR, clamp(_mm_mul_ps(t, L[rowAt(offsetof(FastSpot, diffuseScale))]), zero, one));
+        } else if constexpr (DIFFUSE) {
+            // Already limited to 1 by the object preparation.
+            add(m_colour, L + COLOUR, L[rowAt(offsetof(FastSpot, diffuseIntensity))]);
+        }
+        if constexpr (SPECULAR) {
+            const __m128 s = dotNormal(L[HALF_VECTOR], L[HALF_VECTOR + 1], L[HALF_VECTOR + 2]);
+            if (!allNegative(s)) {
+                const __m128 c = _mm_mul_ps(_mm_max_ps(s, zero), L[rowAt(offsetof(FastSpot, specularScale))]);
+                add(m_specularColour, L + SPECULAR_COLOUR, specularFactor(c, one, L[EXPONENT], L[BRIGHTNESS], true));
+            }
+        }
+    }
+
+private:
+    __m128 dotNormal(__m128 x, __m128 y, __m128 z) const { return dot3(m_normal.x, m_normal.y, m_normal.z, x, y, z); }
+
+    // Adds k times a light colour (three rows of the light) to three colour rows.
+    static void add(Rows3& rows, const __m128* lightColour, __m128 k)
+    {
+        rows.x = _mm_add_ps(rows.x, _mm_mul_ps(lightColour[0], k));
+        rows.y = _mm_add_ps(rows.y, _mm_mul_ps(lightColour[1], k));
+        rows.z = _mm_add_ps(rows.z, _mm_mul_ps(lightColour[2], k));
+    }
+
+    // The specular term of half vector H with attenuation a, in the lit lanes only.
+    void addSpecular(const __m128* L, __m128 hx, __m128 hy, __m128 hz, __m128 a, __m128 lit, bool refined)
+    {
+        const __m128 s = dotNormal(hx, hy, hz);
+        if (allNegative(s))
+            return;
+        const __m128 c = _mm_mul_ps(_mm_max_ps(s, zero), rsqrtN(dot3(hx, hy, hz, hx, hy, hz)));
+        add(m_specularColour, L + SPECULAR_COLOUR,
+            keep(lit, specularFactor(c, a, L[EXPONENT], L[BRIGHTNESS], refined)));
+    }
+
+    // The diffuse and specular terms of a positional light at offset D with attenuation a, in
+    // the lit lanes only; inverseLength() gives 1 / |D|.
+    template <class InverseLength>
+    void positional(const __m128* L, __m128 dx, __m128 dy, __m128 dz, __m128 d2, __m128 a, __m128 lit,
+                    InverseLength inverseLength)
+    {
+        if constexpr (DIFFUSE && NORMALS) {
+            const __m128 t = dotNormal(dx, dy, dz);
+            if (!allNegative(t)) {
+                const __m128 k =
+                    _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_max_ps(t, zero), inverseLength()), L[BRIGHTNESS]), a);
+                add(m_colour, L + COLOUR, keep(lit, _mm_min_ps(k, one)));
+            }
+        } else if constexpr (DIFFUSE) {
+            add(m_colour, L + COLOUR, keep(lit, _mm_min_ps(_mm_mul_ps(L[BRIGHTNESS], a), one)));
+        }
+        if constexpr (SPECULAR) {
+            const __m128 length = _mm_sqrt_ps(d2);
+            const __m128 hx = _mm_mul_ps(_mm_add_ps(dx, _mm_mul_ps(m_toCamera.x, length)), half);
+            const __m128 hy = _mm_mul_ps(_mm_add_ps(dy, _mm_mul_ps(m_toCamera.y, length)), half);
+            const __m128 hz = _mm_mul_ps(_mm_add_ps(dz, _mm_mul_ps(m_toCamera.z, length)), half);
+            addSpecular(L, hx, hy, hz, a, lit, true);
+        }
+    }
+
+    const Rows3 m_position;
+    const Rows3 m_normal;
+    Rows3 m_colour;
+    Rows3 m_specularColour;
+    Rows3 m_toCamera = {};
+};
 }
 
-void P_SIMDSinglePassPipeline::addColour(int targetRow, const __m128* lightColour, __m128 k)
+template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
+void P_SIMDSinglePassPipeline::lightBlockWith()
 {
-    for (int c = 0; c < 3; ++c)
-        store(targetRow + c, _mm_add_ps(load(targetRow + c), _mm_mul_ps(lightColour[c], k)));
+    const Rows3 unused = {};
+    BlockLighting<DIFFUSE, NORMALS, SPECULAR> block(
+        m_camera, {load(X), load(Y), load(Z)},
+        NORMALS ? Rows3{load(NORMAL_X), load(NORMAL_Y), load(NORMAL_Z)} : unused,
+        DIFFUSE ? Rows3{load(RED), load(GREEN), load(BLUE)} : unused,
+        SPECULAR ? Rows3{load(SPECULAR_RED), load(SPECULAR_GREEN), load(SPECULAR_BLUE)} : unused);
+    for (int i = 0; i < m_directional.count(); ++i)
+        block.directional(m_directional[i].row);
+    for (int i = 0; i < m_point.count(); ++i)
+        block.point(m_point[i].row);
+    for (int i = 0; i < m_spot.count(); ++i)
+        block.spot(m_spot[i].row);
+    for (int i = 0; i < m_fastSpot.count(); ++i)
+        block.fastSpot(m_fastSpot[i].row);
+    if constexpr (DIFFUSE) {
+        const Rows3 diffuse = block.diffuse();
+        store(RED, diffuse.x);
+        store(GREEN, diffuse.y);
+        store(BLUE, diffuse.z);
+    }
+    if constexpr (SPECULAR) {
+        const Rows3 specular = block.specular();
+        store(SPECULAR_RED, specular.x);
+        store(SPECULAR_GREEN, specular.y);
+        store(SPECULAR_BLUE, specular.z);
+    }
 }
 
 void P_SIMDSinglePassPipeline::lightBlock()
 {
-    for (int i = 0; i < m_directional.count(); ++i)
-        lightDirectionalBlock(m_directional[i]);
-    for (int i = 0; i < m_point.count(); ++i)
-        lightPointBlock(m_point[i]);
-    for (int i = 0; i < m_spot.count(); ++i)
-        lightSpotBlock(m_spot[i]);
-    for (int i = 0; i < m_fastSpot.count(); ++i)
-        lightFastSpotBlock(m_fastSpot[i]);
+    // Specular light needs normals; a material that takes neither diffuse nor specular light
+    // passes over every light.
+    if (m_directional.count() + m_point.count() + m_spot.count() + m_fastSpot.count() > 0) {
+        const bool normals = m_lightFlags & LIGHT_NORMALS;
+        const bool specular = normals && (m_lightFlags & LIGHT_SPECULAR);
+        if (m_lightFlags & LIGHT_DIFFUSE) {
+            if (specular)
+                lightBlockWith<true, true, true>();
+            else if (normals)
+                lightBlockWith<true, true, false>();
+            else
+                lightBlockWith<true, false, false>();
+        } else if (specular) {
+            lightBlockWith<false, true, true>();
+        }
+    }
     if (m_pObject && m_pAppendMaterial)
         applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
     const __m128 x = load(X), y = load(Y), z = load(Z);
@@ -66,133 +261,3 @@ void P_SIMDSinglePassPipeline::lightBlock()
                                 m_matrix[9 + c]));
 }
 
-void P_SIMDSinglePassPipeline::lightDirectionalBlock(const LightTable<Directional, DirectionalRecord>::Rows& light)
-{
-    const __m128* L = light.row;
-    constexpr int DIRECTION = rowAt(offsetof(Directional, direction));
-    const __m128 nx = load(NORMAL_X), ny = load(NORMAL_Y), nz = load(NORMAL_Z);
-    const bool normals = m_lightFlags & LIGHT_NORMALS;
-    if (m_lightFlags & LIGHT_DIFFUSE) {
-        const __m128 t = normals ? dot3(nx, ny, nz, L[DIRECTION], L[DIRECTION + 1], L[DIRECTION + 2]) : one;
-        if (!allNegative(t))
-            addColour(RED, L + COLOUR, clamp(_mm_mul_ps(t, L[BRIGHTNESS]), zero, one));
-    }
-    if ((m_lightFlags & LIGHT_SPECULAR) && normals) {
-        const __m128 vx = _mm_sub_ps(m_camera[0], load(X)), vy = _mm_sub_ps(m_camera[1], load(Y)),
-                     vz = _mm_sub_ps(m_camera[2], load(Z));
-        const __m128 r = rsqrtN(dot3(vx, vy, vz, vx, vy, vz));
-        const __m128 hx = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(vx, r), L[DIRECTION]), half);
-        const __m128 hy = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(vy, r), L[DIRECTION + 1]), half);
-        const __m128 hz = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(vz, r), L[DIRECTION + 2]), half);
-        const __m128 s = dot3(nx, ny, nz, hx, hy, hz);
-        if (!allNegative(s)) {
-            const __m128 c = _mm_mul_ps(_mm_max_ps(s, zero), rsqrtN(dot3(hx, hy, hz, hx, hy, hz)));
-            addColour(SPECULAR_RED, L + SPECULAR_COLOUR, specularFactor(c, one, L[EXPONENT], L[BRIGHTNESS], false));
-        }
-    }
-}
-
-void P_SIMDSinglePassPipeline::addPositionalTerms(const __m128* L, __m128 dx, __m128 dy, __m128 dz, __m128 d2,
-                                                  __m128 a, __m128 lit)
-{
-    const __m128 nx = load(NORMAL_X), ny = load(NORMAL_Y), nz = load(NORMAL_Z);
-    const bool normals = m_lightFlags & LIGHT_NORMALS;
-    if (m_lightFlags & LIGHT_DIFFUSE) {
-        if (normals) {
-            const __m128 t = dot3(nx, ny, nz, dx, dy, dz);
-            if (!allNegative(t)) {
-                const __m128 k = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(_mm_max_ps(t, zero), rsqrtN(d2)), L[BRIGHTNESS]), a);
-                addColour(RED, L + COLOUR, keep(lit, _mm_min_ps(k, one)));
-            }
-        } else {
-            addColour(RED, L + COLOUR, keep(lit, _mm_min_ps(_mm_mul_ps(L[BRIGHTNESS], a), one)));
-        }
-    }
-    if ((m_lightFlags & LIGHT_SPECULAR) && normals) {
-        const __m128 vx = _mm_sub_ps(m_camera[0], load(X)), vy = _mm_sub_ps(m_camera[1], load(Y)),
-                     vz = _mm_sub_ps(m_camera[2], load(Z));
-        const __m128 r = rsqrtN(dot3(vx, vy, vz, vx, vy, vz));
-        const __m128 length = _mm_sqrt_ps(d2);
-        const __m128 hx = _mm_mul_ps(_mm_add_ps(dx, _mm_mul_ps(_mm_mul_ps(vx, r), length)), half);
-        const __m128 hy = _mm_mul_ps(_mm_add_ps(dy, _mm_mul_ps(_mm_mul_ps(vy, r), length)), half);
-        const __m128 hz = _mm_mul_ps(_mm_add_ps(dz, _mm_mul_ps(_mm_mul_ps(vz, r), length)), half);
-        const __m128 s = dot3(nx, ny, nz, hx, hy, hz);
-        if (!allNegative(s)) {
-            const __m128 c = _mm_mul_ps(_mm_max_ps(s, zero), rsqrtN(dot3(hx, hy, hz, hx, hy, hz)));
-            addColour(SPECULAR_RED, L + SPECULAR_COLOUR,
-                      keep(lit, specularFactor(c, a, L[EXPONENT], L[BRIGHTNESS], true)));
-        }
-    }
-}
-
-void P_SIMDSinglePassPipeline::lightPointBlock(const LightTable<Point, PointRecord>::Rows& light)
-{
-    const __m128* L = light.row;
-    constexpr int POSITION = rowAt(offsetof(Point, position));
-    const __m128 dx = _mm_sub_ps(L[POSITION], load(X)), dy = _mm_sub_ps(L[POSITION + 1], load(Y)),
-                 dz = _mm_sub_ps(L[POSITION + 2], load(Z));
-    const __m128 d2 = dot3(dx, dy, dz, dx, dy, dz);
-    const __m128 lit = _mm_cmplt_ps(d2, L[rowAt(offsetof(Point, falloffSquared))]);
-    if (none(lit))
-        return;
-    const __m128 hotspot2 = L[rowAt(offsetof(Point, hotspotSquared))];
-    const __m128 a = select(_mm_cmpgt_ps(d2, hotspot2),
-                            _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(d2, hotspot2),
-                                                       L[rowAt(offsetof(Point, falloffReciprocal))])),
-                            one);
-    addPositionalTerms(L, dx, dy, dz, d2, a, lit);
-}
-
-void P_SIMDSinglePassPipeline::lightSpotBlock(const LightTable<Spot, SpotRecord>::Rows& light)
-{
-    const __m128* L = light.row;
-    constexpr int POSITION = rowAt(offsetof(Spot, position));
-    constexpr int DIRECTION = rowAt(offsetof(Spot, direction));
-    const __m128 dx = _mm_sub_ps(L[POSITION], load(X)), dy = _mm_sub_ps(L[POSITION + 1], load(Y)),
-                 dz = _mm_sub_ps(L[POSITION + 2], load(Z));
-    const __m128 d2 = dot3(dx, dy, dz, dx, dy, dz);
-    const __m128 sx = L[DIRECTION], sy = L[DIRECTION + 1], sz = L[DIRECTION + 2];
-    const __m128 cosine = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(zero, dot3(dx, dy, dz, sx, sy, sz)), rsqrtN(d2)),
-                                     rsqrtN(dot3(sx, sy, sz, sx, sy, sz)));
-    const __m128 cosFalloff = L[rowAt(offsetof(Spot, cosFalloff))];
-    const __m128 lit = _mm_and_ps(_mm_and_ps(_mm_cmplt_ps(L[rowAt(offsetof(Spot, noLightSquared))], d2),
-                                             _mm_cmplt_ps(d2, L[rowAt(offsetof(Spot, falloffSquared))])),
-                                  _mm_cmpgt_ps(cosine, cosFalloff));
-    if (none(lit))
-        return;
-    const __m128 hotspot2 = L[rowAt(offsetof(Spot, hotspotSquared))];
-    __m128 a = select(_mm_cmpgt_ps(d2, hotspot2),
-                      _mm_sub_ps(one, _mm_mul_ps(_mm_sub_ps(d2, hotspot2), L[rowAt(offsetof(Spot, rangeReciprocal))])),
-                      one);
-    const __m128 cone =
-        _mm_mul_ps(_mm_mul_ps(a, _mm_sub_ps(cosine, cosFalloff)), L[rowAt(offsetof(Spot, coneReciprocal))]);
-    a = select(_mm_cmplt_ps(cosine, L[rowAt(offsetof(Spot, cosHotspot))]), cone, a);
-    addPositionalTerms(L, dx, dy, dz, d2, a, lit);
-}
-
-void P_SIMDSinglePassPipeline::lightFastSpotBlock(const LightTable<FastSpot, FastSpotRecord>::Rows& light)
-{
-    const __m128* L = light.row;
-    constexpr int LIGHT_VECTOR = rowAt(offsetof(FastSpot, lightVector));
-    constexpr int HALF_VECTOR = rowAt(offsetof(FastSpot, halfVector));
-    const __m128 nx = load(NORMAL_X), ny = load(NORMAL_Y), nz = load(NORMAL_Z);
-    const bool normals = m_lightFlags & LIGHT_NORMALS;
-    if (m_lightFlags & LIGHT_DIFFUSE) {
-        if (normals) {
-            const __m128 t = dot3(nx, ny, nz, L[LIGHT_VECTOR], L[LIGHT_VECTOR + 1], L[LIGHT_VECTOR + 2]);
-            if (!allNegative(t))
-                addColour(RED, L + COLOUR,
-                          clamp(_mm_mul_ps(t, L[rowAt(offsetof(FastSpot, diffuseScale))]), zero, one));
-        } else {
-            // Already limited to 1 by the object preparation.
-            addColour(RED, L + COLOUR, L[rowAt(offsetof(FastSpot, diffuseIntensity))]);
-        }
-    }
-    if ((m_lightFlags & LIGHT_SPECULAR) && normals) {
-        const __m128 s = dot3(nx, ny, nz, L[HALF_VECTOR], L[HALF_VECTOR + 1], L[HALF_VECTOR + 2]);
-        if (!allNegative(s)) {
-            const __m128 c = _mm_mul_ps(_mm_max_ps(s, zero), L[rowAt(offsetof(FastSpot, specularScale))]);
-            addColour(SPECULAR_RED, L + SPECULAR_COLOUR, specularFactor(c, one, L[EXPONENT], L[BRIGHTNESS], true));
-        }
-    }
-}
