@@ -1,7 +1,8 @@
 // The SSE plug-in's own behaviour: the driver's figures and processor check, the block store and
 // its spare lanes, the four-wide outcodes and point light against exact formulas, and the
-// single-pass pipeline's blocks, padding, culling and stamps.
+// single-pass pipeline's blocks, padding, culling, stamps and colour words.
 
+#include "BlockColours.h"
 #include "GeometryHarness.h"
 #include "MeshFixtures.h"
 #include "P_PentiumIIICPUDriver.h"
@@ -379,6 +380,48 @@ TEST_F(SIMDSinglePass, TheVertexCacheStartsOverWhenTheStampWraps)
     for (int frame = 0; frame < 4; ++frame)
         EXPECT_EQ(draw(*sphere), first) << "frame " << frame;
     EXPECT_LT(sp.getObjectStamp(), 8);
+}
+
+// The single-pass blocks' planned colour words are the interpreter's, bit for bit, for any term
+// list (every source and operation, none to three terms) and any rows, out-of-range, infinite
+// and not-a-number lanes included.
+TEST(SIMDSinglePassColourWords, EveryPlanGivesTheInterpretersWords)
+{
+    std::mt19937 random(7);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const float specials[] = {0.0f, -0.0f, 255.0f, 254.5f, 0.5f, -3.0f, 300.0f, INFINITY, -INFINITY, NAN};
+    auto value = [&]() {
+        if (pick(4) == 0)
+            return specials[pick(10)];
+        return std::uniform_real_distribution<float>(-20.0f, 280.0f)(random);
+    };
+    auto variable = [&]() {
+        P_MaterialInfo::Variable v;
+        for (int terms = pick(4); terms > 0; --terms)
+            v.append(static_cast<uint32_t>(4 * pick(22) + pick(4)));  // sources 0x00 to 0x54
+        return v;
+    };
+    geometry_common::MaterialColours colours;
+    for (G_Color& c : colours.constants)
+        c = G_Color(uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256)));
+    const __m128 inverse255 = sse_geometry::splat(0.003921569f);
+    for (int round = 0; round < 20000; ++round) {
+        colours.fog = G_FColor(value(), value(), value(), 0.0f);
+        const sse_geometry::BlockColourConstants constants(colours);
+        const P_MaterialInfo::Variable colour = variable(), alpha = variable();
+        __m128 rows[8];
+        for (__m128& row : rows)
+            row = _mm_setr_ps(value(), value(), value(), value());
+        sse_geometry::BlockColourEvaluator evaluator(constants, inverse255);
+        const sse_geometry::BlockColours v{{rows[0], rows[1], rows[2]}, rows[3], {rows[4], rows[5], rows[6]}, rows[7]};
+        evaluator.applyColour(int(colour.count), colour.terms, v);
+        evaluator.applyAlpha(int(alpha.count), alpha.terms, v);
+        uint32_t expected[4], planned[4];
+        evaluator.words(expected, true);
+        sse_geometry::BlockWordPlan(colour, alpha, constants, inverse255).words(planned, rows, constants);
+        for (int lane = 0; lane < 4; ++lane)
+            ASSERT_EQ(planned[lane], expected[lane]) << "round " << round << ", lane " << lane;
+    }
 }
 
 }

@@ -272,19 +272,22 @@ void P_SIMDSinglePassPipeline::writeBlock()
             o.diffuse.words(diffuse, colourRows, m_appendConstants);
         if (o.writesSpecular)
             o.specular.words(specular, colourRows, m_appendConstants);
+        // Read once: the stores below may alias them as far as the compiler knows.
+        const int uvRecord = o.singleUVRecord;
+        const bool writesDiffuse = o.writesDiffuse, writesSpecular = o.writesSpecular;
         float* out = m_ppWritePointers[p];
         for (int lane = 0; lane < LANES; ++lane) {
             _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
             const P_VertexBuffer::UV* uv = m_blockUV[lane];
-            if (o.singleUVRecord < 0) {
+            if (uvRecord < 0) {
                 writeDeviceCoordinates(out, info.passes[p], uv, m_iTexCoordCount);
             } else if (uv) {
-                out[P_DeviceVertex::u(0)] = uv[o.singleUVRecord].u;
-                out[P_DeviceVertex::v(0)] = uv[o.singleUVRecord].v;
+                out[P_DeviceVertex::u(0)] = uv[uvRecord].u;
+                out[P_DeviceVertex::v(0)] = uv[uvRecord].v;
             }
-            if (o.writesDiffuse)
+            if (writesDiffuse)
                 P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
-            if (o.writesSpecular)
+            if (writesSpecular)
                 P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, specular[lane]);
             out += stride;
         }
