@@ -72,6 +72,7 @@ inline void packWords(__m128 red, __m128 green, __m128 blue, __m128 alpha, bool 
     alignas(16) float alphaRed[4], greenBlue[4];
     _mm_store_ps(alphaRed, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeAlpha, shift), magic), biasedRed));
     _mm_store_ps(greenBlue, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeGreen, shift), magic), biasedBlue));
+    // The shift drops the exponent bits of the alpha and red pair.
     for (int l = 0; l < 4; ++l)
         out[l] = bitsOf(&alphaRed[l]) << 16 | (bitsOf(&greenBlue[l]) & 0xFFFF);
 }
@@ -183,7 +184,7 @@ private:
 // interpreter: one that reads no row of the block is evaluated once; one that sets a row
 // source, alone or with a multiply by a constant in either order (the product is the same),
 // is taken straight from the rows; any other runs the interpreter. Every path gives the
-// interpreter's words.
+// interpreter's words. The plan reads the variables it was made from: they outlive the run.
 class BlockWordPlan {
 public:
     BlockWordPlan() = default;
