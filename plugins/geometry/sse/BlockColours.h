@@ -43,35 +43,38 @@ struct BlockColourConstants {
     __m128 fog[3] = {};
 };
 
-// Four colour words from red, green, blue and alpha rows on the 0-255 scale, each channel held
-// to the byte (a product may pass 255 by the estimate's error), then rounded to the nearest
-// integer (ties to even) or truncated.
-inline void packWords(__m128 red, __m128 green, __m128 blue, __m128 alpha, bool truncate, uint32_t (&out)[4])
+// Colour words are packed from channels on the 0-255 scale: 2^23 + v holds v rounded to the
+// nearest integer (ties to even) in its low mantissa bits, and 2^23 + 256 w (w whole) holds w
+// shifted by 8: or'ed, the pairs alpha and red, green and blue lie in place in the low 16 bits.
+// A channel as the packing takes it: its whole value w and 2^23 + w.
+struct PackedChannel {
+    __m128 whole;
+    __m128 biased;
+};
+
+// A channel held to the byte (a product may pass 255 by the estimate's error), then rounded to
+// the nearest integer (ties to even) or truncated.
+inline PackedChannel packChannel(__m128 v, bool truncate)
 {
-    // 2^23 + v holds v rounded to the nearest integer (ties to even) in its low mantissa bits,
-    // and 2^23 + 256 w (w whole) holds w shifted by 8: or'ed, the pairs alpha and red, green and
-    // blue lie in place in the low 16 bits.
     const __m128 magic = splat(8388608.0f);
-    // A channel's whole value w and 2^23 + w.
-    auto whole = [magic, truncate](__m128 v, __m128& biased) {
-        v = clamp(v, _mm_setzero_ps(), splat(255.0f));
-        biased = _mm_add_ps(v, magic);
-        const __m128 rounded = _mm_sub_ps(biased, magic);
-        if (!truncate)
-            return rounded;
-        // Less one where rounding went up.
-        const __m128 up = _mm_and_ps(_mm_cmpgt_ps(rounded, v), splat(1.0f));
-        biased = _mm_sub_ps(biased, up);
-        return _mm_sub_ps(rounded, up);
-    };
-    __m128 biasedRed, biasedAlpha, biasedGreen, biasedBlue;
-    const __m128 wholeAlpha = whole(alpha, biasedAlpha), wholeGreen = whole(green, biasedGreen);
-    whole(red, biasedRed);
-    whole(blue, biasedBlue);
-    const __m128 shift = splat(256.0f);
+    v = clamp(v, _mm_setzero_ps(), splat(255.0f));
+    const __m128 biased = _mm_add_ps(v, magic);
+    const __m128 rounded = _mm_sub_ps(biased, magic);
+    if (!truncate)
+        return {rounded, biased};
+    // Less one where rounding went up.
+    const __m128 up = _mm_and_ps(_mm_cmpgt_ps(rounded, v), splat(1.0f));
+    return {_mm_sub_ps(rounded, up), _mm_sub_ps(biased, up)};
+}
+
+// Four colour words from their packed channels.
+inline void combineWords(PackedChannel red, PackedChannel green, PackedChannel blue, PackedChannel alpha,
+                         uint32_t (&out)[4])
+{
+    const __m128 magic = splat(8388608.0f), shift = splat(256.0f);
     alignas(16) float alphaRed[4], greenBlue[4];
-    _mm_store_ps(alphaRed, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeAlpha, shift), magic), biasedRed));
-    _mm_store_ps(greenBlue, _mm_or_ps(_mm_add_ps(_mm_mul_ps(wholeGreen, shift), magic), biasedBlue));
+    _mm_store_ps(alphaRed, _mm_or_ps(_mm_add_ps(_mm_mul_ps(alpha.whole, shift), magic), red.biased));
+    _mm_store_ps(greenBlue, _mm_or_ps(_mm_add_ps(_mm_mul_ps(green.whole, shift), magic), blue.biased));
     // The shift drops the exponent bits of the alpha and red pair.
     for (int l = 0; l < 4; ++l)
         out[l] = bitsOf(&alphaRed[l]) << 16 | (bitsOf(&greenBlue[l]) & 0xFFFF);
@@ -132,7 +135,8 @@ public:
     // Each channel rounded to the nearest integer (ties to even), or truncated.
     void words(uint32_t (&out)[4], bool truncate) const
     {
-        packWords(m_colour[0], m_colour[1], m_colour[2], m_alpha, truncate, out);
+        combineWords(packChannel(m_colour[0], truncate), packChannel(m_colour[1], truncate),
+                     packChannel(m_colour[2], truncate), packChannel(m_alpha, truncate), out);
     }
 
     // The accumulators: red, green, blue, alpha.
@@ -202,15 +206,11 @@ public:
             interpretWords(out, rows, material);
             return;
         }
-        __m128 red = channel(0, rows), green = channel(1, rows), blue = channel(2, rows), alpha = channel(3, rows);
-        if (m_scaledColour) {
-            red = scaled(0, red);
-            green = scaled(1, green);
-            blue = scaled(2, blue);
-        }
-        if (m_scaledAlpha)
-            alpha = scaled(3, alpha);
-        packWords(red, green, blue, alpha, true, out);
+        const PackedChannel red = m_colourFromRows ? rowChannel(0, rows, m_scaledColour) : m_constant[0];
+        const PackedChannel green = m_colourFromRows ? rowChannel(1, rows, m_scaledColour) : m_constant[1];
+        const PackedChannel blue = m_colourFromRows ? rowChannel(2, rows, m_scaledColour) : m_constant[2];
+        const PackedChannel alpha = m_alphaFromRows ? rowChannel(3, rows, m_scaledAlpha) : m_constant[3];
+        combineWords(red, green, blue, alpha, out);
     }
 
 private:
@@ -252,15 +252,14 @@ private:
         return source == 0x4C || source == 0x50 || (!alpha && source >= 0x14 && source <= 0x38);
     }
 
-    // offset + row, or offset - row by the sign bit: a constant's row is masked to +0.
-    __m128 channel(int c, const __m128* rows) const
+    // offset + row, or offset - row by the sign bit, held to the byte and times the constant
+    // where scaled.
+    PackedChannel rowChannel(int c, const __m128* rows, bool scaled) const
     {
-        return _mm_add_ps(m_offset[c], _mm_xor_ps(_mm_and_ps(rows[m_row[c]], m_rowMask[c]), m_rowSign[c]));
-    }
-    // A set channel multiplied by the constant.
-    __m128 scaled(int c, __m128 v) const
-    {
-        return _mm_mul_ps(_mm_mul_ps(clamp(v, _mm_setzero_ps(), splat(255.0f)), m_scale[c]), m_inverse255);
+        __m128 v = _mm_add_ps(m_offset[c], _mm_xor_ps(rows[m_row[c]], m_rowSign[c]));
+        if (scaled)
+            v = _mm_mul_ps(_mm_mul_ps(clamp(v, _mm_setzero_ps(), splat(255.0f)), m_scale[c]), m_inverse255);
+        return packChannel(v, true);
     }
 
     void interpretWords(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
@@ -297,10 +296,11 @@ private:
         for (int i = 0; i < count; ++i)
             readsRows += rowsOf(terms[i] & 0x7C, alpha, rows, inverted);
         __m128 values[4];
+        (alpha ? m_alphaFromRows : m_colourFromRows) = readsRows > 0;
         if (readsRows == 0) {
             interpret(values, count, terms, alpha, material);
             for (int c = first; c < end; ++c)
-                setChannel(c, values[c], 0, false, false);
+                m_constant[c] = packChannel(values[c], true);
             return true;
         }
         if (readsRows != 1 || count > 2 || (terms[0] & 3) != 0)
@@ -321,33 +321,30 @@ private:
                 m_scale[c] = values[c];
         }
         rowsOf(*rowTerm & 0x7C, alpha, rows, inverted);
-        for (int c = first; c < end; ++c)
-            setChannel(c, inverted ? splat(255.0f) : _mm_setzero_ps(), rows[c - first], true, inverted);
+        for (int c = first; c < end; ++c) {
+            m_row[c] = rows[c - first];
+            m_offset[c] = inverted ? splat(255.0f) : _mm_setzero_ps();
+            m_rowSign[c] = inverted ? splat(-0.0f) : _mm_setzero_ps();
+        }
         (alpha ? m_scaledAlpha : m_scaledColour) = count == 2;
         return true;
-    }
-
-    void setChannel(int c, __m128 offset, int row, bool readsRow, bool negated)
-    {
-        m_offset[c] = offset;
-        m_row[c] = readsRow ? row : 0;
-        m_rowMask[c] = readsRow ? _mm_cmpeq_ps(_mm_setzero_ps(), _mm_setzero_ps()) : _mm_setzero_ps();
-        m_rowSign[c] = negated ? splat(-0.0f) : _mm_setzero_ps();
     }
 
     const P_MaterialInfo::Variable* m_colourVariable = nullptr;
     const P_MaterialInfo::Variable* m_alphaVariable = nullptr;
     __m128 m_inverse255 = _mm_setzero_ps();
     bool m_interpreted = true;
-    // Per channel (red, green, blue, alpha): offset + (row & mask) ^ sign, then times the scale
-    // and 1/255 where scaled.
-    int m_row[4] = {};
+    bool m_colourFromRows = false;
+    bool m_alphaFromRows = false;
     bool m_scaledColour = false;
     bool m_scaledAlpha = false;
+    // Per channel (red, green, blue, alpha), from rows: offset + row ^ sign, then times the
+    // scale and 1/255 where scaled; else the constant, packed.
+    int m_row[4] = {};
     __m128 m_offset[4] = {};
-    __m128 m_rowMask[4] = {};
     __m128 m_rowSign[4] = {};
     __m128 m_scale[4] = {};
+    PackedChannel m_constant[4] = {};
 };
 
 }
