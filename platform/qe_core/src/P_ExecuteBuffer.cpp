@@ -177,31 +177,6 @@ void P_ExecuteBuffer::beginSinglePassPolygon(int vertices, float**& writePointer
         g_capture.locked(writePointers, m_passes, texCoordSets, slot.written, false);
 }
 
-void P_ExecuteBuffer::appendPolygon(const int* corners, unsigned flags)
-{
-    const int n = static_cast<int>(flags & 0xFF);
-    if (n < 3)
-        return;
-    ++P_Statistics::m_polygonsRendered;
-    // The room for the whole fan first: a failed allocation leaves no partial triangle behind. The
-    // room doubles: the buffer lives one render, so growing by one would copy the list per polygon.
-    if (m_polygonStarts.size() == m_polygonStarts.capacity())
-        m_polygonStarts.reserve(std::max<size_t>(64, 2 * m_polygonStarts.capacity()));
-    const size_t at = m_indices.size();
-    uint32_t* out = m_indices.append(3 * static_cast<size_t>(n - 2));
-    m_polygonStarts.push_back(static_cast<uint32_t>(at));
-    // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
-    uint32_t largest = m_largestCorner;
-    for (int i = 0; i < n; ++i)
-        largest = std::max(largest, static_cast<uint32_t>(corners[i]));
-    m_largestCorner = largest;
-    for (int i = 1; i + 1 < n; ++i) {
-        *out++ = static_cast<uint32_t>(corners[0]);
-        *out++ = static_cast<uint32_t>(corners[i]);
-        *out++ = static_cast<uint32_t>(corners[i + 1]);
-    }
-}
-
 void P_ExecuteBuffer::settlePolygons()
 {
     // A corner that names no vertex the run has written would draw whatever the buffer held there.

@@ -14,6 +14,8 @@
 // even before beginSinglePassPolygon opens the run: corners are checked when the run ends. Slot vertex numbers stay below 65536, the reach of a 16-bit index: a run that would
 // pass it starts the slot over.
 
+#include "qe_core/P_Statistics.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -78,7 +80,33 @@ public:
     // One given outside a run belongs to the run beginSinglePassPolygon opens next (begin, end
     // or deallocate refuse it). A polygon with a corner the run has not written by its end is not
     // drawn; the run's end logs how many were refused.
-    void appendPolygon(const int* corners, unsigned flags);
+    // Inline: the pipelines append polygon by polygon, and a call costs about as much as the
+    // work.
+    void appendPolygon(const int* corners, unsigned flags)
+    {
+        const int n = static_cast<int>(flags & 0xFF);
+        if (n < 3)
+            return;
+        ++P_Statistics::m_polygonsRendered;
+        // The room for the whole fan first: a failed allocation leaves no partial triangle
+        // behind. The room doubles: the buffer lives one render, so growing by one would copy
+        // the list per polygon.
+        if (m_polygonStarts.size() == m_polygonStarts.capacity())
+            m_polygonStarts.reserve(m_polygonStarts.capacity() < 32 ? 64 : 2 * m_polygonStarts.capacity());
+        const size_t at = m_indices.size();
+        uint32_t* out = m_indices.append(3 * static_cast<size_t>(n - 2));
+        m_polygonStarts.push_back(static_cast<uint32_t>(at));
+        // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
+        uint32_t largest = m_largestCorner;
+        for (int i = 0; i < n; ++i)
+            largest = largest < static_cast<uint32_t>(corners[i]) ? static_cast<uint32_t>(corners[i]) : largest;
+        m_largestCorner = largest;
+        for (int i = 1; i + 1 < n; ++i) {
+            *out++ = static_cast<uint32_t>(corners[0]);
+            *out++ = static_cast<uint32_t>(corners[i]);
+            *out++ = static_cast<uint32_t>(corners[i + 1]);
+        }
+    }
     // Unlocks, packs and draws every pass of the run; nothing for an empty run. The material's
     // switch objects bracket each pass's draw: "before" after the pass's device set-up, so
     // that the states it sets hold for the draw, "after" right after the draw.
