@@ -198,8 +198,11 @@ void P_SIMDSinglePassPipeline::fillBlock(const int* e)
         store(NORMAL_Z, _mm_mul_ps(z, r));
     }
     if (m_fillFlags & FILL_UV)
-        for (int lane = 0; lane < LANES; ++lane)
+        for (int lane = 0; lane < LANES; ++lane) {
             m_blockUV[lane] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e[lane])];
+            // Lighting comes between here and the records' use in writeBlock.
+            _mm_prefetch(reinterpret_cast<const char*>(m_blockUV[lane]), _MM_HINT_T0);
+        }
     if (m_fillFlags & FILL_DIFFUSE)
         for (int k = 0; k < 4; ++k)
             store(RED + k, m_materialColour[k]);
