@@ -1,5 +1,6 @@
 #include "qe_core/P_Map.h"
 #include "qe_core/P_Material.h"
+#include "qe_core/P_VertexBuffer.h"
 #include "yr_core/R_Exception.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,13 @@ TEST(MaterialLayers, RefuseWhatInitDidNotDeclare)
     for (uint32_t blending : {0x0u, 0x200000u, 0x400000u, 0x600000u, 0x800000u, 0xA00000u})
         material.addTextureLayer(0, 0, blending, 0, 1, 0);
     EXPECT_EQ(material.getLayers().size(), 6u);
+
+    // Up to eight sets may be declared, but a layer can only take one the vertices hold.
+    P_Material manySets;
+    manySets.init(1, 8, 0);
+    manySets.addTextureLayer(0, P_VertexBuffer::MAX_UV_SETS - 1, 0, 0, 1, 0);
+    EXPECT_THROW(manySets.addTextureLayer(0, P_VertexBuffer::MAX_UV_SETS, 0, 0, 1, 0), R_Exception*);
+    EXPECT_EQ(manySets.getLayers().size(), 1u);
 }
 
 // No highlight until a specular colour is given; the power is the highlight formula's divisor

@@ -1,5 +1,7 @@
 #include "qe_core/P_Material.h"
 
+#include "qe_core/P_VertexBuffer.h"
+
 #include "yr_core/R_Exception.h"
 
 #include <cmath>
@@ -91,6 +93,12 @@ void P_Material::addTextureLayer(int layer, int coordinateSet, uint32_t blending
 {
     checkIndex("texture layer", layer, getTextureLayerCount());
     checkIndex("texture coordinate set", coordinateSet, m_coordinateSets);
+    // A material may declare more sets than a vertex holds records for; the geometry code would
+    // read a set past them out of the next vertex's records, or past the last vertex's.
+    if (coordinateSet >= P_VertexBuffer::MAX_UV_SETS) {
+        R_raise("Material: texture coordinate set %d: vertices hold only %d sets", coordinateSet,
+                P_VertexBuffer::MAX_UV_SETS);
+    }
     checkBlending(blending);
     if (filter == FILTER_DEFAULT)
         filter = m_defaultFilter;

@@ -19,8 +19,7 @@ namespace geometry_common {
 ScreenMapping screenMappingOf(const P_CPUDriver& driver);
 
 // The pass's texture coordinates (at most `sets` pairs, the room the device vertex has; none
-// without a coordinate array or for a set with no record). A material may name more coordinate
-// sets than a vertex holds records for: those sets are 0.
+// without a coordinate array or for a set with no record).
 inline void writeDeviceCoordinates(float* out, const P_MaterialInfo::Pass& pass, const P_VertexBuffer::UV* uv,
                                    int sets)
 {
@@ -31,9 +30,8 @@ inline void writeDeviceCoordinates(float* out, const P_MaterialInfo::Pass& pass,
         const int record = pass.uvIndex[s];
         if (record < 0)
             continue;
-        const bool held = record < P_VertexBuffer::MAX_UV_SETS;
-        out[P_DeviceVertex::u(s)] = held ? uv[record].u : 0.0f;
-        out[P_DeviceVertex::v(s)] = held ? uv[record].v : 0.0f;
+        out[P_DeviceVertex::u(s)] = uv[record].u;
+        out[P_DeviceVertex::v(s)] = uv[record].v;
     }
 }
 

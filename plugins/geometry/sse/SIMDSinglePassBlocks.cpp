@@ -252,9 +252,7 @@ void P_SIMDSinglePassPipeline::planBlockOutput()
             o.diffuse = BlockWordPlan(pass.diffuse, pass.alpha, m_appendConstants, inverse255);
         if (o.writesSpecular)
             o.specular = BlockWordPlan(pass.specular, pass.fog, m_appendConstants, inverse255);
-        // A set past the vertex's records (0 in the device vertex) takes the general path.
-        const bool single = std::min(pass.texCoordCount, m_iTexCoordCount) == 1 && pass.uvIndex[0] < P_VertexBuffer::MAX_UV_SETS;
-        o.singleUVRecord = single ? pass.uvIndex[0] : -1;
+        o.singleUVRecord = std::min(pass.texCoordCount, m_iTexCoordCount) == 1 ? pass.uvIndex[0] : -1;
     }
 }
 
