@@ -34,3 +34,14 @@ void P_runVertexHooks(P_Material& material, P_VirtualObject& object, P_BasePipel
         }
     }
 }
+
+bool P_hasVertexHooks(const P_Material& material)
+{
+    if (material.getDiffuseObject() || material.getVertexAlphaObject()
+        || (material.isFoggingEnabled() && material.getVertexFogObject()))
+        return true;
+    for (const P_Material::Layer& layer : material.getLayers())
+        if (layer.kind == P_Material::LAYER_TEXTURE && dynamic_cast<P_MappingObject*>(material.getMappingObject(layer.index)))
+            return true;
+    return false;
+}

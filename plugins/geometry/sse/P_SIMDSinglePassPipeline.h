@@ -192,6 +192,8 @@ private:
     sse_geometry::LightTable<P_CPUDriver::SpotLightData, geometry_common::SpotRecord> m_spot;
     sse_geometry::LightTable<P_CPUDriver::FastSpotLightData, geometry_common::FastSpotRecord> m_fastSpot;
     unsigned m_lightFlags = 0;
+    // The run's material has vertex hooks or the object single-pass effects (decided per run).
+    bool m_runsEffects = true;
     int m_iTexCoordCount = 0;
     float** m_ppWritePointers = nullptr;
     P_Material* m_pAppendMaterial = nullptr;

@@ -252,7 +252,7 @@ void P_SIMDSinglePassPipeline::lightBlock()
             lightBlockWith<false, true, true>();
         }
     }
-    if (m_pObject && m_pAppendMaterial)
+    if (m_runsEffects && m_pObject && m_pAppendMaterial)
         applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
     const __m128 x = load(X), y = load(Y), z = load(Z);
     for (int c = 0; c < 3; ++c)

@@ -11,3 +11,6 @@ class P_VirtualObject;
 
 // Over the pipeline's vertices [first, end); the camera is the render's (P_BaseObject::getCamera).
 void P_runVertexHooks(P_Material& material, P_VirtualObject& object, P_BasePipeline& pipeline, int first, int end);
+// Whether P_runVertexHooks would run anything for the material: a pipeline decides it once per
+// run instead of once per block.
+bool P_hasVertexHooks(const P_Material& material);
