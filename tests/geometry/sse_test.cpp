@@ -382,7 +382,7 @@ TEST_F(SIMDSinglePass, TheVertexCacheStartsOverWhenTheStampWraps)
     EXPECT_LT(sp.getObjectStamp(), 8);
 }
 
-// The single-pass blocks' planned colour words are the interpreter's, bit for bit, for any term
+// The planned colour words are the interpreter's, bit for bit, for any term
 // list (every source and operation, none to three terms) and any rows, out-of-range, infinite
 // and not-a-number lanes included.
 TEST(SIMDSinglePassColourWords, EveryPlanGivesTheInterpretersWords)
@@ -416,11 +416,15 @@ TEST(SIMDSinglePassColourWords, EveryPlanGivesTheInterpretersWords)
         const sse_geometry::BlockColours v{{rows[0], rows[1], rows[2]}, rows[3], {rows[4], rows[5], rows[6]}, rows[7]};
         evaluator.applyColour(int(colour.count), colour.terms, v);
         evaluator.applyAlpha(int(alpha.count), alpha.terms, v);
-        uint32_t expected[4], planned[4];
-        evaluator.words(expected, true);
-        sse_geometry::BlockWordPlan(colour, alpha, constants, inverse255).words(planned, rows, constants);
-        for (int lane = 0; lane < 4; ++lane)
-            ASSERT_EQ(planned[lane], expected[lane]) << "round " << round << ", lane " << lane;
+        // Truncated as the single-pass blocks pack, rounded as the multi-pass stage packs.
+        for (const bool truncate : {true, false}) {
+            uint32_t expected[4], planned[4];
+            evaluator.words(expected, truncate);
+            sse_geometry::BlockWordPlan(colour, alpha, constants, inverse255, truncate).words(planned, rows, constants);
+            for (int lane = 0; lane < 4; ++lane)
+                ASSERT_EQ(planned[lane], expected[lane])
+                    << "round " << round << ", lane " << lane << (truncate ? ", truncated" : ", rounded");
+        }
     }
 }
 

@@ -192,9 +192,10 @@ private:
 class BlockWordPlan {
 public:
     BlockWordPlan() = default;
+    // truncate: as the single-pass blocks pack; otherwise rounded, as the multi-pass stage packs.
     BlockWordPlan(const P_MaterialInfo::Variable& colour, const P_MaterialInfo::Variable& alpha,
-                  const BlockColourConstants& material, __m128 inverse255)
-        : m_colourVariable(&colour), m_alphaVariable(&alpha), m_inverse255(inverse255)
+                  const BlockColourConstants& material, __m128 inverse255, bool truncate = true)
+        : m_colourVariable(&colour), m_alphaVariable(&alpha), m_inverse255(inverse255), m_truncate(truncate)
     {
         m_interpreted = !(planChannels(colour, false, material) && planChannels(alpha, true, material));
     }
@@ -259,7 +260,7 @@ private:
         __m128 v = _mm_add_ps(m_offset[c], _mm_xor_ps(rows[m_row[c]], m_rowSign[c]));
         if (scaled)
             v = _mm_mul_ps(_mm_mul_ps(clamp(v, _mm_setzero_ps(), splat(255.0f)), m_scale[c]), m_inverse255);
-        return packChannel(v, true);
+        return packChannel(v, m_truncate);
     }
 
     void interpretWords(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
@@ -268,7 +269,7 @@ private:
         const BlockColours v{{rows[0], rows[1], rows[2]}, rows[3], {rows[4], rows[5], rows[6]}, rows[7]};
         evaluator.applyColour(geometry_common::termCount(m_colourVariable), m_colourVariable->terms, v);
         evaluator.applyAlpha(geometry_common::termCount(m_alphaVariable), m_alphaVariable->terms, v);
-        evaluator.words(out, true);
+        evaluator.words(out, m_truncate);
     }
 
     // The accumulators after the interpreter ran `count` terms on rows of 0.
@@ -300,7 +301,7 @@ private:
         if (readsRows == 0) {
             interpret(values, count, terms, alpha, material);
             for (int c = first; c < end; ++c)
-                m_constant[c] = packChannel(values[c], true);
+                m_constant[c] = packChannel(values[c], m_truncate);
             return true;
         }
         if (readsRows != 1 || count > 2 || (terms[0] & 3) != 0)
@@ -333,6 +334,7 @@ private:
     const P_MaterialInfo::Variable* m_colourVariable = nullptr;
     const P_MaterialInfo::Variable* m_alphaVariable = nullptr;
     __m128 m_inverse255 = _mm_setzero_ps();
+    bool m_truncate = true;
     bool m_interpreted = true;
     bool m_colourFromRows = false;
     bool m_alphaFromRows = false;
