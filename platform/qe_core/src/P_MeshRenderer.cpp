@@ -243,12 +243,12 @@ void P_MeshRenderer::setUpObjectSpace(P_VirtualObject& object, const Matrix& toO
     const Matrix& objectToView = m_driver.getObjectToViewMatrix();
     m_driver.setCameraInObjectSpace(P_multiply(m_cameraToWorld, toObject));
     // Plane n.p + d in view space is (R n).q + (n.T + d) for the object point q.
-    const int count = m_driver.getViewPlaneNormal().getCurrentSize();
+    const int count = m_viewPlaneCount;
     m_driver.getObjectPlaneNormal().setSize(count);
     m_driver.getObjectPlaneD().setSize(count);
     for (int j = 0; j < count; ++j) {
-        const Vec3 n = m_driver.getViewPlaneNormal().get(j);
-        const float d = m_driver.getViewPlaneD().get(j);
+        const Vec3& n = m_viewNormals[j];
+        const float d = m_viewD[j];
         m_driver.getObjectPlaneNormal().set(j, Vec3(Vec3::dot(objectToView.row[0], n), Vec3::dot(objectToView.row[1], n),
                                                     Vec3::dot(objectToView.row[2], n)));
         m_driver.getObjectPlaneD().set(j, Vec3::dot(n, objectToView.translation) + d);
@@ -288,7 +288,7 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
     // tables of 100 lights a kind.
     const int vertices = source->getVertexCount();
     if (m_driver.usesSinglePass(m_container, vertices) && vertices <= P_ExecuteBuffer::MAX_SLOT_VERTICES / 2
-        && m_driver.getViewPlaneNormal().getCurrentSize() <= SINGLE_PASS_PLANES && lightsFitSinglePass())
+        && m_viewPlaneCount <= SINGLE_PASS_PLANES && lightsFitSinglePass())
         singlePass(object, buffer, 0);
     else
         multiPass(object, buffer, outcode);

@@ -132,6 +132,24 @@ public:
         }
     }
 
+    // Whether a variable's words come from its block alone: its first term sets the accumulator
+    // and every term names a source (one the switches above take), so neither an accumulator
+    // nor an operand is left over from the block before.
+    static bool blockIndependent(const P_MaterialInfo::Variable* variable, bool alpha)
+    {
+        const int count = geometry_common::termCount(variable);
+        if (count > 0 && (variable->terms[0] & 3) != 0)
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const uint32_t source = variable->terms[i] & 0x7C;
+            const bool named = alpha ? source >= 0x34 && source <= 0x50
+                                     : (source >= 0x04 && source <= 0x40) || source == 0x4C || source == 0x50;
+            if (!named)
+                return false;
+        }
+        return true;
+    }
+
     // Each channel rounded to the nearest integer (ties to even), or truncated.
     void words(uint32_t (&out)[4], bool truncate) const
     {

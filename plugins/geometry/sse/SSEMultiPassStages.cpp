@@ -231,27 +231,6 @@ void P_PentiumIIIMultiPassPipeline::lightPoint(const P_CPUDriver::PointLightData
 
 // ---- Colours and conversion ----
 
-namespace {
-bool namesSource(uint32_t source, bool alpha)
-{
-    if (alpha)
-        return source >= 0x34 && source <= 0x50;
-    return (source >= 0x04 && source <= 0x40) || source == 0x4C || source == 0x50;
-}
-
-// A variable whose words a block computes on its own: its first term sets the accumulator and
-// every term names a source, so neither an accumulator nor an operand comes from the block before.
-bool blockIndependent(const P_MaterialInfo::Variable* variable, bool alpha)
-{
-    const int count = termCount(variable);
-    if (count > 0 && (variable->terms[0] & 3) != 0)
-        return false;
-    for (int i = 0; i < count; ++i)
-        if (!namesSource(variable->terms[i] & 0x7C, alpha))
-            return false;
-    return true;
-}
-}
 
 void P_PentiumIIIMultiPassPipeline::evaluateColor(unsigned char* out, int stride, P_Material* material,
                                                   P_MaterialInfo::Variable* colourVariable,
@@ -264,7 +243,8 @@ void P_PentiumIIIMultiPassPipeline::evaluateColor(unsigned char* out, int stride
     const BlockColourConstants constants(materialColoursOf(*material));
     const __m128 inverse255 = _mm_rcp_ps(splat(255.0f));
     const BlockStore s = store();
-    if (blockIndependent(colourVariable, false) && blockIndependent(alphaVariable, true)) {
+    if (BlockColourEvaluator::blockIndependent(colourVariable, false)
+        && BlockColourEvaluator::blockIndependent(alphaVariable, true)) {
         // Nothing carries over: the words planned once for the call, rounded.
         const P_MaterialInfo::Variable none;
         const BlockWordPlan plan(colourVariable ? *colourVariable : none, alphaVariable ? *alphaVariable : none,

@@ -117,7 +117,7 @@ private:
     P_Driver* m_materialDriver;
     Matrix m_cameraToWorld;
     Matrix m_worldToCamera;  // its inverse, once per view
-    // The driver's view planes read back once per view, as the bounding test takes them.
+    // The driver's view planes read back once per view, as the per-object set-up takes them.
     M_Vector3Template<float> m_viewNormals[P_Camera::MAX_CLIPPING_PLANES];
     float m_viewD[P_Camera::MAX_CLIPPING_PLANES] = {};
     int m_viewPlaneCount = 0;
