@@ -3,7 +3,9 @@
 #include "yr_core/R_Exception.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 P_PolygonBuffer::P_PolygonBuffer(const P_PolygonBuffer& other)
 {
@@ -25,20 +27,37 @@ P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
 
 void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
 {
-    std::unordered_map<const Polygon*, Polygon*> copyOf;
+    std::vector<std::pair<const Polygon*, Polygon*>> copyOf;  // each original beside its copy, in store order
+    copyOf.reserve(other.m_pPolygon.size());
     for (const Polygon& source : other.m_pPolygon) {
         Polygon* polygon = allocate(source.getCornerCount(), source.material);
         std::copy_n(source.vertices, source.getCornerCount(), polygon->vertices);
         polygon->flags = source.flags;
         polygon->normal = source.normal;
         polygon->d = source.d;
-        copyOf[&source] = polygon;
+        copyOf.emplace_back(&source, polygon);
     }
-    // The chain may have been reordered; follow the original's.
-    m_first = other.m_first ? copyOf[other.m_first] : nullptr;
-    m_last = other.m_last ? copyOf[other.m_last] : nullptr;
-    for (const Polygon& source : other.m_pPolygon)
-        copyOf[&source]->next = source.next ? copyOf[source.next] : nullptr;
+    // The chain mostly runs in store order; where it does not (a reordered chain), the copy is
+    // found by the original's address.
+    const auto byOriginal = [](const auto& a, const auto& b) { return std::less<const Polygon*>()(a.first, b.first); };
+    std::vector<std::pair<const Polygon*, Polygon*>> byAddress;
+    const auto copy = [&](const Polygon* source, size_t guess) -> Polygon* {
+        if (!source)
+            return nullptr;
+        if (guess < copyOf.size() && copyOf[guess].first == source)
+            return copyOf[guess].second;
+        if (byAddress.empty()) {
+            byAddress = copyOf;
+            std::sort(byAddress.begin(), byAddress.end(), byOriginal);
+        }
+        return std::lower_bound(byAddress.begin(), byAddress.end(), std::pair<const Polygon*, Polygon*>(source, nullptr),
+                                byOriginal)
+            ->second;
+    };
+    m_first = copy(other.m_first, 0);
+    m_last = copy(other.m_last, copyOf.size() - 1);
+    for (size_t i = 0; i < copyOf.size(); ++i)
+        copyOf[i].second->next = copy(copyOf[i].first->next, i + 1);
 }
 
 P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)

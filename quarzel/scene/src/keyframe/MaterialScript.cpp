@@ -527,10 +527,11 @@ private:
     static void linkSharedCoordinates(P_VertexBuffer& vb)
     {
         std::vector<uint8_t> visited(static_cast<size_t>(vb.getCount()), 0);
+        std::vector<int> ring;
         for (int start = 0; start < vb.getCount(); ++start) {
             if (visited[static_cast<size_t>(start)])
                 continue;
-            std::vector<int> ring;
+            ring.clear();
             int v = start;
             do {
                 visited[static_cast<size_t>(v)] = 1;

@@ -116,15 +116,26 @@ stMeshSet::~stMeshSet()
 
 void splitSmoothingGroups(st3DSMesh& mesh)
 {
+    using Corner = std::pair<int, int>;  // a face and the corner of it that names the vertex
     const size_t vertexCount = mesh.vertices.size();
-    // Faces around each vertex, with the corner that names it.
-    std::vector<std::vector<std::pair<int, int>>> around(vertexCount);
+    // The corners around each vertex in one list, vertex by vertex, each vertex's in face order:
+    // a list per vertex would cost an allocation per vertex.
+    std::vector<size_t> first(vertexCount + 1, 0);
+    for (const st3DSFace& face : mesh.faces)
+        for (int k = 0; k < 3; ++k)
+            ++first[static_cast<size_t>(face.corners[k]) + 1];
+    for (size_t v = 0; v < vertexCount; ++v)
+        first[v + 1] += first[v];
+    std::vector<Corner> around(first[vertexCount]);
+    std::vector<size_t> filled(first.begin(), first.end() - 1);
     for (size_t f = 0; f < mesh.faces.size(); ++f)
         for (int k = 0; k < 3; ++k)
-            around[static_cast<size_t>(mesh.faces[f].corners[k])].push_back({static_cast<int>(f), k});
+            around[filled[static_cast<size_t>(mesh.faces[f].corners[k])]++] = {static_cast<int>(f), k};
     mesh.originMap.assign(vertexCount, -1);
+    std::vector<Corner> attached, kept;
     for (size_t v = 0; v < vertexCount; ++v) {
-        std::vector<std::pair<int, int>> attached = around[v];
+        attached.assign(around.begin() + static_cast<std::ptrdiff_t>(first[v]),
+                        around.begin() + static_cast<std::ptrdiff_t>(first[v + 1]));
         for (;;) {
             size_t best = 0, bestCount = 0;
             for (size_t i = 0; i < attached.size(); ++i) {
@@ -143,14 +154,14 @@ void splitSmoothingGroups(st3DSMesh& mesh)
             const int copy = static_cast<int>(mesh.vertices.size());
             mesh.vertices.push_back(mesh.vertices[v]);
             mesh.originMap.push_back(static_cast<int>(v));
-            std::vector<std::pair<int, int>> kept;
+            kept.clear();
             for (const auto& [face, corner] : attached) {
                 if (mayShare(chosen, mesh.faces[static_cast<size_t>(face)]))
                     mesh.faces[static_cast<size_t>(face)].corners[corner] = copy;
                 else
                     kept.push_back({face, corner});
             }
-            attached = std::move(kept);
+            attached.swap(kept);
         }
     }
 }

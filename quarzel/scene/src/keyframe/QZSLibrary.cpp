@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
 
 namespace KF {
 
@@ -287,11 +286,18 @@ void normalizeQZSMapping(stQZSLibrary& library)
 void sortQZSGeometry(stQZSLibrary& library)
 {
     forEachPart(library, [](stQZSPart& part) {
-        std::vector<int32_t> order(part.vertices.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            const Vector3& p = part.vertices[static_cast<size_t>(a)];
-            const Vector3& q = part.vertices[static_cast<size_t>(b)];
+        // The positions sorted beside their indices rather than through them: the same
+        // comparisons in the same order, so the same permutation, without a lookup per compare.
+        struct Keyed {
+            Vector3 position;
+            int32_t index;
+        };
+        std::vector<Keyed> order(part.vertices.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = {part.vertices[i], static_cast<int32_t>(i)};
+        std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+            const Vector3& p = a.position;
+            const Vector3& q = b.position;
             if (p.x != q.x)
                 return p.x < q.x;
             if (p.y != q.y)
@@ -301,8 +307,8 @@ void sortQZSGeometry(stQZSLibrary& library)
         std::vector<Vector3> sorted(part.vertices.size());
         std::vector<int32_t> newIndex(part.vertices.size());
         for (size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = part.vertices[static_cast<size_t>(order[i])];
-            newIndex[static_cast<size_t>(order[i])] = static_cast<int32_t>(i);
+            sorted[i] = order[i].position;
+            newIndex[static_cast<size_t>(order[i].index)] = static_cast<int32_t>(i);
         }
         part.vertices = std::move(sorted);
         for (stQZSPolygon& p : part.polygons)
