@@ -143,6 +143,7 @@ void printRunHeader(int alternations)
     const char* threads = std::getenv("LP_NUM_THREADS");
     std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
                 threads ? threads : "(unset)", std::thread::hardware_concurrency(), alternations);
+    std::printf("GL renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 void reportRatio(const char* code, const char* unit, double test, double plain, double goal)

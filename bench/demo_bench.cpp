@@ -261,6 +261,7 @@ struct PartAt {
     const char* code;
     double seconds;  // the moment measured, in the part's own time
     std::unique_ptr<BaseElement> (*make)(DemoElement_Core& owner);
+    double goal;  // the knot's geometry is transformed and lit on the processor; the replay's is not
 };
 
 template <class Part>
@@ -280,9 +281,9 @@ int main()
     std::printf("%-8s %14s %14s\n", "part", "engine", "plain GL");
     // The sequencer is only the parts' owner here: no flash, no music.
     DemoElement_Core owner;
-    const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>},
-                            {"feedback", 10.0, makePart<DemoElement_Effect1>},
-                            {"cubes", 6.0, makePart<DemoElement_Effect3>}};
+    const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>, 0.85},
+                            {"feedback", 10.0, makePart<DemoElement_Effect1>, 0.9},
+                            {"cubes", 6.0, makePart<DemoElement_Effect3>, 0.9}};
     for (const PartAt& at : parts) {
         std::unique_ptr<BaseElement> part = at.make(owner);
         part->init();
@@ -316,7 +317,7 @@ int main()
             rig.makeCurrent();
         }
         part->release();
-        reportRatio(at.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.9);
+        reportRatio(at.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), at.goal);
     }
     R_Timer::setClockSource(nullptr);
     return 0;

@@ -268,9 +268,7 @@ int main()
         return figure;
     };
 
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("640x480x32, EGL surfaceless; LP_NUM_THREADS=%s, %u hardware threads; medians of %d alternations\n",
-                threads ? threads : "(unset)", std::thread::hardware_concurrency(), kRepetitions);
+    printRunHeader(kRepetitions);
     std::printf("%-8s %14s %14s\n", "test", "test", "plain GL");
 
     for (FillCase c : {FillCase{"FR/L", Element_Fillrate::MODE_SINGLE_TEXTURE},

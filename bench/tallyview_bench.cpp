@@ -1,7 +1,7 @@
 // Opening results databases through Tallyview's main window offscreen: 1,000 against 10,000
 // projects (the time per project must stay about the same: unique names, id lookups and the
-// tree's order must not grow with the count), and the 1,000 open against reading the file's
-// bytes raw and against that read plus the format's own CRC and unscramble passes.
+// tree's order must not grow with the count), the 1,000 open against reading the file's bytes raw,
+// and each open against that read plus the format's own CRC and unscramble passes.
 // The database window with 1,000 projects: building and painting its results chart, repainting
 // one scrolled screen of it, and repainting the visible Details grid, each against a plain
 // QPainter loop drawing the same bars or cells.
@@ -130,7 +130,7 @@ void BM_ReferenceReadCrcUnscramble(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReferenceReadCrcUnscramble)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceReadCrcUnscramble)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 constexpr int kChartWidth = 600;
 constexpr int kScreenHeight = 700;
