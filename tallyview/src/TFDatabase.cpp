@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -275,6 +276,10 @@ TFDatabase::TFDatabase(QMdiArea& area, CDatabase& shown) : TFMDIChildForm(area),
     ProjectIcons->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ProjectIcons->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ProjectIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    // Projects dropped on the list join the database.
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(ProjectList), static_cast<QAbstractItemView*>(ProjectIcons)})
+        view->viewport()->setAcceptDrops(true);
+    ProjectIcons->viewport()->installEventFilter(this);
     connect(ProjectIcons, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (CProject* project = ProjectOfItem(ProjectList->topLevelItem(index.row())))
             ShowProject(*project);
@@ -774,6 +779,42 @@ void TFDatabase::SetListIconStyle(bool icons)
     ListPages->setCurrentWidget(icons ? static_cast<QWidget*>(ProjectIcons) : ProjectList);
 }
 
+bool TFDatabase::ListIconStyle() const
+{
+    return ListPages->currentWidget() == ProjectIcons;
+}
+
+std::vector<CProject*> TFDatabase::SelectedProjects() const
+{
+    std::vector<CProject*> projects;
+    for (int i = 0; i < ProjectList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = ProjectList->topLevelItem(i);
+        if (CProject* project = ProjectOfItem(item); project && item->isSelected())
+            projects.push_back(project);
+    }
+    return projects;
+}
+
+bool TFDatabase::ProjectListDrop(QEvent* event)
+{
+    auto* mainForm = dynamic_cast<TFMainForm*>(window());
+    TProjectDrag* carrier = mainForm ? mainForm->DraggedProjects() : nullptr;
+    auto* drag = static_cast<QDropEvent*>(event);
+    // Projects of another build cannot join.
+    if (!carrier || !carrier->FirstProject() || !database || database->CheckProject(carrier->FirstProject()) == 2) {
+        drag->ignore();
+        return true;
+    }
+    if (event->type() == QEvent::Drop) {
+        carrier->Finished({TDropKind::DatabaseList, database}, true);
+        drag->setDropAction(Qt::IgnoreAction);
+    } else {
+        drag->acceptProposedAction();
+    }
+    drag->accept();
+    return true;
+}
+
 void TFDatabase::StartListDrag()
 {
     const QList<QTreeWidgetItem*> selected = ProjectList->selectedItems();
@@ -915,10 +956,23 @@ const TPictureTest* TFDatabase::PictureTestOfRow(int row) const
 TThumbPicture* TFDatabase::PictureAtCell() const
 {
     int col = 0, row = 0;
-    if (!ImageGrid->MouseToCell(m_lastImageMouse, col, row) || col == 0)
-        return nullptr;
-    const TPictureTest* test = PictureTestOfRow(row);
+    return ImageGrid->MouseToCell(m_lastImageMouse, col, row) ? PictureAt(col, row) : nullptr;
+}
+
+TThumbPicture* TFDatabase::PictureAt(int col, int row) const
+{
+    const TPictureTest* test = col >= 1 ? PictureTestOfRow(row) : nullptr;
     return test ? FindPicture(ImagesOf(ProjectInColumn(*ImageGrid, col)), test->id) : nullptr;
+}
+
+QWidget* TFDatabase::PageSelection() const
+{
+    switch (PageControl1->currentIndex()) {
+    case TabGraph: return chart;
+    case TabDetails: return DbGrid;
+    case TabImages: return ImageGrid;
+    default: return nullptr;
+    }
 }
 
 void TFDatabase::PopupImageMenu(const QPoint& position)
@@ -933,13 +987,25 @@ void TFDatabase::PopupImageMenu(const QPoint& position)
     menu.exec(ImageGrid->mapToGlobal(position));
 }
 
-void TFDatabase::CopyPictureAtCell() const
+namespace {
+void CopyPicture(const TThumbPicture* entry)
 {
-    if (TThumbPicture* entry = PictureAtCell()) {
+    if (entry) {
         const QImage image = LoadPicture(PicturePath(*entry));
         if (!image.isNull())
             SetClipboardImage(image);
     }
+}
+}
+
+void TFDatabase::CopyPictureAtCell() const
+{
+    CopyPicture(PictureAtCell());
+}
+
+void TFDatabase::CopyPictureAtSelection() const
+{
+    CopyPicture(PictureAt(ImageGrid->Col, ImageGrid->Row));
 }
 
 void TFDatabase::MIViewClick()
@@ -1209,6 +1275,10 @@ bool TFDatabase::eventFilter(QObject* watched, QEvent* event)
                                      && PictureTestOfRow(row);
             ImageGrid->viewport()->setToolTip(overPicture ? "Double click to View Image" : QString());
         }
+    } else if ((watched == ProjectList->viewport() || watched == ProjectIcons->viewport())
+               && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                   || event->type() == QEvent::Drop)) {
+        return ProjectListDrop(event);
     } else if (watched == ProjectList->viewport()) {
         auto* mouse = dynamic_cast<QMouseEvent*>(event);
         if (event->type() == QEvent::MouseButtonPress)

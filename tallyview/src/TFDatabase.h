@@ -72,15 +72,24 @@ public:
     static constexpr int kFirstPictureRow = 6;
     // The picture under the last mouse position in its grid; none elsewhere.
     TThumbPicture* PictureAtCell() const;
+    TThumbPicture* PictureAt(int col, int row) const;
     // The picture under the last mouse position on the Image Quality page, to the clipboard.
     void CopyPictureAtCell() const;
+    // The picture of the Image Quality grid's selected cell, to the clipboard.
+    void CopyPictureAtSelection() const;
+    // What stands for the window in the main window's commands: the chart of the Results page,
+    // the grid of the Details or Image Quality page; none on the other pages.
+    QWidget* PageSelection() const;
     // Projects page.
     void FillProjectList();
     void ProjectListColumnClick(int column);
     int ProjectListCompare(const QTreeWidgetItem& first, const QTreeWidgetItem& second) const;
     void SetSelectedHidden(bool hidden);
+    // The projects of the list's selected items, in list order.
+    std::vector<CProject*> SelectedProjects() const;
     // The list in its large-icon style, or as the report.
     void SetListIconStyle(bool icons);
+    bool ListIconStyle() const;
 
     QTabWidget* PageControl1 = nullptr;
     QComboBox* CbTests = nullptr;
@@ -118,6 +127,8 @@ private:
     void ChartPopup(const QPoint& position);
     void ListPopup(const QPoint& position);
     void StartListDrag();
+    // A drag of projects over the project list; true when it is taken there.
+    bool ProjectListDrop(QEvent* event);
     void PStatusPaint(QPainter& painter);
     void SetStatusText(const QString& text);
     int ChosenItemId() const;

@@ -24,10 +24,12 @@
 #include "os/FileTypes.h"
 #include "os/ShellOpen.h"
 #include "vcl/Application.h"
+#include "vcl/Chart.h"
 #include "vcl/Clipboard.h"
 #include "vcl/Placement.h"
 #include "vcl/Printers.h"
 #include "vcl/Prompts.h"
+#include "vcl/StringGrid.h"
 
 
 #include <QCloseEvent>
@@ -219,6 +221,17 @@ void SaveDialogShow(FileDialogRequest& request)
     }
 }
 
+
+// The database window a control belongs to, or none.
+TFDatabase* DatabaseWindowOf(QWidget* control)
+{
+    for (QWidget* owner = control; owner; owner = owner->parentWidget()) {
+        if (auto* window = dynamic_cast<TFDatabase*>(owner))
+            return window;
+    }
+    return nullptr;
+}
+
 }
 
 TFMainForm::TFMainForm() : m_settings("Tallyview")
@@ -354,7 +367,7 @@ void TFMainForm::CreateMenus()
     QAction* paste = add(m_editMenu, "&Paste", [this] { Paste(); }, QKeySequence("Ctrl+V"));
     QAction* remove = add(m_editMenu, "&Delete", [this] { Delete(); }, QKeySequence(Qt::Key_Delete));
     m_editMenu->addAction("Se&lect All")->setVisible(false);
-    connect(m_editMenu, &QMenu::aboutToShow, this, [this] { EditMenuPopup(); });
+    m_editActions = {cut, copy, paste, remove};
 
     QMenu* view = menuBar()->addMenu("&View");
     m_toolbar = addToolBar("Toolbar");
@@ -362,27 +375,47 @@ void TFMainForm::CreateMenus()
         QAction* action = view->addAction(caption);
         action->setCheckable(true);
         action->setChecked(true);
-        connect(action, &QAction::toggled, widget, &QWidget::setVisible);
+        connect(action, &QAction::triggered, widget, &QWidget::setVisible);
+        return action;
     };
-    toggle("&Toolbar", m_toolbar);
-    toggle("&Status bar", statusBar());
-    toggle("&Result tree", m_tree);
+    m_viewToggles = {{toggle("&Toolbar", m_toolbar), m_toolbar},
+                     {toggle("&Status bar", statusBar()), statusBar()},
+                     {toggle("&Result tree", m_tree), m_tree}};
     view->addSeparator();
-    view->addAction("Lar&ge Icons")->setEnabled(false);
-    view->addAction("&Details")->setEnabled(false);
+    auto listStyle = [&](const QString& caption, bool icons) {
+        QAction* action = add(view, caption, [this, icons] {
+            if (TFDatabase* window = ActiveDatabaseWindow())
+                window->SetListIconStyle(icons);
+        });
+        action->setCheckable(true);
+        action->setEnabled(false);
+        return action;
+    };
+    m_largeIcons = listStyle("Lar&ge Icons", true);
+    m_details = listStyle("&Details", false);
 
     QMenu* project = menuBar()->addMenu("&Project");
-    add(project, "Open", [this] {
+    m_projectOpen = add(project, "Open", [this] {
         AnalyseSelection(true);
+        SelectDocumentOfControl();
         if (SelectionKind == skProjects)
             static_cast<CProject*>(SelectionList.front())->Show();
         else if (SelectionKind == skDatabase)
             static_cast<CDatabase*>(SelectionList.front())->Show();
     });
-    add(project, "Submit", [this] { InternetService(false); });
+    m_projectSubmit = add(project, "Submit", [this] { InternetService(false); });
     project->addSeparator();
     m_hiddenAction = add(project, "Hidden", [this] { ToggleHidden(); });
     m_hiddenAction->setCheckable(true);
+    // The three menus share one rule, run whenever one of them opens; the shortcuts stay live
+    // afterwards and their handlers look at the selection themselves.
+    for (QMenu* menu : {m_editMenu, view, project}) {
+        connect(menu, &QMenu::aboutToShow, this, [this] { EditMenuPopup(); });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
+            for (QAction* action : m_editActions)
+                action->setEnabled(true);
+        });
+    }
 
     QMenu* services = menuBar()->addMenu("&Internet Services");
     add(services, "&Peerscope", [this] { InternetService(false); });
@@ -404,8 +437,14 @@ void TFMainForm::CreateMenus()
     help->addSeparator();
     add(help, "&About Tallyview", [this] { (new TAboutBox(this))->exec(); });
 
-    for (QAction* action : {newDatabase, open, save, cut, copy, paste, remove, preview, print})
-        m_toolbar->addAction(action);
+    for (QAction* action : {newDatabase, open, save, cut, copy, paste, remove, preview, print}) {
+        // The buttons look at the selection when they are pressed, not when a menu last did.
+        QAction* button = m_toolbar->addAction(action->text(), this, [this, action] {
+            AnalyseSelection(false);
+            action->trigger();
+        });
+        button->setToolTip(QString(action->text()).remove('&').remove(".."));
+    }
     m_toolbar->addSeparator();
     QAction* peerscope = m_toolbar->addAction("Peerscope", this, [this] { InternetService(false); });
     peerscope->setToolTip("Compare selected project globally");
@@ -448,20 +487,13 @@ void TFMainForm::closeEvent(QCloseEvent* event)
 
 void TFMainForm::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData()->hasUrls() || (event->mimeData()->hasFormat(kProjectDragType) && m_treeDrag))
+    // Files only: projects dropped anywhere but on a database stay where they are.
+    if (event->mimeData()->hasUrls())
         event->acceptProposedAction();
 }
 
 void TFMainForm::dropEvent(QDropEvent* event)
 {
-    // Projects dropped outside the tree leave their database.
-    if (event->mimeData()->hasFormat(kProjectDragType)) {
-        if (m_treeDrag)
-            m_treeDrag->Finished({TDropKind::MainWindow, nullptr}, true);
-        event->setDropAction(Qt::IgnoreAction);
-        event->accept();
-        return;
-    }
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
             OpenFile(url.toLocalFile());
@@ -527,6 +559,9 @@ void TFMainForm::HelpClick()
 void TFMainForm::InternetService(bool upgrade)
 {
     AnalyseSelection(true);
+    SelectDocumentOfControl();
+    if (SelectionKind != skProjects)
+        SelectFromTree();
     std::vector<CProject*> projects = SelectedProjects();
     if (projects.empty()) {
         m_tree->show();
@@ -551,6 +586,35 @@ std::vector<CProject*> TFMainForm::SelectedProjects() const
             projects.push_back(static_cast<CProject*>(item));
     }
     return projects;
+}
+
+TFDatabase* TFMainForm::ActiveDatabaseWindow() const
+{
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    return active ? dynamic_cast<TFDatabase*>(active->widget()) : nullptr;
+}
+
+TFMDIChildForm* TFMainForm::FocusedChild() const
+{
+    QWidget* focused = QApplication::focusWidget();
+    QMdiSubWindow* active = m_mdi->activeSubWindow();
+    if (!focused || !active || (focused != active && !active->isAncestorOf(focused)))
+        return nullptr;
+    return dynamic_cast<TFMDIChildForm*>(active->widget());
+}
+
+void TFMainForm::SelectFromTree()
+{
+    SelectionList.clear();
+    SelectionKind = skNone;
+    ResultTreeNode* node = asNode(CurrentNode());
+    if (node && node->project) {
+        SelectionKind = skProjects;
+        SelectionList.push_back(node->project);
+    } else if (node && node->database) {
+        SelectionKind = skDatabase;
+        SelectionList.push_back(node->database);
+    }
 }
 
 int TFMainForm::AnalyseSelection(bool fromTree)
@@ -585,7 +649,35 @@ int TFMainForm::AnalyseSelection(bool fromTree)
         return 0;
     }
     EditCommand = ecNone;
-    // The tree counts as the frame's active control while no other control has the focus.
+    if (dynamic_cast<TChart*>(focused)) {
+        SelectionKind = skChart;
+        SelectionList.push_back(focused);
+        return 1;
+    }
+    if (dynamic_cast<TStringGrid*>(focused)) {
+        SelectionKind = skGrid;
+        SelectionList.push_back(focused);
+        return 1;
+    }
+    if (TFMDIChildForm* child = FocusedChild()) {
+        // A database window stands for the control of the page it shows.
+        if (auto* window = dynamic_cast<TFDatabase*>(child)) {
+            if (window->PageControl1->currentIndex() == TFDatabase::TabProjects) {
+                for (CProject* project : window->SelectedProjects()) {
+                    SelectionKind = skProjects;
+                    SelectionList.push_back(project);
+                }
+            } else if (QWidget* control = window->PageSelection()) {
+                SelectionKind = control == window->chart ? skChart : skGrid;
+                SelectionList.push_back(control);
+            }
+        } else if (auto* projectWindow = dynamic_cast<TFProject*>(child); projectWindow && projectWindow->project) {
+            SelectionKind = skProjects;
+            SelectionList.push_back(projectWindow->project);
+        }
+        return 1;
+    }
+    // The tree counts as the frame's active control while no child window has the focus.
     const bool treeActive = !focused || focused == m_tree || !m_mdi->isAncestorOf(focused);
     if (!treeActive && !fromTree)
         return 1;
@@ -603,6 +695,27 @@ int TFMainForm::AnalyseSelection(bool fromTree)
         }
     }
     return 1;
+}
+
+void TFMainForm::SelectDocumentOfControl()
+{
+    if (SelectionKind != skChart && SelectionKind != skGrid)
+        return;
+    auto* control = static_cast<QWidget*>(SelectionList.front());
+    SelectionList.clear();
+    SelectionKind = skNone;
+    for (QWidget* owner = control; owner; owner = owner->parentWidget()) {
+        if (auto* window = dynamic_cast<TFDatabase*>(owner); window && window->database) {
+            SelectionKind = skDatabase;
+            SelectionList.push_back(window->database);
+            return;
+        }
+        if (auto* window = dynamic_cast<TFProject*>(owner); window && window->project) {
+            SelectionKind = skProjects;
+            SelectionList.push_back(window->project);
+            return;
+        }
+    }
 }
 
 bool TFMainForm::RequireSelection()
@@ -768,10 +881,27 @@ void TFMainForm::Copy()
 {
     EditCommand = ecCopy;
     AnalyseSelection(false);
+    // The Details page of the active database window copies its grid wherever the focus is.
+    if (SelectionList.empty()) {
+        TFDatabase* window = ActiveDatabaseWindow();
+        if (window && window->PageControl1->currentIndex() == TFDatabase::TabDetails) {
+            SelectionKind = skGrid;
+            SelectionList.push_back(window->DbGrid);
+        }
+    }
     if (SelectionKind == skProjects) {
         Cut();
         if (ClipboardDrag)
             ClipboardDrag->copy = 1;
+    } else if (SelectionKind == skChart) {
+        SetClipboardImage(static_cast<TChart*>(SelectionList.front())->ToImage());
+    } else if (SelectionKind == skGrid) {
+        auto* grid = static_cast<TStringGrid*>(SelectionList.front());
+        TFDatabase* window = DatabaseWindowOf(grid);
+        if (window && grid == window->ImageGrid)
+            window->CopyPictureAtSelection();
+        else
+            CopyGridToClipboard(*grid);
     }
 }
 
@@ -782,11 +912,12 @@ void TFMainForm::Paste()
         return;
     if (ClipboardText().compare(kProjectList, Qt::CaseInsensitive) != 0 || !ClipboardDrag)
         return;
-    CDatabase* target = TreeDatabase(CurrentNode());
+    auto* window = dynamic_cast<TFDatabase*>(FocusedChild());
+    CDatabase* target = window ? window->database : TreeDatabase(CurrentNode());
     if (!target)
         return;
     ClipboardDrag->targetDatabase = target;
-    ClipboardDrag->Finished({TDropKind::ResultTree, target}, true);
+    ClipboardDrag->Finished({window ? TDropKind::DatabaseList : TDropKind::ResultTree, target}, true);
     if (ClipboardDrag->copy == 0) {
         ClipboardDrag.reset();
         ClearClipboard();
@@ -796,6 +927,7 @@ void TFMainForm::Paste()
 void TFMainForm::ToggleHidden()
 {
     AnalyseSelection(true);
+    SelectDocumentOfControl();
     const std::vector<CProject*> projects = SelectedProjects();
     if (projects.empty())
         return;
@@ -809,6 +941,7 @@ void TFMainForm::ToggleHidden()
 void TFMainForm::Export()
 {
     AnalyseSelection(false);
+    SelectDocumentOfControl();
     if (!RequireSelection())
         return;
     TStrings lines;
@@ -842,6 +975,7 @@ void TFMainForm::PrintSelection(int kind)
     if (!CheckPrinter())
         return;
     AnalyseSelection(false);
+    SelectDocumentOfControl();
     if (!RequireSelection())
         return;
     if (kind == 0 && !Prompts().printDialog(this, ReportPrinter()))
@@ -920,14 +1054,37 @@ void TFMainForm::FileMenuPopup()
 
 void TFMainForm::EditMenuPopup()
 {
+    for (const auto& [action, widget] : m_viewToggles)
+        action->setChecked(widget->isVisible());
     const int analysis = AnalyseSelection(false);
-    const QList<QAction*> actions = m_editMenu->actions();
-    const bool clipboard = ClipboardText().compare(kProjectList, Qt::CaseInsensitive) == 0;
     const bool edit = analysis == 2;
-    actions[0]->setEnabled(edit || SelectionKind == skProjects);
-    actions[1]->setEnabled(edit || !SelectionList.empty());
-    actions[2]->setEnabled(edit || clipboard);
-    actions[3]->setEnabled(edit || SelectionKind == skProjects || SelectionKind == skDatabase);
+    const bool clipboard = ClipboardText().compare(kProjectList, Qt::CaseInsensitive) == 0;
+    const bool selection = !SelectionList.empty();
+    const bool projects = selection && SelectionKind == skProjects;
+    QAction* const cut = m_editActions[0];
+    QAction* const copy = m_editActions[1];
+    QAction* const paste = m_editActions[2];
+    QAction* const remove = m_editActions[3];
+    cut->setEnabled(edit || projects);
+    copy->setEnabled(edit || selection);
+    paste->setEnabled(edit || clipboard);
+    remove->setEnabled(edit || (selection && (projects || SelectionKind == skDatabase)));
+    SelectDocumentOfControl();
+    const bool documentProjects = !SelectionList.empty() && SelectionKind == skProjects;
+    m_projectOpen->setEnabled(documentProjects);
+    m_projectSubmit->setEnabled(documentProjects);
+    UpdateHiddenItems();
+    TFDatabase* window = ActiveDatabaseWindow();
+    m_largeIcons->setEnabled(window);
+    m_details->setEnabled(window);
+    m_largeIcons->setChecked(window && window->ListIconStyle());
+    m_details->setChecked(window && !window->ListIconStyle());
+    if (window && window->PageControl1->currentIndex() == TFDatabase::TabDetails)
+        copy->setEnabled(true);
+}
+
+void TFMainForm::UpdateHiddenItems()
+{
     const std::vector<CProject*> projects = SelectedProjects();
     m_hiddenAction->setEnabled(!projects.empty());
     m_hiddenAction->setChecked(std::any_of(projects.begin(), projects.end(), [](CProject* p) { return p->hidden; }));

@@ -21,6 +21,8 @@ class QSplitter;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
+class TFDatabase;
+class TFMDIChildForm;
 class TFileList;
 class TPictureStore;
 class TProjectDrag;
@@ -39,6 +41,10 @@ public:
     void OpenCommandLine(const std::string& commandLine);
 
     int AnalyseSelection(bool fromTree);
+    // The tree's current node alone.
+    void SelectFromTree();
+    // A chart or grid stands for the document of its window: the database or the project.
+    void SelectDocumentOfControl();
     bool RequireSelection();
     bool SaveSelected(bool saveAs, CDatabase* database);
     // The save question of a database; false when the user cancelled or saving failed.
@@ -76,6 +82,8 @@ public:
     void SetStatusText(int panel, const QString& text);
     // Drags projects onto the tree or the frame, which finish the carrier.
     void DragProjects(std::unique_ptr<TProjectDrag> carrier, QObject* source);
+    // The projects being dragged, or none.
+    TProjectDrag* DraggedProjects() const { return m_treeDrag.get(); }
 
     // MainFormSite.
     TreeNode* AddDatabaseNode(CDatabase& database) override;
@@ -123,8 +131,13 @@ private:
     void InternetService(bool upgrade);
     void FileMenuPopup();
     void TreePopup(const QPoint& position);
+    // The rule of the Edit, View and Project menus.
     void EditMenuPopup();
+    void UpdateHiddenItems();
     CDatabase* TreeDatabase(QTreeWidgetItem* item) const;
+    // The child window holding the focus, and the active child when it is a database window.
+    TFMDIChildForm* FocusedChild() const;
+    TFDatabase* ActiveDatabaseWindow() const;
     std::vector<CProject*> SelectedProjects() const;
 
     TRegIniFile m_settings;
@@ -138,6 +151,12 @@ private:
     QAction* m_recentAnchor = nullptr;
     QAction* m_recentEnd = nullptr;
     QAction* m_hiddenAction = nullptr;
+    QAction* m_projectOpen = nullptr;
+    QAction* m_largeIcons = nullptr;
+    QAction* m_details = nullptr;
+    std::vector<QAction*> m_editActions;  // cut, copy, paste, delete
+    std::vector<std::pair<QAction*, QWidget*>> m_viewToggles;
+    QAction* m_projectSubmit = nullptr;
     QLabel* m_panels[4] = {};
     std::unique_ptr<TRecentFileList> m_recent;
     std::unique_ptr<TPictureStore> m_pictures;  // after every project

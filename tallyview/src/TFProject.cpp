@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -207,7 +208,12 @@ TFProject::TFProject(QMdiArea& area, CProject* shown) : TFMDIChildForm(area), pr
         }
     });
     MComments->installEventFilter(this);
-    resize(640, 560);
+    // The sub-window was shown before its contents existed: it opens at its working size, as
+    // much of it as the frame's client area holds.
+    QSize working = SubWindow()->sizeHint().expandedTo(QSize(640, 560));
+    if (!area.size().isEmpty())
+        working = working.boundedTo(area.size());
+    SubWindow()->resize(working);
     PostRefreshView();
 }
 

@@ -128,12 +128,17 @@ void CProject::SetDatabase(CDatabase* newDatabase)
             node = nullptr;
         }
     }
+    const bool leftDatabase = database && !newDatabase;
     database = newDatabase;
-    if (database && window) {
+    // Joining a database ends the project's own window; leaving one ends the database's view of
+    // it, and the project, standing alone, gets a window of its own.
+    if ((database || leftDatabase) && window) {
         ChildWindow* form = window;
         window = nullptr;
         form->Release();
     }
+    if (leftDatabase && MainForm())
+        SetForm(MainForm()->CreateProjectWindow(*this));
 }
 
 void CProject::FormClosed(ChildWindow* form)
