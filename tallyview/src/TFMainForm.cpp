@@ -251,6 +251,9 @@ TFMainForm::TFMainForm() : m_settings("Tallyview")
     m_tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_mdi = new QMdiArea(m_splitter);
+    // A window opens at its own size and state: the project window over a maximised database
+    // window, which stays maximised.
+    m_mdi->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
     m_splitter->addWidget(m_tree);
     m_splitter->addWidget(m_mdi);
     m_splitter->setStretchFactor(1, 1);
@@ -1039,6 +1042,7 @@ void TFMainForm::TreePopup(const QPoint& position)
 void TFMainForm::FileMenuPopup()
 {
     AnalyseSelection(false);
+    SelectDocumentOfControl();
     const bool children = !m_mdi->subWindowList().isEmpty() || !AllDatabases().empty();
     const QList<QAction*> actions = m_fileMenu->actions();
     m_recentEnd->setVisible(actions.indexOf(m_recentEnd) - actions.indexOf(m_recentAnchor) > 1);
