@@ -8,9 +8,20 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSaveFile>
+#include <QTimer>
 #include <QUrl>
 
-TAdvHTTP::TAdvHTTP(QObject* parent) : QObject(parent), m_manager(new QNetworkAccessManager(this)) {}
+TAdvHTTP::TAdvHTTP(QObject* parent)
+    : QObject(parent), m_manager(new QNetworkAccessManager(this)), m_deadline(new QTimer(this))
+{
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] {
+        if (!m_reply)
+            return;
+        m_timedOut = true;
+        m_reply->abort();  // finishes the reply, which reports the time-out
+    });
+}
 
 TAdvHTTP::~TAdvHTTP()
 {
@@ -33,10 +44,10 @@ bool TAdvHTTP::Post(const QUrl& url, const QString& bodyFile)
     Body.clear();
     StatusCode = 0;
     m_tooLarge = false;
+    m_timedOut = false;
     m_manager->setProxy(Proxy.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy)
                                         : QNetworkProxy(QNetworkProxy::HttpProxy, Proxy, static_cast<quint16>(ProxyPort)));
     QNetworkRequest request(url);
-    request.setTransferTimeout(TimeOut);
     request.setRawHeader("Content-type", ("multipart/form-data, boundary=" + Boundary).toLatin1());
     const QString from = QString::fromStdString(WithoutLineBreaks(FromAddress.toStdString()));
     if (!from.isEmpty())
@@ -56,6 +67,7 @@ bool TAdvHTTP::Post(const QUrl& url, const QString& bodyFile)
         }
     });
     connect(m_reply, &QNetworkReply::finished, this, [this] { Finished(); });
+    m_deadline->start(TimeOut);
     SetStatus("Posting to " + url.host());
     return true;
 }
@@ -64,6 +76,7 @@ void TAdvHTTP::Abort()
 {
     if (!m_reply)
         return;
+    m_deadline->stop();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->disconnect(this);
@@ -73,6 +86,7 @@ void TAdvHTTP::Abort()
 
 void TAdvHTTP::Finished()
 {
+    m_deadline->stop();
     QNetworkReply* reply = m_reply;
     m_reply = nullptr;
     reply->deleteLater();
@@ -82,7 +96,7 @@ void TAdvHTTP::Finished()
     StatusCode = status.isValid() ? status.toInt() : 0;
     const QNetworkReply::NetworkError error = reply->error();
     // Errors of the reply's content or of the server still come with a complete reply.
-    const bool replied = status.isValid() && !m_tooLarge &&
+    const bool replied = status.isValid() && !m_tooLarge && !m_timedOut &&
                          (error == QNetworkReply::NoError ||
                           (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownServerError));
     if (replied) {
@@ -94,13 +108,19 @@ void TAdvHTTP::Finished()
         return;
     }
     Body.clear();
-    if (error == QNetworkReply::HostNotFoundError) {
+    if (m_timedOut) {
+        SetStatus("Timed out - no complete reply within " + QString::number(TimeOut / 1000.0) + " s");
+        if (OnFailure)
+            OnFailure();
+        return;
+    }
+    if (error == QNetworkReply::HostNotFoundError || error == QNetworkReply::ProxyNotFoundError) {
         SetStatus(reply->errorString());
         if (OnInvalidHost)
             OnInvalidHost();
         return;
     }
-    if (error == QNetworkReply::ConnectionRefusedError) {
+    if (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::ProxyConnectionRefusedError) {
         SetStatus(reply->errorString());
         if (OnConnectionFailed)
             OnConnectionFailed();

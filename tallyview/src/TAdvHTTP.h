@@ -2,7 +2,8 @@
 // The HTTP client of the submission: posts a body file with the multipart content type the
 // upload script expects (boundary after a comma) and reports what happens as the network
 // pack's events did. A proxy is used only when given; otherwise no proxy at all, so the
-// environment cannot divert the upload. Replies are read up to kMaxReplyBytes.
+// environment cannot divert the upload. Replies are read up to kMaxReplyBytes. TimeOut bounds
+// the whole transfer, so a server that trickles its reply cannot hold the dialog either.
 
 #include <QByteArray>
 #include <QObject>
@@ -12,6 +13,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 class QUrl;
 
 class TAdvHTTP : public QObject {
@@ -20,7 +22,7 @@ public:
     ~TAdvHTTP() override;
 
     QString Boundary;
-    int TimeOut = 60000;  // ms without progress
+    int TimeOut = 60000;  // ms from the post to the complete reply
     QString FromAddress;
     QString Proxy;  // empty: no proxy
     int ProxyPort = 0;
@@ -51,5 +53,7 @@ private:
 
     QNetworkAccessManager* m_manager;
     QNetworkReply* m_reply = nullptr;  // while a post runs
+    QTimer* m_deadline;
     bool m_tooLarge = false;
+    bool m_timedOut = false;
 };

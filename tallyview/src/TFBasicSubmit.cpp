@@ -118,15 +118,9 @@ TFBasicSubmit::TFBasicSubmit(QWidget* owner, CProject* project)
         Country = QLocale::territoryToString(locale.territory());
 
     m_http->OnConnect = [this] { SetStatus("Connecting.."); };
-    m_http->OnConnectionFailed = [this] {
-        SetStatus("Connection failed.");
-        SetBusy(false);
-    };
+    m_http->OnConnectionFailed = [this] { NoConnection("Connection failed."); };
     m_http->OnStatus = [this] { SetStatus(m_http->Status); };
-    m_http->OnInvalidHost = [this] {
-        SetStatus("Host name could not be resolved.");
-        SetBusy(false);
-    };
+    m_http->OnInvalidHost = [this] { NoConnection("Host name could not be resolved."); };
     m_http->OnHostResolved = [this] { m_animate->hide(); };
     m_http->OnFailure = [this] { HTTPFailure(); };
     m_http->OnSuccess = [this] { HTTPSuccess(); };
@@ -254,11 +248,17 @@ void TFBasicSubmit::BSendClick()
         SetBusy(false);
         return;
     }
-    if (!m_http->Post(QUrl(UploadAddress()), body)) {
-        ShowMessage("Submission failed - could not establish connection.\nPlease check that you are connected to "
-                    "the internet.");
-        SetBusy(false);
-    }
+    if (!m_http->Post(QUrl(UploadAddress()), body))
+        NoConnection(StatusText());
+}
+
+// No server was reached: a box says so, and Connect can be pressed again.
+void TFBasicSubmit::NoConnection(const QString& status)
+{
+    SetStatus(status);
+    SetBusy(false);
+    ShowMessage("Submission failed - could not establish connection.\nPlease check that you are connected to "
+                "the internet.");
 }
 
 void TFBasicSubmit::HTTPFailure()

@@ -61,6 +61,7 @@ private:
     bool WriteBody(const QString& path);
     void HTTPSuccess();
     void HTTPFailure();
+    void NoConnection(const QString& status);
 
     TRegIniFile m_settings;
     QTemporaryDir m_folder;

@@ -29,6 +29,7 @@
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,9 @@ namespace {
 // One request at a time: the request's bytes, then the scripted answer.
 class ResultsService : public QTcpServer {
 public:
-    enum class Answer { Reply, Reset, Silence };
+    // Silence: the request is read and never answered; Trickle: a reply header, then a byte at a
+    // time, never complete.
+    enum class Answer { Reply, Reset, Silence, Trickle };
 
     ResultsService()
     {
@@ -84,6 +87,13 @@ private:
             break;
         case Answer::Reset: socket->abort(); break;
         case Answer::Silence: break;
+        case Answer::Trickle: {
+            socket->write("HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n");
+            auto* drip = new QTimer(socket);
+            connect(drip, &QTimer::timeout, socket, [socket] { socket->write("S"); });
+            drip->start(20);
+            break;
+        }
         }
     }
 
@@ -137,7 +147,7 @@ protected:
     // Connect, then wait until the dialog is no longer busy.
     void send(TFBasicSubmit& dialog, int timeoutMs = 5000)
     {
-        dialog.BSendClick();
+        dialog.BSend->click();
         QElapsedTimer timer;
         timer.start();
         while (dialog.Busy() && timer.elapsed() < timeoutMs)
@@ -200,7 +210,8 @@ TEST_F(Submission, RepliesThatAreNoSuccessLeaveTheProjectUnsent)
         {"truncated", ResultsService::Answer::Reply,
          "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nSUCCESS", "Server returned:"},
         {"reset", ResultsService::Answer::Reset, {}, "Server returned:"},
-        {"timeout", ResultsService::Answer::Silence, {}, "Server returned:"},
+        {"stalled", ResultsService::Answer::Silence, {}, "Server returned:Timed out - no complete reply within 0.3 s"},
+        {"trickled", ResultsService::Answer::Trickle, {}, "Server returned:Timed out - no complete reply within 0.3 s"},
         {"too large", ResultsService::Answer::Reply, httpReply("200 OK", QByteArray(kMaxReplyBytes + 10, 'S')),
          "Server returned:Reply too large"},
     };
@@ -259,7 +270,7 @@ TEST_F(Submission, DebugModeShowsTheReplyAsText)
     EXPECT_EQ(lastPrompt(), "Tallyview: Result Submission Failed.\n%s%n%s FAILED");
 }
 
-TEST_F(Submission, UnknownHostsAndRefusedConnectionsLeaveConnectEnabled)
+TEST_F(Submission, UnknownHostsAndRefusedConnectionsSayNoConnectionWasMade)
 {
     QTcpServer closed;
     closed.listen(QHostAddress::LocalHost, 0);
@@ -271,12 +282,15 @@ TEST_F(Submission, UnknownHostsAndRefusedConnectionsLeaveConnectEnabled)
     } cases[] = {{"http://127.0.0.1:" + QString::number(port), "Connection failed."},
                  {"http://results.invalid", "Host name could not be resolved."}};
     for (const auto& c : cases) {
+        model.site.prompts.clear();
         TRegIniFile store("Tallyview");
         store.WriteString("Settings", "ResultsService", c.service);
         TFCompare dialog(nullptr, project.get());
         dialog.HTTP().TimeOut = 2000;
         send(dialog, 10000);
         EXPECT_EQ(dialog.StatusText().toStdString(), c.status);
+        EXPECT_EQ(lastPrompt(), "Tallyview: Submission failed - could not establish connection.\nPlease check that "
+                                "you are connected to the internet.");
         EXPECT_TRUE(dialog.BSend->isEnabled());
         EXPECT_EQ(project->submitted, 0);
     }
