@@ -438,6 +438,33 @@ TEST_F(Windows, PreviewMovesPagesAndPrintsAfterTheReportIsGone)
         return std::regex_replace(text, std::regex(R"(\d\d:\d\d:\d\d)"), "");
     };
     EXPECT_EQ(withoutClock(pdfText(fromPreview)), withoutClock(pdfText(direct)));
+
+    // At full size the last page, after the charts of the page before, shows its section rules
+    // and the footer rule above the page number, as the printed page does.
+    preview->showNormal();
+    preview->resize(1000, 1300);
+    preview->Preview()->setZoomFactor(1.0);
+    preview->BLastClick();
+    QCoreApplication::processEvents();
+    save(*preview, "tallyview_preview_last");
+    // Thin rules: single rows with a long dark run (the page's shadow is several rows deep).
+    const QImage shot = preview->grab().toImage();
+    std::vector<bool> ruled(static_cast<size_t>(shot.height()) + 1, false);
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            run = qGray(shot.pixel(x, y)) < 100 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        ruled[static_cast<size_t>(y)] = longest > 400;
+    }
+    std::vector<int> rules;
+    for (int y = 1; y < shot.height(); ++y) {
+        if (ruled[static_cast<size_t>(y)] && !ruled[static_cast<size_t>(y) - 1] && !ruled[static_cast<size_t>(y) + 1])
+            rules.push_back(y);
+    }
+    ASSERT_EQ(rules.size(), 3u);  // "3D Accelerator", "Capabilities", the footer
+    EXPECT_GT(rules.back(), shot.height() * 7 / 10);
     preview->close();
 }
 

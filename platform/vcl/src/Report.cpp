@@ -82,8 +82,8 @@ void TQRShape::Print(QPainter& painter, const QPoint& origin, int)
     painter.setBrush(Qt::NoBrush);
     const QRect at = geometry.translated(origin);
     switch (shape) {
-    case HorzLine: painter.drawLine(at.left(), at.center().y(), at.right(), at.center().y()); break;
-    case VertLine: painter.drawLine(at.center().x(), at.top(), at.center().x(), at.bottom()); break;
+    case HorzLine: painter.fillRect(QRect(at.left(), at.center().y(), at.width(), penWidth), Qt::black); break;
+    case VertLine: painter.fillRect(QRect(at.center().x(), at.top(), penWidth, at.height()), Qt::black); break;
     case Circle: painter.drawEllipse(at.adjusted(penWidth, penWidth, -penWidth, -penWidth)); break;
     }
 }
