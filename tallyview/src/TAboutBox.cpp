@@ -118,8 +118,12 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customize
     ProductName->setFont(title);
     texts->addWidget(ProductName);
     texts->addWidget(new QLabel("Build 200", Panel));
-    texts->addWidget(new QLabel("Copyright \u00A9 1999 Korvanta Corporation", Panel));
-    auto* EDate = new QLabel(QStringLiteral("Built " __DATE__ " " __TIME__), Panel);
+    // Beside the game the texts get narrow: they wrap rather than widen the dialog.
+    auto* Copyright = new QLabel("Copyright \u00A9 1999 Korvanta Corporation", Panel);
+    Copyright->setWordWrap(true);
+    texts->addWidget(Copyright);
+    auto* EDate = new QLabel(QStringLiteral(__DATE__ " " __TIME__), Panel);
+    EDate->setObjectName("EDate");
     EDate->setWordWrap(true);
     texts->addWidget(EDate);
     const QString homePage = TRegIniFile("Tallyview").ReadString("Settings", "HomePage", kDefaultHomePage);
@@ -133,6 +137,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customize
     texts->addStretch();
     panelLayout->addLayout(texts, 1);
     TicTac = new TicTacGrid(this);
+    TicTac->setObjectName("TicTac");
     TicTac->hide();
     panelLayout->addWidget(TicTac, 0, Qt::AlignTop);
     middle->addWidget(Panel, 1);
@@ -143,7 +148,7 @@ TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner, Qt::Dialog | Qt::Customize
     outer->addWidget(PanelL);
     outer->addLayout(middle, 1);
     outer->addWidget(PanelR);
-    resize(360, 213);
+    setFixedSize(360, 213);
 }
 
 void TAboutBox::mousePressEvent(QMouseEvent*)

@@ -7,7 +7,12 @@
 #include "os/ShellOpen.h"
 #include "yr_core/R_Random.h"
 
+#include <QCoreApplication>
+#include <QLabel>
+
 #include <gtest/gtest.h>
+
+#include <regex>
 
 namespace {
 std::vector<std::string> g_opened;
@@ -75,6 +80,38 @@ TEST_F(AboutBox, LeftRightAndTheIconRevealTheLink)
     box->LKorvantaClick();
     EXPECT_EQ(g_opened, std::vector<std::string>{"https://www.korvanta.example/"});
     EXPECT_EQ(box->Clicks(), 3);
+}
+
+TEST_F(AboutBox, TheBuildDateAndAGameThatFitsTheDialog)
+{
+    const auto* date = box->findChild<QLabel*>("EDate");
+    ASSERT_NE(date, nullptr);
+    EXPECT_TRUE(std::regex_match(date->text().toStdString(),
+                                 std::regex(R"([A-Z][a-z]{2} [ \d]\d \d{4} \d\d:\d\d:\d\d)")))
+        << date->text().toStdString();
+    box->show();
+    QCoreApplication::processEvents();
+    const QSize size = box->size();
+    EXPECT_EQ(size, QSize(360, 213));
+    play();
+    QCoreApplication::processEvents();
+    box->grab().save(QZ_TEST_OUTPUT_DIR "/tallyview_about_game.png");
+    EXPECT_EQ(box->size(), size);
+    // Every text stays whole beside the board.
+    const auto* board = box->findChild<QWidget*>("TicTac");
+    ASSERT_NE(board, nullptr);
+    const QRect boardAt(board->mapTo(box, QPoint(0, 0)), board->size());
+    EXPECT_TRUE(box->rect().contains(boardAt));
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect at(label->mapTo(box, QPoint(0, 0)), label->size());
+        EXPECT_FALSE(at.intersects(boardAt)) << label->text().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()) > 0 ? label->heightForWidth(label->width())
+                                                                              : label->sizeHint().height())
+            << label->text().toStdString();
+        EXPECT_GE(label->width(), label->wordWrap() ? 0 : label->sizeHint().width()) << label->text().toStdString();
+    }
 }
 
 TEST_F(AboutBox, CentreFirstThenTheBlocks)
