@@ -755,7 +755,8 @@ void TFPictures::showEvent(QShowEvent* event)
     height = height > 100 ? height + 4 : 105;
     const int width = std::max(image.width() + 4, Thumbnail->geometry().right() + 8);
     const QSize client(std::min(width, 361), std::min(height, 429));
-    resize(client.width(), client.height() + menuBar()->sizeHint().height());
+    // The menu bar cannot wrap to a second line here: the window is at least as wide as its items.
+    resize(std::max(client.width(), menuBar()->sizeHint().width()), client.height() + menuBar()->sizeHint().height());
     UpdateFrame();
 }
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QImage>
+#include <QMenuBar>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,22 @@ TEST_F(Pictures, XorWithItselfIsBlackAndRestoreBringsItBack)
     viewer.CombineWithReference(true);
     const QImage reference = LoadPicture(program / "Quality/Reference/IQ02I_Reference.BMP");
     EXPECT_EQ(viewer.Displayed().pixel(17, 33), 0xFF000000u | ((original.pixel(17, 33) ^ reference.pixel(17, 33)) & 0xFFFFFF));
+}
+
+TEST_F(Pictures, EveryMenuShowsInTheDefaultSize)
+{
+    CDatabase database;
+    CProject* project = addProject(database, "P", {2});
+    TFPictures viewer(nullptr, 2, project, &database);
+    viewer.show();
+    QCoreApplication::processEvents();
+    viewer.grab().save(QZ_TEST_OUTPUT_DIR "/tallyview_picture_viewer.png");
+    QMenuBar* bar = viewer.menuBar();
+    ASSERT_EQ(bar->actions().size(), 8);
+    for (QAction* menu : bar->actions()) {
+        const QRect at = bar->actionGeometry(menu);
+        EXPECT_TRUE(at.isValid() && bar->rect().contains(at)) << menu->text().toStdString();
+    }
 }
 
 TEST_F(Pictures, ZoomIsLimitedByThePictureWidth)
