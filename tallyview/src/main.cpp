@@ -1,6 +1,7 @@
 // Tallyview's entry. One instance runs per user: a later start raises it and hands it its
 // arguments (the flags take effect there, the file opens there within a tick), then ends.
-// -debug runs a further instance by itself.
+// -debug runs a further instance by itself. An exception that escapes the start-up or the
+// message loop is shown in an error box before the program ends.
 #include "TFMainForm.h"
 
 #include "tv_data/CommandLine.h"
@@ -71,14 +72,28 @@ int main(int argc, char** argv)
             instance.reset();  // runs alone, unreachable by later starts
     }
 
-    StartupFile = file;
-    TFMainForm mainForm;
-    if (instance) {
-        instance->setRaiseHandler([&mainForm] { mainForm.BringToFront(); });
-        instance->setMessageHandler(kMaxHandOverBytes, [&mainForm](const std::vector<uint8_t>& message) {
-            receiveHandOver(mainForm, message);
-        });
-    }
-    mainForm.show();
-    return application.exec();
+    return TApplication::RunGuarded([&] {
+        // The form ends with this scope, an exception's included; later requests must not reach it
+        // (the error box runs a message loop of its own).
+        struct Unhook {
+            SingleInstance* instance;
+            ~Unhook()
+            {
+                if (instance) {
+                    instance->setRaiseHandler({});
+                    instance->setMessageHandler(kMaxHandOverBytes, {});
+                }
+            }
+        } unhook{instance.get()};
+        StartupFile = file;
+        TFMainForm mainForm;
+        if (instance) {
+            instance->setRaiseHandler([&mainForm] { mainForm.BringToFront(); });
+            instance->setMessageHandler(kMaxHandOverBytes, [&mainForm](const std::vector<uint8_t>& message) {
+                receiveHandOver(mainForm, message);
+            });
+        }
+        mainForm.show();
+        return TApplication::exec();
+    });
 }

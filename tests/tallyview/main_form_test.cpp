@@ -17,6 +17,8 @@
 #include "vcl/Prompts.h"
 #include "vcl/StringGrid.h"
 
+#include "yr_core/R_Exception.h"
+
 #include <QElapsedTimer>
 #include <QMdiArea>
 #include <QPointer>
@@ -298,4 +300,20 @@ TEST_F(MainForm, ChildWindowsRefreshWhenAskedAndCloseThroughTheirQuestion)
     TFMDIChildForm::OutputReport(third, report, {"line one", "line two"}, 2);
     const std::vector<uint8_t> bytes = readBytes(folder / "report.TXT");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "line one\nline two\n");
+}
+
+TEST(StartUp, AnExceptionThatEscapesIsShownAndEndsTheRun)
+{
+    StartTestApplication();
+    ScriptedPrompts prompts;
+    SetPromptService(&prompts);
+    EXPECT_EQ(TApplication::RunGuarded([] { return 0; }), 0);
+    EXPECT_TRUE(prompts.messages.empty());
+    static R_FileException fileError;
+    fileError.setError("File %s not found", "list.txt");
+    EXPECT_EQ(TApplication::RunGuarded([]() -> int { throw static_cast<R_Exception*>(&fileError); }), 1);
+    EXPECT_EQ(TApplication::RunGuarded([]() -> int { throw std::runtime_error("No display"); }), 1);
+    SetPromptService(nullptr);
+    const std::string caption = QCoreApplication::applicationName().toStdString();
+    EXPECT_EQ(prompts.messages, (std::vector<std::string>{caption + ": File list.txt not found", caption + ": No display"}));
 }

@@ -1,5 +1,7 @@
 #include "vcl/Application.h"
 
+#include "vcl/Prompts.h"
+
 #include "yr_core/R_Exception.h"
 
 #include <cstdio>
@@ -39,4 +41,20 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         HandleException(e.what(), true);
     }
     return false;
+}
+
+int TApplication::RunGuarded(const std::function<int()>& body)
+{
+    QString message;
+    try {
+        return body();
+    } catch (R_Exception* e) {
+        message = QString::fromUtf8(e->getErrorMessage());
+    } catch (const std::bad_alloc&) {
+        message = "Out of memory.";
+    } catch (const std::exception& e) {
+        message = QString::fromUtf8(e.what());
+    }
+    Prompts().message(nullptr, message, QCoreApplication::applicationName(), DialogButtons::Ok, DialogIcon::Error);
+    return 1;
 }

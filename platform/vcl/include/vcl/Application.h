@@ -28,6 +28,11 @@ public:
 
     static TApplication* Instance();
 
+    // Runs the program's start-up and message loop inside one exception guard: an exception
+    // that leaves them is shown in the standard error box, captioned with the application's
+    // name, and gives exit status 1.
+    static int RunGuarded(const std::function<int()>& body);
+
 private:
     ExceptionHook m_hook;
 };
