@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTcpSocket>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -319,4 +321,13 @@ void LimitToTextField(QPlainTextEdit* memo)
             cut.removeSelectedText();
         }
     });
+}
+
+bool CheckNetworkStack()
+{
+    QTcpSocket socket;
+    if (socket.bind(QHostAddress::LocalHost, 0))
+        return true;
+    ShowMessageFmt("Your Result Submission failed - Probably TCP/IP protocol is not installed.");
+    return false;
 }

@@ -53,6 +53,10 @@ void LimitToTextField(QPlainTextEdit* memo);
 // The longest start of the text within kTextFieldBytes, in characters.
 qsizetype TextFieldLength(const QString& text);
 
+// Before a submission: whether a network socket can be made at all; when not, says so and
+// answers false.
+bool CheckNetworkStack();
+
 // Brings the benchmark's window to the front when it runs.
 void RaiseBenchmarkWindow();
 

@@ -47,10 +47,10 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTcpSocket>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -58,6 +58,29 @@
 #include <algorithm>
 
 namespace {
+// The open child windows after the window menu's commands, numbered, the active one checked.
+void ListChildWindows(QMenu& menu, QMdiArea& area)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->property("childWindow").toBool())
+            delete action;
+    }
+    const QList<QMdiSubWindow*> children = area.subWindowList();
+    if (!children.isEmpty())
+        menu.addSeparator()->setProperty("childWindow", true);
+    int number = 0;
+    for (QMdiSubWindow* child : children) {
+        QAction* item = menu.addAction(QString("&%1 %2").arg(++number).arg(child->windowTitle().replace('&', "&&")));
+        item->setProperty("childWindow", true);
+        item->setCheckable(true);
+        item->setChecked(child == area.activeSubWindow());
+        QObject::connect(item, &QAction::triggered, &area, [&area, target = QPointer<QMdiSubWindow>(child)] {
+            if (target)
+                area.setActiveSubWindow(target);
+        });
+    }
+}
+
 const char* const kProjectList = "ProjectList";
 const char* const kOpenFilter = "Quarzel Files (*.qzp, *.qzb)|*.qzp;*.qzb|All Files (*.*)|*.*";
 const char* const kProjectFilter = "Quarzel Project file (*.qzp)|*.qzp|Quarzel Template file (*.qzt)|*.qzt";
@@ -434,6 +457,7 @@ void TFMainForm::CreateMenus()
     add(window, "&Next", [this] { m_mdi->activateNextSubWindow(); });
     add(window, "&Previous", [this] { m_mdi->activatePreviousSubWindow(); });
     add(window, "&Arrange Icons", [this] { m_mdi->tileSubWindows(); });
+    connect(window, &QMenu::aboutToShow, this, [this, window] { ListChildWindows(*window, *m_mdi); });
 
     QMenu* help = menuBar()->addMenu("&Help");
     add(help, "&Help topics", [this] { HelpClick(); }, QKeySequence(Qt::Key_F1));
@@ -1301,8 +1325,7 @@ void TFMainForm::PicturesDatabaseChanged(CDatabase& database)
 
 bool TFMainForm::CheckNetworkStack()
 {
-    QTcpSocket socket;
-    return true;
+    return ::CheckNetworkStack();
 }
 
 bool TFMainForm::RaiseSubmission()

@@ -15,7 +15,8 @@ TFSendDetails::TFSendDetails(QWidget* owner) : QDialog(owner)
     layout->addWidget(label);
     Memo = new QPlainTextEdit(this);
     Memo->setReadOnly(true);
-    Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);  // the notice paragraphs are one line each
+    Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(Memo, 1);
     auto* close = new QPushButton("&Close", this);
     close->setDefault(true);

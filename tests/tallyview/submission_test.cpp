@@ -8,6 +8,7 @@
 #include "TAdvHTTP.h"
 #include "TFCompare.h"
 #include "TFUpgrade.h"
+#include "TFSendDetails.h"
 #include "TFproxy.h"
 
 #include "tv_data/CProject.h"
@@ -19,13 +20,19 @@
 #include "projectfile/SeedClock.h"
 #include "px_core/G_Image.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -34,6 +41,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 // One request at a time: the request's bytes, then the scripted answer.
@@ -294,6 +305,53 @@ TEST_F(Submission, UnknownHostsAndRefusedConnectionsSayNoConnectionWasMade)
         EXPECT_TRUE(dialog.BSend->isEnabled());
         EXPECT_EQ(project->submitted, 0);
     }
+}
+
+TEST_F(Submission, ShowDetailsWrapsTheNoticeToTheDialog)
+{
+    TFCompare dialog(nullptr, project.get());
+    dialog.EName->setText("Vela");
+    QPushButton* details = nullptr;
+    for (QPushButton* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "Show &Details")
+            details = button;
+    ASSERT_NE(details, nullptr);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* shown = dynamic_cast<TFSendDetails*>(QApplication::activeModalWidget());
+        if (!shown)
+            return;
+        seen = true;
+        QCoreApplication::processEvents();
+        shown->grab().save(QZ_TEST_OUTPUT_DIR "/tallyview_send_details.png");
+        EXPECT_EQ(shown->Memo->horizontalScrollBar()->maximum(), 0);
+        EXPECT_TRUE(shown->Memo->toPlainText().contains("User info:\n\tName:Vela\n"));
+        // The first paragraph is one line of text, shown on several.
+        const QTextBlock first = shown->Memo->document()->firstBlock();
+        EXPECT_GT(first.layout()->lineCount(), 1);
+        shown->accept();
+    });
+    details->click();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(Submission, WithoutASocketTheNetworkCheckSaysSo)
+{
+    EXPECT_TRUE(CheckNetworkStack());
+    EXPECT_TRUE(model.site.prompts.empty());
+    // Every descriptor taken: no socket can be made.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const bool made = CheckNetworkStack();
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(lastPrompt(), "Tallyview: Your Result Submission failed - Probably TCP/IP protocol is not installed.");
 }
 
 TEST_F(Submission, TheUpgradeLogoNeedsAnIntactOemFile)

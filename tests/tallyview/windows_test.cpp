@@ -34,6 +34,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -468,6 +470,37 @@ TEST_F(Windows, PreviewMovesPagesAndPrintsAfterTheReportIsGone)
     preview->close();
 }
 
+TEST_F(Windows, TheWindowMenuListsTheOpenWindows)
+{
+    CDatabase& first = makeDatabase({{{"One"}, 1.0f}});
+    CDatabase& second = makeDatabase({{{"Two"}, 1.0f}});
+    QMenu* menu = nullptr;
+    for (QAction* item : form->menuBar()->actions())
+        if (item->text() == "&Window")
+            menu = item->menu();
+    ASSERT_NE(menu, nullptr);
+    const auto listed = [menu] {
+        std::vector<std::string> items;
+        for (QAction* action : menu->actions())
+            if (action->text().startsWith('&') && action->text().at(1).isDigit())
+                items.push_back(action->text().toStdString() + (action->isChecked() ? " *" : ""));
+        return items;
+    };
+    const std::string one = "&1 " + windowOf(first).SubWindow()->windowTitle().toStdString();
+    const std::string two = "&2 " + windowOf(second).SubWindow()->windowTitle().toStdString();
+    // Opened twice: the list is made again, not added to.
+    for (int i = 0; i < 2; ++i) {
+        menu->popup(form->mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listed(), (std::vector<std::string>{one, two + " *"}));
+        QTest::keyClick(menu, Qt::Key_1);  // its number chooses the window
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->MdiArea()->activeSubWindow(), windowOf(first).SubWindow());
+        windowOf(second).SubWindow()->setFocus();
+        form->MdiArea()->setActiveSubWindow(windowOf(second).SubWindow());
+    }
+}
+
 TEST_F(Windows, APrintThatCannotStartSaysSo)
 {
     makeDatabase({{{"Nowhere"}, 1.0f}});
@@ -514,6 +547,23 @@ TEST_F(Windows, DatabaseWindowResultsPage)
     PercentMarkText(window.chart->Series(0), 0, mark);
     EXPECT_EQ(mark, QString::fromStdString(FormatFloat("#,##0.0 %", 100.0 / 1.2)));
     save(*window.SubWindow(), "tallyview_database_percentage");
+    // In a narrow window too, the axis leaves the longest bar's mark room: every mark keeps
+    // its frame's right edge inside the chart.
+    form->resize(560, 600);
+    QCoreApplication::processEvents();
+    save(*window.SubWindow(), "tallyview_database_percentage_narrow");
+    const QImage narrow = window.chart->ToImage();
+    int marked = 0;
+    for (int y = 0; y < narrow.height(); ++y) {
+        const int x = rightmostOf(narrow, y, QColor(255, 255, 225));
+        if (x < 0)
+            continue;
+        ++marked;
+        ASSERT_LT(x + 1, narrow.width()) << y;
+        EXPECT_LT(qGray(narrow.pixel(x + 1, y)), 100) << y;
+    }
+    EXPECT_GT(marked, 0);
+    form->resize(1100, 760);
 
     // A base without an overall score: the first shown project with one stands in.
     window.CbTests->setCurrentIndex(0);

@@ -218,7 +218,30 @@ TChart::Layout TChart::ComputeLayout(const QRect& bounds) const
     layout.minimum = minimum;
     layout.maximum = maximum;
     layout.increment = increment;
+    // And by further increments while a mark would run past the chart's right edge.
+    if (categories && bottomAxis.automatic && !layout.logarithmic && bottomAxis.desiredIncrement > 0) {
+        for (int step = 0; step < 50 && MarksOverrun(layout, inner.right()) > 0; ++step)
+            layout.maximum += increment;
+    }
     return layout;
+}
+
+int TChart::MarksOverrun(const Layout& layout, int right) const
+{
+    const double spacing = std::abs(layout.LeftPixel(0) - layout.LeftPixel(1));
+    if (spacing < fontMetrics().height())
+        return 0;  // no marks are drawn
+    int overrun = 0;
+    for (const auto& series : m_series) {
+        if (!isCategorySeries(*series) || !series->marksVisible)
+            continue;
+        for (int i = 0; i < static_cast<int>(series->points.size()); ++i) {
+            const int end = BarRect(layout, *series, series->points[static_cast<size_t>(i)]).right() +
+                            series->markArrowLength + fontMetrics().horizontalAdvance(series->MarkText(i)) + 6;
+            overrun = std::max(overrun, end - right);
+        }
+    }
+    return overrun;
 }
 
 int TChart::WidestCategoryLabel() const

@@ -117,6 +117,8 @@ private:
     int BarThickness(const Layout& layout) const;
 
     int WidestCategoryLabel() const;
+    // How far the widest-reaching mark of the bars and arrows ends beyond `right`, in pixels.
+    int MarksOverrun(const Layout& layout, int right) const;
 
     std::vector<std::unique_ptr<TChartSeries>> m_series;
     mutable int m_labelWidth = -1;
