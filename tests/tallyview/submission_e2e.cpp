@@ -1,7 +1,8 @@
 // The real tallyview started by the benchmark's way, "p.qzp -submit", under the virtual
 // display: Peerscope shows, Return posts to a results service of this test, SUCCESS closes the
-// dialog and the program ends; "-hwupgrade" shows the upgrade dialog with its logo. The
-// screens are saved as tallyview_submit.png and tallyview_upgrade.png.
+// dialog and the program ends; "-hwupgrade" shows the upgrade dialog with its logo; a service
+// that refuses the connection brings the could-not-connect box. The screens are saved as
+// tallyview_submit.png, tallyview_upgrade.png and tallyview_submit_refused.png.
 #include "EndToEnd.h"
 #include "TallyviewFixtures.h"
 
@@ -138,4 +139,23 @@ TEST_F(SubmissionEndToEnd, HardwareUpgradeShowsItsLogo)
     ASSERT_FALSE(findWindow("Hardware Upgrade", 10000).isEmpty());
     QThread::msleep(300);
     grab("tallyview_upgrade.png");
+}
+
+TEST_F(SubmissionEndToEnd, ARefusedConnectionShowsTheBox)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a display (run under xvfb-run)";
+    const quint16 port = server.serverPort();
+    server.close();  // nothing listens there now
+    writeText(home / "XDG_CONFIG_HOME/Korvanta Corporation/Tallyview.conf",
+              "[Settings]\nResultsService=http://127.0.0.1:" + std::to_string(port) + "\n");
+    start("-submit");
+    const QString dialog = findWindow("Peerscope", 10000);
+    ASSERT_FALSE(dialog.isEmpty());
+    QThread::msleep(300);
+    pressReturn(dialog);
+    ASSERT_FALSE(findWindow("Tallyview", 10000).isEmpty());
+    QThread::msleep(300);
+    grab("tallyview_submit_refused.png");
+    EXPECT_EQ(process.state(), QProcess::Running);
 }
