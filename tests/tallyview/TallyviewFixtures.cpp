@@ -4,6 +4,7 @@
 #include "tv_data/CProject.h"
 #include "tv_data/CommandLine.h"
 #include "tv_data/File_Database.h"
+#include "tv_data/LoadSave.h"
 #include "tv_data/ResultCatalogue.h"
 #include "tv_data/TestLists.h"
 
@@ -91,6 +92,17 @@ void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 void writeText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<std::string> storedProjects(const std::string& path)
+{
+    File_Database file;
+    std::vector<std::string> names;
+    if (!LoadDatabaseFile(file, path))
+        return names;
+    for (const auto& project : file.projects)
+        names.push_back((project->project.flags & 1u ? "-" : "") + project->project.name);
+    return names;
 }
 
 std::vector<uint8_t> readBytes(const std::string& path)

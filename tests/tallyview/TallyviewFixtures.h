@@ -36,6 +36,9 @@ std::vector<uint8_t> databaseBytes(const std::string& name, const std::vector<Wa
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
 std::vector<uint8_t> readBytes(const std::string& path);
+// The project names of a database file as it is on disk, hidden ones marked with a leading "-";
+// empty when the file does not load.
+std::vector<std::string> storedProjects(const std::string& path);
 
 // A fresh folder (ending in '/') removed with everything in it when the object goes.
 class TempFolder {

@@ -8,8 +8,6 @@
 #include "EndToEnd.h"
 #include "TallyviewFixtures.h"
 
-#include "tv_data/File_Database.h"
-#include "tv_data/LoadSave.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,15 +140,7 @@ protected:
             rows.emplace_back(icons[0].x(), icons[0].y() + i * pitch);
         return rows;
     }
-    Lines stored()
-    {
-        File_Database file;
-        EXPECT_TRUE(LoadDatabaseFile(file, path));
-        Lines names;
-        for (const auto& project : file.projects)
-            names.push_back((project->project.flags & 1u ? "-" : "") + project->project.name);
-        return names;
-    }
+    Lines stored() const { return storedProjects(path); }
 
     TempFolder home;
     TempFolder files;

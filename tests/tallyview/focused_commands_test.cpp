@@ -11,8 +11,6 @@
 
 #include "tv_data/CDatabase.h"
 #include "tv_data/CProject.h"
-#include "tv_data/File_Database.h"
-#include "tv_data/LoadSave.h"
 #include "tv_data/TProjectDrag.h"
 
 #include "vcl/Chart.h"
@@ -124,16 +122,7 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(QApplication::focusWidget(), widget);
     }
-    // The projects of the database file as it is on disk, hidden ones marked with "-".
-    Lines stored() const
-    {
-        File_Database file;
-        EXPECT_TRUE(LoadDatabaseFile(file, path));
-        Lines names;
-        for (const auto& project : file.projects)
-            names.push_back((project->project.flags & 1u ? "-" : "") + project->project.name);
-        return names;
-    }
+    Lines stored() const { return storedProjects(path); }
     void saveWithShortcut()
     {
         QWidget* focused = QApplication::focusWidget();
