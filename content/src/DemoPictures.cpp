@@ -144,10 +144,12 @@ G_Image blendPicture(bool second)
 }
 
 // The credits: roles and what made the demo, no person's names; white letters whose alpha is
-// their coverage.
+// their coverage. The lines fill the picture from its top to its bottom rows, the groups evenly
+// spaced, so some text is on the screen from the scroll's first second to its last.
 void credits(std::vector<DemoPicture>& out)
 {
     constexpr int W = CREDITS_WIDTH, H = CREDITS_HEIGHT;
+    constexpr int TOP = 12, BOTTOM = 6;
     const struct {
         const char* text;
         int size;
@@ -161,21 +163,28 @@ void credits(std::vector<DemoPicture>& out)
         {"Thanks", 32}, {"to everyone who runs it", 22}, {"", 0},
         {"Korvanta Corporation", 28}, {"1999", 22},
     };
+    const auto advance = [](int size) { return static_cast<int>(size * 1.6); };
+    int text = 0, gaps = 0;
+    for (const auto& line : lines)
+        line.size == 0 ? ++gaps : text += advance(line.size);
+    // The last line ends with its box (size x 1.4 high), not with its advance.
+    const int last = lines[std::size(lines) - 1].size;
+    const int gap = (H - TOP - BOTTOM - text + advance(last) - static_cast<int>(last * 1.4)) / gaps;
     QImage colour = blank(W, H);
     QImage coverage = blank(W, H);
     for (QImage* image : {&colour, &coverage}) {
         QPainter p(image);
         prepare(p);
-        int y = 120;
+        int y = TOP;
         for (const auto& line : lines) {
             if (line.size == 0) {
-                y += 70;
+                y += gap;
                 continue;
             }
             p.setFont(font(line.size, line.size >= 32 ? QFont::Black : QFont::Normal));
             p.setPen(image == &colour ? (line.size >= 32 ? QColor(190, 220, 255) : QColor(235, 240, 250)) : Qt::white);
             p.drawText(QRectF(0, y, W, line.size * 1.4), Qt::AlignCenter, line.text);
-            y += static_cast<int>(line.size * 1.6);
+            y += advance(line.size);
         }
     }
     out.push_back({"data/demo/credits/credits.pcx", writePcx24(toImage(colour))});

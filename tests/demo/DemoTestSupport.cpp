@@ -4,9 +4,12 @@
 #include "yr_core/R_File.h"
 #include "yr_core/R_Timer.h"
 
+#include <libopenmpt/libopenmpt.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include <unistd.h>
 
@@ -124,6 +127,27 @@ bool RecordingMusic::called(const std::string& call) const
 bool RecordingMusic::anythingOpen() const
 {
     return m_open != 0 || m_modules != 0 || m_playing != 0;
+}
+
+std::vector<double> orderSecondsOf(const std::string& moduleFile)
+{
+    std::ifstream in(moduleFile, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    openmpt_module* song = openmpt_module_create_from_memory2(bytes.data(), bytes.size(), openmpt_log_func_silent,
+                                                             nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    std::vector<double> seconds;
+    if (!song)
+        return seconds;
+    const int orders = openmpt_module_get_num_orders(song);
+    const double length = openmpt_module_get_duration_seconds(song);
+    std::vector<double> starts;
+    for (int order = 0; order < orders; ++order)
+        starts.push_back(openmpt_module_set_position_order_row(song, order, 0));
+    starts.push_back(length);
+    for (size_t order = 0; order + 1 < starts.size(); ++order)
+        seconds.push_back(starts[order + 1] - starts[order]);
+    openmpt_module_destroy(song);
+    return seconds;
 }
 
 FakePart::FakePart(DemoElement_Core& owner, int slot) : m_owner(owner), m_slot(slot)

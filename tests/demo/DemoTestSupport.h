@@ -52,6 +52,9 @@ private:
     int64_t m_playStart = 0;  // clock time of order position 0
 };
 
+// Seconds of each order position of a module file as libopenmpt plays it once through.
+std::vector<double> orderSecondsOf(const std::string& moduleFile);
+
 // A part that finishes after a number of steps and tells the journal what happens to it.
 struct PartScript {
     int stepsToFinish = 1;

@@ -363,10 +363,12 @@ void intro(Score& score)
         score.play(last, row, Drums, Snare, 12);
 }
 
-// Fast: arpeggios on every row over a breakbeat, three bars a pattern.
+// Fast: arpeggios on every row over a breakbeat, three bars a pattern. The five patterns last
+// 27.7 s: the intro's slide, the knot (11.52 s) and the feedback (15 s) take 27.1 s from the jump
+// to position 9, so the cubes start just before position 14 and wait for its first beat.
 void drive(Score& score)
 {
-    score.begin({9, 5, 48, 136, chords("Am G F Am G E Am G F Dm Em Am F G E")});
+    score.begin({9, 5, 48, 130, chords("Am G F Am G E Am G F Dm Em Am F G E")});
     static const int kRising[] = {0, 1, 2, 3, 4, 3, 2, 1};
     for (int bar = 0; bar < score.bars(); ++bar) {
         const Chord& chord = score.chordOfBar(bar);
@@ -417,29 +419,40 @@ void theme(Score& score)
             score.play(last, row, Drums, Snare, 12);
 }
 
-// Opens with a crash where the picture wipes; slower, the melody sparse; thins out to the pad,
-// which the song's loop picks up.
+// From the wipe to the credits' end: the wipe (4.1 s), the shadows (28 s), the walk (20 s), the
+// explosion (16 s) and the credits (53.8 s and a 3 s fade) take 125 s; the seventeen patterns
+// last 140.7 s, so a slow machine's loading does not let the song wrap before the demo ends.
+// Opens with a crash where the picture wipes; the coda under the shadows and the walk; a build
+// and a second crash for the explosion; then it thins out to the pad under the credits.
 void finale(Score& score)
 {
-    score.begin({24, 8, 64, 116, chords("Dm F Am G Dm F E Am")});
+    constexpr int kFirst = 24, kOrders = 17;
+    constexpr int kBlast = kFirst + 7;     // 57.9 s: the blast, 5.8 s into the explosion
+    constexpr int kCredits = kFirst + 8;   // 66.2 s: the credits scroll from about here
+    constexpr int kFading = kFirst + 14;   // 115.9 s: the credits' last lines and the fade
+    score.begin({kFirst, kOrders, 64, 116, chords("Dm F Am G Dm F E Am")});
     for (int bar = 0; bar < score.bars(); ++bar) {
         const int order = score.orderOfBar(bar);
         const Chord& chord = score.chordOfBar(bar);
-        backingPad(score, bar, order < 30 ? 48 : order == 30 ? 32 : 18);
-        if (order < 30) {
+        backingPad(score, bar, order < kFading ? 48 : order == kFading ? 32 : 18);
+        if (order < kCredits) {
             score.play(bar, 0, BassLine, Bass, bassNote(chord.tone(kBassBase, 0)));
             score.play(bar, 8, BassLine, Bass, bassNote(chord.tone(kBassBase, 2)), 40);
         } else if (bar % 4 == 0) {
             score.play(bar, 0, BassLine, Bass, bassNote(chord.tone(kBassBase, 0)));
         }
-        if (order >= 26 && order < 30) {
+        if (order >= kFirst + 2 && order < kCredits) {
             score.play(bar, 0, Drums, Kick, 12);
             score.play(bar, 8, Drums, Kick, 12);
             score.play(bar, 12, Drums, Snare, 12);
         }
+        if (order == kBlast - 1 && bar % 4 == 3)
+            for (int row = 13; row < 16; ++row)
+                score.play(bar, row, Drums, Snare, 12);
     }
     score.play(0, 0, Drums, Crash, 12);
-    for (int firstBar : {8, 12, 16, 20})
+    score.play((kBlast - kFirst) * 4, 0, Drums, Crash, 12);
+    for (int firstBar : {8, 12, 16, 20, 32, 36})
         melody(score, firstBar, kCoda, 40);
 }
 
@@ -447,7 +460,7 @@ void finale(Score& score)
 
 std::vector<uint8_t> musicModule()
 {
-    Score score(32);
+    Score score(41);
     score.addInstrument(kick());
     score.addInstrument(snare());
     score.addInstrument(hiHat());

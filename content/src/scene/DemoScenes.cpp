@@ -1,5 +1,5 @@
 // The demo's scripted parts: the intro's spinning emblem (two items), the earth turning in the
-// sun, a flight through a forest, and the shadow part's lamp "Spycam" over pillars and an arch.
+// sun until it explodes, a flight through a forest, and the shadow part's lamp "Spycam" over pillars and an arch.
 #include "GameScenes.h"
 #include "ScenePictures.h"
 #include "SceneShapes.h"
@@ -180,10 +180,13 @@ SceneModel globe()
     return model;
 }
 
+// The explosion part's script: the blast 5.8 s in, on the song's second crash.
+constexpr double EARTH_SECONDS = 16, BLAST_SECONDS = 5.8;
+
 void earth(SceneOutput& out)
 {
     const std::string folder = "data/intro", objects = folder + "/earth";
-    modelObject(out, objects, "earth", globe(), 10, [](double t) { return 0.25 * t; }, false);
+    modelObject(out, objects, "earth", globe(), EARTH_SECONDS, [](double t) { return 0.25 * t; }, false);
     Noise noise{77};
     std::vector<float> land(64 * 64);
     for (float& value : land)
@@ -203,8 +206,9 @@ void earth(SceneOutput& out)
                          : G_Color(20, 60, clampByte(120 + 200 * h));
     }), 90));
     out.add(objects, "nothing.3ds", write3DS(SceneModel{}));
-    std::string script = lightObject(out, objects, "sky", "sun", {"Sun", vec(-120, 160, 30), 1.0f, 0.95f, 0.85f}, 10, FPS);
-    camera(out, objects, "cam_earth", 10, [](double t) { return vec(40 * std::sin(0.1 * t), -40 * std::cos(0.1 * t), 6); },
+    std::string script =
+        lightObject(out, objects, "sky", "sun", {"Sun", vec(-120, 160, 30), 1.0f, 0.95f, 0.85f}, EARTH_SECONDS, FPS);
+    camera(out, objects, "cam_earth", EARTH_SECONDS, [](double t) { return vec(40 * std::sin(0.1 * t), -40 * std::cos(0.1 * t), 6); },
            [](double) { return vec(-4, 2, 0); }, script);
     out.add(objects, "cameras.kf", bytesOf(script));
     addLensPictures(out, folder);
@@ -218,7 +222,26 @@ void earth(SceneOutput& out)
                  .key("FlareReflectionScale", 0.5))
         .add(ScriptText("transitionin").key("Duration", 1.0).key("Effect", 1))
         .add(ScriptText("transitionout").key("Duration", 1.0).key("Effect", 5));
-    out.add(folder, "earth.txt", bytesOf(writeScript({item}, "The earth turning in the sun, 10 seconds.")));
+    // The blast: a white glare over the whole picture, the fireball swelling out of the globe's
+    // centre with fragments thrown past the camera; the globe is gone once the glare has peaked,
+    // and an orange after-glow follows as the fire cools.
+    const double blast = BLAST_SECONDS * FPS;
+    item.add(ScriptText("flash_blast")
+                 .key("StartFrame", blast)
+                 .key("MiddleFrame", blast + 2)
+                 .key("EndFrame", blast + 22)
+                 .triple("Color", 255, 245, 225)
+                 .key("AlphaMode", "ADD"))
+        .add(ScriptText("flash_afterglow")
+                 .key("StartFrame", blast + 10)
+                 .key("MiddleFrame", blast + 25)
+                 .key("EndFrame", blast + 60)
+                 .triple("Color", 120, 45, 10)
+                 .key("AlphaMode", "ADD"))
+        .add(ScriptText("particle_fireball").key("File", "particles\\fireball.rps").key("Delay", BLAST_SECONDS))
+        .add(ScriptText("particle_debris").key("File", "particles\\debris.rps").key("Delay", BLAST_SECONDS))
+        .add(ScriptText("hide_earth").key("Frame", blast + 2).flag("Visible", false).key("Target", "earth"));
+    out.add(folder, "earth.txt", bytesOf(writeScript({item}, "The earth turning in the sun until it explodes, 16 seconds.")));
 }
 
 // --- a flight through a forest ----------------------------------------------------------------------

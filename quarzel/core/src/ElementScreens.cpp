@@ -129,14 +129,23 @@ void blackOut(G_Image& picture, unsigned left, unsigned top, unsigned right, uns
         }
 }
 
-// The picture in the back buffer's format, centred on it; the parts outside the surface are
-// left out. A failure to reach the surface leaves the picture off the screen.
-void copyCentred(G_DisplayDriver& display, IDirectDrawSurface4* back, const G_Image& picture)
+BaseElement::BackBufferPicture convertFor(G_DisplayDriver& display, IDirectDrawSurface4* back, const G_Image& picture)
 {
-    const unsigned bytes = (display.getBPP(back) + 7) / 8;
-    const unsigned width = picture.getWidth(), height = picture.getHeight();
-    std::vector<uint8_t> converted(size_t{bytes} * width * height);
-    display.convert(converted.data(), back, picture.getPixels(), static_cast<int>(width * 4), 32, width, height);
+    BaseElement::BackBufferPicture converted;
+    converted.bytesPerPixel = (display.getBPP(back) + 7) / 8;
+    converted.width = picture.getWidth();
+    converted.height = picture.getHeight();
+    converted.bytes.resize(size_t{converted.bytesPerPixel} * converted.width * converted.height);
+    display.convert(converted.bytes.data(), back, picture.getPixels(), static_cast<int>(converted.width * 4), 32,
+                    converted.width, converted.height);
+    return converted;
+}
+
+// The converted picture centred on the back buffer; the parts outside the surface are left out.
+// A failure to reach the surface leaves the picture off the screen.
+void copyCentred(G_DisplayDriver& display, IDirectDrawSurface4* back, const BaseElement::BackBufferPicture& picture)
+{
+    const unsigned bytes = picture.bytesPerPixel, width = picture.width, height = picture.height;
     try {
         const unsigned surfaceWidth = display.getWidth(back), surfaceHeight = display.getHeight(back);
         const int pitch = display.getModulo(back);
@@ -150,7 +159,7 @@ void copyCentred(G_DisplayDriver& display, IDirectDrawSurface4* back, const G_Im
         const unsigned columns = std::min(width, surfaceWidth), rows = std::min(height, surfaceHeight);
         for (unsigned row = 0; row < rows; ++row)
             std::memcpy(memory + (toY + row) * static_cast<size_t>(pitch) + size_t{toX} * bytes,
-                        converted.data() + ((fromY + row) * size_t{width} + fromX) * bytes, size_t{columns} * bytes);
+                        picture.bytes.data() + ((fromY + row) * size_t{width} + fromX) * bytes, size_t{columns} * bytes);
         display.unlock(back);
     } catch (R_Exception*) {
     }
@@ -164,9 +173,14 @@ bool canDrawTitles()
 
 }  // namespace
 
-void BaseElement::copyPictureCentred(const G_Image& picture)
+BaseElement::BackBufferPicture BaseElement::convertForBackBuffer(const G_Image& picture)
 {
-    if (canDrawTitles())
+    return canDrawTitles() ? convertFor(*getDisplayDriver(), getBackBuffer(), picture) : BackBufferPicture{};
+}
+
+void BaseElement::copyPictureCentred(const BackBufferPicture& picture)
+{
+    if (canDrawTitles() && !picture.bytes.empty())
         copyCentred(*getDisplayDriver(), getBackBuffer(), picture);
 }
 
@@ -188,7 +202,7 @@ void BaseElement::showTitleScreen(const char* pictureFile, const char* title, co
         blackOut(picture, 50, 348, 209, 369);
     G_DisplayDriver& display = *getDisplayDriver();
     IDirectDrawSurface4* back = getBackBuffer();
-    copyCentred(display, back, picture);
+    copyCentred(display, back, convertFor(display, back, picture));
 
     TitleObjects objects;
     objects.make();

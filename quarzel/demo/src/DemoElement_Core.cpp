@@ -92,8 +92,9 @@ void DemoElement_Core::showTitlePicture()
     if (!getDevice() || !getDriver() || !getD3DDevice() || !getBackBuffer() || !getDisplayDriver())
         return;
     getDriver()->clearScreenBuffers(G_Color(0, 0, 0, 255));
-    const G_Image picture(kTitlePicture);
-    // Once into every buffer of a triple-buffered chain, so it stays while the rest loads.
+    const BackBufferPicture picture = convertForBackBuffer(G_Image(kTitlePicture));
+    // Converted once, then into every buffer of a triple-buffered chain, so it stays while the
+    // rest loads.
     for (int round = 0; round < 3; ++round) {
         copyPictureCentred(picture);
         getDriver()->swapScreen();

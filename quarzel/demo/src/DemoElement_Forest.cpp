@@ -97,10 +97,13 @@ void DemoElement_Forest::handOver()
         shadows->prime();
         shadows->prime();
     }
-    // ...where the swipe takes it from, before the frozen forest fills the buffers again.
+    // ...where the swipe takes it from, before the frozen forest fills the buffers again, under
+    // its own fog: the parts just loaded and restarted have each set the scene fog to theirs.
     Transition_Swipe* swipe = core.getSwipe();
     swipe->capture();
     swipe->reset();
+    if (ScriptLoader::demoItem* item = m_script.current())
+        m_script.loader().applyFog(item);
     for (int round = 0; round < 3; ++round) {
         if (ScriptLoader::demoItem* item = m_script.current())
             m_script.loader().update(item, 0.0f, 0);

@@ -677,13 +677,18 @@ void ScriptLoader::uploadTextures(demoItem* item)
         record->object->uploadTextures();
 }
 
-void ScriptLoader::activate(demoItem* item)
+void ScriptLoader::applyFog(demoItem* item)
 {
-    const stProperties& p = item->properties.front();
     FogObject& fog = sceneFogObject();
     fog.nearPlane = item->camera->getFrontPlane();
     fog.farPlane = item->camera->getBackPlane();
-    fog.fogStart = fog.nearPlane + (fog.farPlane - fog.nearPlane) * p.FogCoeff;
+    fog.fogStart = fog.nearPlane + (fog.farPlane - fog.nearPlane) * item->properties.front().FogCoeff;
+}
+
+void ScriptLoader::activate(demoItem* item)
+{
+    const stProperties& p = item->properties.front();
+    applyFog(item);
     for (auto& record : item->objects) {
         forEachMesh(*record->object, [](P_Mesh& mesh) {
             const uint32_t flags = mesh.getScriptFlags();

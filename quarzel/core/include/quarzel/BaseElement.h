@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class CQuarzelDoc;
 class G_Image;
@@ -93,9 +94,16 @@ public:
     // loading message (none: "Please wait, loading..." in white). Draws nothing without a
     // Direct3D run driver; with title screens off it only clears the screen.
     void showTitleScreen(const char* pictureFile, const char* title, const char* message, const G_FColor& colour);
+    // A picture converted into the back buffer's pixel format, to be copied as often as needed.
+    struct BackBufferPicture {
+        std::vector<uint8_t> bytes;
+        unsigned width = 0, height = 0, bytesPerPixel = 0;
+    };
+    // Empty without a Direct3D run driver.
+    static BackBufferPicture convertForBackBuffer(const G_Image& picture);
     // The picture in the back buffer, centred (a larger picture clipped to its middle); nothing
     // without a Direct3D run driver, and nothing when the back buffer cannot be reached.
-    static void copyPictureCentred(const G_Image& picture);
+    static void copyPictureCentred(const BackBufferPicture& picture);
     // The title surface keeps the title screen for the progress bar (progressMode true) or the
     // status line; one exists at a time, a second call keeps the first.
     static void createTitleSurface(bool progressMode);

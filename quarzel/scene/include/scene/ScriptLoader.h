@@ -217,6 +217,9 @@ public:
     void uploadTextures(demoItem* item);
     // Ready to run from its start frame: shown flags, clocks, transitions, syncs, fades, blocks.
     void activate(demoItem* item);
+    // Sets the scene fog to the item's planes, as activating it does: the fog is one for all
+    // scripts, so an item that goes on after another script was activated sets it back.
+    void applyFog(demoItem* item);
     // One frame of a top-level item; 1 from the frame in which it has ended.
     int update(demoItem* item, float dt, int useCameraOverride);
     void unloadScene(demoItem* item);
