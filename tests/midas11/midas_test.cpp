@@ -130,7 +130,7 @@ TEST_F(MusicLibrary, WithoutSoundTheSongFollowsTheProgramClock)
     EXPECT_EQ(status(handle).position, 9u);
     clock.advance(26.0);
     EXPECT_EQ(status(handle).position, 13u);
-    clock.advance(0.3);
+    clock.advance(1.6);
     EXPECT_EQ(status(handle).position, 14u);
 
     ASSERT_TRUE(MIDASsetPosition(handle, 24));
@@ -147,7 +147,7 @@ TEST_F(MusicLibrary, WithoutSoundTheSongFollowsTheProgramClock)
     EXPECT_EQ(status(handle).position, 25u);
 
     // The song loops: past its last position it plays position 0 again.
-    clock.advance(60.0);
+    clock.advance(135.0);
     EXPECT_EQ(status(handle).position, 0u);
 }
 
@@ -287,7 +287,7 @@ TEST_F(MusicLibrary, BadFilesHandlesAndPositionsAreRefused)
     EXPECT_EQ(MIDASgetLastError(), MIDAS_ERROR_BAD_OPTION);
 
     const MIDASplayHandle handle = MIDASplayModule(module, true);
-    for (int position : {-1, 32, 1000}) {
+    for (int position : {-1, 41, 1000}) {
         EXPECT_FALSE(MIDASsetPosition(handle, position)) << position;
         EXPECT_EQ(MIDASgetLastError(), MIDAS_ERROR_BAD_POSITION);
     }

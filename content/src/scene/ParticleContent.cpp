@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -182,44 +183,48 @@ RpsFile sparkParticles()
     return file;
 }
 
+// Particles of one kind thrown out once from a point of the world, by an emitter that lives
+// for a moment.
+RpsFile burst(RpsParticleKind kind, const RpsEmitter& emitter, unsigned count)
+{
+    kind.textureMode = 1;
+    kind.animationMode = 1;
+    RpsFile file;
+    file.particleCount = count;
+    file.space = 0;
+    file.creationType = 1;
+    file.emissions.push_back({std::move(kind), emitter});
+    return file;
+}
+
 RpsFile fireballParticles()
 {
-    // One burst from the earth's centre: large glows that swell past the globe, white-hot, then
-    // orange, red and dark as they age and slow; their light colours the globe for a moment.
+    // Large glows from the earth's centre that swell past the globe, white-hot, then orange,
+    // red and dark as they age and slow; their light colours the globe for a moment.
     RpsParticleKind kind;
-    kind.speedMode = 0;
     kind.drag = 0.9f;
-    kind.animationMode = 1;
     kind.angleMaximum = 360.0f;
     kind.size = {1, {3.5f, 8.0f, 11.0f, 13.0f, 14.0f}};
     kind.rotation = {1, {0.0f, 1.0f}};
-    kind.textureMode = 1;
     kind.animations.push_back({additive("fire0.tga", glow(64, 255.0f, 250.0f, 225.0f, 1.4f, 0.0f)),
                                additive("fire1.tga", glow(64, 255.0f, 200.0f, 90.0f, 1.5f, 0.0f)),
                                additive("fire2.tga", glow(64, 235.0f, 120.0f, 35.0f, 1.6f, 0.0f)),
                                additive("fire3.tga", glow(64, 150.0f, 50.0f, 15.0f, 1.8f, 0.0f)),
                                additive("fire4.tga", glow(64, 60.0f, 18.0f, 8.0f, 2.0f, 0.0f))});
-
-    RpsEmitter emitter;
-    emitter.rate = RpsCurve::range(380.0f, 420.0f);
-    emitter.speed = RpsCurve::range(3.0f, 7.0f);
-    emitter.particleLife = RpsCurve::range(2.5f, 4.5f);
-    emitter.life = 0.35f;
-    emitter.innerRadius = 1.0f;
-    emitter.outerRadius = 6.0f;
-    emitter.sizeScale = RpsCurve::range(0.7f, 1.3f);
-    emitter.rotationScale = RpsCurve::range(-30.0f, 30.0f);
-    emitter.light = 1;
-    emitter.lightColour = {3, {255.0f, 230.0f, 180.0f, 255.0f, 140.0f, 50.0f}};
-    emitter.lightRange = RpsCurve::constant(60.0f);
-    emitter.lightBrightness = 1.0f;
-
-    RpsFile file;
-    file.particleCount = 160;
-    file.space = 0;
-    file.creationType = 1;
-    file.emissions.push_back({kind, emitter});
-    return file;
+    return burst(kind,
+                 {.rate = RpsCurve::range(380.0f, 420.0f),
+                  .speed = RpsCurve::range(3.0f, 7.0f),
+                  .particleLife = RpsCurve::range(2.5f, 4.5f),
+                  .life = 0.35f,
+                  .innerRadius = 1.0f,
+                  .outerRadius = 6.0f,
+                  .sizeScale = RpsCurve::range(0.7f, 1.3f),
+                  .rotationScale = RpsCurve::range(-30.0f, 30.0f),
+                  .light = 1,
+                  .lightColour = {3, {255.0f, 230.0f, 180.0f, 255.0f, 140.0f, 50.0f}},
+                  .lightRange = RpsCurve::constant(60.0f),
+                  .lightBrightness = 1.0f},
+                 160);
 }
 
 RpsFile debrisParticles()
@@ -227,30 +232,20 @@ RpsFile debrisParticles()
     // Glowing fragments thrown out fast in every direction, cooling from yellow to red; nothing
     // pulls them down out there.
     RpsParticleKind kind;
-    kind.speedMode = 0;
     kind.drag = 0.15f;
-    kind.animationMode = 1;
     kind.size = {1, {3.0f, 2.4f, 1.8f, 1.2f}};
-    kind.textureMode = 1;
     kind.animations.push_back({additive("debris0.tga", glow(32, 255.0f, 240.0f, 170.0f, 2.2f, 0.0f)),
                                additive("debris1.tga", glow(32, 255.0f, 170.0f, 60.0f, 2.0f, 0.0f)),
                                additive("debris2.tga", glow(32, 210.0f, 80.0f, 20.0f, 1.8f, 0.0f))});
-
-    RpsEmitter emitter;
-    emitter.rate = RpsCurve::range(900.0f, 1100.0f);
-    emitter.speed = RpsCurve::range(10.0f, 24.0f);
-    emitter.particleLife = RpsCurve::range(3.0f, 6.0f);
-    emitter.life = 0.3f;
-    emitter.innerRadius = 2.0f;
-    emitter.outerRadius = 9.0f;
-    emitter.sizeScale = RpsCurve::range(0.6f, 1.4f);
-
-    RpsFile file;
-    file.particleCount = 300;
-    file.space = 0;
-    file.creationType = 1;
-    file.emissions.push_back({kind, emitter});
-    return file;
+    return burst(kind,
+                 {.rate = RpsCurve::range(900.0f, 1100.0f),
+                  .speed = RpsCurve::range(10.0f, 24.0f),
+                  .particleLife = RpsCurve::range(3.0f, 6.0f),
+                  .life = 0.3f,
+                  .innerRadius = 2.0f,
+                  .outerRadius = 9.0f,
+                  .sizeScale = RpsCurve::range(0.6f, 1.4f)},
+                 300);
 }
 
 std::vector<SceneFile> particleContent()
