@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     try {
-        const MeshBSP casters(mesh);
+        MeshBSP casters(mesh);
         ShadowBSP shadows(light);
         casters.feed(shadows);
         shadows.buildLitMesh(nullptr, {1, 2, 3});

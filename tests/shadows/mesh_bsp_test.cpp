@@ -121,13 +121,19 @@ TEST(MeshBSP, CoplanarPolygonsShareANodeByFacingAndPerpendicularOnesAreDropped)
     // Standing on the square, only 5e-5 high: within the tolerance of its plane.
     const std::vector<Vector> sliver = {{0.2f, 0, 0.5f}, {0.2f, 0.00005f, 0.5f}, {0.8f, 0.00005f, 0.5f}, {0.8f, 0, 0.5f}};
     auto mesh = meshOf({square, reversed, sliver});
-    const MeshBSP tree(*mesh);
+    MeshBSP tree(*mesh);
     const MeshBSP::Node& root = tree.getNode(tree.getRoot());
     EXPECT_EQ(root.sameFacing.size(), 1u);
     EXPECT_EQ(root.oppositeFacing.size(), 1u);
     EXPECT_EQ(root.front, -1);
     EXPECT_EQ(root.back, -1);
-    EXPECT_EQ(tree.createMesh()->getSourceData()->getPolygonCount(), 2);
+    // The mesh's polygons, named by the node's two lists: the square first, then the reversed one.
+    for (int round = 0; round < 2; ++round) {
+        auto made = tree.createMesh();
+        ASSERT_EQ(made->getSourceData()->getPolygonCount(), 2);
+        EXPECT_EQ(root.sameFacingPolygons, std::vector{made->getSourceData()->getPolygonBuffer().getPolygon(0)});
+        EXPECT_EQ(root.oppositeFacingPolygons, std::vector{made->getSourceData()->getPolygonBuffer().getPolygon(1)});
+    }
     // The sphere around both: centre of the square, radius to a corner.
     EXPECT_NEAR(root.sphereCentre.x, 0.5f, 1e-6);
     EXPECT_NEAR(root.sphereCentre.z, 0.5f, 1e-6);
@@ -179,7 +185,7 @@ TEST(MeshBSP, WarpedQuadAndZeroAreaTriangleNeitherHangNorEmptyTheTree)
     // Corner 0 lies 0.2 below the plane of the others: against its own plane (through corner
     // 0) the quad lies wholly in front.
     auto warped = meshOf({{{0, -0.2f, 0}, {0, 0, 1}, {1, 0, 1}, {1, 0, 0}}, {{0, 5, 0}, {0, 5, 1}, {1, 5, 1}}});
-    const MeshBSP warpedTree(*warped);
+    MeshBSP warpedTree(*warped);
     EXPECT_EQ(warpedTree.createMesh()->getSourceData()->getPolygonCount(), 2);
 
     // A zero-area triangle first would offer a zero plane on which everything is coplanar.
@@ -198,7 +204,7 @@ TEST(MeshBSP, WarpedQuadAndZeroAreaTriangleNeitherHangNorEmptyTheTree)
             copy->vertices[k] = first + k;
         }
     }
-    const MeshBSP tree(*withDegenerate);
+    MeshBSP tree(*withDegenerate);
     auto rebuilt = tree.createMesh();
     EXPECT_GE(rebuilt->getSourceData()->getPolygonCount(), 12);
     EXPECT_NEAR(meshArea(*rebuilt), meshArea(*cube), 1e-3 * meshArea(*cube));
@@ -208,7 +214,7 @@ TEST(MeshBSP, CreateMeshKeepsEveryPolygonInTheWorld)
 {
     auto scene = ShadowScenes::makeBoxes(11, 120, 40);
     scene->setPosition(100, 0, -50);
-    const MeshBSP tree(*scene);
+    MeshBSP tree(*scene);
     auto rebuilt = tree.createMesh();
     EXPECT_GE(rebuilt->getSourceData()->getPolygonCount(), scene->getSourceData()->getPolygonCount());
     EXPECT_NEAR(meshArea(*rebuilt), meshArea(*scene), 1e-4 * meshArea(*scene));

@@ -7,6 +7,8 @@
 #include "IndexPool.h"
 #include "Ngon.h"
 
+#include "qe_core/P_PolygonBuffer.h"
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -26,6 +28,9 @@ public:
         int32_t back = -1;
         std::vector<int32_t> sameFacing;      // in the plane, normals along the plane's
         std::vector<int32_t> oppositeFacing;  // in the plane, normals against it
+        // The polygons of the two lists in the mesh createMesh made last, in list order.
+        std::vector<P_PolygonBuffer::Polygon*> sameFacingPolygons;
+        std::vector<P_PolygonBuffer::Polygon*> oppositeFacingPolygons;
         // Around the vertices of both lists.
         Vector sphereCentre;
         float sphereRadius = 0.0f;
@@ -45,8 +50,9 @@ public:
     // Calls visit with the n-gons feed would present from light's position and view volume, in
     // the same order.
     void visitInFeedOrder(const ShadowBSP& light, const std::function<void(const Ngon&)>& visit, int32_t node = -1) const;
-    // All polygons of the tree, in tree order, as a new mesh without materials.
-    std::unique_ptr<P_Mesh> createMesh() const;
+    // All polygons of the tree, in tree order, as a new mesh without materials; each node's
+    // polygon lists then name its polygons in that mesh (a mesh made before is no longer named).
+    std::unique_ptr<P_Mesh> createMesh();
 
     int32_t getRoot() const { return m_root; }
     const Node& getNode(int32_t index) const { return m_nodes[index]; }
@@ -66,7 +72,7 @@ private:
     void build(int32_t node, std::vector<int32_t>& list);
     void placeSphere(Node& node) const;
     bool isOutsideLight(const Node& node, const ShadowBSP& target) const;
-    void appendToMesh(int32_t node, P_Mesh& mesh) const;
+    void appendToMesh(int32_t node, P_Mesh& mesh);
 
     int32_t m_root = -1;
     IndexPool<Ngon> m_ngons{INITIAL_NGONS};

@@ -218,7 +218,7 @@ void MeshBSP::visitInFeedOrder(const ShadowBSP& light, const std::function<void(
         visitInFeedOrder(light, visit, farChild);
 }
 
-std::unique_ptr<P_Mesh> MeshBSP::createMesh() const
+std::unique_ptr<P_Mesh> MeshBSP::createMesh()
 {
     return translateAllocationFailure([&] {
         auto mesh = std::make_unique<P_Mesh>();
@@ -228,12 +228,15 @@ std::unique_ptr<P_Mesh> MeshBSP::createMesh() const
     });
 }
 
-void MeshBSP::appendToMesh(int32_t node, P_Mesh& mesh) const
+void MeshBSP::appendToMesh(int32_t node, P_Mesh& mesh)
 {
-    const Node& n = m_nodes[node];
+    Node& n = m_nodes[node];
     if (n.front != -1)
         appendToMesh(n.front, mesh);
-    for (const auto* list : {&n.sameFacing, &n.oppositeFacing})
+    n.sameFacingPolygons.clear();
+    n.oppositeFacingPolygons.clear();
+    for (auto [list, handles] : {std::pair{&n.sameFacing, &n.sameFacingPolygons},
+                                 std::pair{&n.oppositeFacing, &n.oppositeFacingPolygons}})
         for (int32_t g : *list) {
             const Ngon& ngon = m_ngons[g];
             const int first = mesh.allocateVertex(ngon.vertexCount);
@@ -245,6 +248,7 @@ void MeshBSP::appendToMesh(int32_t node, P_Mesh& mesh) const
             }
             polygon->normal = ngon.plane.normal;
             polygon->d = -Vector::dot(ngon.plane.normal, ngon.vertices[0]);
+            handles->push_back(polygon);
         }
     if (n.back != -1)
         appendToMesh(n.back, mesh);
