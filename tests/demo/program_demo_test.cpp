@@ -1,6 +1,7 @@
 // The real quarzel binary plays the demo under the suite's X server: with the music off it runs
 // in real time to its end and back to idle; with the music on (SDL's dummy audio device) Esc
-// after 20 seconds aborts it. (The program keeps no log; the demo tests on EGL read it.)
+// after 20 seconds aborts it. The closing message is read by copying it from its box (Ctrl+C).
+// (The program keeps no log; the demo tests on EGL read it.)
 
 #include "DesktopSession.h"
 #include "ProgramRun.h"
@@ -8,6 +9,8 @@
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -38,6 +41,23 @@ void writeProject(const std::string& path, bool musicOff)
     FileArchive file(path, FileArchive::Mode::Store);
     ASSERT_TRUE(project.save(file));
     file.commit();
+}
+
+// The text of the information box on the session's display, copied from it as a user would.
+std::string informationText()
+{
+    int argc = 1;
+    char name[] = "program_demo_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    QString copied;
+    waitFor([&] {
+        keysTo(kInformation, {"ctrl+c"});
+        QGuiApplication::processEvents();
+        copied = QGuiApplication::clipboard()->text();
+        return copied.contains(QString::fromUtf8(kInformation));
+    });
+    return copied.toStdString();
 }
 
 class ProgramDemo : public testing::Test {
@@ -85,6 +105,7 @@ TEST_F(ProgramDemo, WithTheMusicOffItPlaysToItsEndAndBackToIdle)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The intro alone lasts 74 seconds; an abort would come sooner.
     EXPECT_GT(seconds, 150.0);
+    EXPECT_NE(informationText().find("\nThank You for watching Quarzel 99 Vela demonstration.\n"), std::string::npos);
     dismiss(kInformation);
     EXPECT_TRUE(waitFor([&] { return windowExists(std::string(DesktopSession::kMainTitle) + " - [demo.qzp]"); }));
     quarzel.terminate();
@@ -102,6 +123,7 @@ TEST_F(ProgramDemo, WithTheMusicOnEscAbortsIt)
     ASSERT_FALSE(windowExists(kInformation)) << "the demo ended before Esc";
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor([&] { return windowExists(kInformation); }, 30.0));
+    EXPECT_NE(informationText().find("\nDemo Aborted!\n"), std::string::npos);
     dismiss(kInformation);
     quarzel.terminate();
     EXPECT_EQ(DesktopSession::exitStatus(quarzel), 0);
