@@ -40,7 +40,12 @@ protected:
         form->show();
         form->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        path = database("five.qzb", "Five", {{"Alpha"}, {"Bravo"}, {"Charlie"}, {"Delta"}, {"Echo"}});
+        // Alpha has the picture of the first image-quality test.
+        WantedProject alpha{"Alpha"};
+        alpha.pictures = {"quality\\IQ01I_A.bmp"};
+        writePicture(folder / "quality/IQ01I_A.bmp", 96, 72, 1);
+        writePicture(folder / "quality/IQ01I_A.bmp.thumb", 48, 36, 1);
+        path = database("five.qzb", "Five", {alpha, {"Bravo"}, {"Charlie"}, {"Delta"}, {"Echo"}});
         form->OpenFile(QString::fromStdString(path));
         QCoreApplication::processEvents();
         prompts.messages.clear();  // the reference pictures are not installed here
@@ -189,6 +194,34 @@ TEST_F(FocusedCommands, TheDetailsGridAndTheChartCopyWhatTheyShow)
     const std::string text = exportedWith([this] { click("&File", "Export.."); });
     EXPECT_EQ(text.rfind("Quarzel Database\n", 0), 0u) << text << (prompts.messages.empty() ? "" : prompts.messages.back());
     EXPECT_EQ(stored(), kAll);
+}
+
+TEST_F(FocusedCommands, ThePictureGridCopiesThePictureOfItsSelectedCell)
+{
+    TFDatabase& images = page(TFDatabase::TabImages);
+    TStringGrid& grid = *images.ImageGrid;
+    int row = TFDatabase::kFirstPictureRow;
+    while (row < grid.RowCount() && images.PictureAt(2, row) == nullptr)
+        ++row;
+    ASSERT_LT(row, grid.RowCount());
+    // A click on Alpha's picture selects its cell.
+    QPoint cell;
+    for (int y = 0; y < grid.viewport()->height() && cell.isNull(); y += 4) {
+        for (int x = 0; x < grid.viewport()->width() && cell.isNull(); x += 4) {
+            int col = 0, at = 0;
+            if (grid.MouseToCell(QPoint(x, y), col, at) && col == 2 && at == row)
+                cell = QPoint(x + 6, y + 6);
+        }
+    }
+    ASSERT_FALSE(cell.isNull());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell);
+    ASSERT_EQ(QApplication::focusWidget(), &grid);
+    for (const auto& copy : std::vector<std::function<void()>>{[this] { key(Qt::Key_C); },
+                                                               [this] { EXPECT_TRUE(click("&Edit", "&Copy")); }}) {
+        SetClipboardText("before");
+        copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(96, 72));
+    }
 }
 
 TEST_F(FocusedCommands, TheProjectsListActsOnItsSelectedRows)
