@@ -1,4 +1,4 @@
-// quarzel: the 3D benchmark. Usage: quarzel [project.qzp]
+// quarzel: the 3D benchmark. Usage: quarzel [switches] [project.qzp]
 //
 // A project named on the command line is made absolute first; then the program works from its
 // own folder, where its data, plug-ins and help live.
@@ -34,10 +34,12 @@ int main(int argc, char** argv)
     installUnbuiltTestFactories();
     installDemo();
 
+    // Switches (arguments beginning with "-") name no project; the first other argument does.
     std::string projectFile;
     const QStringList arguments = application.arguments();
-    if (arguments.size() > 1)
-        projectFile = std::filesystem::absolute(arguments.at(1).toStdString()).string();
+    for (qsizetype i = 1; i < arguments.size() && projectFile.empty(); ++i)
+        if (!arguments.at(i).startsWith('-'))
+            projectFile = std::filesystem::absolute(arguments.at(i).toStdString()).string();
 
     CQuarzelProgram* program = nullptr;
     CQuarzelProgram app(programWindows(program));

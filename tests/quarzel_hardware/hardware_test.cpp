@@ -185,7 +185,9 @@ TEST_F(SourceTree, AFullMachineNamesEveryDevice)
     EXPECT_EQ(sources.biosDate(), "03/14/2023");
     EXPECT_EQ(sources.monitorName(), "DELL U2415");
     EXPECT_EQ(sources.cdromName(), "HL-DT-ST DVDRAM GH24NSD1");
-    EXPECT_EQ(sources.audioName(), " HDA Intel PCH") << "the audio name keeps its blanks";
+    EXPECT_EQ(sources.audioName(), "HDA Intel PCH") << "the separator's blank is no part of the name";
+    write("proc/asound/cards", " 0 [Dummy          ]: Dummy -  Dummy 1\n");
+    EXPECT_EQ(sources.audioName(), " Dummy 1") << "the name keeps the blanks it has";
 }
 
 TEST_F(SourceTree, AnEmptyContainerAndDamagedSourcesDetectNothing)

@@ -20,6 +20,7 @@
 #include "quarzel/TestCatalogue.h"
 #include "quarzel_ui/BatchRunDone.h"
 #include "quarzel_ui/BatchWizard.h"
+#include "quarzel_ui/BrowseFolder.h"
 #include "quarzel_ui/CCustomTreeCtrl.h"
 #include "quarzel_ui/CQuarzelView.h"
 #include "quarzel_ui/DisplaySettingsDialog.h"
@@ -29,10 +30,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 
 #include <QSettings>
 
@@ -44,6 +47,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -66,30 +70,47 @@ TEST_F(DialogsSession, SystemInfoOfThisMachineShowsOnEveryPageAndTravelsInASaved
     EXPECT_GT(info.totalMemory.value, 0u);
     EXPECT_GT(info.desktopWidth, 0u);
 
-    {
-    SystemInfoSheet sheet(info);
-    sheet.OnInitDialog();
-    sheet.show();
-    ASSERT_EQ(sheet.GetPageCount(), 4) << "System, Processor, Desktop and the on-board accelerator";
-    const char* names[] = {"system", "processor", "desktop", "accelerator"};
-    const std::vector<std::vector<int>> shownTexts = {{1083, 1084, 1085, 1011, 1089, 1012},
-                                                      {1088, 1084, 1085, 1086, 1087},
-                                                      {1096, 1090, 1094, 1095, 1091, 1092, 1093},
-                                                      {1098, 1099, 1101, 1100, 1103}};
-    for (int i = 0; i < sheet.GetPageCount(); ++i) {
-        sheet.SetActivePage(i);
-        QApplication::processEvents();
-        auto* page = static_cast<SystemInfoPage*>(sheet.GetPage(i));
-        for (int id : shownTexts[static_cast<size_t>(i)])
-            EXPECT_FALSE(page->text(id).isEmpty()) << names[i] << " text " << id;
-        savePicture(sheet.grab().toImage(), std::string("sysinfo_") + names[i]);
-    }
-    auto* accelerator = static_cast<SystemInfoPage*>(sheet.GetPage(3));
-    EXPECT_EQ(sheet.GetPage(3)->title().toStdString(), info.onBoardAccelerator.acceleratorName);
-    for (int id : {1104, 1080, 1081})
-        EXPECT_GT(accelerator->list(id)->count(), 0) << "list " << id;
-    sheet.close();
-    }
+    // The memory this machine has, as the kernel tells it.
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    uint64_t totalKilobytes = 0;
+    while (meminfo >> key && key != "MemTotal:")
+        meminfo.ignore(256, '\n');
+    meminfo >> totalKilobytes;
+    ASSERT_GT(totalKilobytes, 0u);
+    const uint64_t totalBytes = totalKilobytes * 1024;
+
+    std::map<std::pair<int, int>, std::string> shown;
+    whenShown<SystemInfoSheet>([&](SystemInfoSheet& sheet) {
+        ASSERT_EQ(sheet.GetPageCount(), 4) << "System, Processor, Desktop and the on-board accelerator";
+        const char* names[] = {"system", "processor", "desktop", "accelerator"};
+        const std::vector<std::vector<int>> shownTexts = {{1083, 1084, 1085, 1011, 1089, 1012},
+                                                          {1088, 1084, 1085, 1086, 1087},
+                                                          {1096, 1090, 1094, 1095, 1091, 1092, 1093},
+                                                          {1098, 1099, 1101, 1100, 1103}};
+        for (int i = 0; i < sheet.GetPageCount(); ++i) {
+            sheet.SetActivePage(i);
+            QApplication::processEvents();
+            auto* page = static_cast<SystemInfoPage*>(sheet.GetPage(i));
+            for (int id : shownTexts[static_cast<size_t>(i)]) {
+                shown[{i, id}] = page->text(id).toStdString();
+                EXPECT_FALSE(page->text(id).isEmpty()) << names[i] << " text " << id;
+            }
+            savePicture(sheet.grab().toImage(), std::string("sysinfo_") + names[i]);
+        }
+        auto* accelerator = static_cast<SystemInfoPage*>(sheet.GetPage(3));
+        EXPECT_EQ(sheet.GetPage(3)->title().toStdString(), info.onBoardAccelerator.acceleratorName);
+        for (int id : {1104, 1080, 1081})
+            EXPECT_GT(accelerator->list(id)->count(), 0) << "list " << id;
+        sheet.button(IDOK)->click();
+    });
+    // Run > System Info...
+    program.mainFrame()->commandAction(32790)->trigger();
+    EXPECT_EQ(shown[std::pair(0, 1089)], std::to_string((totalBytes + 1048575) / 1048576) + "MB")
+        << "the machine's whole memory, also beyond 4 GiB";
+    // The GL device tells no memory figure of its own; the page makes none up.
+    EXPECT_EQ(shown[std::pair(3, 1101)], "Unknown");
+    EXPECT_EQ(shown[std::pair(3, 1100)], "Unknown");
 
     const std::string project = ProgramHarness::homeFolder() + "/sysinfo.qzp";
     harness.filePrompt.path = project;
@@ -103,6 +124,7 @@ TEST_F(DialogsSession, SystemInfoOfThisMachineShowsOnEveryPageAndTravelsInASaved
     EXPECT_EQ(stored.windowsVersion, info.windowsVersion);
     EXPECT_EQ(stored.processorModel, info.processorModel);
     EXPECT_EQ(stored.totalMemory, info.totalMemory);
+    EXPECT_EQ(stored.totalMemory.value, std::min<uint64_t>(totalBytes, UINT32_MAX)) << "32 bits in the file, saturated";
     EXPECT_EQ(stored.desktopWidth, info.desktopWidth);
     EXPECT_EQ(stored.onBoardAccelerator.acceleratorName, info.onBoardAccelerator.acceleratorName);
     EXPECT_EQ(stored.onBoardAccelerator.modeCount, info.onBoardAccelerator.modeCount);
@@ -148,6 +170,83 @@ TEST_F(DialogsSession, DisplaySettingsAndTestSelectionOnThisMachine)
     });
     view.OnSelectTests();
     program.activeDocument()->SetModifiedFlag(FALSE);
+    EXPECT_EQ(harness.exit(), 0);
+}
+
+// Polls the event loop (also inside a modal window) until done or the seconds run out.
+bool processUntil(const std::function<bool()>& done, int milliseconds = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+TEST_F(DialogsSession, BatchWizardFromTheMenuIsCaptionedByItsStepAndSavesToTheDocumentsFolder)
+{
+    // The desktop names the user's documents folder; one folder deep among many in it.
+    const std::string documents = ProgramHarness::homeFolder() + "/Papers";
+    for (int i = 0; i < 60; ++i)
+        fs::create_directories(documents + "/folder" + std::to_string(10 + i));
+    std::ofstream(ProgramHarness::homeFolder() + "/XDG_CONFIG_HOME/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    const std::string deep = documents + "/folder65";
+
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    std::vector<std::string> captions;
+    std::string saveFolder;
+    std::vector<std::string> namesCut;
+    bool browserShowsTheFolder = false;
+    whenShown<CBRSheet>([&](CBRSheet& sheet) {
+        for (int step = 0; step < 3; ++step) {
+            captions.push_back(sheet.windowTitle().toStdString());
+            if (step < 2)
+                sheet.button(ID_WIZNEXT)->click();
+        }
+        QWidget* saving = sheet.GetPage(2);
+        saveFolder = saving->findChild<QLineEdit*>("edit1124")->text().toStdString();
+        for (const char* name : {"radio1141", "radio1138"})
+            saving->findChild<QAbstractButton*>(name)->click();
+        QApplication::processEvents();
+        // Each custom name starts as the accelerator's name and shows whole: nothing scrolled out.
+        for (const char* name : {"edit1142", "edit1139"}) {
+            auto* edit = saving->findChild<QLineEdit*>(name);
+            edit->end(false);
+            const int middle = edit->height() / 2;
+            if (edit->text().isEmpty() || edit->cursorPositionAt(QPoint(4, middle)) != 0 ||
+                edit->cursorPositionAt(QPoint(edit->width() - 4, middle)) != edit->text().size())
+                namesCut.push_back(name + (": " + edit->text().toStdString()));
+        }
+        savePicture(sheet.grab().toImage(), "batch_wizard_step3");
+
+        saving->findChild<QLineEdit*>("edit1124")->setText(QString::fromStdString(deep));
+        whenShown<BrowseFolder>([&](BrowseFolder& browser) {
+            QTreeView* tree = browser.tree();
+            // The folders on the way are read after the dialog is up; the selection stays in view.
+            browserShowsTheFolder = processUntil([&] {
+                const QModelIndex current = tree->currentIndex();
+                return current.isValid() && current.data().toString() == "folder65" &&
+                       tree->model()->rowCount(current.parent()) == 60 &&
+                       tree->viewport()->rect().contains(tree->visualRect(current));
+            });
+            processUntil([] { return false; }, 300);  // later sorting must not move it away either
+            const QModelIndex current = tree->currentIndex();
+            browserShowsTheFolder = browserShowsTheFolder && tree->viewport()->rect().contains(tree->visualRect(current));
+            savePicture(browser.grab().toImage(), "browse_folder");
+            browser.findChild<QPushButton*>("button2")->click();  // Cancel
+        });
+        saving->findChild<QPushButton*>("button1108")->click();
+        sheet.button(IDCANCEL)->click();
+    });
+    // Run > Batch...
+    harness.program().mainFrame()->commandAction(32806)->trigger();
+
+    EXPECT_EQ(captions, (std::vector<std::string>{"Batch Run Wizard - Step 1 of 4", "Batch Run Wizard - Step 2 of 4",
+                                                  "Batch Run Wizard - Step 3 of 4"}));
+    EXPECT_EQ(saveFolder, documents) << "not the program's folder";
+    EXPECT_TRUE(namesCut.empty()) << namesCut.front();
+    EXPECT_TRUE(browserShowsTheFolder) << "the selected folder scrolled out of the browser's view";
     EXPECT_EQ(harness.exit(), 0);
 }
 

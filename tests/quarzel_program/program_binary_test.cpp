@@ -86,6 +86,41 @@ TEST_F(ProgramBinary, NewSaveAsExitThenReopenItAndASecondStartRaisesTheFirst)
     EXPECT_EQ(exitStatus(reopened), 0);
 }
 
+TEST_F(ProgramBinary, ASwitchIsNoProjectAndTheOpeningScreensBatchRunWizardStartsOnANewProject)
+{
+    // A switch on the command line names no project: the opening screen comes up.
+    QProcess& quarzel = startQuarzel({"--no-such-switch"});
+    ASSERT_TRUE(windowExists(kOpeningTitle));
+    EXPECT_FALSE(windowExists("Quarzel Error"));
+    keysTo(kOpeningTitle, {"alt+b"});
+    const std::string untitled = std::string(kMainTitle) + " - [Untitled]";
+    ASSERT_TRUE(waitFor([&] { return windowExists("Batch Run Wizard - Step 1 of 4"); }))
+        << "the wizard, captioned by its first step";
+    EXPECT_TRUE(windowExists(untitled)) << "over a new project";
+    keysTo("Batch Run Wizard - Step 1 of 4", {"Return"});  // Next
+    EXPECT_TRUE(waitFor([] { return windowExists("Batch Run Wizard - Step 2 of 4"); }));
+    keysTo("Batch Run Wizard - Step 2 of 4", {"Escape"});
+    ASSERT_TRUE(waitFor([] { return !windowExists("Batch Run Wizard - Step 2 of 4"); }));
+    keysTo(untitled, {"alt+f", "x"});
+    EXPECT_EQ(exitStatus(quarzel), 0);
+}
+
+TEST_F(ProgramBinary, SaveAsOfANewProjectStartsInTheUsersDocumentsFolder)
+{
+    const std::string documents = m_home + "/Papers";
+    fs::create_directories(documents);
+    std::ofstream(m_home + "/XDG_CONFIG_HOME/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n";
+    QProcess& quarzel = startQuarzel();
+    ASSERT_TRUE(windowExists(kOpeningTitle));
+    keysTo(kOpeningTitle, {"Return"});
+    const std::string untitled = std::string(kMainTitle) + " - [Untitled]";
+    ASSERT_TRUE(waitFor([&] { return windowExists(untitled); }));
+    // Only a name typed: the dialog's folder is the one it started in.
+    ASSERT_TRUE(saveAs(untitled, "typed.qzp", documents + "/typed.qzp"));
+    keysTo(std::string(kMainTitle) + " - [typed.qzp]", {"alt+f", "x"});
+    EXPECT_EQ(exitStatus(quarzel), 0);
+}
+
 TEST_F(ProgramBinary, ABrokenInstallationShowsQuarzelErrorAndEnds)
 {
     const std::string folder = programCopy();

@@ -5,6 +5,8 @@
 #include "ProgramHarness.h"
 #include "TestElements.h"
 
+#include "qt/WhenShown.h"
+
 #include "os/ProfileStore.h"
 #include "afx_widgets/CDocTemplate.h"
 #include "projectfile/File_Project.h"
@@ -14,6 +16,7 @@
 #include "quarzel/TestCatalogue.h"
 #include "quarzel_ui/CQuarzelView.h"
 #include "quarzel_ui/OverallScore.h"
+#include "quarzel_ui/ProjectDialogs.h"
 #include "quarzel_windows/CMainFrame.h"
 #include "quarzel_windows/DisplayWindow.h"
 #include "px_core/G_Color.h"
@@ -22,8 +25,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 
 #include <SDL.h>
@@ -168,6 +176,55 @@ TEST_F(ProgramSession, OneProjectAtATimeAndAChangedOneIsOnlyDroppedWhenTheUserAg
     EXPECT_EQ(program.activeDocument()->GetTitle(), "Untitled");
 }
 
+TEST_F(ProgramSession, ALongProjectNameKeepsTheFormsLayoutAndTheCloseButtonClosesTheProject)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.start());
+    CQuarzelProgram& program = harness.program();
+    auto* view = static_cast<CQuarzelView*>(program.docTemplate()->view());
+    const std::vector<int> changeButtons = {1011, 1007, 1009, 1008};
+    std::vector<int> heights;
+    for (int id : changeButtons)
+        heights.push_back(view->button(id)->height());
+    const QRect nameBox = view->summaryLabel(1065)->geometry();
+
+    const QString name = "The benchmark of the new machine in the cellar with every test and every setting we "
+                         "could think of, run again after the upgrade of its graphics card";
+    whenShown<ProjectName>([&](ProjectName& dialog) {
+        dialog.findChild<QLineEdit*>("edit1065")->setText(name);
+        dialog.findChild<QPushButton*>("button1")->click();
+    });
+    view->button(1011)->click();  // "Edit..."
+    harness.pass();
+    EXPECT_EQ(view->summaryLabel(1065)->text(), name);
+    EXPECT_EQ(view->summaryLabel(1065)->geometry(), nameBox) << "the name keeps its place";
+    for (size_t i = 0; i < changeButtons.size(); ++i)
+        EXPECT_EQ(view->button(changeButtons[i])->height(), heights[i]) << "button " << changeButtons[i];
+    auto* frame = qobject_cast<QMdiSubWindow*>(view->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    savePicture(frame->grab().toImage(), "project_window_long_name");
+
+    // The title bar's close button, clicked as a user would; the changed project asks first.
+    QStyleOptionTitleBar bar;
+    bar.initFrom(frame);
+    bar.titleBarFlags = frame->windowFlags();
+    bar.subControls = QStyle::SC_All;
+    // Where the frame draws its title bar: inside its border.
+    const int border = frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame);
+    const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, frame);
+    bar.rect = QRect(border, border, frame->width() - 2 * border, title - border);
+    const QRect closeButton = frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarCloseButton, frame);
+    ASSERT_TRUE(closeButton.isValid()) << "the project window has its close button";
+    EXPECT_FALSE(frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarMaxButton, frame).isValid());
+    const QPoint click = frame->mapToGlobal(closeButton.center());
+    harness.boxes.questionAnswer = IDNO;
+    xdotool(("mousemove --sync " + std::to_string(click.x()) + " " + std::to_string(click.y()) + " click 1").c_str());
+    ASSERT_TRUE(harness.passUntil([&] { return program.activeDocument() == nullptr; }));
+    ASSERT_FALSE(harness.boxes.shown.empty());
+    EXPECT_EQ(harness.boxes.shown.back().text, "Save changes to Untitled?");
+    EXPECT_EQ(harness.exit(), 0);
+}
+
 TEST_F(ProgramSession, AMalformedProjectOnTheCommandLineIsReportedAndEndsStartUp)
 {
     const std::string project = ProgramHarness::homeFolder() + "/malformed.qzp";
@@ -288,6 +345,8 @@ TEST_F(ScriptedRun, F12SavesOneScreenshotPerPressAsA24BitBmp)
     harness->passUntil([&] { return PresentingElement::frames > framesWithKeyDown + 5; });
     xdotool("keyup F12");
     EXPECT_FALSE(fs::exists(File->getTempFolder() + "shot0001.bmp")) << "held down, F12 saves once";
+    EXPECT_EQ(program().mainFrame()->statusBar()->currentMessage().toStdString(), "Screenshot saved to " + shot)
+        << "the status bar tells where the picture went";
 
     std::ifstream in(shot, std::ios::binary);
     const std::vector<unsigned char> bytes(std::istreambuf_iterator<char>(in), {});

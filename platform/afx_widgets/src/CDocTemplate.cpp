@@ -115,7 +115,8 @@ BOOL CDocTemplate::DoSave(CDocument& document, bool saveAs)
         request.title = "Save As";
         request.filter = filter();
         request.defaultExtension = m_extension;
-        request.initialName = path.empty() ? document.GetTitle() + m_extension : path;
+        const std::string folder = m_saveFolder.empty() ? std::string() : m_saveFolder + "/";
+        request.initialName = path.empty() ? folder + document.GetTitle() + m_extension : path;
         request.optionText = m_saveOptionText;
         request.option = m_saveOption;
         path = AfxPromptFileName(m_frame, request);

@@ -86,8 +86,12 @@ bool CPropertySheet::moveTo(int index)
     m_active = index;
     CPropertyPage* page = GetPage(index);
     m_switching = true;
-    if (m_stack)
+    if (m_stack) {
         m_stack->setCurrentWidget(page);
+        // A wizard is captioned by its page ("... - Step 2 of 4"), as long as the page has a title.
+        if (!page->title().isEmpty())
+            setWindowTitle(page->title());
+    }
     if (m_tabs)
         m_tabs->setCurrentIndex(index);
     m_switching = false;

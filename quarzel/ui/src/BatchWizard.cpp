@@ -7,6 +7,7 @@
 
 #include "afx/CWinApp.h"
 #include "afx/MessageBox.h"
+#include "os/UserFolders.h"
 #include "quarzel/BaseElement.h"
 #include "quarzel/HardwareServices.h"
 #include "quarzel/QuarzelApp.h"
@@ -25,6 +26,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -50,6 +52,18 @@ const CodeGroup kCodeGroups[] = {
     {"Frame Buffer", {401, 402, 403}},
     {"CPU Optimization", {503, 502, 504}},
 };
+
+// Wide enough for the accelerators' display names, which the custom names start as.
+int nameWidth(const QLineEdit& edit)
+{
+    const CQuarzelApp* app = quarzelApp();
+    int widest = edit.fontMetrics().horizontalAdvance(QString(24, 'x'));
+    for (const std::string& name : {app ? app->onBoardName : std::string(), app ? app->externalName : std::string(),
+                                    std::string(CQuarzelApp::loadString(61459)), std::string(CQuarzelApp::loadString(61460))})
+        widest = std::max(widest, edit.fontMetrics().horizontalAdvance(QString::fromStdString(name)));
+    // The frame and the text margins of the edit.
+    return widest + 16;
+}
 
 // The wizard's side picture: a column of the benchmark's colours with a chequered floor.
 QPixmap sidePicture()
@@ -148,7 +162,7 @@ void CBRSheet::takeDefaults()
     choices = BatchChoices();
     choices.codes = defaultCodes();
     const CQuarzelApp* app = quarzelApp();
-    choices.saveFolder = cutBatchText(app ? app->getExeFolder() : ".");
+    choices.saveFolder = cutBatchText(userDocumentsFolder());
     const bool onBoard = m_document.project->templateFile.settings.platform == 0;
     const std::string accelerator = app ? (onBoard ? app->onBoardName : app->externalName) : std::string();
     choices.customFileName = cutBatchText(accelerator);
@@ -333,7 +347,9 @@ CBRSaving::CBRSaving(CBRSheet& sheet) : CPropertyPage("Batch Run Wizard - Step 3
         if (edit) {
             *edit = new QLineEdit(box);
             (*edit)->setObjectName(QString("edit%1").arg(editId));
+            (*edit)->setMinimumWidth(nameWidth(**edit));
             boxLayout->addWidget(*edit, row - 1, 1);
+            boxLayout->setColumnStretch(1, 1);
             QLineEdit* field = *edit;
             const int customId = (radios.end() - 1)->second;
             connect(group, &QButtonGroup::idClicked, this, [field, customId](int id) { field->setEnabled(id == customId); });

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -45,9 +46,30 @@ BrowseFolder::BrowseFolder(QWidget* parent, const std::string& startingPath) : C
     layout->addWidget(m_tree);
     layout->addWidget(okCancelButtons(this));
 
+    // The model reads folders in the background and sorts what it read later still: while rows
+    // come into a folder on the way to the selected one, or get sorted, the selection moves, and
+    // is scrolled into view again, until the user picks or opens another folder.
+    const auto onTheWay = [this](const QString& folder) {
+        const QString below = folder.endsWith('/') ? folder : folder + '/';
+        return !m_scrollTarget.isEmpty() && (m_scrollTarget == folder || m_scrollTarget.startsWith(below));
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this, onTheWay](const QString& loaded) {
+        if (onTheWay(loaded))
+            scrollToTarget();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this, onTheWay](const QModelIndex& parent) {
+        if (onTheWay(m_model->filePath(parent)))
+            scrollToTarget();
+    });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { scrollToTarget(); });
+    connect(m_tree, &QTreeView::expanded, this, [this] {
+        if (!m_navigating)
+            m_scrollTarget.clear();
+    });
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
         if (m_navigating || !current.isValid())
             return;
+        m_scrollTarget.clear();
         m_path = CFileName(m_model->filePath(current).toStdString());
         m_edit->setText(QString::fromStdString(m_path.path()));
     });
@@ -71,6 +93,29 @@ void BrowseFolder::selectPath(const std::string& path)
     m_tree->setCurrentIndex(index);
     m_tree->scrollTo(index);
     m_navigating = false;
+    m_scrollTarget = m_model->filePath(index);
+}
+
+void BrowseFolder::scrollToTarget()
+{
+    if (m_scrollTarget.isEmpty())
+        return;
+    // After the model's own handling of its change, so that the rows stand where they will.
+    QTimer::singleShot(0, this, [this] {
+        const QModelIndex target = m_scrollTarget.isEmpty() ? QModelIndex() : m_model->index(m_scrollTarget);
+        if (!target.isValid())
+            return;
+        m_navigating = true;
+        m_tree->scrollTo(target);
+        m_navigating = false;
+    });
+}
+
+void BrowseFolder::showEvent(QShowEvent* event)
+{
+    CDialog::showEvent(event);
+    // Scrolling before the tree had its size left the selection wherever that put it.
+    scrollToTarget();
 }
 
 void BrowseFolder::accept()

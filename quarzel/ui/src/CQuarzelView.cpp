@@ -23,7 +23,9 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -51,6 +53,51 @@ constexpr int kSelectTests = 1007;
 constexpr UINT kMenuSelectTests = 32780;
 constexpr int kDisplaySettings = 1008;
 constexpr UINT kMenuDisplaySettings = 32779;
+constexpr UINT kMenuSystemInfo = 32790;
+
+// The project's name in its fixed place of two lines: wrapped at words (anywhere inside a word
+// longer than a line), the last line cut with "..." when the name goes on beyond it. However long
+// the name, the form keeps its layout.
+class FittedName final : public QLabel {
+public:
+    explicit FittedName(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(kLines * fontMetrics().lineSpacing());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(foregroundRole()));
+        const QRect box = contentsRect();
+        const QFontMetrics metrics = fontMetrics();
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (int shown = 0; shown < kLines; ++shown) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(box.width());
+            const int top = box.top() + shown * metrics.lineSpacing();
+            if (shown == kLines - 1) {
+                const QString rest = text().mid(line.textStart()).simplified();
+                painter.drawText(QPoint(box.left(), top + metrics.ascent()),
+                                 metrics.elidedText(rest, Qt::ElideRight, box.width()));
+                break;
+            }
+            line.draw(&painter, QPointF(box.left(), top));
+        }
+        layout.endLayout();
+    }
+
+private:
+    static constexpr int kLines = 2;
+};
 
 }  // namespace
 
@@ -91,8 +138,10 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     };
 
     QGridLayout* description = addGroup(0, 0, 1, "1. Project Description", ":/quarzel/group_description.png");
-    addLine(description, 0, nullptr, 1065);
-    m_labels[1065]->setWordWrap(true);
+    auto* name = new FittedName(this);
+    name->setObjectName("static1065");
+    m_labels[1065] = name;
+    description->addWidget(name, 0, 1, 1, 2);
     addButton(description, 1, 2, "Ed&it...", 1011);
 
     QGridLayout* tests = addGroup(0, 1, 2, "2. Selected Tests", ":/quarzel/group_tests.png");
@@ -146,7 +195,13 @@ CQuarzelView::CQuarzelView(CQuarzelDoc& document, CMDIFrameWnd* frame) : CFormVi
     connect(m_buttons[kDemo], &QPushButton::clicked, this, [this] { OnDemo(); });
     connect(m_buttons[kTallyview], &QPushButton::clicked, this, [] { quarzelApp()->startTallyview(nullptr); });
     connect(m_buttons[kHelp], &QPushButton::clicked, this, [] { quarzelApp()->WinHelp(); });
-    connect(m_buttons[kSystemInfo], &QPushButton::clicked, this, [this] { showSystemInfo(this); });
+    // The frame's command shows the machine's memory in full, as the application read it.
+    connect(m_buttons[kSystemInfo], &QPushButton::clicked, this, [this] {
+        if (m_frame)
+            m_frame->runCommand(kMenuSystemInfo);
+        else
+            showSystemInfo(this);
+    });
     connect(m_buttons[kDescription], &QPushButton::clicked, this, [this] { OnProjectDescription(); });
     connect(m_buttons[kOptions], &QPushButton::clicked, this, [this] { OnOptions(); });
     connect(m_buttons[kSelectTests], &QPushButton::clicked, this, [this] { OnSelectTests(); });

@@ -46,8 +46,7 @@ OpeningScreen::OpeningScreen(CWinApp& app, bool lastFileKnown) : m_app(app)
         {kNew, "&New Quarzel Benchmark", true},
         {kOpenLast, "&Open Your Last Benchmark", lastFileKnown},
         {kOpenExisting, "O&pen an existing Benchmark...", true},
-        // The batch wizard comes with the project dialogs.
-        {kBatchWizard, "&Batch Run Wizard", false},
+        {kBatchWizard, "&Batch Run Wizard", true},
     };
     for (const auto& choice : choices) {
         auto* button = new QPushButton(choice.text, this);

@@ -36,11 +36,7 @@ ProgramUi programWindows(CQuarzelProgram*& program)
             });
         score.DoModal();
     };
-    ui.systemInfo = [&program] { showSystemInfo(program->mainFrame()); };
-    ui.batchWizard = [&program] {
-        if (auto* view = static_cast<CQuarzelView*>(program->docTemplate()->view()))
-            view->OnBatchRun();
-    };
+    ui.systemInfo = [&program] { showSystemInfo(program->mainFrame(), program->physicalMemory()); };
     ui.batchRunDone = [&program](CQuarzelDoc& document, bool completed) {
         BatchRunDone report(document, completed, program->mainFrame());
         report.DoModal();

@@ -43,8 +43,9 @@ unsigned roundedUp(const Value& value)
     return static_cast<unsigned>(std::ceil(shownAmount(value)));
 }
 
+// A size in kilobytes; "Unknown" for 0, which the gathering leaves where nothing told it.
 template <class Value>
-std::string cacheText(const Value& size)
+std::string kilobytesOrUnknown(const Value& size)
 {
     return size.value == 0 ? text(kUnknown) : format("%uKB", roundedUp(size));
 }
@@ -64,15 +65,20 @@ constexpr Feature kListedFeatures[] = {
 
 }  // namespace
 
-PageTexts systemPageTexts(const Struct_SystemInfo& info)
+PageTexts systemPageTexts(const Struct_SystemInfo& info, const PhysicalMemory& memory)
 {
     const uint32_t high = info.directDrawVersionHigh, low = info.directDrawVersionLow;
+    // The machine's amounts in full where they are known, else the record's.
+    // V_MByte's unit beyond 32 bits.
+    TypedValue<uint64_t, 8> total, available;
+    total.value = memory.total ? memory.total : info.totalMemory.value;
+    available.value = memory.available ? memory.available : info.freeMemory.value;
     return {{1083, info.windowsVersion},
             {1084, format("%u.%02u.%02u.%04u", high >> 16, high & 0xFFFF, low >> 16, low & 0xFFFF)},
             {1085, info.biosVersion},
             {1011, info.biosDate},
-            {1089, format("%uMB", roundedUp(info.totalMemory))},
-            {1012, format("%uMB", roundedUp(info.freeMemory))}};
+            {1089, format("%uMB", roundedUp(total))},
+            {1012, format("%uMB", roundedUp(available))}};
 }
 
 PageTexts processorPageTexts(const Struct_SystemInfo& info)
@@ -84,8 +90,8 @@ PageTexts processorPageTexts(const Struct_SystemInfo& info)
     return {{1088, info.processorModel},
             {1084, format("%uMHz", roundedUp(info.processorClock))},
             {1085, caps.empty() ? text(kNotDetected) : caps},
-            {1086, cacheText(info.l1Cache)},
-            {1087, cacheText(info.l2Cache)}};
+            {1086, kilobytesOrUnknown(info.l1Cache)},
+            {1087, kilobytesOrUnknown(info.l2Cache)}};
 }
 
 PageTexts desktopPageTexts(const Struct_SystemInfo& info)
@@ -104,8 +110,8 @@ PageTexts acceleratorPageTexts(const Struct_3DAcc& accelerator)
     return {{1098, accelerator.driverName},
             {1099, format("%s (%s)", accelerator.driverVersion.c_str(),
                           text(accelerator.certified == 1 ? kCertified : kNotCertified).c_str())},
-            {1101, format("%uKB", roundedUp(accelerator.videoMemory))},
-            {1100, format("%uKB", roundedUp(accelerator.textureMemory))},
+            {1101, kilobytesOrUnknown(accelerator.videoMemory)},
+            {1100, kilobytesOrUnknown(accelerator.textureMemory)},
             {1103, accelerator.agpBus == 1 ? "AGP" : "PCI"}};
 }
 
@@ -160,8 +166,9 @@ std::vector<std::string> acceleratorTextureFormats(const Struct_3DAcc& accelerat
     return lines;
 }
 
-SystemInfoPage::SystemInfoPage(Kind kind, const Struct_SystemInfo& info, const Struct_3DAcc* accelerator)
-    : CPropertyPage(""), m_kind(kind), m_info(info), m_accelerator(accelerator)
+SystemInfoPage::SystemInfoPage(Kind kind, const Struct_SystemInfo& info, const Struct_3DAcc* accelerator,
+                               PhysicalMemory memory)
+    : CPropertyPage(""), m_kind(kind), m_info(info), m_accelerator(accelerator), m_memory(memory)
 {
     auto* layout = new QVBoxLayout(this);
     const auto group = [&](const char* caption, const char* icon) {
@@ -260,7 +267,7 @@ BOOL SystemInfoPage::OnSetActive()
     PageTexts texts;
     switch (m_kind) {
     case Kind::System:
-        texts = systemPageTexts(m_info);
+        texts = systemPageTexts(m_info, m_memory);
         break;
     case Kind::Processor:
         texts = processorPageTexts(m_info);
@@ -299,10 +306,10 @@ CDisplayListBox* SystemInfoPage::list(int id) const
     return found == m_lists.end() ? nullptr : found->second;
 }
 
-SystemInfoSheet::SystemInfoSheet(const Struct_SystemInfo& info, QWidget* parent)
+SystemInfoSheet::SystemInfoSheet(const Struct_SystemInfo& info, QWidget* parent, PhysicalMemory memory)
     : CPropertySheet(CQuarzelApp::loadString(kSystemInfoTitle), parent)
 {
-    AddPage(new SystemInfoPage(SystemInfoPage::Kind::System, info));
+    AddPage(new SystemInfoPage(SystemInfoPage::Kind::System, info, nullptr, memory));
     AddPage(new SystemInfoPage(SystemInfoPage::Kind::Processor, info));
     AddPage(new SystemInfoPage(SystemInfoPage::Kind::Desktop, info));
     for (const Struct_3DAcc* accelerator : {&info.onBoardAccelerator, &info.externalAcceleratorInfo})
@@ -310,11 +317,11 @@ SystemInfoSheet::SystemInfoSheet(const Struct_SystemInfo& info, QWidget* parent)
             AddPage(new SystemInfoPage(SystemInfoPage::Kind::Accelerator, info, accelerator));
 }
 
-void showSystemInfo(QWidget* parent)
+void showSystemInfo(QWidget* parent, const PhysicalMemory& memory)
 {
     const CQuarzelApp* app = quarzelApp();
     if (!app || !app->systemInfo)
         return;
-    SystemInfoSheet sheet(*app->systemInfo, parent);
+    SystemInfoSheet sheet(*app->systemInfo, parent, memory);
     sheet.DoModal();
 }

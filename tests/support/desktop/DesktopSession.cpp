@@ -65,7 +65,7 @@ bool dismiss(const std::string& exactName)
     });
 }
 
-bool saveAs(const std::string& exactName, const std::string& path)
+bool saveAs(const std::string& exactName, const std::string& path, const std::string& saved)
 {
     keysTo(exactName, {"alt+f", "a"});
     if (!waitFor([] { return windowExists("Save As"); }))
@@ -73,7 +73,7 @@ bool saveAs(const std::string& exactName, const std::string& path)
     keysTo("Save As", {});
     xdotool({"type", "--delay", "20", QString::fromStdString(path)});
     xdotool({"key", "Return"});
-    return waitFor([&] { return fs::exists(path); });
+    return waitFor([&] { return fs::exists(saved.empty() ? path : saved); });
 }
 
 bool DesktopSession::hasDisplay()

@@ -22,8 +22,9 @@ bool waitFor(const std::function<bool()>& done, double seconds = 15.0);
 void keysTo(const std::string& exactName, const QStringList& keys);
 // Answers a message box with Return until it has gone.
 bool dismiss(const std::string& exactName);
-// File, Save As in the window, the path typed into the dialog; whether the file appeared.
-bool saveAs(const std::string& exactName, const std::string& path);
+// File, Save As in the window, the path typed into the dialog; whether the file appeared (at
+// `saved` when the typed text is a name the dialog's folder completes).
+bool saveAs(const std::string& exactName, const std::string& path, const std::string& saved = {});
 
 class DesktopSession {
 public:

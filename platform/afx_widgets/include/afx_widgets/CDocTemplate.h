@@ -61,6 +61,9 @@ public:
         m_saveOptionText = std::move(text);
         m_saveOption = option;
     }
+    // The folder the save dialog starts in for a document that has no file yet (none: the
+    // current folder).
+    void setSaveFolder(std::string folder) { m_saveFolder = std::move(folder); }
     // The File Open dialog; "" when cancelled.
     std::string promptOpenName();
 
@@ -83,4 +86,5 @@ private:
     std::function<void()> m_changed;
     std::string m_saveOptionText;
     bool* m_saveOption = nullptr;
+    std::string m_saveFolder;
 };

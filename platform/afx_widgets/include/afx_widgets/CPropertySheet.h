@@ -2,7 +2,8 @@
 // Property sheets: pages behind tabs with OK and Cancel (no Apply), or in wizard mode one page at
 // a time with Back, Next, Finish and Cancel. A page is told when it becomes active and asked
 // when it is left; in a wizard a page that refuses to be left (either way) keeps the wizard on
-// it. Each page sets which wizard buttons it shows.
+// it, and the active page's title is the window's caption. Each page sets which wizard buttons
+// it shows.
 
 #include "afx_widgets/CDialog.h"
 

@@ -11,6 +11,7 @@
 #include "os/FileTypes.h"
 #include "os/ShellOpen.h"
 #include "os/SingleInstance.h"
+#include "os/UserFolders.h"
 #include "projectfile/Struct_SystemInfo.h"
 #include "quarzel/AppException.h"
 #include "quarzel/BaseElement.h"
@@ -36,6 +37,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,7 @@ constexpr UINT kCommandTallyview = 32789;
 constexpr UINT kCommandImportTemplate = 32771;
 constexpr UINT kCommandExportTemplate = 32783;
 constexpr UINT kCommandSystemInfo = 32790;
+constexpr UINT kCommandBatchRun = 32806;
 
 // The desktop as the window system shows it; without a screen, the display layer's mode.
 Desktop screenDesktop()
@@ -100,6 +103,23 @@ bool pluginsPresent(const std::string& folder, std::initializer_list<const char*
     return true;
 }
 
+// The screenshots ("shot*.bmp") of the temporary folder.
+std::set<std::string> screenshotFiles()
+{
+    std::set<std::string> files;
+    std::string folder;
+    try {
+        folder = File->getTempFolder();
+    } catch (R_Exception*) {
+        return files;
+    }
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().rfind("shot", 0) == 0 && it->path().extension() == ".bmp")
+            files.insert(it->path().string());
+    return files;
+}
+
 void showError(const char* text)
 {
     AfxShowMessageBox(nullptr, text, CQuarzelApp::loadString(kErrorCaption), MB_OK | MB_ICONERROR);
@@ -111,9 +131,11 @@ void showError(const char* text)
 // score dialog.
 class ProgramRunHost final : public RunHost {
 public:
+    // status: shows a line in the main window's status bar.
     ProgramRunHost(DisplayWindow* display, std::function<void(CQuarzelDoc&)> overallScore,
-                   std::function<void(CQuarzelDoc&, bool)> batchRunDone)
-        : m_display(display), m_overallScore(std::move(overallScore)), m_batchRunDone(std::move(batchRunDone))
+                   std::function<void(CQuarzelDoc&, bool)> batchRunDone, std::function<void(const QString&)> status)
+        : m_display(display), m_overallScore(std::move(overallScore)), m_batchRunDone(std::move(batchRunDone)),
+          m_status(std::move(status))
     {
     }
 
@@ -144,7 +166,16 @@ public:
         else
             QGuiApplication::setOverrideCursor(Qt::BlankCursor);
     }
-    void saveScreenshot(BaseElement&) override { BaseElement::saveScreenshot(); }
+    void saveScreenshot(BaseElement&) override
+    {
+        // The picture takes the first free name of the temporary folder, a private one: the user
+        // is told which file it became.
+        const std::set<std::string> before = screenshotFiles();
+        BaseElement::saveScreenshot();
+        for (const std::string& file : screenshotFiles())
+            if (!before.count(file) && m_status)
+                m_status(QString("Screenshot saved to %1").arg(QString::fromStdString(file)));
+    }
     void showOverallScore(CQuarzelDoc& document) override
     {
         if (m_overallScore)
@@ -160,6 +191,7 @@ private:
     DisplayWindow* m_display;
     std::function<void(CQuarzelDoc&)> m_overallScore;
     std::function<void(CQuarzelDoc&, bool)> m_batchRunDone;
+    std::function<void(const QString&)> m_status;
     bool m_cursorVisible = true;
 };
 
@@ -302,7 +334,11 @@ BOOL CQuarzelProgram::InitInstance()
     displayWindow = &m_display->window();
     setKeyStateSource(&DisplayWindow::isKeyDown);
     setEventPump([this] { return m_display->pumpMessages(); });
-    m_runHost = std::make_unique<ProgramRunHost>(m_display.get(), m_ui.overallScore, m_ui.batchRunDone);
+    m_runHost = std::make_unique<ProgramRunHost>(m_display.get(), m_ui.overallScore, m_ui.batchRunDone,
+                                                 [this](const QString& text) {
+                                                     if (m_mainFrame)
+                                                         m_mainFrame->statusBar()->showMessage(text);
+                                                 });
     setRunHost(m_runHost.get());
 
     systemInfo = new Struct_SystemInfo();
@@ -336,6 +372,7 @@ BOOL CQuarzelProgram::InitInstance()
     m_template->setDocumentChanged([this] { documentChanged(); });
     // "Save Image Quality test pictures under Quality folder": kept for the rest of the run.
     m_template->setSaveOption(loadString(61596), &CQuarzelDoc::savePictures);
+    m_template->setSaveFolder(userDocumentsFolder());
 
     if (!createMainFrame())
         return FALSE;
@@ -366,13 +403,19 @@ BOOL CQuarzelProgram::InitInstance()
             OpenDocumentFile(recent.front().c_str());
     } else if (choice == kOpenNew || choice == kBatchWizard) {
         OnFileNew();
-        // The wizard opens once the program's message loop runs.
-        if (choice == kBatchWizard && activeDocument() && m_ui.batchWizard)
-            QMetaObject::invokeMethod(m_mainFrame.get(), m_ui.batchWizard, Qt::QueuedConnection);
+        // The new project's Batch Run command, once the program's message loop runs.
+        if (choice == kBatchWizard)
+            QMetaObject::invokeMethod(
+                m_mainFrame.get(), [frame = m_mainFrame.get()] { frame->runCommand(kCommandBatchRun); }, Qt::QueuedConnection);
     } else if (choice == kOpenExisting) {
         OnFileOpen();
     }
     return TRUE;
+}
+
+PhysicalMemory CQuarzelProgram::physicalMemory() const
+{
+    return m_hardware ? m_hardware->physicalMemory() : PhysicalMemory();
 }
 
 bool CQuarzelProgram::createMainFrame()

@@ -175,7 +175,7 @@ private:
     P_Driver& m_driver;
 };
 
-void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& machine, const Desktop& desktop)
+void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& machine)
 {
     CQuarzelApp& app = machine.app();
     // Without a project the math driver of the default optimisation carries the engine.
@@ -190,8 +190,8 @@ void readAccelerator(P_Driver& driver, Struct_3DAcc& record, MachineHardware& ma
     record.acceleratorName = driver.getAdapterDescription();
     record.driverName = driver.getDriverName();
     record.driverVersion = driver.getVersionText();
-    record.videoMemory.value = totalVideoMemory(driver, desktop);
-    record.textureMemory.value = P_Driver::m_initializedDriver ? P_Driver::m_initializedDriver->DRV_getTotalTextureMemory() : 0;
+    // The GL device tells nothing of its memory: the display layer's figures are the budget it
+    // lets the program fill, not the card's. The two amounts stay 0, which reads "Unknown".
     record.agpBus = caps->agpBus == 1 ? 1 : 0;
     record.certified = caps->certified == 1 ? 1 : 0;
     record.reservedFloat = 1.0f;
@@ -441,16 +441,13 @@ void gatherAccelerators(Struct_SystemInfo& info, MachineHardware& machine)
 {
     Struct_3DAcc* records[2] = {&info.onBoardAccelerator, &info.externalAcceleratorInfo};
     P_Driver* drivers[2] = {machine.findOnBoardAccelerator(), machine.findExternalAccelerator()};
-    // The desktop the record holds, read before the accelerators.
-    const Desktop desktop = info.desktopWidth ? Desktop{info.desktopWidth, info.desktopHeight, info.desktopBits}
-                                              : machine.desktop();
     for (int i = 0; i < 2; ++i) {
         records[i]->reset();
         records[i]->acceleratorName = notDetected();
         if (!drivers[i])
             continue;
         try {
-            readAccelerator(*drivers[i], *records[i], machine, desktop);
+            readAccelerator(*drivers[i], *records[i], machine);
         } catch (R_Exception* e) {
             Sys->verbose("System information of %s: %s\n", drivers[i]->getAdapterDescription(), e->getErrorMessage());
             records[i]->reset();
@@ -476,10 +473,16 @@ void gather(Struct_SystemInfo& info, MachineHardware& machine, GatherTimes* time
     if (const std::string distribution = sources.distributionName(); !distribution.empty())
         version += " (" + distribution + ")";
     info.windowsVersion = version;
-    const uint64_t total = sources.totalMemory();
-    const uint64_t available = sources.availableMemory();
-    info.totalMemory.value = saturated(total ? total : Sys->getTotalPhysicalMemory());
-    info.freeMemory.value = saturated(available ? available : Sys->getAvailablePhysicalMemory());
+    PhysicalMemory memory;
+    memory.total = sources.totalMemory();
+    memory.available = sources.availableMemory();
+    if (!memory.total)
+        memory.total = Sys->getTotalPhysicalMemory();
+    if (!memory.available)
+        memory.available = Sys->getAvailablePhysicalMemory();
+    info.totalMemory.value = saturated(memory.total);
+    info.freeMemory.value = saturated(memory.available);
+    machine.setPhysicalMemory(memory);
     info.processorModel = Sys->getProcessorModel();
     // The clock the system reports, measured only where it reports none.
     const unsigned reported = sources.processorMegahertz();

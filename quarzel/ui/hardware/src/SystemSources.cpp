@@ -125,7 +125,7 @@ std::string asoundFirstCard(const std::string& text)
     if (line.find("]:") == std::string::npos)
         return {};
     const size_t dash = line.find(" - ", line.find("]:"));
-    return dash == std::string::npos ? std::string() : line.substr(dash + 2);
+    return dash == std::string::npos ? std::string() : line.substr(dash + 3);
 }
 
 std::string edidMonitorName(const std::string& edid)

@@ -1,9 +1,12 @@
 #pragma once
 // "Browse for folder": a tree of the file system's folders (hidden ones too) from "/", filled as
 // it is opened, and the path as text. OK takes the text: an existing file or folder, or "/"; any
-// other path is offered to be made (one level) and the dialog stays open when it is not.
+// other path is offered to be made (one level) and the dialog stays open when it is not. The
+// folder the dialog selects is scrolled into view, again as the folders on its way are read.
 
 #include "afx_widgets/CDialog.h"
+
+#include <QString>
 
 #include <string>
 
@@ -35,11 +38,18 @@ public:
 
 protected:
     void accept() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    // The selected folder into view, once the model's current change is through.
+    void scrollToTarget();
+
     CFileName m_path;
     QLineEdit* m_edit;
     QTreeView* m_tree;
     QFileSystemModel* m_model;
     bool m_navigating = false;
+    // The folder the dialog selected, kept in view while the model loads; cleared once the user
+    // picks or opens another.
+    QString m_scrollTarget;
 };

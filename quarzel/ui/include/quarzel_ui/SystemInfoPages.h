@@ -4,6 +4,7 @@
 // their texts are rebuilt from the record each time a page becomes active.
 
 #include "afx_widgets/CPropertySheet.h"
+#include "quarzel_hardware/MachineHardware.h"
 
 #include <map>
 #include <string>
@@ -17,7 +18,8 @@ class Struct_SystemInfo;
 // The texts of the pages by control id.
 using PageTexts = std::map<int, std::string>;
 
-PageTexts systemPageTexts(const Struct_SystemInfo& info);
+// memory: the machine's amounts in full, shown instead of the record's 32-bit ones (0: the record's).
+PageTexts systemPageTexts(const Struct_SystemInfo& info, const PhysicalMemory& memory = {});
 PageTexts processorPageTexts(const Struct_SystemInfo& info);
 PageTexts desktopPageTexts(const Struct_SystemInfo& info);
 PageTexts acceleratorPageTexts(const Struct_3DAcc& accelerator);
@@ -34,8 +36,10 @@ class SystemInfoPage : public CPropertyPage {
 public:
     enum class Kind { System, Processor, Desktop, Accelerator };
 
-    // accelerator: the record an accelerator page shows (none for the others).
-    SystemInfoPage(Kind kind, const Struct_SystemInfo& info, const Struct_3DAcc* accelerator = nullptr);
+    // accelerator: the record an accelerator page shows (none for the others); memory: the
+    // amounts in full the System page shows (see systemPageTexts).
+    SystemInfoPage(Kind kind, const Struct_SystemInfo& info, const Struct_3DAcc* accelerator = nullptr,
+                   PhysicalMemory memory = {});
 
     BOOL OnSetActive() override;
     QString text(int id) const;
@@ -47,6 +51,7 @@ private:
     Kind m_kind;
     const Struct_SystemInfo& m_info;
     const Struct_3DAcc* m_accelerator;
+    PhysicalMemory m_memory;
     std::map<int, QLabel*> m_texts;
     std::map<int, CDisplayListBox*> m_lists;
 };
@@ -55,8 +60,9 @@ private:
 // pages for those present.
 class SystemInfoSheet : public CPropertySheet {
 public:
-    SystemInfoSheet(const Struct_SystemInfo& info, QWidget* parent = nullptr);
+    SystemInfoSheet(const Struct_SystemInfo& info, QWidget* parent = nullptr, PhysicalMemory memory = {});
 };
 
-// The application's sheet of its record, shown modally; nothing without a record.
-void showSystemInfo(QWidget* parent);
+// The application's sheet of its record, with the memory in full, shown modally; nothing
+// without a record.
+void showSystemInfo(QWidget* parent, const PhysicalMemory& memory = {});

@@ -17,6 +17,7 @@ class CMainFrame;
 class DisplayWindow;
 class MachineHardware;
 class ProgramRunHost;
+struct PhysicalMemory;
 class QMdiSubWindow;
 class SingleInstance;
 
@@ -29,8 +30,7 @@ struct ProgramUi {
     std::function<void()> aboutBox;
     std::function<void(CQuarzelDoc&)> overallScore;
     std::function<void()> systemInfo;
-    // The open project's batch wizard, and the report at a batch run's end.
-    std::function<void()> batchWizard;
+    // The report at a batch run's end.
     std::function<void(CQuarzelDoc&, bool completed)> batchRunDone;
 };
 
@@ -58,6 +58,8 @@ public:
     void OnAppAbout();
 
     CMainFrame* mainFrame() const { return m_mainFrame.get(); }
+    // The machine's memory in full, as start-up read it (see MachineHardware).
+    PhysicalMemory physicalMemory() const;
     CDocTemplate* docTemplate() const { return m_template.get(); }
     DisplayWindow* display() const { return m_display.get(); }
 

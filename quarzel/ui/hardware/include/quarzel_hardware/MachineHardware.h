@@ -7,6 +7,7 @@
 #include "quarzel/HardwareServices.h"
 #include "quarzel_hardware/SystemSources.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,6 +20,13 @@ struct Desktop {
     unsigned width = 0;
     unsigned height = 0;
     unsigned bits = 0;
+};
+
+// The machine's physical memory in bytes, in full: the system-information record keeps it in 32
+// bits, as projects store it, so there it stops at 4 GiB. 0: not read.
+struct PhysicalMemory {
+    uint64_t total = 0;
+    uint64_t available = 0;
 };
 
 class MachineHardware final : public HardwareServices {
@@ -45,6 +53,9 @@ public:
     CQuarzelApp& app() const { return m_app; }
     P_Device& device() const { return m_device; }
     const sysinfo::SystemSources& sources() const { return m_sources; }
+    // The memory as the last snapshot (gather) read it.
+    const PhysicalMemory& physicalMemory() const { return m_memory; }
+    void setPhysicalMemory(const PhysicalMemory& memory) { m_memory = memory; }
 
 private:
     P_Driver* firstDriverOfType(int id) const;
@@ -53,6 +64,7 @@ private:
     P_Device& m_device;
     sysinfo::SystemSources m_sources;
     std::function<Desktop()> m_desktop;
+    PhysicalMemory m_memory;
 };
 
 // The accelerator of a driver of type 3 or 4 offered for rendering: the first of its type whose

@@ -29,7 +29,8 @@ uint64_t meminfoBytes(const std::string& text, const std::string& key);
 unsigned cpuinfoMegahertz(const std::string& text);
 
 // The description of the first card of /proc/asound/cards (" 0 [PCH ]: HDA-Intel - HDA Intel
-// PCH" gives " HDA Intel PCH": the text after the dash, blanks kept); "" without a card.
+// PCH" gives "HDA Intel PCH": the text after the " - " that ends the driver's name, as the file
+// has it); "" without a card.
 std::string asoundFirstCard(const std::string& text);
 
 // The monitor name of a 128-byte EDID base block (descriptor 0xFC); "" when the block is short,
