@@ -117,7 +117,9 @@ TEST_F(ProgramBinary, SaveAsOfANewProjectStartsInTheUsersDocumentsFolder)
     ASSERT_TRUE(waitFor([&] { return windowExists(untitled); }));
     // Only a name typed: the dialog's folder is the one it started in.
     ASSERT_TRUE(saveAs(untitled, "typed.qzp", documents + "/typed.qzp"));
-    keysTo(std::string(kMainTitle) + " - [typed.qzp]", {"alt+f", "x"});
+    const std::string saved = std::string(kMainTitle) + " - [typed.qzp]";
+    ASSERT_TRUE(waitFor([&] { return windowExists(saved); }));
+    keysTo(saved, {"alt+f", "x"});
     EXPECT_EQ(exitStatus(quarzel), 0);
 }
 
