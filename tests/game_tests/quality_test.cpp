@@ -11,6 +11,7 @@
 #include "yr_core/R_File.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,8 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr unsigned kLineRows = 16;  // each label line's band of the strip
 
 uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 {
@@ -186,6 +189,51 @@ TEST_F(QualityRun, TheSoftwareDriverNamesItselfAndWritesExternalPictures)
     ASSERT_EQ(BaseElement::getDriver(), harness.driver());
     EXPECT_EQ(test.labelText(0, 0), "Direct3D Software");
     EXPECT_EQ(test.labelText(1, 0), "");
+}
+
+// The label strip of every picture of both variants at 640x480, 800x600 and 1024x768: its four
+// lines sit at their rows in the strip's own pixels, so each text row holds ink and the strip is
+// the one drawn at 640x480; the stamp agrees with zlib's CRC-32 of the file's rows below the first.
+TEST_F(QualityRun, TheLabelKeepsItsFourLinesAtEveryDisplayMode)
+{
+    const std::string quality = File->getTempFolder() + "Quality/";
+    std::vector<G_Image> stripsAt640;
+    for (const auto& [width, height] : {std::pair{640u, 480u}, std::pair{800u, 600u}, std::pair{1024u, 768u}}) {
+        const std::string mode = std::to_string(width) + "x" + std::to_string(height);
+        RasterHarness harness;
+        harness.settings().width = width;
+        harness.settings().height = height;
+        fs::remove_all(quality);
+        ASSERT_TRUE(harness.run({22, 23})) << mode;
+        ASSERT_TRUE(harness.errorMessages().empty()) << mode;
+        for (unsigned number = 1; number <= 9; ++number) {
+            const std::string name = qualityBaseName(number, false, true);
+            const BmpFile file = readBmp(quality + name + ".bmp");
+            ASSERT_EQ(file.width, number <= 7 ? 256u : width) << mode << " " << name;
+            for (unsigned line = 0; line < 4; ++line)
+                EXPECT_TRUE(inked(file.image, line * kLineRows + (line == 0 ? 1 : 0), line * kLineRows + kLineRows - 1))
+                    << mode << " " << name << " line " << line + 1;
+            std::vector<G_Color> rows(file.image.getPixels() + file.width,
+                                      file.image.getPixels() + size_t{file.width} * file.height);
+            EXPECT_EQ(stampOf(file.image), crc32(0, reinterpret_cast<const Bytef*>(rows.data()),
+                                                 static_cast<uInt>(rows.size() * sizeof(G_Color))))
+                << mode << " " << name;
+            G_Image strip(kLabelWidth, kLabelHeight);
+            for (unsigned y = 0; y < kLabelHeight; ++y)
+                for (unsigned x = y == 0 ? 8 : 0; x < kLabelWidth; ++x)
+                    strip.pixel(x, y) = file.image.pixel(x, y);
+            if (width == 640) {
+                stripsAt640.push_back(strip);
+                continue;
+            }
+            saveArtefact(file.image, "mode_" + mode + "_" + name);
+            ASSERT_EQ(stripsAt640.size(), 9u);
+            EXPECT_EQ(std::memcmp(strip.getPixels(), stripsAt640[number - 1].getPixels(),
+                                  size_t{kLabelWidth} * kLabelHeight * sizeof(G_Color)),
+                      0)
+                << mode << " " << name << ": the strip differs from the one at 640x480";
+        }
+    }
 }
 
 TEST(QualityPictures, TheStampCoversEveryRowButTheFirst)

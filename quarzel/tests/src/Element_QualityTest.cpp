@@ -40,6 +40,7 @@ constexpr unsigned kLineTurns = 360;
 constexpr float kFloorTilt = 1.4835299f;  // 85 degrees
 constexpr float kPictureTurn = 0.5235988f;  // 30 degrees
 constexpr unsigned kComplexTexture = 512;
+constexpr float kLabelLineHeight = 16.0f;
 constexpr float kGame1Seconds = 6.0f;
 constexpr float kGame2Seconds = 12.0f;
 
@@ -360,10 +361,14 @@ void Element_QualityTest::renderLabel(G_Image& strip, unsigned index)
     const P_Camera::Rect viewport = m_camera->getViewport();
     m_camera->setViewport(0.0f, 0.0f, 640.0f * 640.0f / static_cast<float>(getWidth()),
                           480.0f * 480.0f / static_cast<float>(getHeight()));
+    // Text is laid out in a 640x480 space stretched over the whole screen, so the lines are
+    // placed and their glyphs scaled back to pixels: they stay in the strip at every mode.
+    const float sx = 640.0f / static_cast<float>(getWidth()), sy = 480.0f / static_cast<float>(getHeight());
     std::vector<std::unique_ptr<P_Text>> lines;
     for (unsigned line = 0; line < 4; ++line) {
         lines.emplace_back(newText(m_font.get()));
-        lines.back()->setPosition(0.0f, 16.0f * static_cast<float>(line), 0.0f);
+        lines.back()->setGlyphScale(sx, sy);
+        lines.back()->setPosition(0.0f, kLabelLineHeight * static_cast<float>(line) * sy, 0.0f);
         lines.back()->printf("%s", labelText(line, index).c_str());
         lines.back()->addTo(m_scene.get());
     }
