@@ -7,12 +7,14 @@
 #include "quarzel_tests/Element_Geometry.h"
 #include "quarzel_tests/GameTestFactories.h"
 
+#include "px_core/G_Image.h"
 #include "qe_core/P_Driver.h"
 #include "yr_core/R_File.h"
 #include "yr_core/R_Timer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -135,6 +137,53 @@ TEST(GeometryRun, TheBarFollowsTheGameAndTheRunGetsItsDriverBackAlsoAfterAnAbort
     ASSERT_TRUE(harness.run({kQuality1}));
     EXPECT_TRUE(harness.errorMessages().empty());
     EXPECT_EQ(harness.results().pictureCount1, 7u);
+}
+
+TEST(GeometryRun, ARepeatCountOfZeroFillsTheBarAsOneRunDoes)
+{
+    SteppingClock clock(0.002);
+    RasterHarness harness;
+    harness.settings().repeatCount = 0;
+    harness.startDisplay();
+    auto& geometry = static_cast<Element_Geometry&>(harness.element(kGeometry));
+    geometry.init();
+    const CpuProgressScreen& screen = *geometry.getProgressScreen();
+    const auto orange = [&screen](int x, int y) {
+        return screen.frame().pixel(screen.originX() + x, screen.originY() + y) == qRgb(239, 132, 0);
+    };
+    ASSERT_FALSE(geometry.step());
+    EXPECT_FALSE(orange(CpuProgressScreen::kBarX, CpuProgressScreen::kBarY + 8)) << "empty at frame 0";
+    while (geometry.getGameFrames() <= 200)
+        ASSERT_FALSE(geometry.step());
+    EXPECT_TRUE(orange(CpuProgressScreen::kBarX + 99, CpuProgressScreen::kBarY + 8));
+    EXPECT_FALSE(orange(CpuProgressScreen::kBarX + 100, CpuProgressScreen::kBarY + 8)) << "half full at frame 200";
+    while (!geometry.step()) {
+    }
+    EXPECT_GT(geometry.getResult(), 0.0f);
+    geometry.release();
+}
+
+// The place of a batch run's counter, blanked outside batch runs, is counted from the picture's
+// bottom: rows 112 to 131 from the bottom whatever the picture's height.
+TEST(GeometryRun, TheBatchCounterPlaceFollowsThePictureHeight)
+{
+    RasterHarness harness;
+    for (const unsigned height : {480u, 400u}) {
+        G_Image picture(640, height);
+        std::fill(picture.getPixels(), picture.getPixels() + size_t{640} * height, G_Color(255, 255, 255, 255));
+        for (const bool batchRun : {false, true}) {
+            CpuProgressScreen screen(800, 600, picture);
+            screen.drawTitle(harness.element(kGeometry), "", batchRun);
+            const auto black = [&](int y) {
+                return screen.frame().pixel(screen.originX() + 100, screen.originY() + y) == qRgb(0, 0, 0);
+            };
+            const int top = static_cast<int>(height) - 132, bottom = static_cast<int>(height) - 113;
+            EXPECT_FALSE(black(top - 1)) << height;
+            EXPECT_EQ(black(top), !batchRun) << height;
+            EXPECT_EQ(black(bottom), !batchRun) << height;
+            EXPECT_FALSE(black(bottom + 1)) << height;
+        }
+    }
 }
 
 // Files in the program's folder stand in front of the archive's.

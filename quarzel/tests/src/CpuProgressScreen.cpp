@@ -40,7 +40,7 @@ void CpuProgressScreen::drawTitle(BaseElement& element, const char* title, bool 
     painter.fillRect(m_frame.rect(), Qt::black);
     painter.drawImage(m_originX, m_originY, m_picture);
     if (!batchRun)
-        painter.fillRect(m_originX + kCounterX, m_originY + kCounterY, kCounterWidth, kCounterHeight, Qt::black);
+        painter.fillRect(m_originX + kCounterX, m_originY + counterY(), kCounterWidth, kCounterHeight, Qt::black);
     // Text needs the font machinery of a GUI application; a headless run keeps the picture.
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         CDC dc(painter);

@@ -16,6 +16,7 @@
 #include "yr_core/R_Profile.h"
 #include "yr_core/R_System.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -173,7 +174,8 @@ void Element_Geometry::drawProgress()
     const unsigned frames = m_game->getFramesSinceRestart();
     if (frames % kProgressEvery != 0)
         return;
-    const float all = static_cast<float>(getRepeatCount()) * static_cast<float>(m_game->getCpuFrameCount());
+    // A repeat count of 0 plays one run, as it measures one in the other tests.
+    const float all = static_cast<float>(std::max(getRepeatCount(), 1u)) * static_cast<float>(m_game->getCpuFrameCount());
     m_screen->drawBar(static_cast<float>(frames) / all);
 }
 
