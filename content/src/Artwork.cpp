@@ -338,15 +338,22 @@ FontSheet drawTitleFont()
 {
     constexpr unsigned SIZE = FONT_CELL * FONT_GRID;
     FontSheet sheet;
-    sheet.alpha = drawGlyphCoverage(SANS, 18, QFont::Bold, FONT_CELL, 23);
-    // The bar segment: full width, soft top and bottom edge.
+    // Glyphs laid out as the title screen's GDI text is (a 16-pixel bold face with its baseline
+    // at its ascent below the cell's top), so that a line drawn one pixel lower than the GDI
+    // line shows one pixel lower, level with the title picture's row labels.
+    QFont face(SANS);
+    face.setPixelSize(TITLE_FONT_PIXELS);
+    face.setWeight(QFont::Bold);
+    sheet.alpha = drawGlyphCoverage(SANS, TITLE_FONT_PIXELS, QFont::Bold, FONT_CELL, QFontMetrics(face).ascent());
+    // The bar segment: full width, soft top and bottom edge, filling the 16 rows of the loading
+    // bar's track from the top of its cell.
     const unsigned barY = 0x60 / FONT_GRID * FONT_CELL;
     const unsigned barX = 0x60 % FONT_GRID * FONT_CELL;
     for (unsigned x = barX; x < barX + FONT_CELL; ++x) {
-        sheet.alpha[size_t(barY + 8) * SIZE + x] = 128;
-        for (unsigned y = barY + 9; y < barY + 23; ++y)
+        sheet.alpha[size_t(barY) * SIZE + x] = 128;
+        for (unsigned y = barY + 1; y < barY + TITLE_BAR_ROWS - 1; ++y)
             sheet.alpha[size_t(y) * SIZE + x] = 255;
-        sheet.alpha[size_t(barY + 23) * SIZE + x] = 128;
+        sheet.alpha[size_t(barY + TITLE_BAR_ROWS - 1) * SIZE + x] = 128;
     }
 
     // Colours: white glyphs shaded slightly darker towards the foot of each cell; the bar runs

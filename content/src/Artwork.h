@@ -43,6 +43,10 @@ std::vector<uint8_t> drawGlyphCoverage(const char* family, int pixelSize, int we
 
 constexpr unsigned FONT_CELL = 32;
 constexpr unsigned FONT_GRID = 16;
+// The title font: glyph size (its baseline lies at the face's ascent below the cell's top) and
+// the rows of its bar segment.
+constexpr int TITLE_FONT_PIXELS = 16;
+constexpr unsigned TITLE_BAR_ROWS = 16;
 
 // The about box's picture (240 x 160): the crystal and the wordmark on the backdrop.
 G_Image drawAboutPicture();

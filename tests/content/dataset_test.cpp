@@ -153,7 +153,7 @@ TEST(DataSet, ArchiveHoldsWhatTheProgramOpens)
     ASSERT_EQ(colour.getHeight(), 512u);
     ASSERT_EQ(alpha.getWidth(), 512u);
     ASSERT_EQ(alpha.getHeight(), 512u);
-    const unsigned barRow = 0x60 / 16 * 32 + 16, barColumn = 0x60 % 16 * 32;
+    const unsigned barRow = 0x60 / 16 * 32 + 8, barColumn = 0x60 % 16 * 32;
     for (unsigned x = barColumn; x < barColumn + 32; ++x)
         EXPECT_EQ(alpha.pixel(x, barRow).r, 255) << x;
     const unsigned letterColumn = 'A' % 16 * 32, letterRow = 'A' / 16 * 32;

@@ -17,7 +17,12 @@
 #include "quarzel/QuarzelDoc.h"
 #include "quarzel/UnbuiltTest.h"
 
+#include "afx_widgets/CDC.h"
+#include "quarzel_windows/TitleTextsGdi.h"
+
+#include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +153,108 @@ TEST_F(TitleScreen, At800x600ThePictureIsCentredAndTheTitleStartsAt300By271)
     EXPECT_LE(left, 304u);
     EXPECT_GE(top, 271u);
     EXPECT_LE(top, 281u);
+}
+
+// The lowest row of a band (picture rows top to bottom, columns left to right) in which `inked`
+// holds; -1 when none does.
+template <typename Inked>
+int lowestInkedRow(int top, int bottom, int left, int right, Inked inked)
+{
+    for (int y = bottom; y >= top; --y)
+        for (int x = left; x < right; ++x)
+            if (inked(x, y))
+                return y;
+    return -1;
+}
+
+// In a batch run at 1024x768: every engine line stands one pixel below the same line drawn with
+// GDI and level with its row label in the picture; the batch counter stays within its row and the
+// time left inside the panel.
+TEST_F(TitleScreen, EngineLinesStandOnePixelBelowTheGdiLinesAndLevelWithTheirLabels)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "title_screen_test";
+    char* argv[] = {name, nullptr};
+    QGuiApplication gui(argc, argv);
+    P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
+    P_Driver* driver = device.getFirstDriver();
+    while (driver && driver->getID() != P_Driver::Direct3DOnboard)
+        driver = device.getNextDriver(driver);
+    ASSERT_NE(driver, nullptr);
+    driver->init();
+    P_ZBufferFormat* z = driver->getCaps()->getZBufferFormats().first()[0];
+    constexpr int W = 1024, H = 768, X = (W - 640) / 2, Y = (H - 480) / 2;
+    driver->setFullscreenMode(nullptr, W, H, 32, 1, 0, z, 0);
+    BaseElement::setDevice(&device);
+    BaseElement::setDriver(driver);
+    BaseElement::setResolution(W, H);
+    BaseElement::setColorDepth(32);
+    BaseElement::setFrameBufferCount(1);
+    BaseElement::setZBufferFormat(z);
+    settings().selectedCount = 1;
+    settings().selectedTests[0] = 1;
+    settings().repeatCount = 1;
+    app->runState = CQuarzelApp::BatchRun;
+    document->runsSaved = 0;
+    document->totalCombinations = 12;
+
+    BaseElement& game1 = *document->findElementById(1);
+    game1.showTitleScreen("data\\title01.jpg", "Game 1 - Race", nullptr, G_FColor(255, 255, 255, 255));
+    G_Image shot(W, H);
+    RECT all{0, 0, W, H};
+    driver->getScreenShot(&shot, all);
+    driver->deinit();
+    QImage gdi(W, H, QImage::Format_RGB32);
+    gdi.fill(Qt::black);
+    {
+        QPainter painter(&gdi);
+        CDC dc(painter);
+        drawTitleTextsGdi(game1, dc, X, Y, "Game 1 - Race");
+    }
+    app->runState = CQuarzelApp::Idle;
+    const QImage engine(reinterpret_cast<const uchar*>(shot.getPixels()), W, H, W * 4, QImage::Format_RGB32);
+    std::filesystem::create_directories(std::string(QZ_TEST_OUTPUT) + "/pictures");
+    EXPECT_TRUE(engine.save(QString(QZ_TEST_OUTPUT) + "/pictures/title_screen_1024x768_batch.png"));
+    EXPECT_TRUE(gdi.save(QString(QZ_TEST_OUTPUT) + "/pictures/title_texts_gdi_1024x768_batch.png"));
+
+    const G_Image title("data\\title01.jpg");
+    // Text is white and bright; the picture's labels are light blue.
+    const auto textInk = [&](int x, int y) {
+        const G_Color& c = shot.pixel(static_cast<unsigned>(X + x), static_cast<unsigned>(Y + y));
+        const G_Color& under = title.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+        return c.r > 160 && c.r > under.r + 60;
+    };
+    const auto gdiInk = [&](int x, int y) { return qRed(gdi.pixel(X + x, Y + y)) > 160; };
+    const auto labelInk = [&](int x, int y) {
+        return title.pixel(static_cast<unsigned>(x), static_cast<unsigned>(y)).b > 150;
+    };
+    // The lowest ink of a line is its baseline where no letter descends: "Display" does, and
+    // the batch counter stands lower than its label, where the picture blanks outside batch runs.
+    const struct {
+        const char* line;
+        int y;  // the engine line's row in the picture
+        bool levelWithLabel;
+    } lines[] = {{"title", 211, true},
+                 {"settings", 247, false},
+                 {"batch counter", 355, false},
+                 {"test counter", 391, true},
+                 {"time left", 427, true}};
+    for (const auto& line : lines) {
+        // Each band holds one line: from its own row to the next line's.
+        const int top = line.y - 4, bottom = line.y + 26;
+        const int engineBase = lowestInkedRow(top, bottom, 220, 620, textInk);
+        const int gdiBase = lowestInkedRow(top, bottom, 220, 620, gdiInk);
+        ASSERT_GE(engineBase, 0) << line.line;
+        ASSERT_GE(gdiBase, 0) << line.line;
+        EXPECT_EQ(engineBase, gdiBase + 1) << line.line;
+        if (line.levelWithLabel) {
+            const int labelBase = lowestInkedRow(top, bottom, 50, 205, labelInk);
+            EXPECT_NEAR(engineBase, labelBase, 2) << line.line;
+        }
+    }
+    EXPECT_LE(lowestInkedRow(348, 380, 220, 620, textInk), 369) << "the batch counter leaves its row";
+    EXPECT_LT(lowestInkedRow(420, 479, 220, 620, textInk), 452) << "the time left leaves the panel";
 }
 
 TEST_F(TitleScreen, PreuploadPutsTheTexturesOfEveryFullyMappedMaterialIntoTheDevice)
