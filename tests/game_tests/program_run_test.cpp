@@ -1,5 +1,7 @@
-// The real quarzel binary runs both games, the CPU geometry test and the image-quality tests
-// of a project named on its command line (title screens on): the run ends with the overall
+// The real quarzel binary runs a test of every kind at 800x600 on the suite's 1280x1024 screen,
+// from a project named on its command line (title screens on): the display window stays whole on
+// the screen at the mode's size, centred, through every test and title screen, covers the screen
+// for the CPU test's progress screen and comes back after it; the run ends with the overall
 // score, and the project saved then holds the figures, the scores and the pictures.
 #include "DesktopSession.h"
 #include "ProgramRun.h"
@@ -9,15 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr unsigned kGameTests[] = {1, 2, 3, 22, 23};
+// Both games, the CPU test, fill rate, texture speed, bump mapping, filtering, polygon throughput
+// and both image-quality variants.
+constexpr unsigned kTestOfEveryKind[] = {1, 2, 3, 20, 5, 24, 4, 10, 22, 23};
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+constexpr int kModeWidth = 800, kModeHeight = 600;
 
 // A project-relative picture name (Quality\IQ01I_games_run.bmp) as a path.
 std::string projectFilePath(std::string name)
@@ -28,24 +36,43 @@ std::string projectFilePath(std::string name)
     return name;
 }
 
-TEST(GameProgramRun, TheGamesAndTheCpuTestRunInTheRealProgramAndTheProjectKeepsTheirFigures)
+TEST(GameProgramRun, ATestOfEveryKindRunsInTheRealProgramOnTheScreenAndTheProjectKeepsTheirFigures)
 {
     if (!DesktopSession::hasDisplay())
         GTEST_SKIP() << "needs a display";
     DesktopSession session;
     ASSERT_TRUE(writeRunProject(session.home() + "/games.qzp", "Games",
-                                {std::begin(kGameTests), std::end(kGameTests)}, true));
+                                {std::begin(kTestOfEveryKind), std::end(kTestOfEveryKind)}, true, kModeWidth,
+                                kModeHeight));
     const StartedRun run = startProgramRun(session, "games.qzp");
     ASSERT_TRUE(run.started);
     const std::string& window = run.window;
     const std::string aborted = kRunAborted;
+    // Where the display window lay, in the order seen.
+    std::vector<WindowGeometry> places;
     // Both games give an overall score: its dialog ends the run.
     const bool scored = waitFor(
-        [&] { return windowExists(DesktopSession::kMainTitle) || windowExists(aborted) || windowExists("Quarzel Error"); },
+        [&] {
+            if (const auto place = displayWindowGeometry(); place && (places.empty() || !(places.back() == *place)))
+                places.push_back(*place);
+            return windowExists(DesktopSession::kMainTitle) || windowExists(aborted) || windowExists("Quarzel Error");
+        },
         600.0);
     ASSERT_TRUE(scored);
     ASSERT_FALSE(windowExists(aborted)) << "the run lost the display window's focus";
     ASSERT_FALSE(windowExists("Quarzel Error"));
+
+    const WindowGeometry centred{(kScreenWidth - kModeWidth) / 2, (kScreenHeight - kModeHeight) / 2, kModeWidth,
+                                 kModeHeight};
+    const WindowGeometry wholeScreen{0, 0, kScreenWidth, kScreenHeight};
+    for (const WindowGeometry& p : places) {
+        EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + p.width <= kScreenWidth && p.y + p.height <= kScreenHeight)
+            << "off the screen: " << p.width << "x" << p.height << " at " << p.x << "," << p.y;
+    }
+    const auto cpuScreen = std::find(places.begin(), places.end(), wholeScreen);
+    ASSERT_NE(cpuScreen, places.end()) << "the CPU test's progress screen";
+    EXPECT_NE(std::find(places.begin(), cpuScreen, centred), cpuScreen) << "the tests before the CPU test";
+    EXPECT_NE(std::find(cpuScreen, places.end(), centred), places.end()) << "the tests after the CPU test";
     keysTo(DesktopSession::kMainTitle, {"Escape"});
     ASSERT_TRUE(waitFor([&] { return !windowExists(DesktopSession::kMainTitle) && windowExists(window); }));
 

@@ -213,10 +213,8 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD 
     m_display->modeBits = bits;
     m_display->modeRefresh = it->refresh;
     m_display->lostBelow = ++m_display->generation;
-    if (Window* window = m_display->window) {
-        window->setSize(static_cast<int>(width), static_cast<int>(height));
-        window->setFullscreen(m_display->exclusive);
-    }
+    if (Window* window = m_display->window)
+        window->showMode(static_cast<int>(width), static_cast<int>(height), m_display->exclusive);
     return DD_OK;
 }
 
@@ -227,7 +225,7 @@ HRESULT DirectDraw::RestoreDisplayMode()
     m_display->modeWidth = m_display->modeHeight = m_display->modeBits = m_display->modeRefresh = 0;
     m_display->lostBelow = ++m_display->generation;
     if (m_display->window)
-        m_display->window->setFullscreen(false);
+        m_display->window->leaveFullscreen();
     return DD_OK;
 }
 

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace dx6 {
@@ -62,16 +63,30 @@ void Window::clientSize(int& width, int& height) const
         SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(m_window), &width, &height);
 }
 
-void Window::setSize(int width, int height)
+void Window::showMode(int width, int height, bool fullscreen)
 {
-    if (m_window)
-        SDL_SetWindowSize(static_cast<SDL_Window*>(m_window), width, height);
+    if (!m_window)
+        return;
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    // A full-screen window keeps its windowed size and place until it leaves full screen, so it
+    // leaves first: without a window manager nobody else would move or size it.
+    leaveFullscreen();
+    SDL_SetWindowSize(window, width, height);
+    SDL_Rect desktop{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (SDL_GetDisplayBounds(display >= 0 ? display : 0, &desktop) != 0)
+        desktop = {0, 0, width, height};
+    SDL_SetWindowPosition(window, desktop.x + std::max(0, (desktop.w - width) / 2),
+                          desktop.y + std::max(0, (desktop.h - height) / 2));
+    if (fullscreen)
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-void Window::setFullscreen(bool on)
+void Window::leaveFullscreen()
 {
-    if (m_window)
-        SDL_SetWindowFullscreen(static_cast<SDL_Window*>(m_window), on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_Window* window = static_cast<SDL_Window*>(m_window);
+    if (window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0)
+        SDL_SetWindowFullscreen(window, 0);
 }
 
 Window::Event Window::poll()

@@ -108,10 +108,8 @@ void Element_Geometry::switchDriver(P_Driver* from, P_Driver* to, bool toNullDri
     app.matchCPUDriver(to);
     if (toNullDriver) {
         const unsigned width = desktopWidth(), height = desktopHeight();
-        if (dx6::Window* window = app.displayWindow) {
-            window->setSize(static_cast<int>(width), static_cast<int>(height));
-            window->setFullscreen(true);
-        }
+        if (dx6::Window* window = app.displayWindow)
+            window->showMode(static_cast<int>(width), static_cast<int>(height), true);
         runHost().focusDisplayWindow();
         to->setFullscreenMode(app.displayWindow, width, height, kNullDriverDepth, 2, 0, nullptr, 0);
     } else {

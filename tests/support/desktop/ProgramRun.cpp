@@ -3,18 +3,21 @@
 #include "projectfile/File_Project.h"
 #include "yr_core/FileArchive.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
 bool writeRunProject(const std::string& path, const char* name, const std::vector<unsigned>& tests,
-                     bool titleScreens)
+                     bool titleScreens, unsigned width, unsigned height)
 {
     File_Project project;
     project.project.name = name;
     Struct_Template& s = project.templateFile.settings;
-    s.width = 640;
-    s.height = 480;
+    s.width = width;
+    s.height = height;
     s.colorBits = 32;
     s.frameBuffers = 2;
     s.zBits = 24;
@@ -67,4 +70,26 @@ void chooseRun(const std::string& window, const QString& key)
             break;
         dismiss(kRunAborted);
     }
+}
+
+std::optional<WindowGeometry> displayWindowGeometry()
+{
+    // A run holds the focus in the display window (losing it aborts the run), and the X server
+    // is asked about the focused window: a name search does not always list the SDL window.
+    const std::string text = xdotool({"getwindowfocus", "getwindowname", "getwindowgeometry", "--shell"});
+    if (text.rfind("Quarzel - Display Window\n", 0) != 0)
+        return std::nullopt;
+    WindowGeometry g;
+    bool found[4] = {};
+    for (const auto& [key, field, index] : {std::tuple{"X=", &g.x, 0}, std::tuple{"Y=", &g.y, 1},
+                                            std::tuple{"WIDTH=", &g.width, 2}, std::tuple{"HEIGHT=", &g.height, 3}}) {
+        const size_t at = text.find(std::string("\n") + key);
+        if (at != std::string::npos) {
+            *field = std::atoi(text.c_str() + at + 1 + std::strlen(key));
+            found[index] = true;
+        }
+    }
+    if (!(found[0] && found[1] && found[2] && found[3]))
+        return std::nullopt;
+    return g;
 }

@@ -6,15 +6,16 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 class QProcess;
 
-// 640x480x32, double buffering, a 24-bit depth buffer, one pass, the reference geometry and the
-// given tests; whether it was written.
+// 640x480x32 (or the mode given), double buffering, a 24-bit depth buffer, one pass, the
+// reference geometry and the given tests; whether it was written.
 bool writeRunProject(const std::string& path, const char* name, const std::vector<unsigned>& tests,
-                     bool titleScreens);
+                     bool titleScreens, unsigned width = 640, unsigned height = 480);
 
 struct StartedRun {
     QProcess* quarzel = nullptr;
@@ -36,3 +37,11 @@ inline constexpr const char* kRunAborted = "Quarzel Information";
 // holds the focus; when the main window takes it back as the menu closes, the run ends at once
 // and is started again.
 void chooseRun(const std::string& window, const QString& key);
+
+// Where the display window lies on the screen, as the X server tells, while it holds the focus
+// (as it does through a run); none otherwise.
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+std::optional<WindowGeometry> displayWindowGeometry();

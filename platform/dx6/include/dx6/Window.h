@@ -18,8 +18,11 @@ public:
     bool isOpen() const { return m_window != nullptr; }
     void* sdlWindow() const { return m_window; }  // SDL_Window*
     void clientSize(int& width, int& height) const;
-    void setSize(int width, int height);
-    void setFullscreen(bool on);
+    // Sized for a display mode and centred on the desktop (at its top left when the mode is
+    // larger), then full screen when asked: a window manager spreads it over the desktop, and
+    // without one it stays whole on the desktop at the mode's size.
+    void showMode(int width, int height, bool fullscreen);
+    void leaveFullscreen();
     // The next pending event of interest, None when there is none.
     Event poll();
 
