@@ -55,6 +55,27 @@ protected:
 
     Struct_Template& settings() { return document->project->templateFile.settings; }
 
+    // The device's on-board driver in a single-buffered 32-bit mode of that size with its first
+    // depth format, and the run parameters of that mode; none without the driver.
+    static P_Driver* startOnBoard(P_Device& device, unsigned width, unsigned height)
+    {
+        P_Driver* driver = device.getFirstDriver();
+        while (driver && driver->getID() != P_Driver::Direct3DOnboard)
+            driver = device.getNextDriver(driver);
+        if (!driver)
+            return nullptr;
+        driver->init();
+        P_ZBufferFormat* z = driver->getCaps()->getZBufferFormats().first()[0];
+        driver->setFullscreenMode(nullptr, width, height, 32, 1, 0, z, 0);
+        BaseElement::setDevice(&device);
+        BaseElement::setDriver(driver);
+        BaseElement::setResolution(width, height);
+        BaseElement::setColorDepth(32);
+        BaseElement::setFrameBufferCount(1);
+        BaseElement::setZBufferFormat(z);
+        return driver;
+    }
+
     std::unique_ptr<CQuarzelApp> app;
     std::unique_ptr<CQuarzelDoc> document;
 };
@@ -85,19 +106,9 @@ TEST_F(TitleScreen, TimeLeftCountsFromThisTestToTheEndOfTheRun)
 TEST_F(TitleScreen, At800x600ThePictureIsCentredAndTheTitleStartsAt300By271)
 {
     P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
-    P_Driver* driver = device.getFirstDriver();
-    while (driver && driver->getID() != P_Driver::Direct3DOnboard)
-        driver = device.getNextDriver(driver);
+    P_Driver* driver = startOnBoard(device, 800, 600);
     ASSERT_NE(driver, nullptr);
-    driver->init();
-    P_ZBufferFormat* z = driver->getCaps()->getZBufferFormats().first()[0];
-    driver->setFullscreenMode(nullptr, 800, 600, 32, 1, 0, z, 0);
-    BaseElement::setDevice(&device);
-    BaseElement::setDriver(driver);
-    BaseElement::setResolution(800, 600);
-    BaseElement::setColorDepth(32);
-    BaseElement::setFrameBufferCount(1);
-    BaseElement::setZBufferFormat(z);
+    P_ZBufferFormat* z = BaseElement::getZBufferFormat();
     settings().cpuOptimization = 3;
 
     BaseElement& game1 = *document->findElementById(1);
@@ -177,21 +188,10 @@ TEST_F(TitleScreen, EngineLinesStandOnePixelBelowTheGdiLinesAndLevelWithTheirLab
     char name[] = "title_screen_test";
     char* argv[] = {name, nullptr};
     QGuiApplication gui(argc, argv);
-    P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
-    P_Driver* driver = device.getFirstDriver();
-    while (driver && driver->getID() != P_Driver::Direct3DOnboard)
-        driver = device.getNextDriver(driver);
-    ASSERT_NE(driver, nullptr);
-    driver->init();
-    P_ZBufferFormat* z = driver->getCaps()->getZBufferFormats().first()[0];
     constexpr int W = 1024, H = 768, X = (W - 640) / 2, Y = (H - 480) / 2;
-    driver->setFullscreenMode(nullptr, W, H, 32, 1, 0, z, 0);
-    BaseElement::setDevice(&device);
-    BaseElement::setDriver(driver);
-    BaseElement::setResolution(W, H);
-    BaseElement::setColorDepth(32);
-    BaseElement::setFrameBufferCount(1);
-    BaseElement::setZBufferFormat(z);
+    P_Device device(std::string(QZ_DIST_DIR) + "/qedriver");
+    P_Driver* driver = startOnBoard(device, W, H);
+    ASSERT_NE(driver, nullptr);
     settings().selectedCount = 1;
     settings().selectedTests[0] = 1;
     settings().repeatCount = 1;
