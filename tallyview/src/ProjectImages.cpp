@@ -179,14 +179,19 @@ bool LoadProjectImages(CProject& project)
     if (!g_store)
         return false;
     auto images = std::make_unique<TProjectImages>(g_store->Cache);
-    const std::string quality = ResolvePath(project.folder + "quality") + '/';
+    // The folder is looked for on disk only for a project with pictures: most have none, and a
+    // database's projects would each search the same folder.
+    std::string quality;
     ForEachPictureEntry(project.File().results, [&](const PictureEntry& entry) {
         const std::string thumbnail = QualityPictureName(entry.thumbnail);
         const std::string picture = QualityPictureName(entry.picture);
-        if (thumbnail.empty() || picture.empty() || project.folder.empty())
+        if (thumbnail.empty() || picture.empty() || project.folder.empty()) {
             images->complete = false;
-        else
-            images->Add(ResolvePath(quality + thumbnail), picture, entry.id);
+            return true;
+        }
+        if (quality.empty())
+            quality = ResolvePath(project.folder + "quality") + '/';
+        images->Add(ResolvePath(quality + thumbnail), picture, entry.id);
         return true;
     });
     const bool complete = images->complete;
