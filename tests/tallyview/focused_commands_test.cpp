@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -299,6 +300,23 @@ TEST_F(FocusedCommands, AProjectWindowIsItsProject)
     key(Qt::Key_C);
     ASSERT_TRUE(form->ClipboardDrag);
     EXPECT_EQ(form->ClipboardDrag->FirstProject()->GetName(), "Charlie");
+
+    // Peerscope takes the window's project although the tree names none.
+    select({form->RootNode()->child(0)});
+    focus(project->PageControl->tabBar());
+    QString shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = modal->windowTitle();
+            modal->close();
+        }
+    });
+    closer.start(20);
+    EXPECT_TRUE(click("&Internet Services", "&Peerscope"));
+    closer.stop();
+    EXPECT_EQ(shown.toStdString(), "Peerscope");
+    EXPECT_TRUE(prompts.messages.empty()) << prompts.messages.front();
 }
 
 TEST_F(FocusedCommands, NoCommandKeepsTheStateOfAMenuOpenedElsewhere)
