@@ -67,8 +67,8 @@ TEST(Reader3DS, ReadsMeshesMaterialsSmoothingAndLightsOfTheWrittenModel)
         ASSERT_NE(read.material, nullptr);
         EXPECT_EQ(read.material->name, model.materials[static_cast<size_t>(written.material)].name);
     }
-    EXPECT_EQ(scene->materials[1]->maps[st3DSMaterial::TEXTURE].fileName, "glass.tga");
-    EXPECT_EQ(scene->materials[1]->maps[st3DSMaterial::TEXTURE].percentage, 100.0f);
+    EXPECT_EQ(scene->materials[1].map(st3DSMaterial::TEXTURE).fileName, "glass.tga");
+    EXPECT_EQ(scene->materials[1].map(st3DSMaterial::TEXTURE).percentage, 100.0f);
     ASSERT_EQ(scene->lights.size(), 1u);
     EXPECT_EQ(scene->lights[0]->colour.green, 0.5f);
 

@@ -273,6 +273,33 @@ TEST_F(SceneScript, RefusedItemLoadsAgainOnceItsFilesAreThere)
     EXPECT_TRUE(it->loaded);
 }
 
+TEST_F(SceneScript, RefusedLoadKeepsTheItemsBlocksForTheNextLoad)
+{
+    m_folder.write("smoke.rps", writeRPS(smokeParticles()));
+    m_folder.write("scene.txt", item("[light] {\nTarget = Omni01\nLensReflection = TRUE\n}\n"
+                                     "[flash] {\nStartFrame = 0\nEndFrame = 30\n}\n"
+                                     "[particle] {\nFile = smoke.rps\nTarget = boxes\n}\n"
+                                     "[uvanimation] {\nTarget = boxes\nMeshName = box\nUSpeed = 0.5\nLayer = 0\n}\n"
+                                     "[hide] {\nFrame = 1\nTarget = boxes\nMeshName = lid\n}\n"));
+    m_loader = std::make_unique<ScriptLoader>("scene.txt");
+    ScriptLoader::demoItem* it = first();
+    EXPECT_NE(thrownBy([&] { m_loader->loadScene(it); }), "(nothing thrown)");  // no lens pictures yet
+    ASSERT_TRUE(it->flash && it->particle && it->uvAnimator && it->hider);
+    EXPECT_EQ(it->particle->entries().at(0).system->getOwnerContainer(), nullptr);
+
+    writeLensPictures(m_folder);
+    m_loader->loadScene(it);
+    ASSERT_TRUE(it->loaded);
+    EXPECT_EQ(it->particle->entries().at(0).system->getOwnerContainer(), it->scene.get());
+    P_Mesh& box = mesh("boxes", "Box");
+    const P_VertexBuffer& buffer = box.getSourceData()->getVertexBuffer();
+    const float u0 = buffer.getUV(box.getFirstVertex().getIndex(), 0).u;
+    step();  // frame 1.25
+    EXPECT_FLOAT_EQ(buffer.getUV(box.getFirstVertex().getIndex(), 0).u, u0 + 0.0625f);
+    EXPECT_FALSE(mesh("boxes", "Lid").isDrawn());
+    EXPECT_TRUE(it->flash->entries().at(0).active);
+}
+
 TEST_F(SceneScript, SyncsFireByFrameOddEvenRecycledAndLate)
 {
     // A sync aimed at its own source sends the camera path back 5 frames, less the lateness.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -99,6 +100,11 @@ P_Map::P_Map(const G_Image* image, const G_Image* alpha)
     use(image, alpha);
 }
 
+P_Map::P_Map(G_Image&& image, const G_Image* alpha)
+{
+    setPicture(std::move(image), alpha);
+}
+
 P_Map::P_Map(unsigned width, unsigned height) : m_image(width, height) {}
 
 P_Map::P_Map(const P_Map& other)
@@ -124,13 +130,12 @@ void P_Map::use(const G_Image* image, const G_Image* alpha)
     setPicture(*image, alpha);
 }
 
-void P_Map::setPicture(const G_Image& image, const G_Image* alpha)
+void P_Map::setPicture(G_Image picture, const G_Image* alpha)
 {
-    if (alpha && (alpha->getWidth() != image.getWidth() || alpha->getHeight() != image.getHeight())) {
+    if (alpha && (alpha->getWidth() != picture.getWidth() || alpha->getHeight() != picture.getHeight())) {
         R_raise("The alpha picture (%u x %u) does not match its picture (%u x %u)", alpha->getWidth(),
-                alpha->getHeight(), image.getWidth(), image.getHeight());
+                alpha->getHeight(), picture.getWidth(), picture.getHeight());
     }
-    G_Image picture = image;
     if (alpha) {
         const size_t count = size_t{picture.getWidth()} * picture.getHeight();
         for (size_t i = 0; i < count; ++i)

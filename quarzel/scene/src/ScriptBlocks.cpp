@@ -24,6 +24,11 @@ void ScriptBlock::bind(ScriptLoader::demoItem* item)
 
 void ScriptBlock::update(float) {}
 
+void ScriptBlock::unbind()
+{
+    m_item = nullptr;
+}
+
 bool ScriptBlock::bindTo(ScriptLoader::demoItem* item, bool empty, const char* noItem, const char* noScene,
                          const char* noEntries)
 {
@@ -160,6 +165,17 @@ void ScriptFlash::reset()
         flash.done = false;
 }
 
+void ScriptFlash::unbind()
+{
+    for (stFlash& flash : m_entries) {
+        if (flash.active)
+            removeAndDelete(flash.glare);
+        flash.glare = nullptr;
+        flash.active = flash.done = false;
+    }
+    ScriptBlock::unbind();
+}
+
 // --- [Hide] -------------------------------------------------------------------------------
 
 ScriptHider::ScriptHider(ScriptLoader* loader) : ScriptBlock(loader)
@@ -250,6 +266,16 @@ void ScriptHider::reset()
             mesh.setScriptFlags(flags & SCRIPT_VISIBLE_WHEN_LOADED ? flags | SCRIPT_SHOWN : flags & ~SCRIPT_SHOWN);
         });
     }
+}
+
+void ScriptHider::unbind()
+{
+    for (stHide& entry : m_entries) {
+        entry.targetObject = nullptr;
+        entry.mesh = nullptr;
+        entry.done = false;
+    }
+    ScriptBlock::unbind();
 }
 
 // --- [UVAnimation] ------------------------------------------------------------------------
@@ -360,6 +386,15 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
     }
 }
 
+void ScriptUVAnimator::unbind()
+{
+    for (stAnimate& entry : m_entries) {
+        entry.target = nullptr;
+        entry.mesh = nullptr;
+    }
+    ScriptBlock::unbind();
+}
+
 // --- [Particle] ---------------------------------------------------------------------------
 
 ScriptParticle::stParticle::stParticle() = default;
@@ -437,6 +472,17 @@ void ScriptParticle::bind(ScriptLoader::demoItem* item)
         entry.system->restart();
         entry.timeSinceRestart = 0;
     }
+}
+
+void ScriptParticle::unbind()
+{
+    for (stParticle& entry : m_entries) {
+        if (entry.system->getOwnerContainer())
+            entry.system->remove();
+        entry.target = nullptr;
+        entry.mesh = nullptr;
+    }
+    ScriptBlock::unbind();
 }
 
 void ScriptParticle::place(stParticle& entry)

@@ -16,6 +16,7 @@
 #include <qe_core/P_Scene.h>
 #include <qe_core/P_Statistics.h>
 #include <yr_core/M_LUTInverseSqrt.h>
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_File.h>
 #include <yr_core/R_Script.h>
 #include <yr_core/R_System.h>
@@ -288,13 +289,13 @@ void showMesh(P_Mesh& mesh, bool shown)
 ScriptLoader::ScriptLoader(const char* scriptFile)
 {
     script = std::make_unique<R_Script>(scriptFile);
-    parse(nullptr);
+    orOutOfMemory([&] { parse(nullptr); });
 }
 
 ScriptLoader::ScriptLoader(const char* text, size_t length, const char* name)
 {
     script = std::make_unique<R_Script>(text, length, name);
-    parse(nullptr);
+    orOutOfMemory([&] { parse(nullptr); });
 }
 
 ScriptLoader::~ScriptLoader()
@@ -373,7 +374,7 @@ void ScriptLoader::loadScene(demoItem* item)
     if (!item)
         return;
     try {
-        build(*item);
+        orOutOfMemory([&] { build(*item); });
     } catch (...) {
         freeBuilt(*item);
         throw;
@@ -1019,6 +1020,10 @@ void ScriptLoader::unloadScene(demoItem* item)
 {
     if (!item)
         return;
+    item->flash.reset();
+    item->particle.reset();
+    item->uvAnimator.reset();
+    item->hider.reset();
     freeBuilt(*item);
     for (auto& child : item->children)
         unloadScene(child.get());
@@ -1029,10 +1034,11 @@ void ScriptLoader::freeBuilt(demoItem& item)
     item.loaded = false;
     if (transitionOverlay && item.scene && transitionOverlay->getOwnerContainer() == item.scene.get())
         detachOverlay();
-    item.flash.reset();
-    item.particle.reset();
-    item.uvAnimator.reset();
-    item.hider.reset();
+    // Blocks still here belong to a refused load: they stay parsed for the next one.
+    for (ScriptBlock* block : {static_cast<ScriptBlock*>(item.flash.get()), static_cast<ScriptBlock*>(item.particle.get()),
+                               static_cast<ScriptBlock*>(item.uvAnimator.get()), static_cast<ScriptBlock*>(item.hider.get())})
+        if (block)
+            block->unbind();
     item.currentCamera = nullptr;
     for (stLight& l : item.lights) {
         l.reflection.reset();

@@ -35,6 +35,8 @@ public:
     P_Map(const char* colourFile, const char* alphaFile);
     // From pictures in memory (copied); the alpha picture may be none.
     explicit P_Map(const G_Image* image, const G_Image* alpha = nullptr);
+    // The same, taking the picture over instead of copying it.
+    explicit P_Map(G_Image&& image, const G_Image* alpha = nullptr);
     // An empty (transparent black) map of a size, to render into.
     P_Map(unsigned width, unsigned height);
     P_Map(const P_Map& other);
@@ -122,7 +124,7 @@ public:
                                       int maxExponent = 11);
 
 private:
-    void setPicture(const G_Image& image, const G_Image* alpha);
+    void setPicture(G_Image picture, const G_Image* alpha);
     void releaseDriverMap(bool deviceAlive);
     // The picture's levels at the texture size, one after another, full size first.
     G_Image devicePicture() const;

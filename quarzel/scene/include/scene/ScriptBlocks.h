@@ -31,6 +31,9 @@ public:
     virtual void bind(ScriptLoader::demoItem* item);
     virtual void update(float dt);
     virtual void reset() = 0;
+    // Lets go of the item's scene and objects (a load that was refused frees them) and keeps the
+    // parsed entries for the next bind.
+    virtual void unbind();
 
 protected:
     // The bound item's camera frame; 0 before binding or without a camera object.
@@ -64,6 +67,7 @@ public:
     void bind(ScriptLoader::demoItem* item) override;
     void update(float dt) override;
     void reset() override;
+    void unbind() override;
 
     const std::vector<stFlash>& entries() const { return m_entries; }
     // The colour at camera frame f: 0 at StartFrame, full at MiddleFrame, 0 at EndFrame.
@@ -93,6 +97,7 @@ public:
     void bind(ScriptLoader::demoItem* item) override;
     void update(float dt) override;
     void reset() override;
+    void unbind() override;
 
     const std::vector<stHide>& entries() const { return m_entries; }
 
@@ -125,6 +130,7 @@ public:
     void bind(ScriptLoader::demoItem* item) override;
     void update(float dt) override;
     void reset() override {}
+    void unbind() override;
 
     const std::vector<stAnimate>& entries() const { return m_entries; }
     static void scroll(P_Mesh& mesh, uint32_t layer, float du, float dv);
@@ -167,6 +173,7 @@ public:
     void bind(ScriptLoader::demoItem* item) override;
     void update(float dt) override;
     void reset() override;
+    void unbind() override;
 
     const std::vector<stParticle>& entries() const { return m_entries; }
 

@@ -131,6 +131,8 @@ stQZSPart readPart(Reader& r)
         p.cornerCount = r.i32();
         if (p.cornerCount < 0 || p.cornerCount > QZS_MAX_CORNERS)
             r.refuse(at, "polygon corner count outside 0 to 4");
+        if (p.cornerCount > 0)
+            p.corners = std::make_unique<stQZSCorner[]>(static_cast<size_t>(p.cornerCount));
         for (int k = 0; k < p.cornerCount; ++k) {
             stQZSCorner& c = p.corners[k];
             const size_t cornerAt = r.position();
@@ -314,8 +316,10 @@ void sortQZSGeometry(stQZSLibrary& library)
         for (stQZSPolygon& p : part.polygons)
             for (int k = 0; k < p.cornerCount; ++k)
                 p.corners[k].vertex = newIndex[static_cast<size_t>(p.corners[k].vertex)];
-        std::sort(part.polygons.begin(), part.polygons.end(), [](const stQZSPolygon& a, const stQZSPolygon& b) {
-            return a.corners[0].vertex > b.corners[0].vertex;
+        // A polygon without corners starts at vertex 0.
+        const auto firstVertex = [](const stQZSPolygon& p) { return p.cornerCount > 0 ? p.corners[0].vertex : 0; };
+        std::sort(part.polygons.begin(), part.polygons.end(), [&](const stQZSPolygon& a, const stQZSPolygon& b) {
+            return firstVertex(a) > firstVertex(b);
         });
     });
 }

@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 namespace KF {
 
@@ -228,20 +229,24 @@ private:
         return value;
     }
 
-    void map(const Chunk& chunk, st3DSMap& target)
+    // A map that names no file and has no share takes no room: it reads as the empty slot.
+    void map(const Chunk& chunk, st3DSMaterial& material, st3DSMaterial::MapSlot slot)
     {
-        target.percentage = percentage(chunk);
+        st3DSMap read;
+        read.percentage = percentage(chunk);
         r.walk(chunk, [&](const Chunk& c) {
             if (c.id == 0xA300)
-                target.fileName = r.string(c, kMapNameField);
+                read.fileName = r.string(c, kMapNameField);
         });
+        const st3DSMap& before = material.map(slot);
+        const auto empty = [](const st3DSMap& m) { return m.percentage == 0 && m.fileName.empty(); };
+        if (!empty(read) || !empty(before))
+            material.setMap(slot) = std::move(read);
     }
 
     void material(const Chunk& chunk)
     {
-        auto material = std::make_unique<st3DSMaterial>();
-        st3DSMaterial& m = *material;
-        s.materials.push_back(std::move(material));
+        st3DSMaterial& m = s.materials.emplace_back();
         r.walk(chunk, [&](const Chunk& c) {
             switch (c.id) {
             case 0xA000: {
@@ -258,17 +263,19 @@ private:
             case 0xA052: m.transparencyFalloff = percentage(c); break;
             case 0xA053: m.reflectionBlur = percentage(c); break;
             case 0xA084: m.selfIllumination = percentage(c); break;
-            case 0xA200: map(c, m.maps[st3DSMaterial::TEXTURE]); break;
-            case 0xA33A: map(c, m.maps[st3DSMaterial::TEXTURE2]); break;
-            case 0xA210: map(c, m.maps[st3DSMaterial::OPACITY]); break;
-            case 0xA230: map(c, m.maps[st3DSMaterial::BUMP]); break;
-            case 0xA204: map(c, m.maps[st3DSMaterial::SPECULAR]); break;
-            case 0xA33C: map(c, m.maps[st3DSMaterial::SHININESS]); break;
-            case 0xA33D: map(c, m.maps[st3DSMaterial::SELF_ILLUMINATION]); break;
-            case 0xA220: map(c, m.maps[st3DSMaterial::REFLECTION]); break;
+            case 0xA200: map(c, m, st3DSMaterial::TEXTURE); break;
+            case 0xA33A: map(c, m, st3DSMaterial::TEXTURE2); break;
+            case 0xA210: map(c, m, st3DSMaterial::OPACITY); break;
+            case 0xA230: map(c, m, st3DSMaterial::BUMP); break;
+            case 0xA204: map(c, m, st3DSMaterial::SPECULAR); break;
+            case 0xA33C: map(c, m, st3DSMaterial::SHININESS); break;
+            case 0xA33D: map(c, m, st3DSMaterial::SELF_ILLUMINATION); break;
+            case 0xA220: map(c, m, st3DSMaterial::REFLECTION); break;
             default: break;
             }
         });
+        // A later material of the same name hides an earlier one.
+        m_materialsByName[m.name] = &m;
     }
 
     void namedObject(const Chunk& chunk)
@@ -374,10 +381,8 @@ private:
     {
         const std::string raw = r.string(c, kNameField);
         const std::string name = cleanName(raw.data(), raw.size());
-        const st3DSMaterial* found = nullptr;
-        for (const auto& material : s.materials)
-            if (material->name == name)
-                found = material.get();
+        const auto named = m_materialsByName.find(name);
+        const st3DSMaterial* found = named == m_materialsByName.end() ? nullptr : named->second;
         if (!found)
             Sys->verbose("3DS Loader: Trying to assign undefined material '%s'!\n", name.c_str());
         const unsigned n = r.u16(c);
@@ -449,6 +454,7 @@ private:
 
     Reader& r;
     st3DSScene& s;
+    std::unordered_map<std::string, const st3DSMaterial*> m_materialsByName;
 };
 
 Vector3 swapYZ(const Vector3& v)
@@ -457,6 +463,19 @@ Vector3 swapYZ(const Vector3& v)
 }
 
 } // namespace
+
+const st3DSMap& st3DSMaterial::map(MapSlot slot) const
+{
+    static const st3DSMap none;
+    return m_maps ? (*m_maps)[slot] : none;
+}
+
+st3DSMap& st3DSMaterial::setMap(MapSlot slot)
+{
+    if (!m_maps)
+        m_maps = std::make_unique<Maps>();
+    return (*m_maps)[slot];
+}
 
 std::string cleanName(const char* text, size_t length)
 {

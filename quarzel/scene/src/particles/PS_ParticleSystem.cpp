@@ -2,6 +2,7 @@
 
 #include <qe_core/P_Driver.h>
 #include <yr_core/M_LUTInverseSqrt.h>
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_MemoryFile.h>
 #include <yr_core/R_Random.h>
 #include <yr_core/R_System.h>
@@ -51,8 +52,10 @@ void PS_ParticleSystem::load(R_MemoryFile& file, float gravity)
     R_MemoryFile reader(file.getAddress(), file.getSize(), false, file.getFilename());
     m_configuration = new PS_Configuration;
     try {
-        reader >> *m_configuration;
-        setUpPool();
+        orOutOfMemory([&] {
+            reader >> *m_configuration;
+            setUpPool();
+        });
     } catch (R_Exception*) {
         release();
         throw;

@@ -65,7 +65,7 @@ public:
                                      alpha.c_str());
         }
         PS_TextureEntry entry;
-        entry.map = std::make_unique<P_Map>(&picture, alphaPicture.get());
+        entry.map = std::make_unique<P_Map>(std::move(picture), alphaPicture.get());
         entry.map->validate();
         entry.material = std::make_unique<P_Material>(templateOf(mode));
         entry.material->setTexture(0, entry.map.get());

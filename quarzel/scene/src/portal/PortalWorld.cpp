@@ -9,10 +9,13 @@
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_SpotLight.h>
 #include <yr_core/M_LUTInverseSqrt.h>
+#include <yr_core/R_Allocation.h>
 #include <yr_core/R_File.h>
 #include <yr_core/R_System.h>
 
-#include <strings.h>
+#include <cctype>
+#include <map>
+#include <unordered_map>
 
 using Vec3 = PortalWorld::Vec3;
 
@@ -31,9 +34,13 @@ constexpr size_t POLYGON_BYTES = 4 + 4 + 2 + 3 + 4 + 4 + 4 + 12;
 constexpr size_t EDGE_BYTES = 8;
 constexpr size_t TRIANGLE_BYTES = 12 + 48;
 
-bool sameName(const std::string& a, const std::string& b)
+// Names are compared without regard to case: look-ups go by the lower-case form.
+std::string nameKey(const std::string& name)
 {
-    return strcasecmp(a.c_str(), b.c_str()) == 0;
+    std::string key = name;
+    for (char& c : key)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
 }
 
 // The materials every polygon material copies, one per surface kind (none for the invisible
@@ -210,8 +217,10 @@ int PortalWorld::load(const void* data, size_t size, const char* fileName)
     WorldArchive archive(data, size, fileName);
     int result = 0;
     try {
-        result = read(archive);
-        link(&archive);
+        orOutOfMemory([&] {
+            result = read(archive);
+            link(&archive);
+        });
     } catch (R_Exception* e) {
         // Whatever was read goes: the world is as after a missing file.
         clear();
@@ -282,8 +291,17 @@ private:
     void createPolygonLight(const Polygon& polygon, stMesh& mesh, const Vec3& position,
                             const M_Matrix3Template<float>& rotation, const std::vector<Vec3>& vertices);
 
+    void indexMaterials();
+
     PortalWorld& m_world;
     WorldArchive& m_in;
+    // The first texture, set and material of each name; a polygon naming none of its set's
+    // materials takes the first material of the first set that has one.
+    std::unordered_map<std::string, stTexture*> m_texturesByName;
+    std::unordered_map<std::string, const stMaterialSet*> m_setsByName;
+    std::unordered_map<const stMaterialSet*, std::unordered_map<std::string, E_Material*>> m_materialsBySet;
+    E_Material* m_fallbackMaterial = nullptr;
+    std::map<std::pair<const stTexture*, const stTexture*>, std::shared_ptr<P_Map>> m_alphaMaps;
     stRoom* m_currentRoom = nullptr;
     std::vector<int32_t> m_sourceIndex;  // engine vertex -> source vertex of the mesh being read
     std::vector<int32_t> m_vertexMap;    // source vertex -> engine vertex of the polygon being read
@@ -309,11 +327,12 @@ void PortalWorld::Reader::readTextures()
         auto& texture = m_world.m_textures.emplace_back(std::make_unique<stTexture>());
         const uint32_t size = m_in.checkCount(m_in.readUnsigned(), 1, "picture bytes");
         texture->name = m_in.readString();
+        m_texturesByName.emplace(nameKey(texture->name), texture.get());
         std::vector<uint8_t> data(size);
         m_in.readBytes(data.data(), size);
-        texture->image = std::make_unique<G_Image>();
-        texture->image->loadBuffer(G_Image::FORMAT_AUTO, data.data(), data.size(), texture->name.c_str());
-        texture->map = std::make_unique<P_Map>(texture->image.get());
+        G_Image picture;
+        picture.loadBuffer(G_Image::FORMAT_AUTO, data.data(), data.size(), texture->name.c_str());
+        texture->map = std::make_unique<P_Map>(std::move(picture));
         texture->map->setMipLevelCount(8);
         texture->map->setBitsPerTexel(m_world.m_bitsPerTexel);
         texture->map->validate();
@@ -322,10 +341,8 @@ void PortalWorld::Reader::readTextures()
 
 PortalWorld::stTexture* PortalWorld::Reader::findTexture(const std::string& name) const
 {
-    for (const std::unique_ptr<stTexture>& t : m_world.m_textures)
-        if (sameName(t->name, name))
-            return t.get();
-    return nullptr;
+    const auto found = m_texturesByName.find(nameKey(name));
+    return found == m_texturesByName.end() ? nullptr : found->second;
 }
 
 void PortalWorld::Reader::readMaterialSets()
@@ -341,6 +358,19 @@ void PortalWorld::Reader::readMaterialSets()
             material->set = set.get();
             readMaterial(*material);
         }
+    }
+    indexMaterials();
+}
+
+void PortalWorld::Reader::indexMaterials()
+{
+    for (const std::unique_ptr<stMaterialSet>& set : m_world.m_materialSets) {
+        m_setsByName.emplace(nameKey(set->setName), set.get());
+        auto& byName = m_materialsBySet[set.get()];
+        for (const std::unique_ptr<E_Material>& m : set->materials)
+            byName.emplace(nameKey(m->name), m.get());
+        if (!m_fallbackMaterial && !set->materials.empty())
+            m_fallbackMaterial = set->materials.front().get();
     }
 }
 
@@ -362,9 +392,15 @@ void PortalWorld::Reader::readMaterial(E_Material& material)
         material.alphaTexture = findTexture(alphaName);
         if (material.alphaTexture) {
             ++material.alphaTexture->useCount;
-            material.alphaMap = std::make_unique<P_Map>(material.texture->image.get(), material.alphaTexture->image.get());
-            material.alphaMap->setBitsPerTexel(m_world.m_bitsPerTexel);
-            material.alphaMap->validate();
+            std::shared_ptr<P_Map>& shared = m_alphaMaps[{material.texture, material.alphaTexture}];
+            if (!shared) {
+                auto map = std::make_shared<P_Map>(&material.texture->map->getImage(),
+                                                   &material.alphaTexture->map->getImage());
+                map->setBitsPerTexel(m_world.m_bitsPerTexel);
+                map->validate();
+                shared = std::move(map);
+            }
+            material.alphaMap = shared;
         }
     }
     material.flags = material.alphaTexture ? (material.flags | 1) : (material.flags & ~1);
@@ -460,17 +496,12 @@ void PortalWorld::Reader::readRoom(stRoom& room)
 PortalWorld::E_Material* PortalWorld::Reader::findMaterial(const std::string& setName,
                                                              const std::string& materialName) const
 {
-    for (const std::unique_ptr<stMaterialSet>& set : m_world.m_materialSets)
-        if (sameName(set->setName, setName)) {
-            for (const std::unique_ptr<E_Material>& m : set->materials)
-                if (sameName(m->name, materialName))
-                    return m.get();
-            break;
-        }
-    for (const std::unique_ptr<stMaterialSet>& set : m_world.m_materialSets)
-        if (!set->materials.empty())
-            return set->materials.front().get();
-    return nullptr;
+    if (const auto set = m_setsByName.find(nameKey(setName)); set != m_setsByName.end()) {
+        const auto& byName = m_materialsBySet.at(set->second);
+        if (const auto m = byName.find(nameKey(materialName)); m != byName.end())
+            return m->second;
+    }
+    return m_fallbackMaterial;
 }
 
 void PortalWorld::Reader::readMesh(stMesh& mesh)
@@ -603,7 +634,7 @@ void PortalWorld::Reader::readPolygon(stMesh& mesh, uint32_t vertexCount, Polygo
         m_in.refuse("a lightmap of %d x %d", width, height);
     G_Image lightmap;
     lightmap.loadBuffer(G_Image::FORMAT_AUTO, data.data(), data.size(), "lightmap");
-    auto& map = mesh.lightmaps.emplace_back(std::make_unique<P_Map>(&lightmap));
+    auto& map = mesh.lightmaps.emplace_back(std::make_unique<P_Map>(std::move(lightmap)));
     map->setMipLevelCount(1);
     map->setBitsPerTexel(m_world.m_bitsPerTexel);
     map->validate();

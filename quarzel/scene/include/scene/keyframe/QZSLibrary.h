@@ -31,8 +31,10 @@ struct stQZSCorner {
 struct stQZSPolygon {
     int32_t material = 0;  // library material id, 0 for none
     int32_t cornerCount = 0;
-    stQZSCorner corners[QZS_MAX_CORNERS];
     int32_t trailing = 0;
+    // cornerCount of them, none for a polygon without corners: memory stays within the
+    // polygon's bytes in the file.
+    std::unique_ptr<stQZSCorner[]> corners;
 };
 
 struct stQZSPart {

@@ -9,7 +9,9 @@
 
 #include <yr_core/M_Matrix.h>
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,11 +35,18 @@ struct st3DSMap {
 
 struct st3DSMaterial {
     enum MapSlot { TEXTURE, TEXTURE2, OPACITY, BUMP, SPECULAR, SHININESS, SELF_ILLUMINATION, REFLECTION, MAP_COUNT };
+    using Maps = std::array<st3DSMap, MAP_COUNT>;
     std::string name;
     st3DSColor ambient, diffuse, specular;
     float shininess = 0, shininessStrength = 0, transparency = 0, transparencyFalloff = 0, reflectionBlur = 0,
           selfIllumination = 0;
-    st3DSMap maps[MAP_COUNT];
+
+    // A slot the file left out reads as empty.
+    const st3DSMap& map(MapSlot slot) const;
+    st3DSMap& setMap(MapSlot slot);
+
+private:
+    std::unique_ptr<Maps> m_maps;  // only for a material that has maps: most have none
 };
 
 struct st3DSVertex {
@@ -90,7 +99,7 @@ struct st3DSFrameRange {
 
 struct st3DSScene {
     std::vector<std::unique_ptr<st3DSMesh>> meshes;
-    std::vector<std::unique_ptr<st3DSMaterial>> materials;
+    std::deque<st3DSMaterial> materials;  // stays where it is while more are read
     std::vector<std::unique_ptr<st3DSCamera>> cameras;
     std::vector<std::unique_ptr<st3DSLight>> lights;
     st3DSFrameRange frameRange;

@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-class G_Image;
 class P_Map;
 class P_Material;
 class P_Mesh;
@@ -47,9 +46,8 @@ public:
 
     struct stTexture {
         std::string name;
-        std::unique_ptr<P_Map> map;
-        std::unique_ptr<G_Image> image;
-        int useCount = 0;  // materials that took it as their main texture
+        std::unique_ptr<P_Map> map;  // holds the decoded picture
+        int useCount = 0;            // materials that took it as their main texture
         stTexture();
         ~stTexture();
     };
@@ -60,7 +58,9 @@ public:
         std::string name;
         stTexture* texture = nullptr;
         stTexture* alphaTexture = nullptr;
-        std::unique_ptr<P_Map> alphaMap;  // the texture with the alpha texture's picture as alpha
+        // The texture with the alpha texture's picture as alpha, one per pair of textures and
+        // shared by every material of the pair.
+        std::shared_ptr<P_Map> alphaMap;
         stMaterialSet* set = nullptr;
         E_Material();
         ~E_Material();
