@@ -9,6 +9,7 @@
 #include <qe_core/P_CPUDriver.h>
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_ExecuteBuffer.h>
+#include <qe_core/P_Map.h>
 #include <qe_core/P_MeshRenderer.h>
 #include <qe_core/P_PipelineContainer.h>
 #include <qe_core/P_Scene.h>
@@ -322,6 +323,28 @@ TEST_F(ParticleSystem, FramesShareTexturesAndTakeTheFirstTextureOfTheirFrame)
     EXPECT_EQ(first.animations[0].textures[1]->material.get(), second.animations[0].textures[1]->material.get());
     EXPECT_EQ(first.getFrameMaterial(0, 1), first.animations[0].textures[2]->material.get());
     EXPECT_EQ(first.animations[0].textures[0]->count, 4);  // a: twice in each kind
+}
+
+TEST_F(ParticleSystem, TexturesOfTheSameBytesShareOneDecodedMap)
+{
+    // Four names over one run-length picture: one map, four materials.
+    G_Image big(1024, 1024);
+    const std::vector<uint8_t> picture = writeTga(big, TgaLayout{.withAlpha = false, .runLength = true});
+    RpsFile file = fiftyPerSecond();
+    RpsParticleKind& kind = file.emissions[0].first;
+    kind.animations = {{{"w.tga", picture, "", {}}, {"x.tga", picture, "", {}}, {"y.tga", picture, "", {}},
+                        {"z.tga", dotPicture(9), "", {}}}};
+    kind.animations[0].insert(kind.animations[0].begin() + 1, {"v.tga", picture, "", {}});
+    PS_ParticleSystem system;
+    load(system, writeRPS(file));
+    const auto& textures = system.getConfiguration()->system.emissions[0].particle->animations[0].textures;
+    ASSERT_EQ(textures.size(), 5u);
+    for (size_t k : {1u, 2u, 3u}) {
+        EXPECT_EQ(textures[k]->map, textures[0]->map) << k;
+        EXPECT_NE(textures[k]->material, textures[0]->material) << k;
+    }
+    EXPECT_NE(textures[4]->map, textures[0]->map);
+    EXPECT_EQ(textures[0]->map->getWidth(), 1024u);
 }
 
 TEST_F(ParticleSystem, AWrongVersionOfAParticleRecordIsNamedWithBothVersions)

@@ -338,6 +338,24 @@ TEST_F(PortalWorldTest, UnreadableWorldsLeaveItEmptyWithTheReason)
     refused([](WorldFile& f) { f.sets[0].materials.clear(); }, "a polygon with no material");
 }
 
+TEST_F(PortalWorldTest, AlphaMaterialsOfOnePairShareOneMapAndNamesIgnoreCase)
+{
+    WorldFile file = buildLevel(twoRooms(), false);
+    for (int k = 0; k < 16; ++k)
+        file.sets[0].materials.push_back({"grate" + std::to_string(k), "GRATE.jpg", "grate_ALPHA.jpg"});
+    file.textures.push_back({"Grate.JPG", file.textures[0].picture});  // a later one of the name: not taken
+    ASSERT_EQ(load(file), 1) << world.getLoadError();
+    const auto& materials = world.getMaterialSets()[0]->materials;
+    const PortalWorld::E_Material& grate = *materials[11];
+    ASSERT_EQ(grate.name, "grate");
+    ASSERT_EQ(grate.texture, world.getTextures()[8].get());
+    for (int k = 0; k < 16; ++k) {
+        EXPECT_EQ(materials[12 + k]->texture, grate.texture) << k;
+        EXPECT_EQ(materials[12 + k]->alphaMap, grate.alphaMap) << k;
+    }
+    EXPECT_EQ(grate.texture->useCount, 17);
+}
+
 TEST_F(PortalWorldTest, MalformedStructureAndEveryTruncationAreRefused)
 {
     const WorldFile file = buildLevel(twoRooms(), false);

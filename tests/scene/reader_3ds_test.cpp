@@ -133,3 +133,36 @@ TEST(Reader3DS, MalformedFilesAreRefusedWholeWithFileAndOffset)
         EXPECT_NE(thrownBy([&] { parse(cut); }), "(nothing thrown)") << length;
     }
 }
+
+TEST(Reader3DS, ManyMaterialsAndGroupsFindTheLastMaterialOfTheirName)
+{
+    // 60,000 materials, every other one empty, and one group per named material, each over one
+    // face of a mesh of 60,000 faces; "m1" twice, the later one taken.
+    constexpr int COUNT = 60000;
+    Chunk3DS editor(0x3D3D);
+    for (int k = 0; k < COUNT; ++k)
+        editor.add(k % 2 ? Chunk3DS(0xAFFF).add(Chunk3DS(0xA000).string("m" + std::to_string(k / 2)))
+                         : Chunk3DS(0xAFFF));
+    editor.add(Chunk3DS(0xAFFF).add(Chunk3DS(0xA000).string("m1")).add(Chunk3DS(0xA200).add(Chunk3DS(0x0030).u16(50))));
+    Chunk3DS faces(0x4120);
+    faces.u16(COUNT);
+    for (int f = 0; f < COUNT; ++f)
+        faces.u16(0).u16(1).u16(2).u16(0);
+    for (int k = 0; k < COUNT / 2; ++k)
+        faces.add(Chunk3DS(0x4130).string("m" + std::to_string(k)).u16(1).u16(static_cast<uint16_t>(k)));
+    Chunk3DS vertices(0x4110);
+    vertices.u16(3);
+    for (int v = 0; v < 9; ++v)
+        vertices.f32(0);
+    Chunk3DS main(0x4D4D);
+    main.add(editor.add(Chunk3DS(0x4000).string("A").add(Chunk3DS(0x4100).add(vertices).add(faces))));
+    const auto scene = parse(main.bytes());
+    ASSERT_EQ(scene->materials.size(), size_t{COUNT} + 1);
+    const st3DSMesh& mesh = *scene->meshes[0];
+    EXPECT_EQ(mesh.faces[0].material, &scene->materials[1]);
+    EXPECT_EQ(mesh.faces[1].material, &scene->materials[COUNT]);
+    EXPECT_EQ(mesh.faces[1].material->map(st3DSMaterial::TEXTURE).percentage, 50.0f);
+    EXPECT_EQ(mesh.faces[COUNT / 2 - 1].material->name, "m" + std::to_string(COUNT / 2 - 1));
+    EXPECT_EQ(mesh.faces[COUNT / 2].material, nullptr);
+    EXPECT_EQ(scene->materials[0].map(st3DSMaterial::BUMP).fileName, "");
+}

@@ -8,6 +8,8 @@
 #include <yr_core/R_MemoryFile.h>
 
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 PS_Exception::~PS_Exception() = default;
@@ -55,18 +57,19 @@ public:
             ++found->second.count;
             return &found->second;
         }
-        G_Image picture;
-        picture.loadBuffer(G_Image::determineImageFormat(image.c_str()), imageData.data(), imageData.size(),
-                           image.c_str());
-        std::unique_ptr<G_Image> alphaPicture;
-        if (mode == PS_Particle::TEXTURE_ALPHA) {
-            alphaPicture = std::make_unique<G_Image>();
-            alphaPicture->loadBuffer(G_Image::determineImageFormat(alpha.c_str()), alphaData.data(), alphaData.size(),
-                                     alpha.c_str());
-        }
         PS_TextureEntry entry;
-        entry.map = std::make_unique<P_Map>(std::move(picture), alphaPicture.get());
-        entry.map->validate();
+        entry.pictureKey = pictureKey(image, alpha, mode, imageData, alphaData);
+        std::weak_ptr<P_Map>& decoded = m_pictures[entry.pictureKey];
+        entry.map = decoded.lock();
+        if (!entry.map) {
+            try {
+                entry.map = decode(image, alpha, mode, imageData, alphaData);
+            } catch (...) {
+                m_pictures.erase(entry.pictureKey);
+                throw;
+            }
+            decoded = entry.map;
+        }
         entry.material = std::make_unique<P_Material>(templateOf(mode));
         entry.material->setTexture(0, entry.map.get());
         entry.count = 1;
@@ -77,6 +80,8 @@ public:
     {
         if (--entry->count > 0)
             return;
+        if (entry->map.use_count() == 1)
+            m_pictures.erase(entry->pictureKey);
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
             if (&it->second == entry) {
                 m_entries.erase(it);
@@ -91,6 +96,41 @@ public:
     }
 
 private:
+    // The bytes and the formats their names give: what makes two maps the same.
+    static std::string pictureKey(const std::string& image, const std::string& alpha, int mode,
+                                  const std::vector<unsigned char>& imageData,
+                                  const std::vector<unsigned char>& alphaData)
+    {
+        const bool withAlpha = mode == PS_Particle::TEXTURE_ALPHA;
+        std::string key;
+        key.reserve(imageData.size() + alphaData.size() + 24);
+        key += std::to_string(G_Image::determineImageFormat(image.c_str())) + ':' + std::to_string(imageData.size()) + ':';
+        key.append(imageData.begin(), imageData.end());
+        if (withAlpha) {
+            key += ':' + std::to_string(G_Image::determineImageFormat(alpha.c_str())) + ':';
+            key.append(alphaData.begin(), alphaData.end());
+        }
+        return key;
+    }
+
+    static std::shared_ptr<P_Map> decode(const std::string& image, const std::string& alpha, int mode,
+                                         const std::vector<unsigned char>& imageData,
+                                         const std::vector<unsigned char>& alphaData)
+    {
+        G_Image picture;
+        picture.loadBuffer(G_Image::determineImageFormat(image.c_str()), imageData.data(), imageData.size(),
+                           image.c_str());
+        std::unique_ptr<G_Image> alphaPicture;
+        if (mode == PS_Particle::TEXTURE_ALPHA) {
+            alphaPicture = std::make_unique<G_Image>();
+            alphaPicture->loadBuffer(G_Image::determineImageFormat(alpha.c_str()), alphaData.data(), alphaData.size(),
+                                     alpha.c_str());
+        }
+        auto map = std::make_shared<P_Map>(std::move(picture), alphaPicture.get());
+        map->validate();
+        return map;
+    }
+
     const P_Material& templateOf(int mode)
     {
         static constexpr uint32_t BLENDING[3] = {0x800000, 0x200000, 0x400000};
@@ -106,6 +146,7 @@ private:
     }
 
     std::map<std::pair<std::string, std::string>, PS_TextureEntry> m_entries;
+    std::unordered_map<std::string, std::weak_ptr<P_Map>> m_pictures;
     std::unique_ptr<P_Material> m_templates[3];
 };
 

@@ -37,11 +37,13 @@ public:
     float drag = 0.0f;
 };
 
-// One texture of the cache: its map and the material drawing it, counted per reference.
+// One texture of the cache: its map and the material drawing it, counted per reference. Entries
+// whose pictures are the same bytes share one map, decoded once.
 struct PS_TextureEntry {
-    std::unique_ptr<P_Map> map;
+    std::shared_ptr<P_Map> map;
     std::unique_ptr<P_Material> material;
     int count = 0;
+    std::string pictureKey;  // the picture bytes the map was decoded from
 };
 
 class PS_Particle : public PS_Element {
