@@ -8,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace KF {
@@ -229,7 +230,29 @@ private:
         return value;
     }
 
-    // A map that names no file and has no share takes no room: it reads as the empty slot.
+    // A value equal to what a material without it reads as takes no room.
+    template <class T>
+    static void set(st3DSMaterial& m, T st3DSMaterialLook::*field, const T& value, bool isDefault)
+    {
+        if (!isDefault || m.hasLook())
+            m.setLook().*field = value;
+    }
+    static bool isDefault(const st3DSColor& c)
+    {
+        return c.red == 0 && c.green == 0 && c.blue == 0 && c.hasLinear == 0 && c.linearRed == 0 && c.linearGreen == 0
+               && c.linearBlue == 0;
+    }
+    void colour(st3DSMaterial& m, st3DSColor st3DSMaterialLook::*field, const Chunk& c)
+    {
+        const st3DSColor value = materialColour(c);
+        set(m, field, value, isDefault(value));
+    }
+    void share(st3DSMaterial& m, float st3DSMaterialLook::*field, const Chunk& c)
+    {
+        const float value = percentage(c);
+        set(m, field, value, value == 0);
+    }
+
     void map(const Chunk& chunk, st3DSMaterial& material, st3DSMaterial::MapSlot slot)
     {
         st3DSMap read;
@@ -238,10 +261,12 @@ private:
             if (c.id == 0xA300)
                 read.fileName = r.string(c, kMapNameField);
         });
-        const st3DSMap& before = material.map(slot);
-        const auto empty = [](const st3DSMap& m) { return m.percentage == 0 && m.fileName.empty(); };
-        if (!empty(read) || !empty(before))
-            material.setMap(slot) = std::move(read);
+        if (read.percentage == 0 && read.fileName.empty() && !material.look().maps[slot])
+            return;
+        std::unique_ptr<st3DSMap>& slotMap = material.setLook().maps[slot];
+        if (!slotMap)
+            slotMap = std::make_unique<st3DSMap>();
+        *slotMap = std::move(read);
     }
 
     void material(const Chunk& chunk)
@@ -254,15 +279,15 @@ private:
                 m.name = cleanName(raw.data(), raw.size());
                 break;
             }
-            case 0xA010: m.ambient = materialColour(c); break;
-            case 0xA020: m.diffuse = materialColour(c); break;
-            case 0xA030: m.specular = materialColour(c); break;
-            case 0xA040: m.shininess = percentage(c); break;
-            case 0xA041: m.shininessStrength = percentage(c); break;
-            case 0xA050: m.transparency = percentage(c); break;
-            case 0xA052: m.transparencyFalloff = percentage(c); break;
-            case 0xA053: m.reflectionBlur = percentage(c); break;
-            case 0xA084: m.selfIllumination = percentage(c); break;
+            case 0xA010: colour(m, &st3DSMaterialLook::ambient, c); break;
+            case 0xA020: colour(m, &st3DSMaterialLook::diffuse, c); break;
+            case 0xA030: colour(m, &st3DSMaterialLook::specular, c); break;
+            case 0xA040: share(m, &st3DSMaterialLook::shininess, c); break;
+            case 0xA041: share(m, &st3DSMaterialLook::shininessStrength, c); break;
+            case 0xA050: share(m, &st3DSMaterialLook::transparency, c); break;
+            case 0xA052: share(m, &st3DSMaterialLook::transparencyFalloff, c); break;
+            case 0xA053: share(m, &st3DSMaterialLook::reflectionBlur, c); break;
+            case 0xA084: share(m, &st3DSMaterialLook::selfIllumination, c); break;
             case 0xA200: map(c, m, st3DSMaterial::TEXTURE); break;
             case 0xA33A: map(c, m, st3DSMaterial::TEXTURE2); break;
             case 0xA210: map(c, m, st3DSMaterial::OPACITY); break;
@@ -274,7 +299,8 @@ private:
             default: break;
             }
         });
-        // A later material of the same name hides an earlier one.
+        // A later material of the same name hides an earlier one. The key is the material's own
+        // name, which stays where it is.
         m_materialsByName[m.name] = &m;
     }
 
@@ -454,7 +480,7 @@ private:
 
     Reader& r;
     st3DSScene& s;
-    std::unordered_map<std::string, const st3DSMaterial*> m_materialsByName;
+    std::unordered_map<std::string_view, const st3DSMaterial*> m_materialsByName;
 };
 
 Vector3 swapYZ(const Vector3& v)
@@ -464,17 +490,24 @@ Vector3 swapYZ(const Vector3& v)
 
 } // namespace
 
+const st3DSMaterialLook& st3DSMaterial::look() const
+{
+    static const st3DSMaterialLook none;
+    return m_look ? *m_look : none;
+}
+
+st3DSMaterialLook& st3DSMaterial::setLook()
+{
+    if (!m_look)
+        m_look = std::make_unique<st3DSMaterialLook>();
+    return *m_look;
+}
+
 const st3DSMap& st3DSMaterial::map(MapSlot slot) const
 {
     static const st3DSMap none;
-    return m_maps ? (*m_maps)[slot] : none;
-}
-
-st3DSMap& st3DSMaterial::setMap(MapSlot slot)
-{
-    if (!m_maps)
-        m_maps = std::make_unique<Maps>();
-    return (*m_maps)[slot];
+    const std::unique_ptr<st3DSMap>& found = look().maps[slot];
+    return found ? *found : none;
 }
 
 std::string cleanName(const char* text, size_t length)

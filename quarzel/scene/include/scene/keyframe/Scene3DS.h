@@ -9,7 +9,6 @@
 
 #include <yr_core/M_Matrix.h>
 
-#include <array>
 #include <cstddef>
 #include <deque>
 #include <cstdint>
@@ -33,20 +32,31 @@ struct st3DSMap {
     std::string fileName;  // at most 31 characters
 };
 
-struct st3DSMaterial {
+struct st3DSMapSlots {
     enum MapSlot { TEXTURE, TEXTURE2, OPACITY, BUMP, SPECULAR, SHININESS, SELF_ILLUMINATION, REFLECTION, MAP_COUNT };
-    using Maps = std::array<st3DSMap, MAP_COUNT>;
-    std::string name;
+};
+
+// What a material looks like beyond its name, and its maps (a slot the file left empty has none).
+struct st3DSMaterialLook {
     st3DSColor ambient, diffuse, specular;
     float shininess = 0, shininessStrength = 0, transparency = 0, transparencyFalloff = 0, reflectionBlur = 0,
           selfIllumination = 0;
+    std::unique_ptr<st3DSMap> maps[st3DSMapSlots::MAP_COUNT];
+};
 
-    // A slot the file left out reads as empty.
+// A material keeps only what its chunks said: a material of nothing but a name takes little
+// more than the name, however many of them a file holds.
+struct st3DSMaterial : st3DSMapSlots {
+    std::string name;
+
+    // All zero (no maps) when the file gave nothing else.
+    const st3DSMaterialLook& look() const;
+    st3DSMaterialLook& setLook();
+    bool hasLook() const { return m_look != nullptr; }
     const st3DSMap& map(MapSlot slot) const;
-    st3DSMap& setMap(MapSlot slot);
 
 private:
-    std::unique_ptr<Maps> m_maps;  // only for a material that has maps: most have none
+    std::unique_ptr<st3DSMaterialLook> m_look;
 };
 
 struct st3DSVertex {
