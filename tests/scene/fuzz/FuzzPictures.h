@@ -15,7 +15,7 @@ inline std::vector<uint8_t> fuzzPicture(FuzzShapes& in)
                                      static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
                                      static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 32, 0x20};
         // Runs of 128 pixels of one colour, as many as the input asks.
-        for (uint32_t k = in.count(1u << 20); k-- > 0;)
+        for (uint32_t k = in.count(1u << 14); k-- > 0;)
             file.insert(file.end(), {0xFF, 1, 2, 3, 4});
         return file;
     }

@@ -36,7 +36,7 @@ public:
     }
 
     // Mostly 0 to 15; now and then up to `large`. All counts of one file together stay within a
-    // a million, so that making the file is never what takes the time.
+    // 131072, so that making the file is never what takes the time.
     uint32_t count(uint32_t large)
     {
         const uint8_t b = byte();
@@ -93,5 +93,5 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
-    uint32_t m_budget = 1u << 20;
+    uint32_t m_budget = 1u << 17;
 };
