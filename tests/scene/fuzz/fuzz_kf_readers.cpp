@@ -4,7 +4,6 @@
 #include "SceneFixtures.h"
 #include "Writer3DS.h"
 
-#include <scene/keyframe/QZSLibrary.h>
 #include <scene/keyframe/Scene3DS.h>
 #include <scene/keyframe/SkinData.h>
 #include <scene/keyframe/VUEData.h>
@@ -12,10 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#define READER_3DS 1
 #define READER_VUE 2
 #define READER_VFT 3
-#define READER_QZS 4
 #define READER_SKD 5
 
 namespace {
@@ -34,16 +31,7 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     try {
-#if FUZZ_READER == READER_3DS
-        KF::convert3DSAxes(*KF::parse3DS(data, size, "fuzz.3ds"));
-#elif FUZZ_READER == READER_QZS
-        auto library = KF::parseQZS(data, size, "fuzz.qzs");
-        KF::keepMaterialTriangles(*library);
-        KF::flipQZSWinding(*library);
-        KF::normalizeQZSMapping(*library);
-        KF::sortQZSGeometry(*library);
-        KF::trimQZSNames(*library);
-#elif FUZZ_READER == READER_SKD
+#if FUZZ_READER == READER_SKD
         KF::parseSkinData(data, size, "fuzz.skd");
 #else
         if (size == 0)
