@@ -35,8 +35,8 @@ public:
         return f;
     }
 
-    // Mostly 0 to 15; now and then up to `large`. All counts of one file together stay within a
-    // 131072, so that making the file is never what takes the time.
+    // Mostly 0 to 15; now and then up to `large`. All counts of one file together stay within
+    // 16384, so that making and reading one file stays far from the time-out under the sanitizers.
     uint32_t count(uint32_t large)
     {
         const uint8_t b = byte();
@@ -93,5 +93,5 @@ private:
     const uint8_t* m_data;
     size_t m_size;
     size_t m_at = 0;
-    uint32_t m_budget = 1u << 17;
+    uint32_t m_budget = 1u << 14;
 };
