@@ -210,9 +210,10 @@ public:
     ScriptLoader(const ScriptLoader&) = delete;
     ScriptLoader& operator=(const ScriptLoader&) = delete;
 
-    // Builds the item and its children, then activates it. A refusal (config error or what the
-    // keyframe library, the world or the blocks throw) restores the current folder, frees what
-    // was built and leaves the item parsed, ready to be loaded again.
+    // Builds the item and its children, then activates it. A refusal (config error, memory
+    // running out, or what the keyframe library, the world or the blocks throw) restores the
+    // current folder, frees what was built and leaves the item parsed, its script blocks
+    // included, ready to be loaded again.
     void loadScene(demoItem* item);
     void uploadTextures(demoItem* item);
     // Ready to run from its start frame: shown flags, clocks, transitions, syncs, fades, blocks.
