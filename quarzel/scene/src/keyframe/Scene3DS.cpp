@@ -299,9 +299,19 @@ private:
             default: break;
             }
         });
-        // A later material of the same name hides an earlier one. The key is the material's own
-        // name, which stays where it is.
-        m_materialsByName[m.name] = &m;
+    }
+
+    // The last material of the name read so far. Materials join the index when a group first
+    // looks after them (a file without groups pays nothing); the keys are the materials' own
+    // names, which stay where they are.
+    const st3DSMaterial* findMaterial(const std::string& name)
+    {
+        for (; m_indexedMaterials < s.materials.size(); ++m_indexedMaterials) {
+            const st3DSMaterial& m = s.materials[m_indexedMaterials];
+            m_materialsByName[m.name] = &m;
+        }
+        const auto named = m_materialsByName.find(name);
+        return named == m_materialsByName.end() ? nullptr : named->second;
     }
 
     void namedObject(const Chunk& chunk)
@@ -407,8 +417,7 @@ private:
     {
         const std::string raw = r.string(c, kNameField);
         const std::string name = cleanName(raw.data(), raw.size());
-        const auto named = m_materialsByName.find(name);
-        const st3DSMaterial* found = named == m_materialsByName.end() ? nullptr : named->second;
+        const st3DSMaterial* found = findMaterial(name);
         if (!found)
             Sys->verbose("3DS Loader: Trying to assign undefined material '%s'!\n", name.c_str());
         const unsigned n = r.u16(c);
@@ -481,6 +490,7 @@ private:
     Reader& r;
     st3DSScene& s;
     std::unordered_map<std::string_view, const st3DSMaterial*> m_materialsByName;
+    size_t m_indexedMaterials = 0;
 };
 
 Vector3 swapYZ(const Vector3& v)
