@@ -178,6 +178,32 @@ TEST_F(SceneScript, ParseWalkBuildsItemsInScriptOrder)
     EXPECT_EQ(b.syncs[1].Frame, 3u);
 }
 
+// Same-named siblings nested `depth` deep: every level walks its first block twice.
+std::string repeatedNesting(int depth, const std::string& name)
+{
+    std::string text;
+    for (int level = 0; level < depth; ++level)
+        text = "[" + name + "] {\n" + text + "}\n[" + name + "] { }\n";
+    return text;
+}
+
+TEST_F(SceneScript, WalksRepeatedBySameNamedSiblingsAreBounded)
+{
+    // A few levels walk as before: every visit of an [Animation] block makes an item.
+    m_folder.write("some.txt", repeatedNesting(3, "animation_x"));
+    ScriptLoader some("some.txt");
+    ASSERT_EQ(some.getItems().size(), 2u);
+    EXPECT_EQ(some.getItems()[1]->children.size(), 2u);
+    EXPECT_EQ(some.getItems()[1]->children[1]->children.size(), 2u);
+
+    const std::string refusal = "Same-named sibling blocks repeat more than 65536 blocks of the script; the last is [";
+    for (const auto& [depth, name] : {std::pair(40, "other"), std::pair(30, "animation_x")}) {
+        m_folder.write("deep.txt", repeatedNesting(depth, name));
+        const std::string message = thrownBy([] { ScriptLoader loader("deep.txt"); });
+        EXPECT_EQ(message.rfind(refusal + name + "] in deep.txt [" + name + "]", 0), 0u) << message;
+    }
+}
+
 TEST_F(SceneScript, LongBlockNamesAreCut)
 {
     m_folder.write("long.txt", "[animation" + std::string(300, 'x') + "] { }\n");

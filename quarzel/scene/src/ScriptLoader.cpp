@@ -3,6 +3,7 @@
 #include "scene/LensEffects.h"
 #include "scene/SceneCallbacks.h"
 #include "scene/ScriptBlocks.h"
+#include "scene/WildcardMatch.h"
 #include "scene/keyframe/KF_ObjectAnimation.h"
 #include "scene/keyframe/KF_VertexAnimation.h"
 #include "scene/portal/PortalWorld.h"
@@ -22,7 +23,6 @@
 #include <yr_core/R_System.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
@@ -52,6 +52,9 @@ constexpr float LOD_NEAR_RANGE = 500.0f;
 constexpr float DEFAULT_FRAME_TIME = 0.014285714f;
 constexpr float LENS_FADE_DISTANCE = 200.0f;
 constexpr int WORLD_FLOOD_DEPTH = 3;
+// Blocks the walk may visit again for same-named siblings: far beyond any script, while a few
+// nested pairs of such siblings would otherwise double the walk at every level.
+constexpr unsigned REPEATED_VISITS = 1u << 16;
 
 bool startsWith(const char* name, const char* prefix)
 {
@@ -289,13 +292,15 @@ void showMesh(P_Mesh& mesh, bool shown)
 ScriptLoader::ScriptLoader(const char* scriptFile)
 {
     script = std::make_unique<R_Script>(scriptFile);
-    orOutOfMemory([&] { parse(nullptr); });
+    unsigned repeatedVisits = 0;
+    orOutOfMemory([&] { parse(nullptr, false, repeatedVisits); });
 }
 
 ScriptLoader::ScriptLoader(const char* text, size_t length, const char* name)
 {
     script = std::make_unique<R_Script>(text, length, name);
-    orOutOfMemory([&] { parse(nullptr); });
+    unsigned repeatedVisits = 0;
+    orOutOfMemory([&] { parse(nullptr, false, repeatedVisits); });
 }
 
 ScriptLoader::~ScriptLoader()
@@ -305,7 +310,7 @@ ScriptLoader::~ScriptLoader()
             unloadScene(item.get());
 }
 
-void ScriptLoader::parse(demoItem* parent)
+void ScriptLoader::parse(demoItem* parent, bool repeating, unsigned& repeatedVisits)
 {
     demoItem* current = nullptr;
     if (const char* locked = script->getBlockName(); locked && startsWith(locked, "animation")) {
@@ -316,11 +321,23 @@ void ScriptLoader::parse(demoItem* parent)
         (parent ? parent->children : items).push_back(std::move(item));
     }
     for (unsigned i = 0; i < script->count(); ++i) {
-        const std::string name = script->getBlockName(i);
+        const char* own = script->getBlockName(i);
+        const std::string name = own;
+        // The reader enters the first block of a name, so a later same-named sibling walks that
+        // block again; nested repeats multiply, hence the budget.
+        bool repeat = repeating;
+        if (!repeat && script->count(name.c_str()) > 1) {
+            script->lock(name.c_str(), 0);
+            repeat = script->getBlockName() != own;
+            script->unlock();
+        }
+        if (repeat && ++repeatedVisits > REPEATED_VISITS)
+            configError("Same-named sibling blocks repeat more than %u blocks of the script; the last is [%s] in %s",
+                        REPEATED_VISITS, name.c_str(), script->staticNesting());
         if (current)
             parseItemBlock(*current, name.c_str());
         script->lock(name.c_str(), 0);
-        parse(current);
+        parse(current, repeat, repeatedVisits);
         script->unlock();
     }
 }
@@ -1073,15 +1090,7 @@ ScriptLoader::stObject* ScriptLoader::findObject(demoItem* item, const char* nam
 
 bool ScriptLoader::wildcardMatch(const char* pattern, const char* text)
 {
-    if (*pattern == '\0')
-        return *text == '\0';
-    if (*pattern == '*')
-        return wildcardMatch(pattern + 1, text) || (*text && wildcardMatch(pattern, text + 1));
-    if (*text == '\0')
-        return false;
-    if (*pattern != '?' && std::toupper(static_cast<unsigned char>(*pattern)) != std::toupper(static_cast<unsigned char>(*text)))
-        return false;
-    return wildcardMatch(pattern + 1, text + 1);
+    return wildcardMatches(pattern, text);
 }
 
 P_Mesh* ScriptLoader::findObjectWildcard(demoItem* item, const char* pattern)

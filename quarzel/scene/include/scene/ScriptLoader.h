@@ -253,7 +253,9 @@ public:
     int32_t textureColorMode = 1;
 
 private:
-    void parse(demoItem* parent);
+    // repeating: the walk is inside a block that repeats a same-named sibling's walk;
+    // repeatedVisits counts the blocks visited so, against a budget.
+    void parse(demoItem* parent, bool repeating, unsigned& repeatedVisits);
     void parseItemBlock(demoItem& item, const char* blockName);
     void build(demoItem& item);
     void loadObjects(demoItem& item, const stProperties& p);

@@ -3,6 +3,7 @@
 #include "scene/keyframe/KF_Exception.h"
 #include "scene/keyframe/KF_VirtualObject.h"
 #include "scene/keyframe/QZSLibrary.h"
+#include "scene/WildcardMatch.h"
 
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
@@ -37,20 +38,6 @@ bool sameName(const char* a, const char* b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
-}
-
-// '*' any run of characters, '?' exactly one; case ignored.
-bool wildcardMatch(const char* pattern, const char* text)
-{
-    if (!*pattern)
-        return !*text;
-    if (*pattern == '*')
-        return wildcardMatch(pattern + 1, text) || (*text && wildcardMatch(pattern, text + 1));
-    if (!*text)
-        return false;
-    if (*pattern != '?' && std::tolower(static_cast<unsigned char>(*pattern)) != std::tolower(static_cast<unsigned char>(*text)))
-        return false;
-    return wildcardMatch(pattern + 1, text + 1);
 }
 
 bool hasWildcard(const char* text)
@@ -378,7 +365,7 @@ private:
             if (object.parts.empty())
                 continue;
             if (!*k.target || !std::strcmp(k.target, k.object)) {
-                if (!wildcardMatch(k.object, object.name.c_str()))
+                if (!wildcardMatches(k.object, object.name.c_str()))
                     continue;
                 for (int m = 0; m < m_meshes.objectCount(); ++m)
                     if (mayTakePart(m) && sameName(m_meshes.meshes[static_cast<size_t>(m)]->getName(), object.name.c_str()))
@@ -391,7 +378,7 @@ private:
                     continue;
                 const st3DSMesh& faces = *m_meshes.records[static_cast<size_t>(source)];
                 for (int m = 0; m < m_meshes.objectCount(); ++m) {
-                    if (!mayTakePart(m) || !wildcardMatch(k.target, m_meshes.meshes[static_cast<size_t>(m)]->getName()))
+                    if (!mayTakePart(m) || !wildcardMatches(k.target, m_meshes.meshes[static_cast<size_t>(m)]->getName()))
                         continue;
                     if (m_meshes.records[static_cast<size_t>(m)]->faces.size() < faces.faces.size())
                         geometry("Object \"%s\" has fewer faces than its mapping source%s!",
