@@ -199,6 +199,10 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
          "KF: Invalid parameter in box.kf [boxes]: \"3ds\" names a file longer than 127 characters"},
         {geometry + "[animation] {\nindex = -1\nvue = box\n}\n",
          "KF: Invalid parameter in box.kf [boxes]: \"Index\" must not be negative"},
+        {geometry + "[animation] {\nindex = 4096\nvue = box\n}\n",
+         "KF: Invalid parameter in box.kf [boxes]: \"Index\" must not be above 4095"},
+        {geometry + "[animation] {\nindex = 2147483647\nvue = box\n}\n",
+         "KF: Invalid parameter in box.kf [boxes]: \"Index\" must not be above 4095"},
         {geometry + "[materials] {\n" + source + "mipmaps = 9\n}\n[apply] {\nobject = *\n}\n}\n",
          "KF: Invalid parameter in box.kf [boxes] [materials]: Number of MipMaps to be generated must\nbe in range 1 to 8"},
         {geometry + "[materials] {\n" + source + "}\n[apply] {\nobject = *\nprimary = TEXTURE\n}\n}\n",
@@ -250,6 +254,16 @@ TEST_F(KeyframeFixture, FaultyScriptsAreRefusedWithTheirMessage)
     writeScript(objectBlock(geometry + animation + "[animation] {\nindex = 1\nvue = more\n}\n"));
     EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),
               "KF: Invalid Geometry: VUE \"more.vue\" differs from previously loaded one\nbox.kf [boxes]");
+    // A later slot morphing Lid (3 vertices) towards Box (more): refused at load, before any
+    // frame could write past the mesh.
+    m_folder.write("lid.vue", "frame 0\r\nmorph \"Lid\" 1 \"Lid\" 1 1 0 0 0 1 0 0 0 1 0 0 0\r\n");
+    m_folder.write("lidbox.vue", "frame 0\r\nmorph \"Lid\" 1 \"Box\" 1 1 0 0 0 1 0 0 0 1 0 0 0\r\n");
+    writeScript(objectBlock(geometry + "[animation] {\nindex = 0\nvue = lid\n}\n[animation] {\nindex = 1\nvue = lidbox\n}\n"));
+    EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),
+              "KF: Invalid Geometry: Morph targets of \"Lid\" differ in vertex count in \"box.3ds\"");
+    // The highest index loads.
+    writeScript(objectBlock(geometry + "[animation] {\nindex = 4095\nvue = lid\n}\n"));
+    EXPECT_EQ(KF_ObjectAnimation("box.kf", "boxes").getAnimationCount(), 4096);
     m_folder.write("ghost.vue", "frame 0\r\ntransform \"Ghost\" 1 0 0 0 1 0 0 0 1 0 0 0\r\n");
     writeScript(objectBlock(geometry + "[animation] {\nindex = 0\nvue = ghost\n}\n"));
     EXPECT_EQ(thrownBy([] { KF_ObjectAnimation("box.kf", "boxes"); }),

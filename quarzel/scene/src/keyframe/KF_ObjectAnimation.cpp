@@ -11,6 +11,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +21,8 @@ namespace {
 
 using Matrix4x3 = M_Matrix4x3Template<float>;
 constexpr size_t kPathField = 128;
+// Animation slots an object may number, as many as a materials block's texture animations.
+constexpr int kLastAnimationIndex = 4095;
 
 // The keys of one load; strings in fields of 128 bytes as the script's tables give them.
 struct GeometryKeys {
@@ -73,6 +76,8 @@ void parseAnimation(const R_Script& script, unsigned index, AnimationKeys& k)
     script.parse(table, "animation", index, true);
     if (k.index < 0)
         throwInvalidParameter(script.staticNesting(), "\"Index\" must not be negative");
+    if (k.index > kLastAnimationIndex)
+        throwInvalidParameter(script.staticNesting(), R_STR("\"Index\" must not be above %d", kLastAnimationIndex));
 }
 
 // The file name with its extension, refused when it would not fit the 128-byte field.
@@ -209,8 +214,7 @@ void KF_ObjectAnimation::loadScript(R_Script& script, const char* blockName)
     for (unsigned i = 0; i < blocks; ++i) {
         AnimationKeys keys;
         parseAnimation(script, i, keys);
-        if (keys.index + 1 > slots)
-            slots = keys.index + 1;
+        slots = std::max(slots, keys.index + 1);
     }
 
     auto shared = std::make_shared<stSharedAnimation>();
@@ -276,6 +280,9 @@ void KF_ObjectAnimation::loadScript(R_Script& script, const char* blockName)
 
     stVUEData& reference = *shared->slots[static_cast<size_t>(shared->referenceSlot)];
     auto meshSet = buildMeshSet(*shared->scene, reference, geometry.smooth, file3ds.c_str());
+    for (int s = 0; s < slots; ++s)
+        if (s != shared->referenceSlot && shared->slots[static_cast<size_t>(s)])
+            checkMorphTargets(*meshSet, *shared->slots[static_cast<size_t>(s)], file3ds.c_str());
     if (script.isParent("materials", 0)) {
         script.lock("materials", 0);
         struct UnlockMaterials {

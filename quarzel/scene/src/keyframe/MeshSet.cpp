@@ -7,6 +7,8 @@
 #include <qe_core/P_VirtualLight.h>
 #include <yr_core/R_Memory.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -15,11 +17,6 @@ namespace KF {
 namespace {
 
 using Matrix4x3 = M_Matrix4x3Template<float>;
-
-bool mayShare(const st3DSFace& a, const st3DSFace& b)
-{
-    return a.material == b.material && ((a.smoothing & b.smoothing) != 0 || (a.smoothing == 0 && b.smoothing == 0));
-}
 
 P_Mesh* createMesh(const st3DSMesh& record)
 {
@@ -106,6 +103,225 @@ const char* nameOf(const NameField& field)
     return field.data();
 }
 
+struct SmoothingCorner {
+    int face;
+    int corner;
+};
+
+// Splits the vertices of one mesh. The faces around a vertex fall into groups of one material
+// and one smoothing word, and faces of a group may share with exactly the same faces, so the
+// choices are made per group: the face with the most sharers (the first on a tie) is the first
+// face of the group with the most sharers. A group with no smoothing bits shares only with
+// itself; for the others, the sharers of a material's groups are counted pair by pair or, when
+// that is dearer, through sums over the subsets of the smoothing bits in use, and kept in a heap
+// as groups leave. A vertex then costs its corners (log) plus the lesser of the squared groups
+// and 2^b·b for the b smoothing bits its material's groups use.
+class SmoothingSplit {
+public:
+    explicit SmoothingSplit(st3DSMesh& mesh) : m_mesh(mesh) {}
+
+    void vertex(int v, SmoothingCorner* corners, size_t count)
+    {
+        if (count < 2 || oneGroup(corners, count))
+            return;
+        group(corners, count);
+        m_ranked.clear();
+        for (uint32_t g = 0; g < m_groups.size(); ++g)
+            if (g == m_groups[g].bucket)
+                countSharers(g, m_groups[g].bucketEnd);
+        std::make_heap(m_ranked.begin(), m_ranked.end());
+        size_t attached = count;
+        for (;;) {
+            const uint32_t chosen = mostShared();
+            if (m_groups[chosen].sharers == attached)
+                return;
+            const int copy = static_cast<int>(m_mesh.vertices.size());
+            m_mesh.vertices.push_back(m_mesh.vertices[static_cast<size_t>(v)]);
+            m_mesh.originMap.push_back(v);
+            attached -= move(chosen, corners, copy);
+        }
+    }
+
+private:
+    struct Group {
+        const st3DSMaterial* material;
+        uint32_t smoothing;
+        uint32_t firstCorner;  // position of its first corner among the vertex's corners (sorting is stable)
+        uint32_t begin, end;   // its corners in m_order
+        uint32_t bucket;       // first group of its material
+        uint32_t bucketEnd;
+        uint32_t sharers = 0;  // corners of attached groups that may share with it
+        bool attached = true;
+
+        uint32_t size() const { return end - begin; }
+    };
+    struct Ranked {
+        uint32_t sharers, firstCorner, group;
+        bool operator<(const Ranked& o) const
+        {
+            return sharers != o.sharers ? sharers < o.sharers : firstCorner > o.firstCorner;
+        }
+    };
+    // Subset sums cost 2^bits·bits; beyond this many bits the pairs are always counted.
+    static constexpr int kSubsetBits = 22;
+
+    const st3DSFace& face(const SmoothingCorner& c) const { return m_mesh.faces[static_cast<size_t>(c.face)]; }
+
+    bool oneGroup(const SmoothingCorner* corners, size_t count) const
+    {
+        const st3DSFace& f = face(corners[0]);
+        for (size_t i = 1; i < count; ++i)
+            if (face(corners[i]).material != f.material || face(corners[i]).smoothing != f.smoothing)
+                return false;
+        return true;
+    }
+
+    static bool share(const Group& a, const Group& b)
+    {
+        return (a.smoothing & b.smoothing) != 0 || (a.smoothing == 0 && b.smoothing == 0);
+    }
+
+    static uint64_t subsetCost(uint32_t bitsInUse)
+    {
+        const int bits = std::popcount(bitsInUse);
+        return bits > kSubsetBits ? UINT64_MAX : (uint64_t{1} << bits) * static_cast<uint64_t>(bits + 1);
+    }
+
+    // Groups sorted by material and word, so that a material's groups lie together.
+    void group(const SmoothingCorner* corners, size_t count)
+    {
+        m_order.resize(count);
+        for (uint32_t i = 0; i < count; ++i)
+            m_order[i] = i;
+        const auto key = [&](uint32_t i) {
+            const st3DSFace& f = face(corners[i]);
+            return std::pair(reinterpret_cast<uintptr_t>(f.material), f.smoothing);
+        };
+        std::stable_sort(m_order.begin(), m_order.end(), [&](uint32_t a, uint32_t b) { return key(a) < key(b); });
+        m_groups.clear();
+        for (uint32_t i = 0; i < count; ++i) {
+            const st3DSFace& f = face(corners[m_order[i]]);
+            if (i == 0 || key(m_order[i]) != key(m_order[i - 1])) {
+                const bool newMaterial = m_groups.empty() || m_groups.back().material != f.material;
+                const uint32_t bucket = newMaterial ? static_cast<uint32_t>(m_groups.size()) : m_groups.back().bucket;
+                m_groups.push_back({f.material, f.smoothing, m_order[i], i, i, bucket, 0});
+            }
+            m_groups.back().end = i + 1;
+        }
+        for (size_t g = m_groups.size(); g-- > 0;)
+            m_groups[g].bucketEnd = g + 1 == m_groups.size() || m_groups[g + 1].bucket != m_groups[g].bucket
+                                        ? static_cast<uint32_t>(g + 1)
+                                        : m_groups[g + 1].bucketEnd;
+    }
+
+    void rank(uint32_t g, uint32_t sharers)
+    {
+        m_groups[g].sharers = sharers;
+        m_ranked.push_back({sharers, m_groups[g].firstCorner, g});
+    }
+
+    // Sharers of every attached group of one material, ranked anew where they changed (all of
+    // them on the first count, when every sharers field is 0).
+    void countSharers(uint32_t begin, uint32_t end)
+    {
+        m_live.clear();
+        uint32_t inUse = 0;
+        for (uint32_t g = begin; g < end; ++g) {
+            const Group& group = m_groups[g];
+            if (!group.attached)
+                continue;
+            if (group.smoothing == 0) {
+                if (group.sharers != group.size())
+                    rank(g, group.size());
+                continue;
+            }
+            m_live.push_back(g);
+            inUse |= group.smoothing;
+        }
+        const uint64_t live = m_live.size();
+        if (live * live <= subsetCost(inUse)) {
+            for (uint32_t g : m_live) {
+                uint32_t sharers = 0;
+                for (uint32_t h : m_live)
+                    sharers += (m_groups[h].smoothing & m_groups[g].smoothing) != 0 ? m_groups[h].size() : 0;
+                if (sharers != m_groups[g].sharers)
+                    rank(g, sharers);
+            }
+            return;
+        }
+        // Words packed onto the bits in use; within[m]: corners of groups whose word lies within m.
+        // A group shares with all but those within the complement of its word.
+        const auto pack = [inUse](uint32_t word) {
+            uint32_t packed = 0;
+            int bit = 0;
+            for (uint32_t rest = inUse; rest; rest &= rest - 1, ++bit)
+                if (word & rest & (~rest + 1))
+                    packed |= 1u << bit;
+            return packed;
+        };
+        const int bits = std::popcount(inUse);
+        const uint32_t all = static_cast<uint32_t>((uint64_t{1} << bits) - 1);
+        m_within.assign(size_t{1} << bits, 0);
+        uint32_t total = 0;
+        for (uint32_t g : m_live) {
+            m_within[pack(m_groups[g].smoothing)] += m_groups[g].size();
+            total += m_groups[g].size();
+        }
+        for (int bit = 0; bit < bits; ++bit)
+            for (uint32_t m = 0; m <= all; ++m)
+                if (m & (1u << bit))
+                    m_within[m] += m_within[m ^ (1u << bit)];
+        for (uint32_t g : m_live) {
+            const uint32_t sharers = total - m_within[~pack(m_groups[g].smoothing) & all];
+            if (sharers != m_groups[g].sharers)
+                rank(g, sharers);
+        }
+    }
+
+    uint32_t mostShared()
+    {
+        for (;;) {
+            const Ranked top = m_ranked.front();
+            const Group& g = m_groups[top.group];
+            if (g.attached && g.sharers == top.sharers)
+                return top.group;
+            std::pop_heap(m_ranked.begin(), m_ranked.end());
+            m_ranked.pop_back();
+        }
+    }
+
+    // Moves the chosen group and every attached group that may share with it to the copy;
+    // returns the corners moved.
+    size_t move(uint32_t chosen, SmoothingCorner* corners, int copy)
+    {
+        const Group& c = m_groups[chosen];
+        size_t moved = 0;
+        for (uint32_t h = c.bucket; h < c.bucketEnd; ++h) {
+            Group& g = m_groups[h];
+            if (!g.attached || !share(c, g))
+                continue;
+            g.attached = false;
+            moved += g.size();
+            for (uint32_t i = g.begin; i < g.end; ++i) {
+                const SmoothingCorner& corner = corners[m_order[i]];
+                m_mesh.faces[static_cast<size_t>(corner.face)].corners[corner.corner] = copy;
+            }
+        }
+        const size_t before = m_ranked.size();
+        countSharers(c.bucket, c.bucketEnd);
+        for (size_t i = before; i < m_ranked.size(); ++i)
+            std::push_heap(m_ranked.begin(), m_ranked.begin() + static_cast<ptrdiff_t>(i) + 1);
+        return moved;
+    }
+
+    st3DSMesh& m_mesh;
+    std::vector<uint32_t> m_order;
+    std::vector<Group> m_groups;
+    std::vector<uint32_t> m_live;
+    std::vector<uint32_t> m_within;
+    std::vector<Ranked> m_ranked;
+};
+
 } // namespace
 
 stMeshSet::~stMeshSet()
@@ -116,54 +332,25 @@ stMeshSet::~stMeshSet()
 
 void splitSmoothingGroups(st3DSMesh& mesh)
 {
-    using Corner = std::pair<int, int>;  // a face and the corner of it that names the vertex
     const size_t vertexCount = mesh.vertices.size();
-    // The corners around each vertex in one list, vertex by vertex, each vertex's in face order:
-    // a list per vertex would cost an allocation per vertex.
-    std::vector<size_t> first(vertexCount + 1, 0);
+    // Corners around each vertex (face, corner), in face order: offsets into one array.
+    std::vector<uint32_t> first(vertexCount + 1, 0);
     for (const st3DSFace& face : mesh.faces)
         for (int k = 0; k < 3; ++k)
             ++first[static_cast<size_t>(face.corners[k]) + 1];
     for (size_t v = 0; v < vertexCount; ++v)
         first[v + 1] += first[v];
-    std::vector<Corner> around(first[vertexCount]);
-    std::vector<size_t> filled(first.begin(), first.end() - 1);
-    for (size_t f = 0; f < mesh.faces.size(); ++f)
-        for (int k = 0; k < 3; ++k)
-            around[filled[static_cast<size_t>(mesh.faces[f].corners[k])]++] = {static_cast<int>(f), k};
-    mesh.originMap.assign(vertexCount, -1);
-    std::vector<Corner> attached, kept;
-    for (size_t v = 0; v < vertexCount; ++v) {
-        attached.assign(around.begin() + static_cast<std::ptrdiff_t>(first[v]),
-                        around.begin() + static_cast<std::ptrdiff_t>(first[v + 1]));
-        for (;;) {
-            size_t best = 0, bestCount = 0;
-            for (size_t i = 0; i < attached.size(); ++i) {
-                size_t count = 0;
-                for (const auto& other : attached)
-                    count += mayShare(mesh.faces[static_cast<size_t>(attached[i].first)],
-                                      mesh.faces[static_cast<size_t>(other.first)]);
-                if (count > bestCount) {
-                    best = i;
-                    bestCount = count;
-                }
-            }
-            if (bestCount == attached.size())
-                break;
-            const st3DSFace chosen = mesh.faces[static_cast<size_t>(attached[best].first)];
-            const int copy = static_cast<int>(mesh.vertices.size());
-            mesh.vertices.push_back(mesh.vertices[v]);
-            mesh.originMap.push_back(static_cast<int>(v));
-            kept.clear();
-            for (const auto& [face, corner] : attached) {
-                if (mayShare(chosen, mesh.faces[static_cast<size_t>(face)]))
-                    mesh.faces[static_cast<size_t>(face)].corners[corner] = copy;
-                else
-                    kept.push_back({face, corner});
-            }
-            attached.swap(kept);
-        }
+    std::vector<SmoothingCorner> corners(first[vertexCount]);
+    {
+        std::vector<uint32_t> next(first.begin(), first.end() - 1);
+        for (size_t f = 0; f < mesh.faces.size(); ++f)
+            for (int k = 0; k < 3; ++k)
+                corners[next[static_cast<size_t>(mesh.faces[f].corners[k])]++] = {static_cast<int>(f), k};
     }
+    mesh.originMap.assign(vertexCount, -1);
+    SmoothingSplit split(mesh);
+    for (size_t v = 0; v < vertexCount; ++v)
+        split.vertex(static_cast<int>(v), &corners[first[v]], first[v + 1] - first[v]);
 }
 
 std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyframes, int smooth, const char* fileName)
@@ -182,18 +369,25 @@ std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyf
     };
     for (int i = 0; i < keyframes.transformCount(); ++i)
         add(keyframes.transformMeshes[static_cast<size_t>(i)], keyframes.transformNames[static_cast<size_t>(i)]);
-    for (int i = 0; i < keyframes.morphCount(); ++i) {
+    for (int i = 0; i < keyframes.morphCount(); ++i)
         add(keyframes.morphMeshes[static_cast<size_t>(i)], keyframes.morphNames[static_cast<size_t>(i)]);
-        const size_t vertices = keyframes.morphMeshes[static_cast<size_t>(i)]->vertices.size();
+    checkMorphTargets(*set, keyframes, fileName);
+    return set;
+}
+
+void checkMorphTargets(const stMeshSet& set, const stVUEData& keyframes, const char* fileName)
+{
+    const size_t transforms = static_cast<size_t>(keyframes.transformCount());
+    for (int i = 0; i < keyframes.morphCount(); ++i) {
+        const size_t vertices = set.records[transforms + static_cast<size_t>(i)]->vertices.size();
         for (int f = 0; f < keyframes.frameCount; ++f) {
             const stMorphEntry& e = keyframes.morph(i, f);
             for (int t = 0; t < e.targetCount; ++t)
-                if (scene.meshes[static_cast<size_t>(e.targetMesh[t])]->vertices.size() != vertices)
+                if (set.scene->meshes[static_cast<size_t>(e.targetMesh[t])]->vertices.size() != vertices)
                     throwInvalidGeometry(R_STR("Morph targets of \"%s\" differ in vertex count in \"%s\"",
                                                nameOf(keyframes.morphNames[static_cast<size_t>(i)]), fileName));
         }
     }
-    return set;
 }
 
 void prepareMeshSet(stMeshSet& set, st3DSScene& scene, stVUEData& keyframes, int transform, int translate, float scale)

@@ -41,6 +41,9 @@ void splitSmoothingGroups(st3DSMesh& mesh);
 // object without a mesh of its name, or morph targets of another vertex count than their
 // object, throw KF_Exception_InvalidGeometry naming the object and the file.
 std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyframes, int smooth, const char* fileName);
+// Refuses keyframe data (of any slot) whose morph targets differ in vertex count from the set's
+// morph meshes, the same way; the data has the set's transform and morph counts.
+void checkMorphTargets(const stMeshSet& set, const stVUEData& keyframes, const char* fileName);
 // Pivots (translate: subtracted from the vertices; transform off: identity rotation, then the
 // rotation inverted), scale of meshes and keyframe positions, vertices refreshed, winding
 // flipped once into the engine's order.
