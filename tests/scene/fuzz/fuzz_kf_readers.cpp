@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to one keyframe-file reader (FUZZ_READER); a refusal is the expected
-// outcome, anything else (a crash, a read past the buffer, a leak, a hang) is a fault. The VUE
-// and VFT readers run against a fixed scene, with the reading options taken from the first byte.
+// outcome, anything else (a crash, a read past the buffer, a leak, a hang) is a fault. The VFT
+// reader runs against a fixed scene, with the reading options taken from the first byte (the
+// VUE reader has a target of its own, fuzz_kf_vue.cpp).
 #include "SceneFixtures.h"
 #include "Writer3DS.h"
 
@@ -11,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#define READER_VUE 2
 #define READER_VFT 3
 #define READER_SKD 5
 
@@ -38,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         const int options = data[0];
         const auto* text = reinterpret_cast<const char*>(data + 1);
-#if FUZZ_READER == READER_VUE
-        KF::parseVUE(fixedScene(), text, size - 1, "fuzz.vue", options & 1, options & 2, options & 4);
-#else
         KF::decodeVFT(fixedScene(), text, size - 1, "fuzz.vft", options & 1, options & 2);
-#endif
 #endif
     } catch (R_Exception*) {
     }

@@ -350,7 +350,7 @@ void splitSmoothingGroups(st3DSMesh& mesh)
     mesh.originMap.assign(vertexCount, -1);
     SmoothingSplit split(mesh);
     for (size_t v = 0; v < vertexCount; ++v)
-        split.vertex(static_cast<int>(v), &corners[first[v]], first[v + 1] - first[v]);
+        split.vertex(static_cast<int>(v), corners.data() + first[v], first[v + 1] - first[v]);
 }
 
 std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyframes, int smooth, const char* fileName)
