@@ -1,6 +1,7 @@
 // Opening results databases through Tallyview's main window offscreen: 1,000 against 10,000
-// projects (the time per project must stay about the same: unique names, id lookups and the
-// tree's order must not grow with the count), the 1,000 open against reading the file's bytes raw,
+// projects, and 10,000 of one name against 10,000 names (the time per project must stay about
+// the same: unique names, id lookups and the tree's order must not grow with the count or with
+// clashes), the 1,000 open against reading the file's bytes raw,
 // and each open against that read plus the format's own CRC and unscramble passes.
 // The database window with 1,000 projects: building and painting its results chart, repainting
 // one scrolled screen of it, and repainting the visible Details grid, each against a plain
@@ -39,16 +40,16 @@
 namespace {
 std::string g_folder;
 
-std::string databaseFile(int projects)
+std::string databaseFile(int projects, bool oneName = false)
 {
-    static std::map<int, std::string> made;
-    if (auto found = made.find(projects); found != made.end())
+    static std::map<std::pair<int, bool>, std::string> made;
+    if (auto found = made.find({projects, oneName}); found != made.end())
         return found->second;
     std::vector<std::unique_ptr<File_Project>> files;
     std::vector<File_Project*> images;
     for (int i = 0; i < projects; ++i) {
         auto file = std::make_unique<File_Project>();
-        file->project.name = "Run " + std::to_string(i);
+        file->project.name = oneName ? "Run" : "Run " + std::to_string(i);
         file->project.buildNumber = 200;
         file->project.databaseId = static_cast<uint32_t>(projects - 1 - i);  // reversed: the tree is reordered
         file->templateFile.settings.selectedCount = 3;
@@ -65,10 +66,10 @@ std::string databaseFile(int projects)
     database.record.name = "Bench";
     MemoryArchive archive;
     database.save(archive, images);
-    const std::string path = g_folder + "/bench" + std::to_string(projects) + ".qzb";
+    const std::string path = g_folder + "/bench" + std::to_string(projects) + (oneName ? "same" : "") + ".qzb";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(archive.bytes().data()), static_cast<std::streamsize>(archive.bytes().size()));
-    return made[projects] = path;
+    return made[{projects, oneName}] = path;
 }
 
 std::vector<uint8_t> readAll(const std::string& path)
@@ -77,9 +78,9 @@ std::vector<uint8_t> readAll(const std::string& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-void BM_OpenThroughMainWindow(benchmark::State& state)
+void openThroughMainWindow(benchmark::State& state, bool oneName)
 {
-    const std::string path = databaseFile(static_cast<int>(state.range(0)));
+    const std::string path = databaseFile(static_cast<int>(state.range(0)), oneName);
     TFMainForm form;
     for (auto _ : state) {
         form.OpenFile(QString::fromStdString(path));
@@ -91,7 +92,19 @@ void BM_OpenThroughMainWindow(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
+
+void BM_OpenThroughMainWindow(benchmark::State& state)
+{
+    openThroughMainWindow(state, false);
+}
 BENCHMARK(BM_OpenThroughMainWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Every project named "Run": each takes the next free "Run(n)".
+void BM_OpenOneNameThroughMainWindow(benchmark::State& state)
+{
+    openThroughMainWindow(state, true);
+}
+BENCHMARK(BM_OpenOneNameThroughMainWindow)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ReferenceRawRead(benchmark::State& state)
 {

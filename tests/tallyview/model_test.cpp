@@ -95,6 +95,38 @@ TEST_F(Model, UniqueProjectNames)
     EXPECT_EQ(same, "Run");
 }
 
+TEST_F(Model, ManyProjectsOfOneName)
+{
+    // Each new "Run" takes the first counter free, also after projects left or renamed and
+    // beside names that only look like counters.
+    for (int i = 0; i < 10000; ++i)
+        standalone({"Run"})->MakeNameUnique();
+    EXPECT_EQ(AllProjects()[1]->GetName(), "Run(1)");
+    EXPECT_EQ(AllProjects()[9999]->GetName(), "Run(9999)");
+    delete FindProjectByName("run(5000)", nullptr);
+    FindProjectByName("Run(17)", nullptr)->SetNameText("Other");
+    standalone({"Run(007)"});
+    const struct {
+        std::string name, unique;
+    } cases[] = {{"Run", "Run(17)"}, {"Run(17)", "Run(17)"}, {"RUN(5000)", "RUN(5000)"}, {"Run(4999)", "Run(5000)"},
+                 {"Run(5001)", "Run(10000)"}, {"Run(007)", "Run(17)"}};
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        MakeUniqueProjectName(name, nullptr);
+        EXPECT_EQ(name, c.unique) << c.name;
+    }
+    // A project does not clash with itself: its own counter counts as free.
+    std::string own = "Run(9998)";
+    MakeUniqueProjectName(own, FindProjectByName("Run(9999)", nullptr));
+    EXPECT_EQ(own, "Run(9999)");
+    own = "Run(9998)";
+    MakeUniqueProjectName(own, FindProjectByName("Run(9998)", nullptr));
+    EXPECT_EQ(own, "Run(9998)");
+    own = "Run(9997)";
+    MakeUniqueProjectName(own, FindProjectByName("Run(9998)", nullptr));
+    EXPECT_EQ(own, "Run(9998)");
+}
+
 TEST_F(Model, UniqueDatabaseNames)
 {
     auto* first = new CDatabase;

@@ -12,21 +12,111 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 
 namespace {
+// "base(n)" with n written as the unique-name walk writes it (decimal, no leading zero): the
+// base and n; false for a name of another form.
+bool counterForm(const std::string& name, std::string& base, long long& counter)
+{
+    const size_t open = name.rfind('(');
+    if (name.size() < 3 || name.back() != ')' || open == std::string::npos)
+        return false;
+    const size_t digits = name.size() - open - 2;
+    if (digits == 0 || digits > 18 || name[open + 1] == '0')
+        return false;
+    counter = 0;
+    for (size_t i = open + 1; i + 1 < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9')
+            return false;
+        counter = counter * 10 + (name[i] - '0');
+    }
+    base = name.substr(0, open);
+    return true;
+}
+
+// The counters in use after one base, as runs of consecutive numbers (first -> last), so that
+// the first free counter from any start is one look-up.
+class CounterRuns {
+public:
+    bool empty() const { return m_runs.empty(); }
+
+    void add(long long n)
+    {
+        auto next = m_runs.upper_bound(n);
+        const bool joinsNext = next != m_runs.end() && next->first == n + 1;
+        if (next != m_runs.begin() && std::prev(next)->second == n - 1) {
+            auto previous = std::prev(next);
+            previous->second = joinsNext ? next->second : n;
+            if (joinsNext)
+                m_runs.erase(next);
+        } else {
+            const long long last = joinsNext ? next->second : n;
+            if (joinsNext)
+                m_runs.erase(next);
+            m_runs.emplace(n, last);
+        }
+    }
+
+    void remove(long long n)
+    {
+        auto run = m_runs.upper_bound(n);
+        if (run == m_runs.begin() || std::prev(run)->second < n)
+            return;
+        --run;
+        const long long first = run->first, last = run->second;
+        m_runs.erase(run);
+        if (first < n)
+            m_runs.emplace(first, n - 1);
+        if (n < last)
+            m_runs.emplace(n + 1, last);
+    }
+
+    long long firstFree(long long from) const
+    {
+        auto run = m_runs.upper_bound(from);
+        if (run != m_runs.begin() && std::prev(run)->second >= from)
+            return std::prev(run)->second + 1;
+        return from;
+    }
+
+private:
+    std::map<long long, long long> m_runs;
+};
+
 // The global list and an index of its names without regard to case, so that finding a clash
-// does not walk every project.
+// does not walk every project, and of the counters taken after each base, so that making a
+// name unique does not try every counter in turn.
 struct ProjectRegistry {
     std::vector<CProject*> projects;
     std::unordered_map<std::string, int> names;
+    std::unordered_map<std::string, CounterRuns> counters;
 
-    void add(const std::string& key) { ++names[key]; }
+    void add(const std::string& key)
+    {
+        if (++names[key] > 1)
+            return;
+        std::string base;
+        long long counter = 0;
+        if (counterForm(key, base, counter))
+            counters[base].add(counter);
+    }
     void remove(const std::string& key)
     {
         auto found = names.find(key);
-        if (found != names.end() && --found->second == 0)
-            names.erase(found);
+        if (found == names.end() || --found->second > 0)
+            return;
+        names.erase(found);
+        std::string base;
+        long long counter = 0;
+        if (!counterForm(key, base, counter))
+            return;
+        auto runs = counters.find(base);
+        runs->second.remove(counter);
+        if (runs->second.empty())
+            counters.erase(runs);
     }
     // Projects other than `except` with this name.
     int count(const std::string& name, const CProject* except) const
@@ -37,6 +127,20 @@ struct ProjectRegistry {
         if (except && LowerCase(except->GetName()) == key)
             --n;
         return n;
+    }
+    // The first counter from `from` on that no project other than `except` has after this base.
+    long long firstFreeCounter(const std::string& name, long long from, const CProject* except) const
+    {
+        const std::string base = LowerCase(name);
+        long long counter = 0;
+        auto runs = counters.find(base);
+        const long long free = runs == counters.end() ? from : runs->second.firstFree(from);
+        // Every counter in [from, free) is taken; `except` may be the only holder of one.
+        std::string exceptBase;
+        if (except && counterForm(LowerCase(except->GetName()), exceptBase, counter) && exceptBase == base
+            && counter >= from && counter < free && count(except->GetName(), except) == 0)
+            return counter;
+        return free;
     }
 };
 
@@ -410,10 +514,11 @@ void MakeUniqueProjectName(std::string& name, const CProject* except)
     std::string base = name;
     long long counter = 0;
     splitCounter(name, base, counter);
-    while (registry().count(name, except) > 0) {
-        ++counter;
-        name = base + "(" + std::to_string(counter) + ")";
-    }
+    if (registry().count(name, except) == 0)
+        return;
+    // As walking the counters one by one from the name's own would end.
+    counter = registry().firstFreeCounter(base, counter + 1, except);
+    name = base + "(" + std::to_string(counter) + ")";
 }
 
 void FreeAllProjects()
