@@ -25,6 +25,7 @@ SceneModel fuzzModel(FuzzBytes& bytes)
     SceneModel model;
     model.materials = {{"Paint", "paint.tga"}, {"Glass", "glass.tga"}};
     const int meshes = 1 + static_cast<int>(bytes.below(4));
+    uint32_t facesLeft = 4096;  // in all, so that writing the files stays quick
     for (int m = 0; m < meshes; ++m) {
         SceneMesh mesh;
         mesh.name = meshName(bytes);
@@ -36,7 +37,8 @@ SceneModel fuzzModel(FuzzBytes& bytes)
             mesh.addVertex(at[0], at[1], at[2]);
         }
         // Up to thousands of faces over a dozen vertices: many faces around one vertex.
-        const uint32_t faces = bytes.below(bytes.flag() ? 4096 : 24);
+        const uint32_t faces = std::min(facesLeft, bytes.below(bytes.flag() ? 4096 : 24));
+        facesLeft -= faces;
         for (uint32_t f = 0; f < faces && !bytes.empty(); ++f) {
             int corners[3];
             for (int& c : corners)
