@@ -196,7 +196,7 @@ TEST_F(SceneScript, WalksRepeatedBySameNamedSiblingsAreBounded)
     EXPECT_EQ(some.getItems()[1]->children.size(), 2u);
     EXPECT_EQ(some.getItems()[1]->children[1]->children.size(), 2u);
 
-    const std::string refusal = "Same-named sibling blocks repeat more than 16384 blocks of the script; the last is [";
+    const std::string refusal = "Same-named sibling blocks repeat more than 4096 blocks of the script; the last is [";
     for (const auto& [depth, name] : {std::pair(40, "other"), std::pair(30, "animation_x")}) {
         m_folder.write("deep.txt", repeatedNesting(depth, name));
         const std::string message = thrownBy([] { ScriptLoader loader("deep.txt"); });

@@ -54,7 +54,7 @@ constexpr float LENS_FADE_DISTANCE = 200.0f;
 constexpr int WORLD_FLOOD_DEPTH = 3;
 // Blocks the walk may visit again for same-named siblings: far beyond any script, while a few
 // nested pairs of such siblings would otherwise double the walk at every level.
-constexpr unsigned REPEATED_VISITS = 1u << 14;
+constexpr unsigned REPEATED_VISITS = 1u << 12;
 
 bool startsWith(const char* name, const char* prefix)
 {

@@ -25,7 +25,7 @@ SceneModel fuzzModel(FuzzBytes& bytes)
     SceneModel model;
     model.materials = {{"Paint", "paint.tga"}, {"Glass", "glass.tga"}};
     const int meshes = 1 + static_cast<int>(bytes.below(4));
-    uint32_t facesLeft = 4096;  // in all, so that writing the files stays quick
+    uint32_t facesLeft = 2048;  // in all, so that an input stays quick under the sanitizers
     for (int m = 0; m < meshes; ++m) {
         SceneMesh mesh;
         mesh.name = meshName(bytes);

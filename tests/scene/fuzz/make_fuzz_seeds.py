@@ -45,9 +45,9 @@ TRIANGLE = [(0, 0, 0), (1, 0, 0), (0, 1, 0)]
 model = bytes([1]) + mesh(1, TRIANGLE, [((0, 1, 2), 1)]) + mesh(0, BOX, [((0, 1, 2), 1)])
 write('vue', 'morph_target_larger', bytes([0]) + model + bytes([0]) + vue([(True, 0, [0])]) + vue([(True, 0, [1])]))
 
-# 4,095 faces around one vertex, smoothing words of one bit in three groups, and all different.
+# 2,047 faces around one vertex, smoothing words of one bit in three groups, and all different.
 for name, word in (('fan_three_groups', lambda f: 1 << (f % 3)), ('fan_distinct_words', lambda f: f + 1)):
-    faces = [((0, 1 + f % 10, 2 + f % 10), word(f)) for f in range(4095)]
+    faces = [((0, 1 + f % 10, 2 + f % 10), word(f)) for f in range(2047)]
     model = bytes([0]) + mesh(0, BOX + BOX[:4], faces)
     write('vue', name, bytes([0]) + model + bytes([1]) + vue([(False, 0, [])]) + vue([(False, 0, [])]))
 

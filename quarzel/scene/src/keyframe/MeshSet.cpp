@@ -115,7 +115,7 @@ struct SmoothingCorner {
 // itself; for the others, the sharers of a material's groups are counted pair by pair or, when
 // that is dearer, through sums over the subsets of the smoothing bits in use, and kept in a heap
 // as groups leave. A vertex then costs its corners (log) plus the lesser of the squared groups
-// and 2^b·b for the b smoothing bits its material's groups use.
+// and 2^b·b/2 for the b smoothing bits its material's groups use.
 class SmoothingSplit {
 public:
     explicit SmoothingSplit(st3DSMesh& mesh) : m_mesh(mesh) {}
@@ -162,7 +162,7 @@ private:
             return sharers != o.sharers ? sharers < o.sharers : firstCorner > o.firstCorner;
         }
     };
-    // Subset sums cost 2^bits·bits; beyond this many bits the pairs are always counted.
+    // Subset sums cost 2^bits·bits/2; beyond this many bits the pairs are always counted.
     static constexpr int kSubsetBits = 22;
 
     const st3DSFace& face(const SmoothingCorner& c) const { return m_mesh.faces[static_cast<size_t>(c.face)]; }
@@ -184,7 +184,7 @@ private:
     static uint64_t subsetCost(uint32_t bitsInUse)
     {
         const int bits = std::popcount(bitsInUse);
-        return bits > kSubsetBits ? UINT64_MAX : (uint64_t{1} << bits) * static_cast<uint64_t>(bits + 1);
+        return bits > kSubsetBits ? UINT64_MAX : (uint64_t{1} << bits) * static_cast<uint64_t>(bits / 2 + 1);
     }
 
     // Groups sorted by material and word, so that a material's groups lie together.
@@ -240,12 +240,20 @@ private:
         }
         const uint64_t live = m_live.size();
         if (live * live <= subsetCost(inUse)) {
-            for (uint32_t g : m_live) {
+            // Words and sizes side by side, so that the inner loop runs over two plain arrays.
+            m_words.resize(m_live.size());
+            m_sizes.resize(m_live.size());
+            for (size_t i = 0; i < m_live.size(); ++i) {
+                m_words[i] = m_groups[m_live[i]].smoothing;
+                m_sizes[i] = m_groups[m_live[i]].size();
+            }
+            for (size_t i = 0; i < m_live.size(); ++i) {
+                const uint32_t word = m_words[i];
                 uint32_t sharers = 0;
-                for (uint32_t h : m_live)
-                    sharers += (m_groups[h].smoothing & m_groups[g].smoothing) != 0 ? m_groups[h].size() : 0;
-                if (sharers != m_groups[g].sharers)
-                    rank(g, sharers);
+                for (size_t j = 0; j < m_words.size(); ++j)
+                    sharers += (m_words[j] & word) != 0 ? m_sizes[j] : 0;
+                if (sharers != m_groups[m_live[i]].sharers)
+                    rank(m_live[i], sharers);
             }
             return;
         }
@@ -267,10 +275,12 @@ private:
             m_within[pack(m_groups[g].smoothing)] += m_groups[g].size();
             total += m_groups[g].size();
         }
-        for (int bit = 0; bit < bits; ++bit)
-            for (uint32_t m = 0; m <= all; ++m)
-                if (m & (1u << bit))
-                    m_within[m] += m_within[m ^ (1u << bit)];
+        for (int bit = 0; bit < bits; ++bit) {
+            const size_t half = size_t{1} << bit;
+            for (size_t block = 0; block < m_within.size(); block += 2 * half)
+                for (size_t m = block + half; m < block + 2 * half; ++m)
+                    m_within[m] += m_within[m - half];
+        }
         for (uint32_t g : m_live) {
             const uint32_t sharers = total - m_within[~pack(m_groups[g].smoothing) & all];
             if (sharers != m_groups[g].sharers)
@@ -296,11 +306,13 @@ private:
     {
         const Group& c = m_groups[chosen];
         size_t moved = 0;
+        m_moved.clear();
         for (uint32_t h = c.bucket; h < c.bucketEnd; ++h) {
             Group& g = m_groups[h];
             if (!g.attached || !share(c, g))
                 continue;
             g.attached = false;
+            m_moved.push_back(h);
             moved += g.size();
             for (uint32_t i = g.begin; i < g.end; ++i) {
                 const SmoothingCorner& corner = corners[m_order[i]];
@@ -308,7 +320,29 @@ private:
             }
         }
         const size_t before = m_ranked.size();
-        countSharers(c.bucket, c.bucketEnd);
+        uint64_t live = 0;
+        uint32_t inUse = 0;
+        for (uint32_t h = c.bucket; h < c.bucketEnd; ++h)
+            if (m_groups[h].attached && m_groups[h].smoothing) {
+                ++live;
+                inUse |= m_groups[h].smoothing;
+            }
+        // Taking off what the moved groups gave costs no more, over all rounds, than the first
+        // count pair by pair; counting afresh costs subset sums over the fewer bits left.
+        if (live * m_moved.size() <= subsetCost(inUse)) {
+            for (uint32_t h = c.bucket; h < c.bucketEnd; ++h) {
+                Group& g = m_groups[h];
+                if (!g.attached || !g.smoothing)
+                    continue;
+                uint32_t lost = 0;
+                for (uint32_t m : m_moved)
+                    lost += (m_groups[m].smoothing & g.smoothing) != 0 ? m_groups[m].size() : 0;
+                if (lost)
+                    rank(h, g.sharers - lost);
+            }
+        } else {
+            countSharers(c.bucket, c.bucketEnd);
+        }
         for (size_t i = before; i < m_ranked.size(); ++i)
             std::push_heap(m_ranked.begin(), m_ranked.begin() + static_cast<ptrdiff_t>(i) + 1);
         return moved;
@@ -318,6 +352,8 @@ private:
     std::vector<uint32_t> m_order;
     std::vector<Group> m_groups;
     std::vector<uint32_t> m_live;
+    std::vector<uint32_t> m_words, m_sizes;
+    std::vector<uint32_t> m_moved;
     std::vector<uint32_t> m_within;
     std::vector<Ranked> m_ranked;
 };
