@@ -67,10 +67,11 @@ TEST(SmoothingSplit, GroupsAsTheCountingSplitDoes)
 {
     const st3DSMaterial materials[3];
     std::mt19937 random(7);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 400; ++round) {
         st3DSMesh mesh;
         const int vertices = 1 + static_cast<int>(random() % 6);
-        const int faces = static_cast<int>(random() % 40);
+        // Below and above 64 corners around a vertex: both ways of counting sharers.
+        const int faces = static_cast<int>(random() % (round % 2 ? 40 : 100));
         mesh.vertices.resize(static_cast<size_t>(vertices));
         for (int i = 0; i < vertices; ++i)
             mesh.vertices[static_cast<size_t>(i)].x = static_cast<float>(i);

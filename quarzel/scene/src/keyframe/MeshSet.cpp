@@ -124,6 +124,10 @@ public:
     {
         if (count < 2 || oneGroup(corners, count))
             return;
+        if (count <= 64) {
+            splitFew(v, corners, count);
+            return;
+        }
         group(corners, count);
         m_ranked.clear();
         for (uint32_t g = 0; g < m_groups.size(); ++g)
@@ -174,6 +178,47 @@ private:
             if (face(corners[i]).material != f.material || face(corners[i]).smoothing != f.smoothing)
                 return false;
         return true;
+    }
+
+    static bool share(const st3DSFace& a, const st3DSFace& b)
+    {
+        return a.material == b.material && ((a.smoothing & b.smoothing) != 0 || (a.smoothing == 0 && b.smoothing == 0));
+    }
+
+    // Up to 64 corners: each corner's sharers as a bit mask, so that a round counts them with
+    // one population count per corner still attached.
+    void splitFew(int v, const SmoothingCorner* corners, size_t count)
+    {
+        uint64_t sharers[64];
+        for (size_t i = 0; i < count; ++i) {
+            sharers[i] = 0;
+            for (size_t j = 0; j < count; ++j)
+                if (share(face(corners[i]), face(corners[j])))
+                    sharers[i] |= uint64_t{1} << j;
+        }
+        uint64_t attached = count == 64 ? ~uint64_t{0} : (uint64_t{1} << count) - 1;
+        for (;;) {
+            size_t best = 0;
+            int bestCount = 0;
+            for (uint64_t rest = attached; rest; rest &= rest - 1) {
+                const size_t i = static_cast<size_t>(std::countr_zero(rest));
+                const int n = std::popcount(sharers[i] & attached);
+                if (n > bestCount) {
+                    best = i;
+                    bestCount = n;
+                }
+            }
+            if (bestCount == std::popcount(attached))
+                return;
+            const int copy = static_cast<int>(m_mesh.vertices.size());
+            m_mesh.vertices.push_back(m_mesh.vertices[static_cast<size_t>(v)]);
+            m_mesh.originMap.push_back(v);
+            for (uint64_t moved = sharers[best] & attached; moved; moved &= moved - 1) {
+                const SmoothingCorner& corner = corners[std::countr_zero(moved)];
+                m_mesh.faces[static_cast<size_t>(corner.face)].corners[corner.corner] = copy;
+            }
+            attached &= ~sharers[best];
+        }
     }
 
     static bool share(const Group& a, const Group& b)
