@@ -24,7 +24,9 @@ function(qz_add_gtest name)
     # No display: a window shown on the shared X server would take the focus from the desktop tests.
     list(APPEND env "LIBGL_ALWAYS_SOFTWARE=1" "EGL_PLATFORM=surfaceless" "DISPLAY=")
   elseif(ARG_LABEL STREQUAL "gui")
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    # No display either: Qt's clipboard and focus would otherwise go through the shared X server,
+    # where parallel tests take each other's selection.
+    list(APPEND env "QT_QPA_PLATFORM=offscreen" "DISPLAY=")
   endif()
   set(lock "")
   if(ARG_DESKTOP)
