@@ -5,12 +5,14 @@ include(GoogleTest)
 
 set(QZ_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 
-# qz_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [DESKTOP])
+# qz_add_gtest(<name> LABEL <label> SOURCES ... [LIBS ...] [DESKTOP] [COST <seconds>])
 # The gl label runs on Mesa's software rasteriser without a display; gui runs Qt offscreen.
 # DESKTOP: the tests drive the shared X desktop (window names, keyboard focus, typed keys), so
-# they run one at a time, beside every other test.
+# they run one at a time, beside every other test. Tests that start their own X server need not.
+# COST: about how long one test of the binary runs; CTest starts the costliest first, so that a
+# long real-time test does not start last and keep the suite waiting.
 function(qz_add_gtest name)
-  cmake_parse_arguments(ARG "DESKTOP" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "DESKTOP" "LABEL;COST" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_LABEL MATCHES "^(unit|gl|gui|e2e)$")
     message(FATAL_ERROR "qz_add_gtest(${name}): LABEL must be unit, gl, gui or e2e")
   endif()
@@ -28,15 +30,24 @@ function(qz_add_gtest name)
     # where parallel tests take each other's selection.
     list(APPEND env "QT_QPA_PLATFORM=offscreen" "DISPLAY=")
   endif()
-  set(lock "")
+  set(scheduling "")
   if(ARG_DESKTOP)
-    set(lock RESOURCE_LOCK x_desktop)
+    list(APPEND scheduling RESOURCE_LOCK x_desktop)
+  endif()
+  if(ARG_COST)
+    list(APPEND scheduling COST ${ARG_COST})
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${QZ_TEST_OUTPUT_DIR}
-    PROPERTIES LABELS ${ARG_LABEL} ENVIRONMENT "${env}" ${lock})
+    PROPERTIES LABELS ${ARG_LABEL} ${scheduling})
+  # The discovered tests' PROPERTIES cannot carry a list (each variable after the first would be
+  # read as a property name), so the environment is set by a script CTest runs after discovery.
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
+  file(WRITE ${script}
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT \"${env}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # qz_add_fuzz_target(<name> SOURCES ... [LIBS ...] [SEEDS <folder>])
