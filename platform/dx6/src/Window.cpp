@@ -71,13 +71,19 @@ void Window::showMode(int width, int height, bool fullscreen)
     // A full-screen window keeps its windowed size and place until it leaves full screen, so it
     // leaves first: without a window manager nobody else would move or size it.
     leaveFullscreen();
-    SDL_SetWindowSize(window, width, height);
     SDL_Rect desktop{0, 0, 0, 0};
     const int display = SDL_GetWindowDisplayIndex(window);
     if (SDL_GetDisplayBounds(display >= 0 ? display : 0, &desktop) != 0)
         desktop = {0, 0, width, height};
+    // Size and place reach the X server as separate requests: shrinking to what both sizes share,
+    // then moving, then growing keeps the window on the screen at every step.
+    int oldWidth = width, oldHeight = height;
+    SDL_GetWindowSize(window, &oldWidth, &oldHeight);
+    if (width < oldWidth || height < oldHeight)
+        SDL_SetWindowSize(window, std::min(width, oldWidth), std::min(height, oldHeight));
     SDL_SetWindowPosition(window, desktop.x + std::max(0, (desktop.w - width) / 2),
                           desktop.y + std::max(0, (desktop.h - height) / 2));
+    SDL_SetWindowSize(window, width, height);
     if (fullscreen)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
