@@ -95,19 +95,29 @@ void P_PolygonBuffer::reserve(int count)
 
 void P_PolygonBuffer::sortByMaterial()
 {
-    // Each polygon with its material's rank of first appearance, looked up once.
+    // Grouped by the material's rank of first appearance, each group in chain order: a stable
+    // sort by rank, done as one counting pass. A run of one material is looked up once.
     std::vector<std::pair<size_t, Polygon*>> chain;
     std::unordered_map<const P_Material*, size_t> group;
-    for (Polygon* p = m_first; p; p = p->next)
-        chain.emplace_back(group.emplace(p->material, group.size()).first->second, p);
+    for (Polygon* p = m_first; p; p = p->next) {
+        const bool sameRun = !chain.empty() && chain.back().second->material == p->material;
+        chain.emplace_back(sameRun ? chain.back().first : group.emplace(p->material, group.size()).first->second, p);
+    }
     if (chain.empty())
         return;
-    std::stable_sort(chain.begin(), chain.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i + 1 < chain.size(); ++i)
-        chain[i].second->next = chain[i + 1].second;
-    chain.back().second->next = nullptr;
-    m_first = chain.front().second;
-    m_last = chain.back().second;
+    std::vector<size_t> start(group.size() + 1, 0);
+    for (const auto& [rank, polygon] : chain)
+        ++start[rank + 1];
+    for (size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    std::vector<Polygon*> sorted(chain.size());
+    for (const auto& [rank, polygon] : chain)
+        sorted[start[rank]++] = polygon;
+    for (size_t i = 0; i + 1 < sorted.size(); ++i)
+        sorted[i]->next = sorted[i + 1];
+    sorted.back()->next = nullptr;
+    m_first = sorted.front();
+    m_last = sorted.back();
     markSamePlanes();
 }
 

@@ -28,6 +28,16 @@ public:
         std::memcpy(out, m_data + m_position, count);
         m_position += count;
     }
+    // A record of 4-byte fields at once; one cut short is refused where its first missing field
+    // starts, as reading it field by field would.
+    void fields(void* out, size_t count)
+    {
+        const size_t left = m_size - m_position;
+        if (count > left)
+            refuse(m_position + left / 4 * 4, "data runs past the end of the file");
+        std::memcpy(out, m_data + m_position, count);
+        m_position += count;
+    }
     int32_t i32()
     {
         int32_t value;
@@ -111,41 +121,43 @@ private:
 constexpr size_t kLeastPolygon = 12;
 constexpr size_t kLeastPart = 16;
 
+static_assert(sizeof(Vector3) == 12 && sizeof(stQZSCorner) == 24, "records read as they lie in the file");
+
 stQZSPart readPart(Reader& r)
 {
     stQZSPart part;
     part.head = r.i32();
     part.vertices.resize(r.count(12));
-    for (Vector3& v : part.vertices) {
-        const size_t at = r.position();
-        v.x = r.f32();
-        v.y = r.f32();
-        v.z = r.f32();
+    const size_t verticesAt = r.position();
+    r.fields(part.vertices.data(), part.vertices.size() * sizeof(Vector3));
+    for (size_t i = 0; i < part.vertices.size(); ++i) {
+        const Vector3& v = part.vertices[i];
         if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.z))
-            r.refuse(at, "vertex coordinate that is not a finite number");
+            r.refuse(verticesAt + i * sizeof(Vector3), "vertex coordinate that is not a finite number");
     }
     part.polygons.resize(r.count(kLeastPolygon));
-    for (stQZSPolygon& p : part.polygons) {
+    // The store grows while it is read, so the polygons learn where their corners are after.
+    std::vector<size_t> firstCorner(part.polygons.size());
+    for (size_t i = 0; i < part.polygons.size(); ++i) {
+        stQZSPolygon& p = part.polygons[i];
         p.material = r.i32();
         const size_t at = r.position();
         p.cornerCount = r.i32();
         if (p.cornerCount < 0 || p.cornerCount > QZS_MAX_CORNERS)
             r.refuse(at, "polygon corner count outside 0 to 4");
-        if (p.cornerCount > 0)
-            p.corners = std::make_unique<stQZSCorner[]>(static_cast<size_t>(p.cornerCount));
+        firstCorner[i] = part.corners.size();
         for (int k = 0; k < p.cornerCount; ++k) {
-            stQZSCorner& c = p.corners[k];
+            stQZSCorner& c = part.corners.emplace_back();
             const size_t cornerAt = r.position();
-            c.vertex = r.i32();
-            for (int32_t& value : c.unused)
-                value = r.i32();
-            c.u = r.f32();
-            c.v = r.f32();
+            r.fields(&c, sizeof c);
             if (c.vertex < 0 || static_cast<size_t>(c.vertex) >= part.vertices.size())
                 r.refuse(cornerAt, "corner names a vertex outside its part");
         }
         p.trailing = r.i32();
     }
+    for (size_t i = 0; i < part.polygons.size(); ++i)
+        if (part.polygons[i].cornerCount > 0)
+            part.polygons[i].corners = part.corners.data() + firstCorner[i];
     part.trailing = r.i32();
     return part;
 }
@@ -313,14 +325,26 @@ void sortQZSGeometry(stQZSLibrary& library)
             newIndex[static_cast<size_t>(order[i].index)] = static_cast<int32_t>(i);
         }
         part.vertices = std::move(sorted);
-        for (stQZSPolygon& p : part.polygons)
+        // The polygons likewise, by first vertex beside their indices (one without corners
+        // starts at vertex 0).
+        struct FirstVertex {
+            int32_t firstVertex;
+            int32_t index;
+        };
+        std::vector<FirstVertex> polygonOrder(part.polygons.size());
+        for (size_t i = 0; i < part.polygons.size(); ++i) {
+            stQZSPolygon& p = part.polygons[i];
             for (int k = 0; k < p.cornerCount; ++k)
                 p.corners[k].vertex = newIndex[static_cast<size_t>(p.corners[k].vertex)];
-        // A polygon without corners starts at vertex 0.
-        const auto firstVertex = [](const stQZSPolygon& p) { return p.cornerCount > 0 ? p.corners[0].vertex : 0; };
-        std::sort(part.polygons.begin(), part.polygons.end(), [&](const stQZSPolygon& a, const stQZSPolygon& b) {
-            return firstVertex(a) > firstVertex(b);
-        });
+            polygonOrder[i].index = static_cast<int32_t>(i);
+            polygonOrder[i].firstVertex = p.cornerCount > 0 ? p.corners[0].vertex : 0;
+        }
+        std::sort(polygonOrder.begin(), polygonOrder.end(),
+                  [](const FirstVertex& a, const FirstVertex& b) { return a.firstVertex > b.firstVertex; });
+        std::vector<stQZSPolygon> polygons(part.polygons.size());
+        for (size_t i = 0; i < polygonOrder.size(); ++i)
+            polygons[i] = part.polygons[static_cast<size_t>(polygonOrder[i].index)];
+        part.polygons = std::move(polygons);
     });
 }
 

@@ -32,15 +32,24 @@ struct stQZSPolygon {
     int32_t material = 0;  // library material id, 0 for none
     int32_t cornerCount = 0;
     int32_t trailing = 0;
-    // cornerCount of them, none for a polygon without corners: memory stays within the
-    // polygon's bytes in the file.
-    std::unique_ptr<stQZSCorner[]> corners;
+    // cornerCount of them in the part's corner store, none for a polygon without corners.
+    stQZSCorner* corners = nullptr;
 };
 
+// Moved, never copied: its polygons point into its own corner store.
 struct stQZSPart {
+    stQZSPart() = default;
+    stQZSPart(stQZSPart&&) = default;
+    stQZSPart& operator=(stQZSPart&&) = default;
+    stQZSPart(const stQZSPart&) = delete;
+    stQZSPart& operator=(const stQZSPart&) = delete;
+
     int32_t head = 0;
     std::vector<Vector3> vertices;
     std::vector<stQZSPolygon> polygons;
+    // Every polygon's corners in file order, one allocation for the part: memory stays within
+    // the polygons' bytes in the file.
+    std::vector<stQZSCorner> corners;
     int32_t trailing = 0;
 };
 
