@@ -17,6 +17,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace KF {
 
@@ -38,6 +39,18 @@ bool sameName(const char* a, const char* b)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+// A name as sameName sees it: trailing blanks dropped, lower case; two names are the same when
+// these are equal.
+std::string foldedName(const char* name)
+{
+    std::string text = name;
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
 }
 
 bool hasWildcard(const char* text)
@@ -129,6 +142,8 @@ public:
     Applier(KF_VirtualObject& object, stMaterialSet& set, const stMeshSet& meshes, R_Script& script)
         : m_object(object), m_set(set), m_meshes(meshes), m_script(script), m_nesting(script.staticNesting())
     {
+        for (const P_Mesh* mesh : meshes.meshes)
+            m_meshNames.push_back(foldedName(mesh->getName()));
     }
 
     void run()
@@ -153,6 +168,7 @@ public:
             if (!received[m])
                 refuse(R_STR("Object \"%s\" didn't receive any material\n%s!", m_meshes.meshes[m]->getName(), m_nesting.c_str()));
         m_library = nullptr;
+        m_firstCorners.clear();
         readTextureAnimations();
     }
 
@@ -367,8 +383,9 @@ private:
             if (!*k.target || !std::strcmp(k.target, k.object)) {
                 if (!wildcardMatches(k.object, object.name.c_str()))
                     continue;
+                const std::string name = foldedName(object.name.c_str());
                 for (int m = 0; m < m_meshes.objectCount(); ++m)
-                    if (mayTakePart(m) && sameName(m_meshes.meshes[static_cast<size_t>(m)]->getName(), object.name.c_str()))
+                    if (mayTakePart(m) && m_meshNames[static_cast<size_t>(m)] == name)
                         give(m, *m_meshes.records[static_cast<size_t>(m)], object.parts[0]);
             } else {
                 if (!sameName(object.name.c_str(), k.object))
@@ -392,7 +409,19 @@ private:
     }
 
     // The library polygon with the face's three corners, or none.
-    const stQZSPolygon* match(const st3DSMesh& record, const st3DSFace& face, const stQZSPart& part, const char* mesh) const
+    // The first corner's position of each polygon of a part, in polygon order: the binary search
+    // in match reads them side by side rather than through the polygon and its corners.
+    const std::vector<Vector3>& firstCorners(const stQZSPart& part)
+    {
+        auto [known, added] = m_firstCorners.try_emplace(&part);
+        if (added)
+            for (const stQZSPolygon& p : part.polygons)
+                known->second.push_back(part.vertices[static_cast<size_t>(p.corners[0].vertex)]);
+        return known->second;
+    }
+
+    const stQZSPolygon* match(const st3DSMesh& record, const st3DSFace& face, const stQZSPart& part,
+                              const std::vector<Vector3>& starts, const char* mesh) const
     {
         const auto compare = [](const Vector3& a, const Vector3& b) {
             if (a.x != b.x)
@@ -409,7 +438,7 @@ private:
         size_t found = part.polygons.size();
         while (low < high) {
             const size_t mid = (low + high) / 2;
-            const int c = compare(first, part.vertices[static_cast<size_t>(part.polygons[mid].corners[0].vertex)]);
+            const int c = compare(first, starts[mid]);
             if (c == 0) {
                 found = mid;
                 break;
@@ -428,9 +457,7 @@ private:
             return true;
         };
         // Only the run of polygons with that first corner can fit.
-        const auto startsThere = [&](size_t i) {
-            return compare(first, part.vertices[static_cast<size_t>(part.polygons[i].corners[0].vertex)]) == 0;
-        };
+        const auto startsThere = [&](size_t i) { return compare(first, starts[i]) == 0; };
         for (size_t i = found + 1; i-- > 0 && startsThere(i);)
             if (fits(part.polygons[i]))
                 return &part.polygons[i];
@@ -451,8 +478,9 @@ private:
         int32_t lastMaterial = 0;
         P_SourceData& source = *mesh.getSourceData();
         P_VertexBuffer& vb = source.getVertexBuffer();
+        const std::vector<Vector3>& starts = firstCorners(part);
         for (size_t i = 0; i < record.faces.size(); ++i) {
-            const stQZSPolygon& polygon = *match(record, record.faces[i], part, name);
+            const stQZSPolygon& polygon = *match(record, record.faces[i], part, starts, name);
             // The library material is looked up again only when the id changes.
             if (!looked || polygon.material != lastMaterial) {
                 looked = true;
@@ -730,11 +758,13 @@ private:
     KF_VirtualObject& m_object;
     stMaterialSet& m_set;
     const stMeshSet& m_meshes;
+    std::vector<std::string> m_meshNames;  // folded, for matching library objects
     R_Script& m_script;
     std::string m_nesting;
     std::string m_qzs, m_textures, m_shared;
     int m_mipmaps = 8;
     const stQZSLibrary* m_library = nullptr;
+    std::unordered_map<const stQZSPart*, std::vector<Vector3>> m_firstCorners;
 };
 
 } // namespace
