@@ -104,21 +104,28 @@ void preTransformedLayout(GLsizei stride, unsigned coordinateSets)
     }
 }
 
-double meanFrameRate(unsigned frames, const std::function<void(unsigned)>& frame)
+FrameTimes timeFrames(unsigned frames, const std::function<void(unsigned)>& frame, CodeSampler* sampler)
 {
     constexpr unsigned kWarmUp = 6;
     for (unsigned i = 0; i < kWarmUp; ++i)
         frame(i);
     double sumOfRates = 0;
+    ThreadTimes processor;
     for (unsigned i = kWarmUp; i < kWarmUp + frames; ++i) {
         glFinish();
+        const ThreadTimes processorStart = threadTimes();
         const auto start = std::chrono::steady_clock::now();
+        if (sampler)
+            sampler->resume();
         frame(i);
         glFinish();
+        if (sampler)
+            sampler->pause();
         const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        processor += threadTimes() - processorStart;
         sumOfRates += 1.0 / seconds.count();
     }
-    return sumOfRates / frames;
+    return {sumOfRates / frames, processor / frames};
 }
 
 void bindStreams()
@@ -157,4 +164,34 @@ double Pair::median(double (&v)[N])
 {
     std::sort(v, v + N);
     return v[N / 2];
+}
+
+ThreadTimes ProcessorPair::engineMedian() const
+{
+    double user[Pair::N], system[Pair::N];
+    for (int r = 0; r < Pair::N; ++r) {
+        user[r] = engine[r].user;
+        system[r] = engine[r].system;
+    }
+    return {Pair::median(user), Pair::median(system)};
+}
+
+double ProcessorPair::replayMedian() const
+{
+    double total[Pair::N];
+    for (int r = 0; r < Pair::N; ++r)
+        total[r] = replay[r].total();
+    return Pair::median(total);
+}
+
+void reportSplit(const char* code, const FrameSplit& s)
+{
+    constexpr double goal = 0.05;
+    const double geometry = s.processor.user * s.geometryShare;
+    const double own = s.processor.total() - geometry - s.replayProcessorSeconds;
+    const double share = s.frameSeconds > 0 ? own / s.frameSeconds : 0;
+    std::printf("%-8s split a frame: %.2f ms, processor %.2f ms (geometry %.2f ms, %u samples); plain GL processor "
+                "%.2f ms; engine's own %.2f ms = %.3f of the frame (goal <= %.2f)%s\n",
+                code, 1e3 * s.frameSeconds, 1e3 * s.processor.total(), 1e3 * geometry, s.samples,
+                1e3 * s.replayProcessorSeconds, 1e3 * own, share, goal, share <= goal ? "" : "  ABOVE GOAL");
 }

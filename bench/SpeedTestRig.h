@@ -4,6 +4,7 @@
 // (EngineRig), and the plain GL references' helpers.
 
 #include "PlainGL.h"
+#include "ProcessorSplit.h"
 
 #include <functional>
 #include <memory>
@@ -44,8 +45,17 @@ void preTransformedLayout(GLsizei stride, unsigned coordinateSets);
 
 // Mean frame rate (1 / harmonic mean of the frame times) of `frames` frames, each timed from a
 // drained device to the device having drawn it, after six untimed frames as the tests draw
-// them (shader compilation and uploads stay out of the figure).
-double meanFrameRate(unsigned frames, const std::function<void(unsigned)>& frame);
+// them (shader compilation and uploads stay out of the figure); and the processor time the
+// calling thread spent on a timed frame, on average. A sampler given samples the timed frames.
+struct FrameTimes {
+    double rate = 0;
+    ThreadTimes processor;
+};
+FrameTimes timeFrames(unsigned frames, const std::function<void(unsigned)>& frame, CodeSampler* sampler = nullptr);
+inline double meanFrameRate(unsigned frames, const std::function<void(unsigned)>& frame)
+{
+    return timeFrames(frames, frame).rate;
+}
 
 // The loops' own buffers in the target's vertex array: vertices and indices, streamed.
 void bindStreams();
@@ -60,9 +70,32 @@ void printRunHeader(int alternations);
 // One line of a bench's table: the test's figure, plain GL's, their ratio and its goal.
 void reportRatio(const char* code, const char* unit, double test, double plain, double goal);
 
+// What an engine frame costs the processor beside the plain GL replay of its draws, in seconds
+// a frame: the engine's frame, its thread's processor time and the share of its user time
+// spent in the geometry plug-in's code (sampled in frames of their own: the sampling slows the
+// thread), and the replay's processor time. The engine's own work is what is left of its
+// processor time without the geometry and without the GL work the replay does too.
+struct FrameSplit {
+    double frameSeconds = 0;
+    ThreadTimes processor;
+    double geometryShare = 0;
+    unsigned samples = 0;  // the share stands on these
+    double replayProcessorSeconds = 0;
+};
+// The split's line under the ratio, with the engine's own work as a share of the frame beside
+// its goal.
+void reportSplit(const char* code, const FrameSplit& split);
+
 // The medians of alternating measurements of a test and of plain GL.
 struct Pair {
     static constexpr int N = 5;
     double test[N] = {}, plain[N] = {};
     static double median(double (&v)[N]);
+};
+
+// The engine's and the replay's processor times a frame over the alternations, and their medians.
+struct ProcessorPair {
+    ThreadTimes engine[Pair::N], replay[Pair::N];
+    ThreadTimes engineMedian() const;  // of the user and of the system times
+    double replayMedian() const;       // of the totals
 };

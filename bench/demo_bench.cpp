@@ -2,7 +2,8 @@
 // Direct3D driver against plain GL replaying the same frame, captured from the engine as it
 // handed it to the driver (clears, each pass's device vertices and triangles, its texture and
 // blending, its textures' filters and mip levels, the copies into the feedback's render target), in
-// the same run, 640x480x32 on EGL.
+// the same run, 640x480x32 on EGL. The knot's processor time is parted too: its geometry
+// plug-in's, the GL work the replay does as well, and the engine's own.
 
 #include "SpeedTestRig.h"
 
@@ -30,6 +31,7 @@
 namespace {
 
 constexpr unsigned kFrames = 40;
+constexpr unsigned kSplitFrames = 400;  // enough samples of a short frame's geometry
 constexpr double kFrameSeconds = 1.0 / 30.0;
 
 // The program clock moves only when the bench says, and by a microsecond a read, so that the
@@ -190,7 +192,7 @@ GLuint specularProgram()
                           "void main() { o = texture(s, vt) * vc + vec4(vs.rgb, 0.0); }\n");
 }
 
-double replayRate(const FrameCapture& frame)
+FrameTimes replayTimes(const FrameCapture& frame)
 {
     const GLuint program = preTransformedProgram();
     const GLuint withSpecular = specularProgram();
@@ -198,7 +200,7 @@ double replayRate(const FrameCapture& frame)
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_DEPTH_CLAMP);
-    const double fps = meanFrameRate(kFrames, [&](unsigned) {
+    const FrameTimes times = timeFrames(kFrames, [&](unsigned) {
         for (const Op& op : frame.ops) {
             const GLint y = GLint(PlainGLTarget::HEIGHT) - op.rect.bottom;
             const GLsizei w = op.rect.right - op.rect.left, h = op.rect.bottom - op.rect.top;
@@ -254,7 +256,7 @@ double replayRate(const FrameCapture& frame)
         glDeleteTextures(1, &texture);
     glDeleteProgram(program);
     glDeleteProgram(withSpecular);
-    return fps;
+    return times;
 }
 
 struct PartAt {
@@ -262,6 +264,7 @@ struct PartAt {
     double seconds;  // the moment measured, in the part's own time
     std::unique_ptr<BaseElement> (*make)(DemoElement_Core& owner);
     double goal;  // the knot's geometry is transformed and lit on the processor; the replay's is not
+    bool split;   // its processor time parted into the geometry's and the engine's own
 };
 
 template <class Part>
@@ -281,9 +284,10 @@ int main()
     std::printf("%-8s %14s %14s\n", "part", "engine", "plain GL");
     // The sequencer is only the parts' owner here: no flash, no music.
     DemoElement_Core owner;
-    const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>, 0.85},
-                            {"feedback", 10.0, makePart<DemoElement_Effect1>, 0.9},
-                            {"cubes", 6.0, makePart<DemoElement_Effect3>, 0.9}};
+    const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>, 0.85, true},
+                            {"feedback", 10.0, makePart<DemoElement_Effect1>, 0.9, false},
+                            {"cubes", 6.0, makePart<DemoElement_Effect3>, 0.9, false}};
+    CodeSampler geometry("qe_cpu_");
     for (const PartAt& at : parts) {
         std::unique_ptr<BaseElement> part = at.make(owner);
         part->init();
@@ -294,12 +298,17 @@ int main()
             part->step();
         }
         Pair pair;
+        ProcessorPair processor;
         for (int r = 0; r < Pair::N; ++r) {
-            pair.test[r] = meanFrameRate(kFrames, [&](unsigned) { part->step(); });
+            const FrameTimes engine = timeFrames(kFrames, [&](unsigned) { part->step(); });
+            pair.test[r] = engine.rate;
+            processor.engine[r] = engine.processor;
             FrameCapture frame;
             part->step();
             gl->makeCurrent();
-            pair.plain[r] = replayRate(frame);
+            const FrameTimes plain = replayTimes(frame);
+            pair.plain[r] = plain.rate;
+            processor.replay[r] = plain.processor;
             if (r == 0) {
                 size_t triangles = 0;
                 for (const Draw& d : frame.draws)
@@ -316,8 +325,16 @@ int main()
             }
             rig.makeCurrent();
         }
+        const double engineRate = Pair::median(pair.test);
+        reportRatio(at.code, "frames/s", engineRate, Pair::median(pair.plain), at.goal);
+        if (at.split) {
+            // Frames of their own, outside the ratio: the sampling costs the thread a little.
+            geometry.reset();
+            timeFrames(kSplitFrames, [&](unsigned) { part->step(); }, &geometry);
+            reportSplit(at.code, {1.0 / engineRate, processor.engineMedian(), geometry.share(), geometry.samples(),
+                                  processor.replayMedian()});
+        }
         part->release();
-        reportRatio(at.code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), at.goal);
     }
     R_Timer::setClockSource(nullptr);
     return 0;

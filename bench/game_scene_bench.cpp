@@ -7,7 +7,8 @@
 // sides cover whole passes (the engine every frame of one, the replay every recorded frame),
 // alternating, so that both see the same mix of views and the same load on the machine. The
 // ratio tells what the engine's frame costs on top of the GL work the frame needs: scene
-// runtime, geometry on the processor, execute buffers and the layer's state tracking.
+// runtime, geometry on the processor, execute buffers and the layer's state tracking; the split
+// under it parts that processor time into the geometry plug-in's and the engine's own.
 
 #include "SpeedTestRig.h"
 
@@ -78,17 +79,32 @@ double millisecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Frames a second over one whole pass of the game from its start.
-double enginePass(GameSceneElement& game)
+// Frames a second over one whole pass of the game from its start, and the processor time this
+// thread took for a frame of those the replay has (a sampler given samples those frames).
+FrameTimes enginePass(GameSceneElement& game, CodeSampler* sampler = nullptr)
 {
     game.restart();
     glFinish();
     const Clock::time_point start = Clock::now();
-    unsigned frames = 1;
-    while (!game.step())
-        ++frames;
+    unsigned frames = 0, replayed = 0;
+    ThreadTimes processor;
+    bool ended = false;
+    while (!ended) {
+        if (frames++ % kRecordEvery != 0) {
+            ended = game.step();
+            continue;
+        }
+        const ThreadTimes processorStart = threadTimes();
+        if (sampler)
+            sampler->resume();
+        ended = game.step();
+        if (sampler)
+            sampler->pause();
+        processor += threadTimes() - processorStart;
+        ++replayed;
+    }
     glFinish();
-    return 1000.0 * frames / millisecondsSince(start);
+    return {1000.0 * frames / millisecondsSince(start), processor / replayed};
 }
 
 class Replay {
@@ -208,19 +224,22 @@ private:
     std::map<dx6::RecordedSampling, GLuint> m_samplers;
 };
 
-// Frames a second replaying every recorded frame kReplayRounds times.
-double replayPass(Replay& replay, const std::vector<Frame>& frames)
+// Frames a second replaying every recorded frame kReplayRounds times, and the processor time
+// a frame took on this thread.
+FrameTimes replayPass(Replay& replay, const std::vector<Frame>& frames)
 {
     glFinish();
+    const ThreadTimes processorStart = threadTimes();
     const Clock::time_point start = Clock::now();
     for (unsigned round = 0; round < kReplayRounds; ++round)
         for (const Frame& frame : frames)
             replay.frame(frame);
     glFinish();
-    return 1000.0 * kReplayRounds * static_cast<double>(frames.size()) / millisecondsSince(start);
+    const double replayed = kReplayRounds * static_cast<double>(frames.size());
+    return {1000.0 * replayed / millisecondsSince(start), (threadTimes() - processorStart) / replayed};
 }
 
-void measure(const char* code, GameSceneElement& game)
+void measure(const char* code, GameSceneElement& game, CodeSampler& geometry)
 {
     const std::vector<Frame> frames = recordPass(game);
     size_t draws = 0;
@@ -230,11 +249,21 @@ void measure(const char* code, GameSceneElement& game)
                 static_cast<double>(draws) / static_cast<double>(frames.size()));
     Replay replay(frames);
     Pair pair;
+    ProcessorPair processor;
     for (int r = 0; r < Pair::N; ++r) {
-        pair.test[r] = enginePass(game);
-        pair.plain[r] = replayPass(replay, frames);
+        const FrameTimes engine = enginePass(game), plain = replayPass(replay, frames);
+        pair.test[r] = engine.rate;
+        processor.engine[r] = engine.processor;
+        pair.plain[r] = plain.rate;
+        processor.replay[r] = plain.processor;
     }
-    reportRatio(code, "frames/s", Pair::median(pair.test), Pair::median(pair.plain), 0.85);
+    const double engineRate = Pair::median(pair.test);
+    reportRatio(code, "frames/s", engineRate, Pair::median(pair.plain), 0.85);
+    // A pass of its own, outside the ratio: the sampling costs the thread a little.
+    geometry.reset();
+    enginePass(game, &geometry);
+    reportSplit(code, {1.0 / engineRate, processor.engineMedian(), geometry.share(), geometry.samples(),
+                       processor.replayMedian()});
 }
 
 }  // namespace
@@ -244,9 +273,10 @@ int main()
     rig();
     printRunHeader(Pair::N);
     std::printf("%-8s %14s %14s\n", "scene", "engine", "plain GL");
+    CodeSampler geometry("qe_cpu_");
     const std::unique_ptr<Element_GameScene1> race = loadGame(newGameScene1);
-    measure("GS1", *race);
+    measure("GS1", *race, geometry);
     const std::unique_ptr<Element_GameScene2> walk = loadGame(newGameScene2);
-    measure("GS2", *walk);
+    measure("GS2", *walk, geometry);
     return 0;
 }
