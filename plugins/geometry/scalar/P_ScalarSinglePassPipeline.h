@@ -130,6 +130,7 @@ private:
     float** m_ppWritePointers = nullptr;
     P_Material* m_pAppendMaterial = nullptr;
     scalar_geometry::MaterialColours m_appendColours;  // its constant and fog colours
+    bool m_runsEffects = true;  // its vertex hooks or the object's single-pass effects, to run on each vertex
     P_VirtualObject* m_pObject = nullptr;
     P_VertexBuffer* m_vertexBuffer = nullptr;
     P_ExecuteBuffer* m_buffer = nullptr;

@@ -13,6 +13,7 @@
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_PolygonClipper.h"
+#include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
@@ -99,6 +100,7 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
     m_pAppendMaterial = buffer->getAppendMaterial();
     m_appendColours = materialColoursOf(*m_pAppendMaterial);
     m_lightFlags = object->getMaterialLightingFlags();
+    m_runsEffects = P_hasVertexHooks(*m_pAppendMaterial) || object->areSinglePassEffectsEnabled();
 
     bool previousTested = false;
     bool previousFaces = false;
@@ -179,7 +181,8 @@ int P_ScalarSinglePassPipeline::processVertex(int e, bool clip)
     fillVertex(target, VertexFill{m_fillFlags & ~unsigned(FILL_OUTCODE), m_materialColor, m_cameraPosition},
                *m_vertexBuffer, e);
     lightVertex();
-    applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
+    if (m_runsEffects)
+        applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
     m_vertex.position = transformAsPoint(m_vertex.position, m_objectToView);
     return 1;
 }
