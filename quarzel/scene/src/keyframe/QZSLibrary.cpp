@@ -32,6 +32,8 @@ public:
     // starts, as reading it field by field would.
     void fields(void* out, size_t count)
     {
+        if (count == 0)
+            return;  // an empty record's store may have no address at all
         const size_t left = m_size - m_position;
         if (count > left)
             refuse(m_position + left / 4 * 4, "data runs past the end of the file");
