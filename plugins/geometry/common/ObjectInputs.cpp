@@ -6,6 +6,11 @@
 
 namespace geometry_common {
 
+bool hasSinglePassEffects(const P_VirtualObject& object, const P_Material& material)
+{
+    return P_hasVertexHooks(material) || object.areSinglePassEffectsEnabled();
+}
+
 void applySinglePassEffects(P_VirtualObject& object, P_Material& material, P_BasePipeline& pipeline)
 {
     P_runVertexHooks(material, object, pipeline, pipeline.getFirstIndex(), pipeline.getCurrentIndex());

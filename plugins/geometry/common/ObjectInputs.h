@@ -8,6 +8,10 @@ class P_VirtualObject;
 
 namespace geometry_common {
 
+// Whether applySinglePassEffects has anything to run for the object drawn with the material: the
+// pipelines ask once per run instead of calling it for every vertex.
+bool hasSinglePassEffects(const P_VirtualObject& object, const P_Material& material);
+
 // Runs the per-vertex objects of the material being drawn, then the object's single-pass
 // effects when it has any, on the pipeline's vertex in flight.
 void applySinglePassEffects(P_VirtualObject& object, P_Material& material, P_BasePipeline& pipeline);

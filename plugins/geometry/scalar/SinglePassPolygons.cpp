@@ -13,7 +13,6 @@
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_PolygonClipper.h"
-#include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
@@ -100,7 +99,7 @@ void P_ScalarSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polyg
     m_pAppendMaterial = buffer->getAppendMaterial();
     m_appendColours = materialColoursOf(*m_pAppendMaterial);
     m_lightFlags = object->getMaterialLightingFlags();
-    m_runsEffects = P_hasVertexHooks(*m_pAppendMaterial) || object->areSinglePassEffectsEnabled();
+    m_runsEffects = hasSinglePassEffects(*object, *m_pAppendMaterial);
 
     bool previousTested = false;
     bool previousFaces = false;

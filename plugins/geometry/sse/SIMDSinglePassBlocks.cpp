@@ -6,12 +6,12 @@
 #include "BlockColours.h"
 #include "Culling.h"
 #include "DeviceOutput.h"
+#include "ObjectInputs.h"
 #include "ScreenMapping.h"
 
 #include "qe_core/P_ExecuteBuffer.h"
 #include "qe_core/P_Material.h"
 #include "qe_core/P_SourceData.h"
-#include "qe_core/P_VertexHooks.h"
 #include "qe_core/P_VirtualObject.h"
 
 #include <algorithm>
@@ -177,7 +177,7 @@ void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteB
     m_appendColours = materialColoursOf(*m_pAppendMaterial);
     m_appendConstants = BlockColourConstants(m_appendColours);
     m_lightFlags = object->getMaterialLightingFlags();
-    m_runsEffects = P_hasVertexHooks(*m_pAppendMaterial) || object->areSinglePassEffectsEnabled();
+    m_runsEffects = hasSinglePassEffects(*object, *m_pAppendMaterial);
 }
 
 void P_SIMDSinglePassPipeline::reserve(int count)
