@@ -49,6 +49,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -1199,10 +1200,16 @@ void TFMainForm::OrderChildren(TreeNode* treeParent, const std::vector<TreeNode*
     QList<QTreeWidgetItem*> children = parent->takeChildren();
     QList<QTreeWidgetItem*> sorted;
     sorted.reserve(children.size());
-    for (TreeNode* node : order)
+    // A set, not the list, answers which children are placed: a database of many projects
+    // would otherwise compare every child with every node.
+    QSet<QTreeWidgetItem*> placed;
+    placed.reserve(static_cast<qsizetype>(order.size()));
+    for (TreeNode* node : order) {
         sorted << asNode(node);
+        placed.insert(asNode(node));
+    }
     for (QTreeWidgetItem* child : children) {
-        if (!sorted.contains(child))
+        if (!placed.contains(child))
             sorted << child;
     }
     parent->addChildren(sorted);

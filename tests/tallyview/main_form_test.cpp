@@ -49,6 +49,18 @@ TEST_F(MainForm, ListFileOpensADatabaseAndTwoProjectsInOrder)
     EXPECT_EQ(prompts.messages[1], "Tallyview: Unsupported file type");
 }
 
+// The file keeps its projects out of id order: the tree shows them by id, and a sort
+// reorders the nodes again.
+TEST_F(MainForm, ProjectNodesFollowTheIdsOnOpenAndSort)
+{
+    form->OpenFile(QString::fromStdString(
+        database("ids.qzb", "Ids", {{"C", 200, 2, false, false, 3.0f}, {"A", 200, 0, false, false, 1.0f},
+                                    {"B", 200, 1, false, false, 2.0f}})));
+    EXPECT_EQ(tree(), (Lines{"Ids", "Ids/A", "Ids/B", "Ids/C"}));
+    AllDatabases()[0]->SortByResult(1);
+    EXPECT_EQ(tree(), (Lines{"Ids", "Ids/C", "Ids/B", "Ids/A"}));
+}
+
 TEST_F(MainForm, AHandOverSetsTheFlagsAndOpensWithinATick)
 {
     const std::string two = database("two.qzb", "Two", {{"B"}});

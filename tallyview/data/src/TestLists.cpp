@@ -13,6 +13,12 @@ TTestList::TTestList(const std::array<TResultItem, kResultItemCount>& catalogue)
 
 TTestValueList::TTestValueList(const TTestList& catalogue)
 {
+    // Every project holds a list: sized once, it is one allocation of the size it needs, not
+    // a chain of growing ones that ends near twice that.
+    size_t results = 0;
+    for (int i = 0; i < catalogue.Count(); ++i)
+        results += catalogue[i].kind == srResult ? 1 : 0;
+    m_values.reserve(results);
     for (int i = 0; i < catalogue.Count(); ++i) {
         if (catalogue[i].kind == srResult)
             m_values.push_back({0, 0, 0, 0, &catalogue[i].record});
