@@ -82,6 +82,11 @@ void openThroughMainWindow(benchmark::State& state, bool oneName)
 {
     const std::string path = databaseFile(static_cast<int>(state.range(0)), oneName);
     TFMainForm form;
+    // An untimed open first: the first open of a size faults in its fresh heap (about 10 KB a
+    // project), which a size timed over many opens spreads thin and a size timed in one open
+    // (10,000 takes longer than the minimum time) would carry whole.
+    form.OpenFile(QString::fromStdString(path));
+    FreeAllDatabases();
     for (auto _ : state) {
         form.OpenFile(QString::fromStdString(path));
         state.PauseTiming();
