@@ -34,6 +34,18 @@ Vec3 boxCorner(double x)
     return Vec3(static_cast<float>(2.0 + x), 1.0f, 4.0f);
 }
 
+// The u coordinates at the corners of Lid's face.
+std::set<float> lidUs(KF_ObjectAnimation& object)
+{
+    auto* lid = static_cast<P_Mesh*>(object.findMesh("lid").mesh);
+    const P_PolygonBuffer::Polygon* face = P_Mesh::getLocalPolygon(lid, 0);
+    const P_VertexBuffer& vb = lid->getSourceData()->getVertexBuffer();
+    std::set<float> us;
+    for (int k = 0; k < 3; ++k)
+        us.insert(vb.getUV(face->vertices[k], 0).u);
+    return us;
+}
+
 void expectNear(const Vec3& a, const Vec3& b, float tolerance = 1e-4f)
 {
     EXPECT_NEAR(a.x, b.x, tolerance);
@@ -124,13 +136,7 @@ TEST_F(KeyframeFixture, FacesTakeTheLibrarysMaterialsAndMapping)
         EXPECT_EQ(object.getMaterialSet()->materials.size(), 2u);
 
         // Lid's corners carry the library's (u, v): 0.25 / 0.5 / 0.75 along u.
-        auto* lid = static_cast<P_Mesh*>(object.findMesh("lid").mesh);
-        const P_PolygonBuffer::Polygon* face = P_Mesh::getLocalPolygon(lid, 0);
-        const P_VertexBuffer& vb = lid->getSourceData()->getVertexBuffer();
-        std::set<float> us;
-        for (int k = 0; k < 3; ++k)
-            us.insert(vb.getUV(face->vertices[k], 0).u);
-        EXPECT_EQ(us, (std::set<float>{0.25f, 0.5f, 0.75f}));
+        EXPECT_EQ(lidUs(object), (std::set<float>{0.25f, 0.5f, 0.75f}));
 
         // A second object of the same block shares both textures (count 2 each).
         KF_ObjectAnimation second("box.kf", "boxes");
@@ -149,6 +155,18 @@ TEST_F(KeyframeFixture, FacesTakeTheLibrarysMaterialsAndMapping)
         expectNear(world(object, "Box", 7), boxCorner(0));
     }
     EXPECT_EQ(sharedTextureCount(), texturesBefore);
+}
+
+// Two library triangles at the same three positions: the face takes the one the search by first
+// corner meets first, around its binary search's hit (of two, the later one in the file).
+TEST_F(KeyframeFixture, OfTwinLibraryTrianglesTheSearchsFirstMapsTheFace)
+{
+    SceneModel twins = boxModel();
+    twins.meshes[1].addFace(0, 1, 2, 0, 1, {0.125f, 0.375f, 0.625f}, {0.0f, 0.0f, 0.5f});
+    m_folder.write("box.qzs", writeQZS(twins));
+    writeScript(objectBlock(standardBlocks()));
+    KF_ObjectAnimation object("box.kf", "boxes");
+    EXPECT_EQ(lidUs(object), (std::set<float>{0.125f, 0.375f, 0.625f}));
 }
 
 TEST(CameraBasis, ViewsAlongTheUpAxisTakeTheirUpFromZ)

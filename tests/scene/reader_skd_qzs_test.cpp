@@ -110,8 +110,8 @@ TEST(ReaderQZS, ReadsTheWrittenLibraryAndPreparesItForMatching)
     keepMaterialTriangles(*library);
     flipQZSWinding(*library);
     normalizeQZSMapping(*library);
-    sortQZSGeometry(*library);
     trimQZSNames(*library);
+    sortQZSPart(library->objects[0].parts[0]);
     const stQZSPolygon& p = library->objects[1].parts[0].polygons[0];
     EXPECT_EQ(p.corners[1].u, 0.5f);  // back in file order after the flip
     const stQZSPart& box = library->objects[0].parts[0];

@@ -91,8 +91,10 @@ void read(const uint8_t* data, size_t size)
     KF::keepMaterialTriangles(*library);
     KF::flipQZSWinding(*library);
     KF::normalizeQZSMapping(*library);
-    KF::sortQZSGeometry(*library);
     KF::trimQZSNames(*library);
+    for (KF::stQZSObject& object : library->objects)
+        for (KF::stQZSPart& part : object.parts)
+            KF::sortQZSPart(part);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "scene/keyframe/MaterialScript.h"
 
+#include "QZSFaceIndex.h"
 #include "scene/keyframe/KF_Exception.h"
 #include "scene/keyframe/KF_VirtualObject.h"
 #include "scene/keyframe/QZSLibrary.h"
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 namespace KF {
@@ -156,7 +158,6 @@ public:
         keepMaterialTriangles(*library);
         flipQZSWinding(*library);
         normalizeQZSMapping(*library);
-        sortQZSGeometry(*library);
         trimQZSNames(*library);
         m_library = library.get();
         readImages();
@@ -168,7 +169,7 @@ public:
             if (!received[m])
                 refuse(R_STR("Object \"%s\" didn't receive any material\n%s!", m_meshes.meshes[m]->getName(), m_nesting.c_str()));
         m_library = nullptr;
-        m_firstCorners.clear();
+        m_faceIndexes.clear();
         readTextureAnimations();
     }
 
@@ -371,13 +372,13 @@ private:
         const bool byMaterial = *k.material != 0;
         bool applied = false;
         const auto mayTakePart = [&](int m) { return byMaterial || !received[static_cast<size_t>(m)]; };
-        const auto give = [&](int m, const st3DSMesh& faces, const stQZSPart& part) {
+        const auto give = [&](int m, const st3DSMesh& faces, stQZSPart& part) {
             assign(*m_meshes.meshes[static_cast<size_t>(m)], faces, part, rule);
             applied = true;
             if (!byMaterial)
                 received[static_cast<size_t>(m)] = true;
         };
-        for (const stQZSObject& object : m_library->objects) {
+        for (stQZSObject& object : m_library->objects) {
             if (object.parts.empty())
                 continue;
             if (!*k.target || !std::strcmp(k.target, k.object)) {
@@ -408,67 +409,16 @@ private:
             refuse(R_STR("[Apply] block number %u\n\ndoesn't assign any materials!", index + 1));
     }
 
-    // The library polygon with the face's three corners, or none.
-    // The first corner's position of each polygon of a part, in polygon order: the binary search
-    // in match reads them side by side rather than through the polygon and its corners.
-    const std::vector<Vector3>& firstCorners(const stQZSPart& part)
+    // Built when a part is first given, kept for the rest of the script.
+    const QZSFaceIndex& faceIndex(stQZSPart& part)
     {
-        auto [known, added] = m_firstCorners.try_emplace(&part);
-        if (added)
-            for (const stQZSPolygon& p : part.polygons)
-                known->second.push_back(part.vertices[static_cast<size_t>(p.corners[0].vertex)]);
-        return known->second;
+        auto known = m_faceIndexes.find(&part);
+        if (known == m_faceIndexes.end())
+            known = m_faceIndexes.emplace(&part, std::make_unique<QZSFaceIndex>(part)).first;
+        return *known->second;
     }
 
-    const stQZSPolygon* match(const st3DSMesh& record, const st3DSFace& face, const stQZSPart& part,
-                              const std::vector<Vector3>& starts, const char* mesh) const
-    {
-        const auto compare = [](const Vector3& a, const Vector3& b) {
-            if (a.x != b.x)
-                return a.x < b.x ? -1 : 1;
-            if (a.y != b.y)
-                return a.y < b.y ? -1 : 1;
-            if (a.z != b.z)
-                return a.z < b.z ? -1 : 1;
-            return 0;
-        };
-        const Vector3 first = record.position(face.corners[0]);
-        // Polygons run by first corner position, largest first.
-        size_t low = 0, high = part.polygons.size();
-        size_t found = part.polygons.size();
-        while (low < high) {
-            const size_t mid = (low + high) / 2;
-            const int c = compare(first, starts[mid]);
-            if (c == 0) {
-                found = mid;
-                break;
-            }
-            if (c > 0)
-                high = mid;
-            else
-                low = mid + 1;
-        }
-        if (found == part.polygons.size())
-            geometry("Face in object \"%s\" didn't receive full\nmapping%s!", mesh);
-        const auto fits = [&](const stQZSPolygon& p) {
-            for (int k = 0; k < 3; ++k)
-                if (compare(record.position(face.corners[k]), part.vertices[static_cast<size_t>(p.corners[k].vertex)]) != 0)
-                    return false;
-            return true;
-        };
-        // Only the run of polygons with that first corner can fit.
-        const auto startsThere = [&](size_t i) { return compare(first, starts[i]) == 0; };
-        for (size_t i = found + 1; i-- > 0 && startsThere(i);)
-            if (fits(part.polygons[i]))
-                return &part.polygons[i];
-        for (size_t i = found + 1; i < part.polygons.size() && startsThere(i); ++i)
-            if (fits(part.polygons[i]))
-                return &part.polygons[i];
-        // A face found at its first corner only is as unmapped as one not found at all.
-        geometry("Face in object \"%s\" didn't receive full\nmapping%s!", mesh);
-    }
-
-    void assign(P_Mesh& mesh, const st3DSMesh& record, const stQZSPart& part, const Rule& rule)
+    void assign(P_Mesh& mesh, const st3DSMesh& record, stQZSPart& part, const Rule& rule)
     {
         const char* name = mesh.getName();
         mesh.setDrawn(!rule.hideObject);
@@ -478,9 +428,15 @@ private:
         int32_t lastMaterial = 0;
         P_SourceData& source = *mesh.getSourceData();
         P_VertexBuffer& vb = source.getVertexBuffer();
-        const std::vector<Vector3>& starts = firstCorners(part);
+        const QZSFaceIndex& index = faceIndex(part);
         for (size_t i = 0; i < record.faces.size(); ++i) {
-            const stQZSPolygon& polygon = *match(record, record.faces[i], part, starts, name);
+            const st3DSFace& face = record.faces[i];
+            const Vector3 corners[3] = {record.position(face.corners[0]), record.position(face.corners[1]),
+                                        record.position(face.corners[2])};
+            const stQZSPolygon* found = index.find(corners);
+            if (!found)
+                geometry("Face in object \"%s\" didn't receive full\nmapping%s!", name);
+            const stQZSPolygon& polygon = *found;
             // The library material is looked up again only when the id changes.
             if (!looked || polygon.material != lastMaterial) {
                 looked = true;
@@ -763,8 +719,8 @@ private:
     std::string m_nesting;
     std::string m_qzs, m_textures, m_shared;
     int m_mipmaps = 8;
-    const stQZSLibrary* m_library = nullptr;
-    std::unordered_map<const stQZSPart*, std::vector<Vector3>> m_firstCorners;
+    stQZSLibrary* m_library = nullptr;
+    std::unordered_map<const stQZSPart*, std::unique_ptr<QZSFaceIndex>> m_faceIndexes;
 };
 
 } // namespace

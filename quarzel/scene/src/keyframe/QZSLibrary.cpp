@@ -299,55 +299,53 @@ void normalizeQZSMapping(stQZSLibrary& library)
     });
 }
 
-void sortQZSGeometry(stQZSLibrary& library)
+void sortQZSPart(stQZSPart& part)
 {
-    forEachPart(library, [](stQZSPart& part) {
-        // The positions sorted beside their indices rather than through them: the same
-        // comparisons in the same order, so the same permutation, without a lookup per compare.
-        struct Keyed {
-            Vector3 position;
-            int32_t index;
-        };
-        std::vector<Keyed> order(part.vertices.size());
-        for (size_t i = 0; i < order.size(); ++i)
-            order[i] = {part.vertices[i], static_cast<int32_t>(i)};
-        std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
-            const Vector3& p = a.position;
-            const Vector3& q = b.position;
-            if (p.x != q.x)
-                return p.x < q.x;
-            if (p.y != q.y)
-                return p.y < q.y;
-            return p.z < q.z;
-        });
-        std::vector<Vector3> sorted(part.vertices.size());
-        std::vector<int32_t> newIndex(part.vertices.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            sorted[i] = order[i].position;
-            newIndex[static_cast<size_t>(order[i].index)] = static_cast<int32_t>(i);
-        }
-        part.vertices = std::move(sorted);
-        // The polygons likewise, by first vertex beside their indices (one without corners
-        // starts at vertex 0).
-        struct FirstVertex {
-            int32_t firstVertex;
-            int32_t index;
-        };
-        std::vector<FirstVertex> polygonOrder(part.polygons.size());
-        for (size_t i = 0; i < part.polygons.size(); ++i) {
-            stQZSPolygon& p = part.polygons[i];
-            for (int k = 0; k < p.cornerCount; ++k)
-                p.corners[k].vertex = newIndex[static_cast<size_t>(p.corners[k].vertex)];
-            polygonOrder[i].index = static_cast<int32_t>(i);
-            polygonOrder[i].firstVertex = p.cornerCount > 0 ? p.corners[0].vertex : 0;
-        }
-        std::sort(polygonOrder.begin(), polygonOrder.end(),
-                  [](const FirstVertex& a, const FirstVertex& b) { return a.firstVertex > b.firstVertex; });
-        std::vector<stQZSPolygon> polygons(part.polygons.size());
-        for (size_t i = 0; i < polygonOrder.size(); ++i)
-            polygons[i] = part.polygons[static_cast<size_t>(polygonOrder[i].index)];
-        part.polygons = std::move(polygons);
+    // The positions sorted beside their indices rather than through them: the same
+    // comparisons in the same order, so the same permutation, without a lookup per compare.
+    struct Keyed {
+        Vector3 position;
+        int32_t index;
+    };
+    std::vector<Keyed> order(part.vertices.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = {part.vertices[i], static_cast<int32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+        const Vector3& p = a.position;
+        const Vector3& q = b.position;
+        if (p.x != q.x)
+            return p.x < q.x;
+        if (p.y != q.y)
+            return p.y < q.y;
+        return p.z < q.z;
     });
+    std::vector<Vector3> sorted(part.vertices.size());
+    std::vector<int32_t> newIndex(part.vertices.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = order[i].position;
+        newIndex[static_cast<size_t>(order[i].index)] = static_cast<int32_t>(i);
+    }
+    part.vertices = std::move(sorted);
+    // The polygons likewise, by first vertex beside their indices (one without corners
+    // starts at vertex 0).
+    struct FirstVertex {
+        int32_t firstVertex;
+        int32_t index;
+    };
+    std::vector<FirstVertex> polygonOrder(part.polygons.size());
+    for (size_t i = 0; i < part.polygons.size(); ++i) {
+        stQZSPolygon& p = part.polygons[i];
+        for (int k = 0; k < p.cornerCount; ++k)
+            p.corners[k].vertex = newIndex[static_cast<size_t>(p.corners[k].vertex)];
+        polygonOrder[i].index = static_cast<int32_t>(i);
+        polygonOrder[i].firstVertex = p.cornerCount > 0 ? p.corners[0].vertex : 0;
+    }
+    std::sort(polygonOrder.begin(), polygonOrder.end(),
+              [](const FirstVertex& a, const FirstVertex& b) { return a.firstVertex > b.firstVertex; });
+    std::vector<stQZSPolygon> polygons(part.polygons.size());
+    for (size_t i = 0; i < polygonOrder.size(); ++i)
+        polygons[i] = part.polygons[static_cast<size_t>(polygonOrder[i].index)];
+    part.polygons = std::move(polygons);
 }
 
 void trimQZSNames(stQZSLibrary& library)

@@ -133,9 +133,10 @@ void keepMaterialTriangles(stQZSLibrary& library);
 void flipQZSWinding(stQZSLibrary& library);
 // each polygon's u and v reduced by the floor of its largest u and v;
 void normalizeQZSMapping(stQZSLibrary& library);
-// vertices sorted by position (x, y, z ascending), polygons by their first vertex, descending;
-void sortQZSGeometry(stQZSLibrary& library);
 // trailing blanks removed from object names.
 void trimQZSNames(stQZSLibrary& library);
+// And for searching a part by first corner: its vertices sorted by position (x, y, z ascending),
+// its polygons by their first vertex, descending.
+void sortQZSPart(stQZSPart& part);
 
 } // namespace KF
