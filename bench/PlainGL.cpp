@@ -1,5 +1,7 @@
 #include "PlainGL.h"
 
+#include "dx6/CurrentContext.h"
+
 PlainGLTarget::PlainGLTarget()
 {
     m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
@@ -10,6 +12,7 @@ PlainGLTarget::PlainGLTarget()
     m_context = eglCreateContext(m_display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
     if (m_context == EGL_NO_CONTEXT)
         return;
+    dx6::otherContextMadeCurrent();
     if (!eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context)) {
         eglDestroyContext(m_display, m_context);
         m_context = EGL_NO_CONTEXT;
@@ -39,12 +42,14 @@ PlainGLTarget::~PlainGLTarget()
     glDeleteRenderbuffers(1, &m_depth);
     glDeleteFramebuffers(1, &m_framebuffer);
     glDeleteVertexArrays(1, &m_vertexArray);
+    dx6::otherContextMadeCurrent();
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(m_display, m_context);
 }
 
 void PlainGLTarget::makeCurrent()
 {
+    dx6::otherContextMadeCurrent();
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
 }
 

@@ -1,5 +1,7 @@
 #include "SpeedTestRig.h"
 
+#include "dx6/CurrentContext.h"
+
 #include "quarzel/BaseElement.h"
 
 #include "px_core/G_Image.h"
@@ -62,6 +64,14 @@ EngineRig::~EngineRig()
     m_driver->deinit();
     BaseElement::setDriver(nullptr);
     m_device.reset();
+}
+
+void EngineRig::makeCurrent() const
+{
+    // Made current behind the layer's back, as any context the benches switch to: the layer
+    // makes it current once more itself on its next call.
+    dx6::otherContextMadeCurrent();
+    eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
 }
 
 void EngineRig::measure(BaseElement& test, const std::function<void()>& eachFrame)

@@ -24,7 +24,7 @@ public:
     // Loads the test and steps it until it finishes; `eachFrame` sees it after every step.
     static void measure(BaseElement& test, const std::function<void()>& eachFrame = {});
     // The engine's context current again after a plain loop drew in its own.
-    void makeCurrent() const { eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context); }
+    void makeCurrent() const;
 
 private:
     std::unique_ptr<P_Device> m_device;

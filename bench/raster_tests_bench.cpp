@@ -253,18 +253,16 @@ int main()
     constexpr int kRepetitions = Pair::N;
     constexpr float kRunSeconds = 2.0f;  // the tests' sample period here: one run of two seconds
     EngineRig rig;
-    const EGLDisplay engineDisplay = eglGetCurrentDisplay();
-    const EGLContext engineContext = eglGetCurrentContext();
     const G_Image map8("data\\fillrate\\map8.jpg"), back("data\\npixel\\back.jpg"), ball("data\\npixel\\ball1.jpg"),
         source("data\\texture\\map1.jpg");
     PlainGLTarget gl;
     bindStreams();
-    eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+    rig.makeCurrent();
     // Each plain loop runs in its own context; the tests' device keeps its own.
     auto plain = [&](const std::function<double()>& loop) {
         gl.makeCurrent();
         const double figure = loop();
-        eglMakeCurrent(engineDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, engineContext);
+        rig.makeCurrent();
         return figure;
     };
 

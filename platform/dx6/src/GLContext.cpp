@@ -1,5 +1,6 @@
 #include "GLContext.h"
 
+#include "dx6/CurrentContext.h"
 #include "dx6/Window.h"
 #include "yr_core/R_System.h"
 
@@ -15,7 +16,14 @@
 namespace dx6 {
 namespace {
 
-GLContext* g_current = nullptr;
+// The context the layer last made current on this thread, and whether it still is: code outside
+// the layer that makes another current says so (otherContextMadeCurrent), which spares asking
+// EGL or SDL before every call (each asks the system for the process id).
+struct CurrentRecord {
+    GLContext* context = nullptr;
+    bool current = false;
+};
+thread_local CurrentRecord t_record;
 
 bool hasEglClientExtension(const char* name)
 {
@@ -166,25 +174,24 @@ bool GLContext::makeSdl(Window* window)
 GLContext::~GLContext()
 {
     // The present texture and framebuffer belong to the presenter's context and go with it.
+    const bool current = t_record.context == this && t_record.current;
     if (m_eglContext) {
-        if (g_current == this)
+        if (current)
             eglMakeCurrent(m_eglDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(m_eglDisplay, m_eglContext);
     }
     if (m_sdlContext) {
-        if (g_current == this)
+        if (current)
             SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window->sdlWindow()), nullptr);
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_sdlContext));
     }
-    if (g_current == this)
-        g_current = nullptr;
+    if (t_record.context == this)
+        t_record = {};
 }
 
 void GLContext::makeCurrent()
 {
-    // Other GL users in the process may have made their own context current meanwhile.
-    if (g_current == this && (m_eglContext ? eglGetCurrentContext() == m_eglContext
-                                           : SDL_GL_GetCurrentContext() == m_sdlContext))
+    if (t_record.context == this && t_record.current)
         return;
     if (m_eglContext) {
         eglBindAPI(EGL_OPENGL_API);
@@ -193,7 +200,7 @@ void GLContext::makeCurrent()
         SDL_GL_MakeCurrent(static_cast<SDL_Window*>(m_window->sdlWindow()), m_sdlContext);
         SDL_GL_SetSwapInterval(0);
     }
-    g_current = this;
+    t_record = {this, true};
 }
 
 void GLContext::readProbe()
@@ -279,7 +286,7 @@ const DeviceProbe& probeDevice(unsigned device, Rasterizer rasterizer)
     const auto key = std::make_pair(device, static_cast<int>(rasterizer));
     auto it = probes.find(key);
     if (it == probes.end()) {
-        GLContext* previous = g_current;
+        GLContext* previous = t_record.context;
         auto context = GLContext::create(device, rasterizer, nullptr);
         it = probes.emplace(key, context ? context->probe() : DeviceProbe{}).first;
         context.reset();
@@ -287,6 +294,11 @@ const DeviceProbe& probeDevice(unsigned device, Rasterizer rasterizer)
             previous->makeCurrent();
     }
     return it->second;
+}
+
+void otherContextMadeCurrent()
+{
+    t_record.current = false;
 }
 
 unsigned furtherDeviceCount()
