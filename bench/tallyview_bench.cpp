@@ -72,10 +72,14 @@ std::string databaseFile(int projects, bool oneName = false)
     return made[{projects, oneName}] = path;
 }
 
+// One read into a buffer of the file's size: the least any open of the file must do.
 std::vector<uint8_t> readAll(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.tellg()));
+    file.seekg(0);
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
 }
 
 void openThroughMainWindow(benchmark::State& state, bool oneName)
