@@ -20,6 +20,7 @@ public:
 
     bool atEnd() const { return m_position == m_size; }
     size_t position() const { return m_position; }
+    size_t left() const { return m_size - m_position; }
 
     void bytes(void* out, size_t count)
     {
@@ -138,6 +139,9 @@ stQZSPart readPart(Reader& r)
             r.refuse(verticesAt + i * sizeof(Vector3), "vertex coordinate that is not a finite number");
     }
     part.polygons.resize(r.count(kLeastPolygon));
+    // Sized for triangles at once (grown by doubling, a large part's store would be copied about
+    // once over into fresh memory), never beyond the corners the rest of the file can hold.
+    part.corners.reserve(std::min(part.polygons.size() * 3, r.left() / sizeof(stQZSCorner)));
     // The store grows while it is read, so the polygons learn where their corners are after.
     std::vector<size_t> firstCorner(part.polygons.size());
     for (size_t i = 0; i < part.polygons.size(); ++i) {
