@@ -75,12 +75,14 @@ R_MemoryFile& operator>>(R_MemoryFile& file, T_Graph& graph)
         if (samples < 1 || static_cast<size_t>(samples) > file.getRemaining() / (4u * static_cast<unsigned>(channels)))
             refuse(file, kind, "%d samples", samples);
         for (int c = 0; c < channels; ++c)
-            graph.m_data[c].resize(static_cast<size_t>(samples) + 1);
+            graph.m_data[c].resize(static_cast<size_t>(samples) + 2);
         for (int s = 0; s < samples; ++s)
             for (int c = 0; c < channels; ++c)
                 file >> graph.m_data[c][static_cast<size_t>(s)];
-        for (int c = 0; c < channels; ++c)
-            graph.m_data[c][static_cast<size_t>(samples)] = graph.m_data[c][static_cast<size_t>(samples) - 1];
+        for (int c = 0; c < channels; ++c) {
+            std::vector<float>& data = graph.m_data[c];
+            data[data.size() - 1] = data[data.size() - 2] = data[static_cast<size_t>(samples) - 1];
+        }
         graph.m_channels = channels;
         graph.m_samples = samples;
         graph.m_count = static_cast<float>(samples);

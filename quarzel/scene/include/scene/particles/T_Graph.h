@@ -1,8 +1,8 @@
 #pragma once
 // A curve: a sampled function over 0 to 1 with one to three channels, read from its record of a
-// particle file. Each channel keeps its samples and, once more, its last sample, so that reading
-// the last cell needs no test; indices past that (t at or beyond 1, an integral ending at 1)
-// read the last sample.
+// particle file. Each channel keeps its samples and, twice more, its last sample, so that a cell
+// from the last sample on reads the last sample at both ends. Indices past that (an integral
+// ending at 1) read the last sample.
 
 #include <yr_core/R_Exception.h>
 
@@ -36,15 +36,19 @@ public:
     // The channel's value at t (0 to 1; outside, the nearer end). A missing channel reads 0.
     float value(float t, int channel = 0) const
     {
-        if (m_samples == 0)
+        // An empty curve has no channels.
+        if (channel < 0 || channel >= m_channels)
             return 0.0f;
+        const float* samples = m_data[channel].data();
         if (!(t > 0.0f))
-            return sample(channel, 0);
+            return samples[0];
         if (t >= 1.0f)
-            return sample(channel, m_samples);
+            return samples[m_samples];
         const int i = static_cast<int>(t * m_count);
         const float f = (t - static_cast<float>(i) * m_inverseCount) * m_count;
-        return (1.0f - f) * sample(channel, i) + f * sample(channel, i + 1);
+        // Past the last sample only where the count is too large for a float to hold exactly.
+        const int cell = i < m_samples ? i : m_samples;
+        return (1.0f - f) * samples[cell] + f * samples[cell + 1];
     }
     // A value between channel 0 and channel 1 at t, drawn with the runtime's generator; a curve
     // of one channel is constant (its channel 0).
@@ -69,7 +73,7 @@ private:
 
     int m_channels = 0;
     int m_samples = 0;
-    std::vector<float> m_data[MAX_CHANNELS];  // m_samples + 1 each
+    std::vector<float> m_data[MAX_CHANNELS];  // m_samples + 2 each
     float m_count = 0.0f;
     float m_inverseCount = 0.0f;
 };
