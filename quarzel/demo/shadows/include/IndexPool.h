@@ -35,6 +35,13 @@ public:
         return index;
     }
     void release(int32_t index) { m_free.push_back(index); }
+    // The index the allocate after `later` more hands out, as things stand; -1 when the pool
+    // would first have to grow.
+    int32_t peekNext(int32_t later = 0) const
+    {
+        const auto left = static_cast<int32_t>(m_free.size());
+        return later < left ? m_free[static_cast<std::size_t>(left - 1 - later)] : -1;
+    }
 
     Record& operator[](int32_t index) { return m_records[static_cast<std::size_t>(index)]; }
     const Record& operator[](int32_t index) const { return m_records[static_cast<std::size_t>(index)]; }

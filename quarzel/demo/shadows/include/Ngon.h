@@ -101,6 +101,16 @@ inline void prefetchNgon(const Ngon& ngon)
     __builtin_prefetch(record + 64);
 }
 
+// Asks to own the cache lines of an n-gon's counts, plane and first five vertices before they
+// are written.
+inline void prefetchNgonForWriting(Ngon& ngon)
+{
+    char* record = reinterpret_cast<char*>(&ngon);
+    __builtin_prefetch(record, 1);
+    __builtin_prefetch(record + 64, 1);
+    __builtin_prefetch(record + 128, 1);
+}
+
 // Distances within this of a plane count as on it.
 inline constexpr float NGON_TOLERANCE = 0.0001f;
 

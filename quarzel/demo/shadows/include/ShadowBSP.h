@@ -85,6 +85,9 @@ private:
     IndexPool<Ngon> m_ngons{INITIAL_NGONS};
     IndexPool<Node> m_nodes{INITIAL_NODES};
     std::vector<int32_t> m_lit;
+    // Kept as fragments become lit: the lit n-gons lie scattered over the pool, and the mesh
+    // needs the total before it takes its first.
+    int m_litVertices = 0;
     std::vector<int32_t> m_shadowed;
     std::vector<Plane> m_clipPlanes;
     Vector m_lightPosition;

@@ -91,6 +91,7 @@ void ShadowBSP::reset(const Matrix& lightToWorld)
         m_root = -1;
         m_lit.clear();
         m_lit.reserve(4096);
+        m_litVertices = 0;
         m_shadowed.clear();
         m_shadowed.reserve(4096);
 
@@ -114,6 +115,11 @@ int32_t ShadowBSP::allocateNgon()
 {
     const int32_t index = m_ngons.allocate();
     m_ngons[index].reset();
+    // Split pieces are never given back within a frame, so a large scene's frame writes its way
+    // through a pool far larger than the caches: the next record is asked for while this one
+    // is filled.
+    if (const int32_t next = m_ngons.peekNext(1); next != -1)
+        prefetchNgonForWriting(m_ngons[next]);
     s_maxNgonsInUse = std::max(s_maxNgonsInUse, m_ngons.inUse());
     return index;
 }
@@ -282,14 +288,13 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
         m_nodes[first].plane = cellClosing;
     }
     m_lit.push_back(g);
+    m_litVertices += ngon.vertexCount;
     return first;
 }
 
 std::unique_ptr<P_Mesh> ShadowBSP::buildLitMesh(P_Material* material, const Vector& eye) const
 {
-    int total = 0;
-    for (int32_t g : m_lit)
-        total += m_ngons[g].vertexCount;
+    const int total = m_litVertices;
     if (total == 0)
         return nullptr;
     return translateAllocationFailure([&] {
