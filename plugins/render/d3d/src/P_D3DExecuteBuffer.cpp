@@ -2,6 +2,8 @@
 #include <qe_drv_d3d/P_D3DExecuteBuffer.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
+#include "ExactCast.h"
+
 #include <qe_core/P_CPUDriver.h>
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
@@ -84,7 +86,7 @@ namespace {
 
 const P_D3DMaterialInfo* deviceInfoOf(const P_Material* material)
 {
-    return material ? dynamic_cast<const P_D3DMaterialInfo*>(material->getDeviceMaterialInfo()) : nullptr;
+    return material ? exactCast<P_D3DMaterialInfo>(material->getDeviceMaterialInfo()) : nullptr;
 }
 
 }  // namespace

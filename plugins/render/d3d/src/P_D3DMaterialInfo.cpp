@@ -1,6 +1,8 @@
 #include <qe_drv_d3d/P_D3D.h>
 #include <qe_drv_d3d/P_D3DMaterialInfo.h>
 
+#include "ExactCast.h"
+
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
 
@@ -209,7 +211,7 @@ IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, const P_Materi
         Sys->verbose("P_D3DMaterialInfo::stageTexture - %s\n", e->getErrorMessage());
         return nullptr;
     }
-    const auto* driverMap = dynamic_cast<const P_D3DMap*>(map->getDriverMap());
+    const auto* driverMap = exactCast<P_D3DMap>(map->getDriverMap());
     const P_D3DDriverCaps* caps = driver.getD3DCaps();
     const unsigned copy = caps && caps->separateTextureMemories ? unit : 0;
     return driverMap && copy < P_D3DMap::kMaxUnits ? driverMap->m_textures[copy] : nullptr;

@@ -9,7 +9,7 @@
 // The device's copies of one engine map: a managed texture surface chain per texture unit that
 // has a memory of its own (unit 0 only, unless the device has separate texture memories). The
 // base's texel format is the map's.
-class P_D3DMap : public P_DriverMap {
+class P_D3DMap final : public P_DriverMap {
 public:
     static constexpr unsigned kMaxLevels = P_TextureCaps::kMaxMipLevels;
     static constexpr unsigned kMaxUnits = 8;

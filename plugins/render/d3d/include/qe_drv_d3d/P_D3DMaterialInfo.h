@@ -12,7 +12,7 @@ class P_D3D;
 class P_D3DDriverCaps;
 class P_Map;
 
-class P_D3DMaterialInfo : public P_DeviceMaterialInfo {
+class P_D3DMaterialInfo final : public P_DeviceMaterialInfo {
 public:
     using D3DPassInfo = P_RenderPass;
 
