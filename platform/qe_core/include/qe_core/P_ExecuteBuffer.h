@@ -98,6 +98,18 @@ public:
         m_polygonStarts.push_back(static_cast<uint32_t>(at));
         // Vertex numbers of the run (a negative corner wraps past every vertex and is refused).
         uint32_t largest = m_largestCorner;
+        if (n == 3) {
+            // Most polygons: their one triangle without the loops.
+            const uint32_t a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
+                           c = static_cast<uint32_t>(corners[2]);
+            largest = largest < a ? a : largest;
+            largest = largest < b ? b : largest;
+            m_largestCorner = largest < c ? c : largest;
+            out[0] = a;
+            out[1] = b;
+            out[2] = c;
+            return;
+        }
         for (int i = 0; i < n; ++i)
             largest = largest < static_cast<uint32_t>(corners[i]) ? static_cast<uint32_t>(corners[i]) : largest;
         m_largestCorner = largest;
