@@ -118,6 +118,12 @@ private:
     void growQueues(int slots);
     bool facesCamera(const P_PolygonBuffer::Polygon& p, unsigned cullMode, const M_Vector3Template<float>& camera,
                      bool& previousTested, bool& previousFaces) const;
+    // appendPolygons' walk from `first` for one clipping choice and cull mode (0, 2, or 1 for
+    // any other): the polygon it stopped at.
+    template <bool CLIP>
+    P_PolygonBuffer::Polygon* queuePolygons(P_PolygonBuffer::Polygon* first, unsigned cullMode);
+    template <bool CLIP, unsigned CULL>
+    P_PolygonBuffer::Polygon* queuePolygons(P_PolygonBuffer::Polygon* first);
 
     // Block loop.
     // Rows `first` to first + 2 from the three floats at each lane's address, as whole rows: the

@@ -33,10 +33,17 @@ int roundUpToBlock(int n)
 }
 
 template <class T>
+[[gnu::noinline]] void grow(std::vector<T>& v, size_t size)
+{
+    v.resize(std::max(size, 2 * v.size()));
+}
+
+// The test inline, the growing out of line: the walk asks for room per polygon.
+template <class T>
 void growTo(std::vector<T>& v, size_t size)
 {
     if (v.size() < size)
-        v.resize(std::max(size, 2 * v.size()));
+        grow(v, size);
 }
 }
 
@@ -92,7 +99,6 @@ void P_SIMDSinglePassPipeline::growQueues(int slots)
 void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object,
                                               P_ExecuteBuffer* buffer, unsigned cullMode)
 {
-    P_Material* material = buffer->getAppendMaterial();
     m_pObject = object;
     m_buffer = buffer;
     m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
@@ -100,36 +106,83 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     // at once and its batches run unclipped.
     m_boxPlanes = planesReachedByBox(object);
     const bool clip = (m_fillFlags & FILL_OUTCODE) != 0 && m_boxPlanes != 0;
-    const uint32_t stamp = uint32_t(m_objectStamp) << 16;
-    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
     // Each engine vertex takes a slot once in a run: room for all of them first.
     growQueues(m_iQueueEnd + std::min(static_cast<int>(m_vertexBuffer->m_pVertex.size()), SLOT_BUDGET));
     growTo(m_vertexCache, m_vertexBuffer->m_pVertex.size());
+    if (clip)
+        *polygons = queuePolygons<true>(*polygons, cullMode);
+    else
+        *polygons = queuePolygons<false>(*polygons, cullMode);
+}
+
+template <bool CLIP>
+P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffer::Polygon* first, unsigned cullMode)
+{
+    switch (cullMode) {
+    case 0: return queuePolygons<CLIP, 0>(first);
+    case 2: return queuePolygons<CLIP, 2>(first);
+    default: return queuePolygons<CLIP, 1>(first);
+    }
+}
+
+template <bool CLIP, unsigned CULL>
+P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffer::Polygon* p)
+{
+    P_Material* material = m_buffer->getAppendMaterial();
+    const uint32_t stamp = uint32_t(m_objectStamp) << 16;
+    const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
+    // The queue end and the tables' addresses are held in locals over the walk (the corner
+    // stores could alias the members, which were read again for every corner); whatever grows
+    // a table takes them afresh.
+    int queueEnd = m_iQueueEnd;
+    int clipBudget = m_clipBudget;
+    int* queue = m_vertexQueue.data();
+    size_t queueSize = m_vertexQueue.size();
+    uint32_t* cache = m_vertexCache.data();
+    size_t cacheSize = m_vertexCache.size();
+    // The corner's slot, a vertex met for the first time taking the next.
+    const auto slotOf = [&](int e) {
+        // A corner past the object's vertices (a malformed mesh) still gets an entry.
+        if (static_cast<size_t>(e) >= cacheSize) {
+            growTo(m_vertexCache, static_cast<size_t>(e) + 1);
+            cache = m_vertexCache.data();
+            cacheSize = m_vertexCache.size();
+        }
+        uint32_t entry = cache[static_cast<size_t>(e)];
+        if ((entry & 0xFFFF0000u) != stamp) {
+            entry = stamp | static_cast<uint32_t>(queueEnd);
+            cache[static_cast<size_t>(e)] = entry;
+            queue[static_cast<size_t>(queueEnd++)] = e;
+        }
+        return static_cast<int>(entry & 0xFFFF);
+    };
     bool previousTested = false;
     bool previousFaces = false;
-    P_PolygonBuffer::Polygon* p = *polygons;
     for (; p && p->material == material; p = p->next) {
         if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
             previousTested = false;
             continue;
         }
-        if (!facesCamera(*p, cullMode, camera, previousTested, previousFaces))
+        if (!facesCamera(*p, CULL, camera, previousTested, previousFaces))
             continue;
         const int corners = p->getCornerCount();
-        const int made = clip ? madePerTriangle * std::max(corners - 2, 0) : 0;
+        const int made = CLIP ? madePerTriangle * std::max(corners - 2, 0) : 0;
         // A full run leaves the rest for the next (it takes at least one polygon).
-        if (m_iQueueEnd + m_clipBudget > 0 && m_iQueueEnd + corners + m_clipBudget + made > SLOT_BUDGET)
+        if (queueEnd + clipBudget > 0 && queueEnd + corners + clipBudget + made > SLOT_BUDGET)
             break;
-        m_clipBudget += made;
+        clipBudget += made;
         // All room first: the corner loop then cannot fail half-way through a polygon. The
         // queues have room unless corners name vertices the buffer does not hold.
-        if (static_cast<size_t>(m_iQueueEnd + corners + lookAhead) > m_vertexQueue.size())
-            growQueues(m_iQueueEnd + corners);
+        if (static_cast<size_t>(queueEnd + corners + lookAhead) > queueSize) {
+            growQueues(queueEnd + corners);
+            queue = m_vertexQueue.data();
+            queueSize = m_vertexQueue.size();
+        }
         // A clipped polygon's flags and slots wait in the corner queue, so the output reads
         // neither its record nor the cache again (clipping finds the corners' engine vertices
         // through the vertex queue); an unclipped one's slots go to the buffer at once.
         int* local = nullptr;
-        if (clip) {
+        if constexpr (CLIP) {
             growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + 1 + corners));
             m_queuedCorners[static_cast<size_t>(m_queuedCornerEnd)] = static_cast<int>(p->flags);
             local = m_queuedCorners.data() + m_queuedCornerEnd + 1;
@@ -137,27 +190,27 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
             growTo(m_corners, static_cast<size_t>(corners));
             local = m_corners.data();
         }
-        for (int k = 0; k < corners; ++k) {
-            const int e = p->vertices[k];
-            // A corner past the object's vertices (a malformed mesh) still gets an entry.
-            if (static_cast<size_t>(e) >= m_vertexCache.size())
-                growTo(m_vertexCache, static_cast<size_t>(e) + 1);
-            uint32_t& entry = m_vertexCache[static_cast<size_t>(e)];
-            if ((entry & 0xFFFF0000u) != stamp) {
-                entry = stamp | static_cast<uint32_t>(m_iQueueEnd);
-                m_vertexQueue[static_cast<size_t>(m_iQueueEnd++)] = e;
-            }
-            local[k] = static_cast<int>(entry & 0xFFFF);
+        const int32_t* vertices = p->vertices;
+        if (corners == 3) {
+            // Most polygons: the corners without the loop.
+            local[0] = slotOf(vertices[0]);
+            local[1] = slotOf(vertices[1]);
+            local[2] = slotOf(vertices[2]);
+        } else {
+            for (int k = 0; k < corners; ++k)
+                local[k] = slotOf(vertices[k]);
         }
-        if (clip) {
+        if constexpr (CLIP) {
             m_queuedCornerEnd += 1 + corners;
             ++m_iPolygonQueueEnd;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
-            buffer->appendPolygon(local, p->flags);
+            m_buffer->appendPolygon(local, p->flags);
         }
     }
-    *polygons = p;
+    m_iQueueEnd = queueEnd;
+    m_clipBudget = clipBudget;
+    return p;
 }
 
 // ---- Block loop ----
