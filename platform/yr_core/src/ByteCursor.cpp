@@ -2,18 +2,6 @@
 
 #include <cstring>
 
-bool ReadCursor::readBytes(void* out, size_t count)
-{
-    if (count > remaining()) {
-        m_failed = true;
-        return false;
-    }
-    if (count)
-        std::memcpy(out, m_data + m_position, count);
-    m_position += count;
-    return true;
-}
-
 bool ReadCursor::skip(size_t count)
 {
     if (count > remaining()) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 class ReadCursor {
 public:
@@ -19,7 +20,18 @@ public:
     const uint8_t* current() const { return m_data + m_position; }
 
     // Copies `count` bytes out and advances; false (and the cursor failed) when fewer remain.
-    bool readBytes(void* out, size_t count);
+    // Inline: a file is read field by field, most of them four bytes.
+    bool readBytes(void* out, size_t count)
+    {
+        if (count > remaining()) {
+            m_failed = true;
+            return false;
+        }
+        if (count)
+            std::memcpy(out, m_data + m_position, count);
+        m_position += count;
+        return true;
+    }
     bool skip(size_t count);
 
 private:

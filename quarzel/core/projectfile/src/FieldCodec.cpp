@@ -1,21 +1,9 @@
 #include "projectfile/FieldCodec.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
-static_assert(std::endian::native == std::endian::little,
-              "fields are copied byte for byte in little-endian order");
-
 namespace {
-template <class T>
-void getRaw(T& field, ReadCursor& cursor)
-{
-    T value;
-    if (cursor.readBytes(&value, sizeof value))
-        field = value;
-}
-
 template <class T>
 void putRaw(T field, WriteCursor& cursor)
 {
@@ -39,11 +27,6 @@ size_t storedTextLength(const std::string& text)
     }
     return length;
 }
-
-void getValue(uint32_t& field, ReadCursor& cursor) { getRaw(field, cursor); }
-void getValue(int32_t& field, ReadCursor& cursor) { getRaw(field, cursor); }
-void getValue(float& field, ReadCursor& cursor) { getRaw(field, cursor); }
-void getValue(double& field, ReadCursor& cursor) { getRaw(field, cursor); }
 
 void getValue(std::string& field, ReadCursor& cursor)
 {

@@ -6,7 +6,11 @@
 #include "projectfile/ValueUnits.h"
 #include "yr_core/ByteCursor.h"
 
+#include <bit>
 #include <string>
+
+static_assert(std::endian::native == std::endian::little,
+              "fields are copied byte for byte in little-endian order");
 
 constexpr size_t kMaxTextLength = 1024;
 
@@ -14,10 +18,22 @@ constexpr size_t kMaxTextLength = 1024;
 // at a character boundary so that every written text can be read back.
 size_t storedTextLength(const std::string& text);
 
-void getValue(uint32_t& field, ReadCursor& cursor);
-void getValue(int32_t& field, ReadCursor& cursor);
-void getValue(float& field, ReadCursor& cursor);
-void getValue(double& field, ReadCursor& cursor);
+namespace FieldCodec {
+// A number the cursor cannot give leaves the field as it was. Inline: every number of every
+// record is read through here.
+template <class T>
+void getRaw(T& field, ReadCursor& cursor)
+{
+    T value;
+    if (cursor.readBytes(&value, sizeof value))
+        field = value;
+}
+}
+
+inline void getValue(uint32_t& field, ReadCursor& cursor) { FieldCodec::getRaw(field, cursor); }
+inline void getValue(int32_t& field, ReadCursor& cursor) { FieldCodec::getRaw(field, cursor); }
+inline void getValue(float& field, ReadCursor& cursor) { FieldCodec::getRaw(field, cursor); }
+inline void getValue(double& field, ReadCursor& cursor) { FieldCodec::getRaw(field, cursor); }
 // Fails the cursor when no NUL follows within kMaxTextLength bytes.
 void getValue(std::string& field, ReadCursor& cursor);
 
