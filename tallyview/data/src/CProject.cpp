@@ -8,6 +8,7 @@
 #include "yr_core/R_File.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -386,15 +387,40 @@ void CProject::MakeNameUnique()
 }
 
 namespace {
-void mark(TTestValueList& values, int id)
+// A project's values by item id, for the ids the results map to: some forty lookups a
+// project, each a scan of the list otherwise. The first entry of an id wins, as in
+// FindTestValue, which still answers for other ids.
+class ValuesById {
+public:
+    explicit ValuesById(TTestValueList& values) : m_values(values)
+    {
+        for (int i = values.Count() - 1; i >= 0; --i) {
+            const TResultItem* item = values[i].item;
+            if (item && item->id >= 0 && item->id < kIds)
+                m_entries[static_cast<size_t>(item->id)] = &values[i];
+        }
+    }
+
+    TTestValue* find(int id) const
+    {
+        return id >= 0 && id < kIds ? m_entries[static_cast<size_t>(id)] : FindTestValue(m_values, id);
+    }
+
+private:
+    static constexpr int kIds = 34;
+    TTestValueList& m_values;
+    std::array<TTestValue*, kIds> m_entries{};
+};
+
+void mark(const ValuesById& values, int id)
 {
-    if (TTestValue* entry = FindTestValue(values, id))
+    if (TTestValue* entry = values.find(id))
         entry->present = 1;
 }
 
-void take(TTestValueList& values, int id, float stored)
+void take(const ValuesById& values, int id, float stored)
 {
-    if (TTestValue* entry = FindTestValue(values, id))
+    if (TTestValue* entry = values.find(id))
         entry->value = std::isfinite(stored) ? static_cast<double>(stored) : 0.0;
 }
 }
@@ -409,47 +435,48 @@ int CProject::MapResultValues()
         m_values[i].present = 0;
     }
 
+    const ValuesById byId(m_values);
     const uint32_t count = std::min(settings.selectedCount, Struct_Template::kMaxSelectedTests);
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t test = settings.selectedTests[i];
         if (test == 1 || test == 2) {
             for (int k = 0; k < 3; ++k)
-                mark(m_values, static_cast<int>(test - 1) * 3 + 2 + k);
+                mark(byId, static_cast<int>(test - 1) * 3 + 2 + k);
         } else if (test == 3) {
-            mark(m_values, 8);
+            mark(byId, 8);
         } else if (test == 4) {
             for (int k = 9; k <= 12; ++k)
-                mark(m_values, k);
+                mark(byId, k);
         } else if (test >= 5 && test <= 21) {
-            mark(m_values, static_cast<int>(test) + 8);
+            mark(byId, static_cast<int>(test) + 8);
         } else if (test >= 24 && test <= 26) {
-            mark(m_values, static_cast<int>(test) + 7);
+            mark(byId, static_cast<int>(test) + 7);
         }
     }
 
     for (int k = 0; k < 10; ++k)
-        take(m_values, 18 + k, results.polygonRates[static_cast<size_t>(k)].value);
-    take(m_values, 28, results.fillRateLow.value);
-    take(m_values, 29, results.fillRateHigh.value);
+        take(byId, 18 + k, results.polygonRates[static_cast<size_t>(k)].value);
+    take(byId, 28, results.fillRateLow.value);
+    take(byId, 29, results.fillRateHigh.value);
     const float games[6] = {results.game1Min.value, results.game1Result.value, results.game1Max.value,
                             results.game2Min.value, results.game2Result.value, results.game2Max.value};
     for (int k = 0; k < 6; ++k)
-        take(m_values, 2 + k, games[k]);
-    take(m_values, 8, results.cpuScore.value);
+        take(byId, 2 + k, games[k]);
+    take(byId, 8, results.cpuScore.value);
     for (int k = 0; k < 4; ++k)
-        take(m_values, 9 + k, results.filterPercents[static_cast<size_t>(k)].value);
+        take(byId, 9 + k, results.filterPercents[static_cast<size_t>(k)].value);
     for (int k = 0; k < 5; ++k)
-        take(m_values, 13 + k, results.textureRates[static_cast<size_t>(k)].value);
+        take(byId, 13 + k, results.textureRates[static_cast<size_t>(k)].value);
     for (int k = 0; k < 3; ++k)
-        take(m_values, 31 + k, results.bumpRates[static_cast<size_t>(k)].value);
+        take(byId, 31 + k, results.bumpRates[static_cast<size_t>(k)].value);
 
     for (int i = 0; i < m_values.Count(); ++i) {
         if (!(m_values[i].value > 0))
             m_values[i].present = 0;
     }
 
-    take(m_values, 1, results.overallScore.value);
-    if (TTestValue* overall = FindTestValue(m_values, 1)) {
+    take(byId, 1, results.overallScore.value);
+    if (TTestValue* overall = byId.find(1)) {
         bool complete = overall->value > 0;
         for (int i = 0; i < m_values.Count(); ++i) {
             if (m_values[i].item->overall && !m_values[i].present)
@@ -457,8 +484,8 @@ int CProject::MapResultValues()
         }
         overall->present = complete ? 1 : 0;
     }
-    take(m_values, 30, results.rasterScore.value);
-    if (TTestValue* raster = FindTestValue(m_values, 30))
+    take(byId, 30, results.rasterScore.value);
+    if (TTestValue* raster = byId.find(30))
         raster->present = raster->value > 0 ? 1 : 0;
 
     if (m_file->project.flags & 1u)
