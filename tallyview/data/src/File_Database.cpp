@@ -66,8 +66,9 @@ bool File_Database::load(Archive& archive)
 
     std::vector<std::unique_ptr<File_Project>> readProjects;
     for (uint32_t i = 0; i < readRecord.projectCount; ++i) {
+        // A fresh set, dropped with the others when an image fails.
         auto project = std::make_unique<File_Project>();
-        if (!project->load(archive))
+        if (!project->loadInPlace(archive))
             return false;
         readProjects.push_back(std::move(project));
     }

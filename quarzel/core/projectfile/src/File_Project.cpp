@@ -36,14 +36,18 @@ bool File_Project::load(Archive& archive)
     // Read into a copy: fields an older file lacks keep this set's values, and a file refused
     // half-way through leaves this set untouched.
     File_Project parsed = *this;
-    if (!FileImage::load(archive, Struct_FileHeader::kKindProject, parsed.header,
-                         [&parsed](ReadCursor& cursor) {
-                             parsed.project.read(cursor);
-                             parsed.templateFile.settings.read(cursor);
-                             parsed.results.read(cursor);
-                             parsed.systemInfo.read(cursor);
-                         }))
+    if (!parsed.loadInPlace(archive))
         return false;
     *this = std::move(parsed);
     return true;
+}
+
+bool File_Project::loadInPlace(Archive& archive)
+{
+    return FileImage::load(archive, Struct_FileHeader::kKindProject, header, [this](ReadCursor& cursor) {
+        project.read(cursor);
+        templateFile.settings.read(cursor);
+        results.read(cursor);
+        systemInfo.read(cursor);
+    });
 }

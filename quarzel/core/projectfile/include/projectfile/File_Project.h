@@ -34,6 +34,9 @@ public:
     // images written back to back are read by as many loads. False when it is not a valid
     // project file; the record set is then left as it was.
     bool load(Archive& archive);
+    // As load, but straight into this set, which a refused image leaves partly read: for a
+    // set that is dropped when the load fails, without load's copy of the whole set.
+    bool loadInPlace(Archive& archive);
 
     bool operator==(const File_Project&) const = default;
 };
