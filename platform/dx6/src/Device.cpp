@@ -885,27 +885,35 @@ HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf)
 
 bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range)
 {
-    const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
+    const auto [lowest, highest] = std::minmax_element(indices, indices + count);
+    range = {*lowest, *highest};
     glBindVertexArray(m_vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
+    // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
+    // one shape (a quad at a time) then find their indices in the buffer already.
+    const auto rebased = [&](DWORD i) { return static_cast<WORD>(indices[i] - range.lowest); };
+    bool held = m_indicesInGL.size() == count;
+    for (DWORD i = 0; held && i < count; ++i)
+        held = m_indicesInGL[i] == rebased(i);
+    if (held)
+        return range.highest < vertexCount;
+    const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
     if (bytes > m_indexCapacity) {
         m_indexCapacity = std::max(bytes, 2 * m_indexCapacity);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr, GL_STREAM_DRAW);
     }
-    auto* target = static_cast<WORD*>(glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
-                                                       GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT));
-    if (!target)
+    void* target = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    m_indicesInGL.resize(count);
+    for (DWORD i = 0; i < count; ++i)
+        m_indicesInGL[i] = rebased(i);
+    if (!target) {
+        m_indicesInGL.clear();
         return false;
-    WORD lowest = 0xFFFF, highest = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        const WORD index = indices[i];
-        target[i] = index;
-        lowest = std::min(lowest, index);
-        highest = std::max(highest, index);
     }
+    std::memcpy(target, m_indicesInGL.data(), bytes);
     glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-    range = {lowest, highest};
-    return highest < vertexCount;
+    return range.highest < vertexCount;
 }
 
 void Device::applyLayout(DWORD fvf, GLuint buffer)
@@ -1001,7 +1009,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ver
     IndexRange range;
     if (!takeIndices(indices, indexCount, vertexCount, range))
         return DDERR_INVALIDPARAMS;
-    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount,
+    return draw(type, fvf, 0, range.lowest, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount,
                 indexCount, {static_cast<const unsigned char*>(vertices), indices, 0, indexCount});
 }
 
@@ -1047,7 +1055,8 @@ HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuf
         return DDERR_INVALIDPARAMS;
     // Only the vertices the indices reach need to be in GL.
     const GLuint id = vb->glBuffer(range.lowest, static_cast<DWORD>(range.highest - range.lowest) + 1);
-    return draw(type, d.dwFVF, id, 0, nullptr, 0, d.dwNumVertices, indexCount, {vb->memory(), indices, 0, indexCount});
+    return draw(type, d.dwFVF, id, range.lowest, nullptr, 0, d.dwNumVertices, indexCount,
+                {vb->memory(), indices, 0, indexCount});
 }
 
 }  // namespace dx6

@@ -224,6 +224,7 @@ private:
     GLuint m_samplers[D3DMAXSTAGES] = {};
     GLuint m_vertexArray = 0, m_streamBuffer = 0, m_indexBuffer = 0;
     size_t m_indexCapacity = 0;  // bytes
+    std::vector<WORD> m_indicesInGL;  // what the index buffer holds from offset 0
     GLuint m_layoutBuffer = ~0u;  // the buffer and format the vertex array reads
     DWORD m_layoutFvf = ~0u;
     GLuint m_boundTextures[D3DMAXSTAGES] = {};
