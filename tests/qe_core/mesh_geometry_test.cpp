@@ -245,6 +245,41 @@ TEST(MeshCopy, RingsChainAndMapsAreTheCopysOwn)
     expectNear(vb.m_pVertex[0].position, Vector(-1, -1, -1));
 }
 
+// A chain reordered over many records (materials interleaved in the store) is copied record
+// for record: the copy's chain visits the same store indices, with the same corners.
+TEST(MeshCopy, ReorderedChainOverManyRecordsKeepsItsOrder)
+{
+    P_Material* materials[3] = {reinterpret_cast<P_Material*>(0x10), reinterpret_cast<P_Material*>(0x20),
+                                reinterpret_cast<P_Material*>(0x30)};
+    P_PolygonBuffer original;
+    for (int i = 0; i < 200; ++i) {
+        Polygon* p = original.allocate(3 + i % 2, materials[(i * 7) % 3]);
+        for (int k = 0; k < p->getCornerCount(); ++k)
+            p->vertices[k] = i * 4 + k;
+    }
+    original.sortByMaterial();
+    const auto chainOf = [](P_PolygonBuffer& buffer) {
+        std::vector<std::vector<int>> chain;  // store index, then corners
+        for (Polygon* p = buffer.getFirst(); p; p = p->next) {
+            int index = 0;
+            while (buffer.getPolygon(index) != p)
+                ++index;
+            chain.push_back({index});
+            chain.back().insert(chain.back().end(), p->vertices, p->vertices + p->getCornerCount());
+        }
+        return chain;
+    };
+    P_PolygonBuffer copy(original);
+    P_PolygonBuffer assigned;
+    assigned.allocate(5, nullptr);
+    assigned = original;
+    for (P_PolygonBuffer* buffer : {&copy, &assigned}) {
+        EXPECT_EQ(chainOf(*buffer), chainOf(original));
+        EXPECT_EQ(buffer->getFirst()->material, materials[0]);
+        EXPECT_NE(buffer->getPolygon(0)->vertices, original.getPolygon(0)->vertices);
+    }
+}
+
 TEST(MeshVertices, RingsJoinLeaveAndCoordinatesSurviveGrowth)
 {
     P_Mesh mesh;

@@ -27,37 +27,47 @@ P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
 
 void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
 {
-    std::vector<std::pair<const Polygon*, Polygon*>> copyOf;  // each original beside its copy, in store order
-    copyOf.reserve(other.m_pPolygon.size());
-    for (const Polygon& source : other.m_pPolygon) {
-        Polygon* polygon = allocate(source.getCornerCount(), source.material);
-        std::copy_n(source.vertices, source.getCornerCount(), polygon->vertices);
-        polygon->flags = source.flags;
-        polygon->normal = source.normal;
-        polygon->d = source.d;
-        copyOf.emplace_back(&source, polygon);
+    // Every corner in one block, written once.
+    size_t corners = 0;
+    for (const Polygon& source : other.m_pPolygon)
+        corners += static_cast<size_t>(source.getCornerCount());
+    if (corners > 0) {
+        m_cornerBlocks.emplace_back(new int32_t[corners]);
+        m_nextCorner = m_cornerBlocks.back().get();
     }
-    // The chain mostly runs in store order; where it does not (a reordered chain), the copy is
-    // found by the original's address.
-    const auto byOriginal = [](const auto& a, const auto& b) { return std::less<const Polygon*>()(a.first, b.first); };
-    std::vector<std::pair<const Polygon*, Polygon*>> byAddress;
-    const auto copy = [&](const Polygon* source, size_t guess) -> Polygon* {
-        if (!source)
-            return nullptr;
-        if (guess < copyOf.size() && copyOf[guess].first == source)
-            return copyOf[guess].second;
-        if (byAddress.empty()) {
-            byAddress = copyOf;
-            std::sort(byAddress.begin(), byAddress.end(), byOriginal);
+    m_cornersLeft = 0;
+    for (const Polygon& source : other.m_pPolygon) {
+        Polygon& polygon = m_pPolygon.emplace_back(source);
+        polygon.vertices = m_nextCorner;
+        m_nextCorner = std::copy_n(source.vertices, source.getCornerCount(), m_nextCorner);
+    }
+    // The chain mostly runs in store order. Where it does not (a reordered chain), the
+    // original's index is found from its address among the store's contiguous runs.
+    std::vector<std::pair<const Polygon*, size_t>> runs;  // each run's first record and its index, by address
+    const auto indexOf = [&](const Polygon* source, size_t guess) -> size_t {
+        if (guess < other.m_pPolygon.size() && &other.m_pPolygon[guess] == source)
+            return guess;
+        if (runs.empty()) {
+            for (size_t i = 0; i < other.m_pPolygon.size(); ++i)
+                if (i == 0 || &other.m_pPolygon[i] != &other.m_pPolygon[i - 1] + 1)
+                    runs.emplace_back(&other.m_pPolygon[i], i);
+            std::sort(runs.begin(), runs.end(),
+                      [](const auto& a, const auto& b) { return std::less<const Polygon*>()(a.first, b.first); });
         }
-        return std::lower_bound(byAddress.begin(), byAddress.end(), std::pair<const Polygon*, Polygon*>(source, nullptr),
-                                byOriginal)
-            ->second;
+        const auto run = std::upper_bound(runs.begin(), runs.end(), source,
+                                          [](const Polygon* p, const auto& r) { return std::less<const Polygon*>()(p, r.first); }) -
+                         1;
+        return run->second + static_cast<size_t>(source - run->first);
+    };
+    const auto copy = [&](const Polygon* source, size_t guess) -> Polygon* {
+        return source ? &m_pPolygon[indexOf(source, guess)] : nullptr;
     };
     m_first = copy(other.m_first, 0);
-    m_last = copy(other.m_last, copyOf.size() - 1);
-    for (size_t i = 0; i < copyOf.size(); ++i)
-        copyOf[i].second->next = copy(copyOf[i].first->next, i + 1);
+    m_last = copy(other.m_last, m_pPolygon.size() - 1);
+    size_t after = 1;
+    auto source = other.m_pPolygon.begin();
+    for (Polygon& polygon : m_pPolygon)
+        polygon.next = copy((source++)->next, after++);
 }
 
 P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)
@@ -68,7 +78,7 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
     const auto count = static_cast<size_t>(corners);
     if (m_cornersLeft < count) {
         const size_t size = std::max({count, m_nextBlockSize, size_t(1024)});
-        m_cornerBlocks.push_back(std::make_unique<int32_t[]>(size));
+        m_cornerBlocks.emplace_back(new int32_t[size]);  // each polygon zeroes its own corners
         m_nextCorner = m_cornerBlocks.back().get();
         m_cornersLeft = size;
         m_nextBlockSize = 0;
@@ -76,7 +86,7 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
     Polygon& polygon = m_pPolygon.emplace_back();
     polygon.material = material;
     polygon.vertices = m_nextCorner;
-    m_nextCorner += count;
+    m_nextCorner = std::fill_n(m_nextCorner, count, 0);
     m_cornersLeft -= count;
     polygon.flags = static_cast<uint32_t>(corners);
     if (m_last)

@@ -45,23 +45,26 @@ void P_VertexBuffer::nextBatchStamps(unsigned& outcodeStamp, unsigned& appendSta
 
 void P_VertexBuffer::grow(int count)
 {
-    const size_t size = m_pVertex.size() + static_cast<size_t>(count);
+    // Each array is appended with its final values rather than zero-filled and written again.
+    const int first = getCount();
+    const int end = first + count;
+    const auto size = static_cast<size_t>(end);
     m_pVertex.resize(size);
-    m_pNext.resize(size, NONE);
-    m_pUVPointer.resize(size);
     m_pUVCount.resize(size, 0);
-    m_pPositionLink.resize(size);
-    m_pSmoothingLink.resize(size);
-    m_pUVLink.resize(size);
     m_pMaterial.resize(size, nullptr);
     m_pStatus.resize(size, 0);
+    for (int i = first; i < end; ++i) {
+        m_pNext.push_back(i + 1 < end ? i + 1 : NONE);
+        m_pPositionLink.push_back(i);
+        m_pSmoothingLink.push_back(i);
+        m_pUVLink.push_back(i);
+    }
     const UV* before = m_uvStore.data();
     m_uvStore.resize(size * MAX_UV_SETS);
     if (m_uvStore.data() != before)
         repointUVs();
-    else
-        for (size_t i = size - static_cast<size_t>(count); i < size; ++i)
-            m_pUVPointer[i] = &m_uvStore[i * MAX_UV_SETS];
+    for (size_t i = static_cast<size_t>(first); i < size; ++i)
+        m_pUVPointer.push_back(&m_uvStore[i * MAX_UV_SETS]);
 }
 
 void P_VertexBuffer::repointUVs()
@@ -103,10 +106,6 @@ int P_VertexBuffer::allocate(int count)
     if (needed > m_pVertex.capacity())
         reserve(static_cast<int>(std::max(needed, m_pVertex.capacity() * 2)));
     grow(count);
-    for (int i = first; i < first + count; ++i) {
-        m_pNext[i] = i + 1 < first + count ? i + 1 : NONE;
-        m_pPositionLink[i] = m_pSmoothingLink[i] = m_pUVLink[i] = i;
-    }
     if (first > 0)
         m_pNext[first - 1] = first;
     return first;

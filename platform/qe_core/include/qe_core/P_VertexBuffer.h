@@ -99,6 +99,7 @@ public:
     std::vector<uint8_t> m_pStatus;
 
 private:
+    // Appends count vertices at the origin, chained in order, each alone on its rings.
     void grow(int count);
     void repointUVs();
     static void join(std::vector<int>& ring, int a, int b);

@@ -139,11 +139,19 @@ std::unique_ptr<stMaterialSet> cloneMaterialSet(const stMaterialSet& source)
 
 void bindClonedMaterials(P_Mesh& mesh, const stMaterialSet& source, const stMaterialSet& clone)
 {
+    // Polygons and vertices come in runs of one material: the last answer is tried first.
+    P_Material* asked = nullptr;
+    P_Material* answer = nullptr;
     const auto counterpart = [&](P_Material* material) -> P_Material* {
+        if (material == asked)
+            return answer;
+        asked = answer = material;
         for (size_t i = 0; i < source.materials.size(); ++i)
-            if (source.materials[i]->material.get() == material)
-                return clone.materials[i]->material.get();
-        return material;
+            if (source.materials[i]->material.get() == material) {
+                answer = clone.materials[i]->material.get();
+                break;
+            }
+        return answer;
     };
     P_SourceData& data = *mesh.getSourceData();
     P_VertexBuffer& vb = data.getVertexBuffer();
