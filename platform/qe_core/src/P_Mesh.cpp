@@ -4,8 +4,7 @@
 P_Mesh::P_Mesh(int polygons, int vertices, int /*corners*/)
 {
     createSourceData();
-    getSourceData()->getVertexBuffer().reserve(vertices);
-    getSourceData()->getPolygonBuffer().reserve(polygons);
+    getSourceData()->reserve(vertices, polygons);
 }
 
 P_Mesh::P_Mesh(const P_Mesh& other) = default;

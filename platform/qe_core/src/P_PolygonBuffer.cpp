@@ -44,30 +44,36 @@ void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
     // The chain mostly runs in store order. Where it does not (a reordered chain), the
     // original's index is found from its address among the store's contiguous runs.
     std::vector<std::pair<const Polygon*, size_t>> runs;  // each run's first record and its index, by address
-    const auto indexOf = [&](const Polygon* source, size_t guess) -> size_t {
-        if (guess < other.m_pPolygon.size() && &other.m_pPolygon[guess] == source)
-            return guess;
+    const auto copyOf = [&](const Polygon* original) -> Polygon* {
         if (runs.empty()) {
-            for (size_t i = 0; i < other.m_pPolygon.size(); ++i)
-                if (i == 0 || &other.m_pPolygon[i] != &other.m_pPolygon[i - 1] + 1)
-                    runs.emplace_back(&other.m_pPolygon[i], i);
+            size_t index = 0;
+            const Polygon* previous = nullptr;
+            for (const Polygon& p : other.m_pPolygon) {
+                if (!previous || &p != previous + 1)
+                    runs.emplace_back(&p, index);
+                previous = &p;
+                ++index;
+            }
             std::sort(runs.begin(), runs.end(),
                       [](const auto& a, const auto& b) { return std::less<const Polygon*>()(a.first, b.first); });
         }
-        const auto run = std::upper_bound(runs.begin(), runs.end(), source,
+        const auto run = std::upper_bound(runs.begin(), runs.end(), original,
                                           [](const Polygon* p, const auto& r) { return std::less<const Polygon*>()(p, r.first); }) -
                          1;
-        return run->second + static_cast<size_t>(source - run->first);
+        return &m_pPolygon[run->second + static_cast<size_t>(original - run->first)];
     };
-    const auto copy = [&](const Polygon* source, size_t guess) -> Polygon* {
-        return source ? &m_pPolygon[indexOf(source, guess)] : nullptr;
-    };
-    m_first = copy(other.m_first, 0);
-    m_last = copy(other.m_last, m_pPolygon.size() - 1);
-    size_t after = 1;
     auto source = other.m_pPolygon.begin();
-    for (Polygon& polygon : m_pPolygon)
-        polygon.next = copy((source++)->next, after++);
+    for (auto polygon = m_pPolygon.begin(); polygon != m_pPolygon.end(); ++polygon, ++source) {
+        const auto after = std::next(source);
+        if (!source->next)
+            polygon->next = nullptr;
+        else if (after != other.m_pPolygon.end() && source->next == &*after)
+            polygon->next = &*std::next(polygon);
+        else
+            polygon->next = copyOf(source->next);
+    }
+    m_first = !other.m_first ? nullptr : other.m_first == &other.m_pPolygon.front() ? &m_pPolygon.front() : copyOf(other.m_first);
+    m_last = !other.m_last ? nullptr : other.m_last == &other.m_pPolygon.back() ? &m_pPolygon.back() : copyOf(other.m_last);
 }
 
 P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)

@@ -2,6 +2,16 @@
 
 #include <cmath>
 
+void P_SourceData::reserve(int vertices, int polygons)
+{
+    m_vertices.reserve(vertices);
+    m_polygons.reserve(polygons);
+    if (vertices > 0)
+        m_localVertices.reserve(static_cast<size_t>(vertices));
+    if (polygons > 0)
+        m_localPolygons.reserve(static_cast<size_t>(polygons));
+}
+
 int P_SourceData::allocateVertex(int count)
 {
     const int first = m_vertices.allocate(count);

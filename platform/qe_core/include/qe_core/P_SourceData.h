@@ -32,6 +32,8 @@ public:
     int getVertexCount() const { return m_vertices.getCount(); }
     int getPolygonCount() const { return m_polygons.getCount(); }
 
+    // Room for this many vertices and polygons in all, local maps included.
+    void reserve(int vertices, int polygons);
     // Reserves count vertices and maps them locally in order; returns the first index.
     int allocateVertex(int count);
     // A polygon at the end of the chain; mapLocally adds it to the local polygon map.
