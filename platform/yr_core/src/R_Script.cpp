@@ -53,15 +53,31 @@ struct Block {
     std::string name;
     unsigned line = 0;
     std::vector<Key> keys;
-    std::unordered_map<std::string_view, size_t, NoCaseHash, NoCaseEqual> keyByName;
+    // Open addressing over a power-of-two table built once the block closes: one allocation instead
+    // of a node per key, which is what a large block's parse time went on. A slot holds a key's
+    // position plus one; zero is empty.
+    std::vector<size_t> keySlots;
     std::vector<Block> blocks;
     // Positions in `blocks` by name, filled once the tree is complete (the names no longer move).
     std::unordered_map<std::string_view, std::vector<size_t>, NoCaseHash, NoCaseEqual> blocksByName;
 
+    // Where the key's slot is: the one holding it, or the empty one where it would go.
+    size_t slotAt(std::string_view keyName) const
+    {
+        const size_t mask = keySlots.size() - 1;
+        for (size_t at = NoCaseHash{}(keyName) & mask;; at = (at + 1) & mask) {
+            const size_t slot = keySlots[at];
+            if (slot == 0 || R_FilePath::equalNoCase(keys[slot - 1].name, keyName))
+                return at;
+        }
+    }
+
     const Key* key(std::string_view keyName) const
     {
-        const auto found = keyByName.find(keyName);
-        return found == keyByName.end() ? nullptr : &keys[found->second];
+        if (keySlots.empty())
+            return nullptr;
+        const size_t slot = keySlots[slotAt(keyName)];
+        return slot == 0 ? nullptr : &keys[slot - 1];
     }
 
     const std::vector<size_t>* named(const char* blockName) const
@@ -134,6 +150,7 @@ public:
             } else if (c == '}') {
                 if (open.size() == 1)
                     error("'}' without an open block");
+                indexKeys(*open.back());
                 open.pop_back();
                 ++m_at;
             } else {
@@ -150,9 +167,29 @@ public:
     }
 
 private:
-    [[noreturn]] void error(const std::string& reason) const
+    [[noreturn]] void error(const std::string& reason) const { error(m_line, reason); }
+
+    [[noreturn]] void error(unsigned line, const std::string& reason) const
     {
-        R_raise<R_ScriptException>("Syntax error in %s line %u: %s", m_fileName.c_str(), m_line, reason.c_str());
+        R_raise<R_ScriptException>("Syntax error in %s line %u: %s", m_fileName.c_str(), line, reason.c_str());
+    }
+
+    void indexKeys(Block& block) const
+    {
+        if (block.keys.empty())
+            return;
+        size_t size = 2;
+        while (size < 2 * block.keys.size())
+            size *= 2;
+        block.keySlots.assign(size, 0);
+        for (size_t i = 0; i < block.keys.size(); ++i) {
+            const Key& key = block.keys[i];
+            size_t& slot = block.keySlots[block.slotAt(key.name)];
+            if (slot != 0)
+                error(key.line, "key " + std::string(key.name) + " given twice in block [" + block.name +
+                                    "] (first on line " + std::to_string(block.keys[slot - 1].line) + ")");
+            slot = i + 1;
+        }
     }
 
     size_t lineEnd() const
@@ -197,10 +234,6 @@ private:
         } else {
             value = trim(value.substr(0, value.find(';')));
         }
-        const auto [first, added] = block.keyByName.emplace(key, block.keys.size());
-        if (!added)
-            error("key " + std::string(key) + " given twice in block [" + block.name + "] (first on line " +
-                  std::to_string(block.keys[first->second].line) + ")");
         block.keys.push_back(Key{key, value, m_line});
     }
 
