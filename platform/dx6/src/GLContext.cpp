@@ -239,11 +239,12 @@ void GLContext::readProbe()
 
 void GLContext::present(GLuint framebuffer, int width, int height)
 {
-    touch();
+    // A flush changes no state: without a window the device's GL state stays as it left it.
     if (!m_window) {
         glFlush();
         return;
     }
+    touch();
     int windowWidth = 0, windowHeight = 0;
     m_window->clientSize(windowWidth, windowHeight);
     GLuint source = framebuffer;
