@@ -2,10 +2,12 @@
 #include "Rig.h"
 
 #include "dx6/Profile.h"
+#include "dx6/StateChanges.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -193,6 +195,35 @@ TEST(States, TheOlderTextureStatesAreStageZerosStates)
     EXPECT_EQ(wrap, 0u);
     EXPECT_EQ(d->SetRenderState(static_cast<D3DRENDERSTATETYPE>(D3DRENDERSTATE_COUNT), 0), DDERR_INVALIDPARAMS);
     EXPECT_EQ(d->SetTextureStageState(8, D3DTSS_COLOROP, D3DTOP_DISABLE), DDERR_INVALIDPARAMS);
+}
+
+// Callers leave out setting states again on an unchanged count: it must move on every new value,
+// through whichever call, and on a new device, and stay on a value set again.
+TEST(States, TheChangeCountMovesOnEveryNewValueOnly)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    struct Case {
+        const char* what;
+        std::function<void()> call;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"new stage value", [&] { d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD); }, true},
+        {"same stage value", [&] { d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD); }, false},
+        {"both addresses", [&] { d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP); }, true},
+        {"both addresses again", [&] { d->SetTextureStageState(0, D3DTSS_ADDRESS, D3DTADDRESS_CLAMP); }, false},
+        {"new render value", [&] { d->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE); }, true},
+        {"same render value", [&] { d->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE); }, false},
+        {"older state on stage 0", [&] { d->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR); }, true},
+        {"older state again", [&] { d->SetRenderState(D3DRENDERSTATE_TEXTUREMAG, D3DFILTER_LINEAR); }, false},
+        {"another device", [] { Rig other(640, 480, 32); }, true},
+    };
+    for (const Case& c : cases) {
+        const uint64_t before = dx6::deviceStateChanges();
+        c.call();
+        EXPECT_EQ(dx6::deviceStateChanges() != before, c.changes) << c.what;
+    }
 }
 
 // The polygon test sets its filters and addressing through the older states at every run, while

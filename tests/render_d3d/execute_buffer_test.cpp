@@ -101,6 +101,31 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
     buffer.deallocate();
 }
 
+// Applying the pass applied last may be left out only while no state changed: states set on the
+// device directly in between are set back.
+TEST_F(D3DRunTest, APassAppliedAgainSetsBackStatesChangedOnTheDevice)
+{
+    makeSolidMaterial();
+    const auto* info = dynamic_cast<const P_D3DMaterialInfo*>(material.getDeviceMaterialInfo());
+    ASSERT_NE(info, nullptr);
+    const P_RenderPass& pass = info->getPass(0);
+    IDirect3DDevice3* device = driver.getD3DDevice();
+    P_D3DMaterialInfo::applyPass(driver, pass);
+    for (int round = 0; round < 2; ++round) {
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED);
+        device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, pass.zWrite ? FALSE : TRUE);
+        P_D3DMaterialInfo::applyPass(driver, pass);
+        DWORD first = 0, third = 0, zWrite = 0;
+        device->GetTextureStageState(0, D3DTSS_COLOROP, &first);
+        device->GetTextureStageState(2, D3DTSS_COLOROP, &third);
+        device->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &zWrite);
+        EXPECT_EQ(first, static_cast<DWORD>(pass.colorOp[0])) << round;
+        EXPECT_EQ(third, static_cast<DWORD>(D3DTOP_DISABLE)) << round;
+        EXPECT_EQ(zWrite, static_cast<DWORD>(pass.zWrite)) << round;
+    }
+}
+
 TEST_F(D3DRunTest, RefusedPolygonsAreLoggedOncePerRunWithTheirCount)
 {
     makeSolidMaterial();

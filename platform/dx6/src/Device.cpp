@@ -1,9 +1,12 @@
 #include "DrawCapture.h"
 #include "Objects.h"
 
+#include "dx6/StateChanges.h"
+
 #include "yr_core/R_System.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 
@@ -17,6 +20,13 @@ constexpr float kSampleOffsetX = 1.0f / 16.0f;
 constexpr float kSampleOffsetY = 1.0f / 64.0f;
 
 constexpr unsigned kMaxTextureSets = 8;
+
+std::atomic<uint64_t> g_stateChanges{0};
+
+void stateChanged()
+{
+    g_stateChanges.fetch_add(1, std::memory_order_relaxed);
+}
 
 GLenum primitiveMode(D3DPRIMITIVETYPE type)
 {
@@ -110,6 +120,11 @@ bool textureSetsOk(DWORD fvf)
 
 }  // namespace
 
+uint64_t deviceStateChanges()
+{
+    return g_stateChanges.load(std::memory_order_relaxed);
+}
+
 DWORD vertexSize(DWORD fvf)
 {
     constexpr DWORD known = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEXCOUNT_MASK;
@@ -133,6 +148,7 @@ Device::Device(std::shared_ptr<Display> display, Surface* target, bool software)
     glGenBuffers(1, &m_indexBuffer);
     glGenSamplers(D3DMAXSTAGES, m_samplers);
     setDefaultStates();
+    stateChanged();
 }
 
 Device::~Device()
@@ -343,6 +359,7 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     if (writesStageZero(state, value) || m_renderStates[state] == value)
         return D3D_OK;
     m_renderStates[state] = value;
+    stateChanged();
     switch (state) {
     case D3DRENDERSTATE_TEXTUREFACTOR:
     case D3DRENDERSTATE_FOGCOLOR:
@@ -377,11 +394,13 @@ HRESULT Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state
             return D3D_OK;
         s[D3DTSS_ADDRESSU] = s[D3DTSS_ADDRESSV] = value;
         m_staleSamplers |= 1u << stage;
+        stateChanged();
         return D3D_OK;
     }
     if (s[state] == value)
         return D3D_OK;
     s[state] = value;
+    stateChanged();
     switch (state) {
     case D3DTSS_COLOROP:
     case D3DTSS_COLORARG1:

@@ -7,8 +7,11 @@
 #include <qe_core/P_Material.h>
 
 #include <px_display/G_DisplayDriverException.h>
+#include <dx6/StateChanges.h>
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
+
+#include <cstring>
 
 namespace {
 
@@ -221,6 +224,13 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
     const P_D3DDriverCaps* caps = driver.getD3DCaps();
+    const bool lodBias = caps && caps->mipLODBias, anisotropy = caps && caps->maxAnisotropy != 0;
+    // The pass applied last, with no device state changed since: every call below would set a
+    // state to the value it holds. Materials of one kind drawn in turn skip some sixty calls.
+    P_D3D::AppliedPass& last = driver.appliedPass();
+    if (last.device == device && last.changesAfter == dx6::deviceStateChanges() && last.lodBias == lodBias &&
+        last.anisotropy == anisotropy && std::memcmp(&last.pass, &pass, sizeof pass) == 0)
+        return;
     const int stages = pass.stageCount < P_RenderPass::MAX_STAGES ? pass.stageCount : P_RenderPass::MAX_STAGES;
     for (int j = 0; j < stages; ++j) {
         const DWORD s = static_cast<DWORD>(j);
@@ -235,9 +245,9 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
         setState(device, s, D3DTSS_MAGFILTER, pass.magFilter[j]);
         setState(device, s, D3DTSS_MINFILTER, pass.minFilter[j]);
         setState(device, s, D3DTSS_MIPFILTER, pass.mipFilter[j]);
-        if (caps && caps->mipLODBias)
+        if (lodBias)
             setState(device, s, D3DTSS_MIPMAPLODBIAS, static_cast<int32_t>(pass.lodBias[j]));
-        if (caps && caps->maxAnisotropy != 0)
+        if (anisotropy)
             setState(device, s, D3DTSS_MAXANISOTROPY, static_cast<int32_t>(pass.maxAnisotropy[j]));
         setState(device, s, D3DTSS_MAXMIPLEVEL, pass.maxMipLevel[j]);
         setState(device, s, D3DTSS_TEXCOORDINDEX, pass.coordIndex[j]);
@@ -258,6 +268,7 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
     changeState(device, D3DRENDERSTATE_ZWRITEENABLE, pass.zWrite);
     changeState(device, D3DRENDERSTATE_SRCBLEND, pass.sourceBlend);
     changeState(device, D3DRENDERSTATE_DESTBLEND, pass.destinationBlend);
+    last = {device, dx6::deviceStateChanges(), lodBias, anisotropy, pass};
 }
 
 HRESULT P_D3DMaterialInfo::validateDevice(P_D3D& driver)

@@ -10,11 +10,14 @@
 #include <qe_drv_d3d/P_D3DDriverCaps.h>
 #include <qe_drv_d3d/P_D3DMap.h>
 
+#include <qe_core/P_DeviceMaterialInfo.h>
 #include <qe_core/P_Driver.h>
 
 #include <px_core/G_Color.h>
 
 #include <dx6/Direct3D.h>
+
+#include <cstdint>
 
 class G_Display;
 class G_DisplayDriver;
@@ -88,6 +91,16 @@ public:
     bool passedTests() const { return m_passedTests != 0; }
     // The constant colour of the pass drawn last on this device; a pass without one leaves it.
     G_Color& textureFactor() { return m_textureFactor; }
+    // The pass P_D3DMaterialInfo::applyPass set up last: on which device, whether the optional
+    // stage states were set, and the devices' state-change count right after it
+    // (dx6/StateChanges.h).
+    struct AppliedPass {
+        IDirect3DDevice3* device = nullptr;
+        uint64_t changesAfter = 0;
+        bool lodBias = false, anisotropy = false;
+        P_RenderPass pass{};
+    };
+    AppliedPass& appliedPass() { return m_appliedPass; }
 
 private:
     void runCapabilityTests(int hardware);
@@ -114,4 +127,5 @@ private:
     bool m_hasAdapter = false;
     GUID m_adapterGuid{};
     G_Color m_textureFactor{0, 0, 0, 255};
+    AppliedPass m_appliedPass;
 };
