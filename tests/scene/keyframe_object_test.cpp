@@ -10,8 +10,11 @@
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_PointLight.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
+#include <utility>
+#include <vector>
 
 using namespace KF;
 
@@ -167,6 +170,34 @@ TEST_F(KeyframeFixture, OfTwinLibraryTrianglesTheSearchsFirstMapsTheFace)
     writeScript(objectBlock(standardBlocks()));
     KF_ObjectAnimation object("box.kf", "boxes");
     EXPECT_EQ(lidUs(object), (std::set<float>{0.125f, 0.375f, 0.625f}));
+}
+
+// Each face finds its library triangle by position, whatever order the library lists them in.
+TEST_F(KeyframeFixture, FacesFindTheirTrianglesInALibraryOfAnotherOrder)
+{
+    const auto faceCoordinates = [&](const SceneModel& library) {
+        m_folder.write("box.qzs", writeQZS(library));
+        writeScript(objectBlock(standardBlocks()));
+        KF_ObjectAnimation object("box.kf", "boxes");
+        auto* box = static_cast<P_Mesh*>(object.findMesh("box").mesh);
+        const P_VertexBuffer& vb = box->getSourceData()->getVertexBuffer();
+        std::vector<std::pair<float, float>> uvs;
+        for (int i = 0; i < 12; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int vertex = P_Mesh::getLocalPolygon(box, i)->vertices[k];
+                uvs.emplace_back(vb.getUV(vertex, 0).u, vb.getUV(vertex, 0).v);
+            }
+        return uvs;
+    };
+    SceneModel library = boxModel();
+    std::vector<SceneFace>& faces = library.meshes[0].faces;
+    for (size_t i = 0; i < faces.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            faces[i].u[k] = static_cast<float>(i * 3 + static_cast<size_t>(k)) / 64.0f;
+    const std::vector<std::pair<float, float>> inOrder = faceCoordinates(library);
+    std::reverse(faces.begin(), faces.end());
+    std::rotate(faces.begin(), faces.begin() + 5, faces.end());
+    EXPECT_EQ(faceCoordinates(library), inOrder);
 }
 
 TEST(CameraBasis, ViewsAlongTheUpAxisTakeTheirUpFromZ)

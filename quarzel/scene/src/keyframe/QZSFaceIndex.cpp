@@ -59,11 +59,7 @@ bool QZSFaceIndex::hashed(size_t count)
                                     m_part.vertices[static_cast<size_t>(p.corners[2].vertex)]};
         size_t slot = hashOf(corners) & mask;
         for (; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
-            const stQZSPolygon& q = m_part.polygons[static_cast<size_t>(m_slots[slot])];
-            bool same = true;
-            for (int k = 0; k < 3 && same; ++k)
-                same = compare(corners[k], m_part.vertices[static_cast<size_t>(q.corners[k].vertex)]) == 0;
-            if (same)
+            if (lies(m_part.polygons[static_cast<size_t>(m_slots[slot])], corners))
                 return false;
         }
         m_slots[slot] = static_cast<int32_t>(i);
@@ -76,16 +72,28 @@ const stQZSPolygon* QZSFaceIndex::find(const Vector3 (&corners)[3]) const
     return m_slots.empty() ? findSorted(corners) : findHashed(corners);
 }
 
+bool QZSFaceIndex::lies(const stQZSPolygon& p, const Vector3 (&corners)[3]) const
+{
+    for (int k = 0; k < 3; ++k)
+        if (compare(corners[k], m_part.vertices[static_cast<size_t>(p.corners[k].vertex)]) != 0)
+            return false;
+    return true;
+}
+
 const stQZSPolygon* QZSFaceIndex::findHashed(const Vector3 (&corners)[3]) const
 {
+    // Faces mostly come in the library's polygon order, and without twins a polygon that fits is
+    // the only one: the one after the last found is tried before the table.
+    const std::vector<stQZSPolygon>& polygons = m_part.polygons;
+    if (m_next < polygons.size() && lies(polygons[m_next], corners))
+        return &polygons[m_next++];
     const size_t mask = m_slots.size() - 1;
     for (size_t slot = hashOf(corners) & mask; m_slots[slot] >= 0; slot = (slot + 1) & mask) {
-        const stQZSPolygon& p = m_part.polygons[static_cast<size_t>(m_slots[slot])];
-        bool same = true;
-        for (int k = 0; k < 3 && same; ++k)
-            same = compare(corners[k], m_part.vertices[static_cast<size_t>(p.corners[k].vertex)]) == 0;
-        if (same)
-            return &p;
+        const size_t i = static_cast<size_t>(m_slots[slot]);
+        if (lies(polygons[i], corners)) {
+            m_next = i + 1;
+            return &polygons[i];
+        }
     }
     return nullptr;
 }
@@ -111,19 +119,13 @@ const stQZSPolygon* QZSFaceIndex::findSorted(const Vector3 (&corners)[3]) const
     }
     if (found == polygons.size())
         return nullptr;
-    const auto fits = [&](const stQZSPolygon& p) {
-        for (int k = 0; k < 3; ++k)
-            if (compare(corners[k], m_part.vertices[static_cast<size_t>(p.corners[k].vertex)]) != 0)
-                return false;
-        return true;
-    };
     // Only the run of polygons with that first corner can fit.
     const auto startsThere = [&](size_t i) { return compare(first, m_starts[i]) == 0; };
     for (size_t i = found + 1; i-- > 0 && startsThere(i);)
-        if (fits(polygons[i]))
+        if (lies(polygons[i], corners))
             return &polygons[i];
     for (size_t i = found + 1; i < polygons.size() && startsThere(i); ++i)
-        if (fits(polygons[i]))
+        if (lies(polygons[i], corners))
             return &polygons[i];
     return nullptr;
 }

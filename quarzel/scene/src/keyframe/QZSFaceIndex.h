@@ -21,12 +21,14 @@ public:
 
 private:
     bool hashed(size_t count);
+    bool lies(const stQZSPolygon& p, const Vector3 (&corners)[3]) const;
     const stQZSPolygon* findHashed(const Vector3 (&corners)[3]) const;
     const stQZSPolygon* findSorted(const Vector3 (&corners)[3]) const;
 
     const stQZSPart& m_part;
     std::vector<int32_t> m_slots;  // polygon indices, -1 for an empty slot; empty when sorted
     std::vector<Vector3> m_starts;  // each polygon's first position, in polygon order, when sorted
+    mutable size_t m_next = 0;  // the polygon after the last one found by hash
 };
 
 } // namespace KF
