@@ -51,7 +51,7 @@ void P_SourceData::calculateNormals()
         const int corners = polygon.getCornerCount();
         for (int i = 0; i < corners; ++i) {
             const Vector& a = m_vertices.m_pVertex[polygon.vertices[i]].position;
-            const Vector& b = m_vertices.m_pVertex[polygon.vertices[(i + 1) % corners]].position;
+            const Vector& b = m_vertices.m_pVertex[polygon.vertices[i + 1 < corners ? i + 1 : 0]].position;
             n.x += (a.y - b.y) * (a.z + b.z);
             n.y += (a.z - b.z) * (a.x + b.x);
             n.z += (a.x - b.x) * (a.y + b.y);

@@ -71,28 +71,30 @@ public:
         if (chunk.end - m_cursor < bytes)
             refuse(m_cursor, "data runs past the end of chunk 0x%04X", chunk.id);
     }
-    uint16_t u16(const Chunk& c)
+    // The next `bytes` of the chunk, checked once for a whole array, the cursor moved behind them.
+    const uint8_t* take(size_t bytes, const Chunk& chunk)
     {
-        need(2, c);
-        const uint16_t v = static_cast<uint16_t>(m_data[m_cursor] | m_data[m_cursor + 1] << 8);
-        m_cursor += 2;
-        return v;
+        need(bytes, chunk);
+        const uint8_t* at = m_data + m_cursor;
+        m_cursor += bytes;
+        return at;
     }
-    uint32_t u32(const Chunk& c)
+    static uint16_t u16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+    static uint32_t u32At(const uint8_t* p)
     {
-        need(4, c);
         uint32_t v;
-        std::memcpy(&v, m_data + m_cursor, 4);
-        m_cursor += 4;
+        std::memcpy(&v, p, 4);
         return v;
     }
-    float f32(const Chunk& c)
+    static float f32At(const uint8_t* p)
     {
-        const uint32_t bits = u32(c);
         float v;
-        std::memcpy(&v, &bits, 4);
+        std::memcpy(&v, p, 4);
         return v;
     }
+    uint16_t u16(const Chunk& c) { return u16At(take(2, c)); }
+    uint32_t u32(const Chunk& c) { return u32At(take(4, c)); }
+    float f32(const Chunk& c) { return f32At(take(4, c)); }
     uint8_t byte(const Chunk& c)
     {
         need(1, c);
@@ -352,22 +354,24 @@ private:
             switch (c.id) {
             case 0x4110: {
                 const unsigned n = r.u16(c);
-                r.need(size_t{n} * 12, c);
+                const uint8_t* p = r.take(size_t{n} * 12, c);
                 sizeVertices(m, sized, n, c);
                 for (st3DSVertex& v : m.vertices) {
-                    v.x = r.f32(c);
-                    v.y = r.f32(c);
-                    v.z = r.f32(c);
+                    v.x = Reader::f32At(p);
+                    v.y = Reader::f32At(p + 4);
+                    v.z = Reader::f32At(p + 8);
+                    p += 12;
                 }
                 break;
             }
             case 0x4140: {
                 const unsigned n = r.u16(c);
-                r.need(size_t{n} * 8, c);
+                const uint8_t* p = r.take(size_t{n} * 8, c);
                 sizeVertices(m, sized, n, c);
                 for (st3DSVertex& v : m.vertices) {
-                    v.u = r.f32(c);
-                    v.v = r.f32(c);
+                    v.u = Reader::f32At(p);
+                    v.v = Reader::f32At(p + 4);
+                    p += 8;
                 }
                 break;
             }
@@ -395,20 +399,22 @@ private:
     void faces(const Chunk& chunk, st3DSMesh& m)
     {
         const unsigned n = r.u16(chunk);
-        r.need(size_t{n} * 8, chunk);
+        const uint8_t* p = r.take(size_t{n} * 8, chunk);
         m.faces.assign(n, st3DSFace{});
         for (st3DSFace& face : m.faces) {
-            for (int& corner : face.corners)
-                corner = r.u16(chunk);
-            r.u16(chunk);
+            for (int k = 0; k < 3; ++k)
+                face.corners[k] = Reader::u16At(p + 2 * k);
+            p += 8;  // the corners and a flags word
         }
         r.walk(chunk, [&](const Chunk& c) {
             if (c.id == 0x4130) {
                 materialGroup(c, m);
             } else if (c.id == 0x4150) {
-                r.need(m.faces.size() * 4, c);
-                for (st3DSFace& face : m.faces)
-                    face.smoothing = r.u32(c);
+                const uint8_t* p = r.take(m.faces.size() * 4, c);
+                for (st3DSFace& face : m.faces) {
+                    face.smoothing = Reader::u32At(p);
+                    p += 4;
+                }
             }
         });
     }
