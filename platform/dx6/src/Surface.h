@@ -71,26 +71,29 @@ private:
     std::shared_ptr<Display> m_display;
     Kind m_kind;
     DWORD m_refs = 1;
+    // What binding a texture for a draw reads (m_root: level 0 of a texture chain, below), beside
+    // the reference count that setting it writes: one cache line for a texture a frame binds once.
+    Surface* m_root = nullptr;
+    GLuint m_texture = 0;
+    bool m_memoryChanged = false;   // the GL copy must load the memory again
+    bool m_resident = false;
     DWORD m_width = 0, m_height = 0;
     DWORD m_caps = 0, m_caps2 = 0;
     DWORD m_depthBits = 0;
     const PixelFormatInfo* m_format = nullptr;
     unsigned m_generation = 0;
 
-    GLuint m_texture = 0, m_renderbuffer = 0, m_framebuffer = 0;
+    GLuint m_renderbuffer = 0, m_framebuffer = 0;
     GLsync m_fence = nullptr;
     bool m_drawnSinceFence = false;  // drawn into since the fence was set (or ever, without one)
 
     Surface* m_backBuffer = nullptr;  // primary: owned
     Surface* m_zBuffer = nullptr;     // colour target: a reference
     // Texture chain: level 0 owns the levels after it; every level keeps its memory copy.
-    Surface* m_root = nullptr;
     Surface* m_nextLevel = nullptr;
     unsigned m_level = 0, m_levels = 1;
     std::vector<unsigned char> m_memory;
-    bool m_memoryChanged = false;   // the GL copy must load the memory again
     bool m_glChanged = false;       // a blit wrote the GL copy; the memory copy is stale
-    bool m_resident = false;
     std::list<Surface*>::iterator m_residentPosition;
 
     bool m_locked = false;
