@@ -142,6 +142,14 @@ private:
         const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
         loadRows(X, {&v[e[0]].position.x, &v[e[1]].position.x, &v[e[2]].position.x, &v[e[3]].position.x});
     }
+    // The vertex records of the lanes' engine vertices fetched ahead (the next block's, read
+    // from the look-ahead past the queue end at the last block).
+    void prefetchVertices(const int* e) const
+    {
+        const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+        for (int lane = 0; lane < LANES; ++lane)
+            _mm_prefetch(reinterpret_cast<const char*>(&v[e[lane]]), _MM_HINT_T0);
+    }
     void fillBlock(const int* engineIndices);
     void lightBlock();
     // The block under every light, for the material's lighting flags.

@@ -372,6 +372,7 @@ void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_E
     std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
     for (int slot = m_iQueueStart; slot + LANES <= m_iQueueStart + n; slot += LANES) {
         const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
+        prefetchVertices(e + LANES);
         loadPositions(e);
         fillBlock(e);
         lightBlock();
@@ -404,6 +405,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
         for (int slot = m_iQueueStart; slot < m_iQueueEnd; slot += LANES) {
             const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
+            prefetchVertices(e + LANES);
             loadPositions(e);
             if (computeBlockOutcodes(slot)) {
                 // Every lane outside a plane: never referred to.
