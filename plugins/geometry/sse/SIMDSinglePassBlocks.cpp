@@ -159,6 +159,7 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
     bool previousTested = false;
     bool previousFaces = false;
     for (; p && p->material == material; p = p->next) {
+        _mm_prefetch(reinterpret_cast<const char*>(p->next), _MM_HINT_T0);
         if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
             previousTested = false;
             continue;
