@@ -27,7 +27,8 @@ P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
 
 void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
 {
-    // Every corner in one block, written once.
+    // Every record in one block and every corner in another, each written once.
+    m_pPolygon.reserve(other.m_pPolygon.size());
     size_t corners = 0;
     for (const Polygon& source : other.m_pPolygon)
         corners += static_cast<size_t>(source.getCornerCount());
@@ -105,8 +106,10 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
 
 void P_PolygonBuffer::reserve(int count)
 {
-    if (count > 0)
+    if (count > 0) {
+        m_pPolygon.reserve(static_cast<size_t>(count));
         m_nextBlockSize = 3 * static_cast<size_t>(count);
+    }
 }
 
 void P_PolygonBuffer::sortByMaterial()

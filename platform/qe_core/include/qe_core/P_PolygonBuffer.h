@@ -6,10 +6,10 @@
 //
 // Records and corner arrays keep their addresses for the life of the buffer.
 
+#include "qe_core/P_StableStore.h"
 #include "yr_core/M_Vector.h"
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -44,7 +44,7 @@ public:
     Polygon* allocate(int corners, P_Material* material);
 
     int getCount() const { return static_cast<int>(m_pPolygon.size()); }
-    // Room for the corners of `count` more triangles in the next corner block.
+    // Room for `count` more triangles: their records and their corners each in one next block.
     void reserve(int count);
     // In allocation order, whatever the chain order.
     Polygon* getPolygon(int index) { return &m_pPolygon[static_cast<size_t>(index)]; }
@@ -59,7 +59,7 @@ public:
     // the chain, and clears it elsewhere.
     void markSamePlanes();
 
-    std::deque<Polygon> m_pPolygon;
+    P_StableStore<Polygon> m_pPolygon;
 
 private:
     void copyFrom(const P_PolygonBuffer& other);
