@@ -904,8 +904,13 @@ HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf)
 
 bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range)
 {
-    const auto [lowest, highest] = std::minmax_element(indices, indices + count);
-    range = {*lowest, *highest};
+    // One plain pass the compiler can vectorise, rather than std::minmax_element's.
+    WORD lowest = 0xFFFF, highest = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
+    range = {lowest, highest};
     glBindVertexArray(m_vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
@@ -976,8 +981,9 @@ void Device::applyLayout(DWORD fvf, GLuint buffer)
     m_layoutFvf = fvf;
 }
 
-HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
-                     size_t vertexBytes, DWORD vertexCount, DWORD indexCount, const Corners& corners)
+HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, GLuint lastIndex,
+                     const void* vertices, size_t vertexBytes, DWORD vertexCount, DWORD indexCount,
+                     const Corners& corners)
 {
     applyState(fvf, type, wrapNeeded(fvf, type, corners));
     if (!m_program)
@@ -996,7 +1002,10 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint firs
                    (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, corners.vertices, corners.first,
                    indexCount ? vertexCount : corners.count, corners.indices, indexCount);
     if (indexCount)
-        glDrawElementsBaseVertex(mode, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr, first);
+        // With the range the driver fetches and shades the vertices in one run instead of looking
+        // each index up in its vertex cache.
+        glDrawRangeElementsBaseVertex(mode, 0, lastIndex, static_cast<GLsizei>(indexCount), GL_UNSIGNED_SHORT, nullptr,
+                                      first);
     else
         glDrawArrays(mode, first, static_cast<GLsizei>(vertexCount));
     return D3D_OK;
@@ -1011,7 +1020,7 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, 
     if (!vertices)
         return DDERR_INVALIDPARAMS;
     m_gl->makeCurrent();
-    return draw(type, fvf, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0,
+    return draw(type, fvf, 0, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0,
                 {static_cast<const unsigned char*>(vertices), nullptr, 0, vertexCount});
 }
 
@@ -1028,8 +1037,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ver
     IndexRange range;
     if (!takeIndices(indices, indexCount, vertexCount, range))
         return DDERR_INVALIDPARAMS;
-    return draw(type, fvf, 0, range.lowest, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount,
-                indexCount, {static_cast<const unsigned char*>(vertices), indices, 0, indexCount});
+    return draw(type, fvf, 0, range.lowest, range.highest - range.lowest, vertices,
+                static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, indexCount,
+                {static_cast<const unsigned char*>(vertices), indices, 0, indexCount});
 }
 
 HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, DWORD startVertex,
@@ -1049,7 +1059,7 @@ HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* bu
         return D3D_OK;
     m_gl->makeCurrent();
     const GLuint id = vb->glBuffer(startVertex, vertexCount);
-    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), nullptr, 0, vertexCount, 0,
+    return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), 0, nullptr, 0, vertexCount, 0,
                 {vb->memory(), nullptr, startVertex, vertexCount});
 }
 
@@ -1074,7 +1084,7 @@ HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuf
         return DDERR_INVALIDPARAMS;
     // Only the vertices the indices reach need to be in GL.
     const GLuint id = vb->glBuffer(range.lowest, static_cast<DWORD>(range.highest - range.lowest) + 1);
-    return draw(type, d.dwFVF, id, range.lowest, nullptr, 0, d.dwNumVertices, indexCount,
+    return draw(type, d.dwFVF, id, range.lowest, range.highest - range.lowest, nullptr, 0, d.dwNumVertices, indexCount,
                 {vb->memory(), indices, 0, indexCount});
 }
 

@@ -183,7 +183,8 @@ private:
     // one whose corners lie half a turn or more apart in a wrapped coordinate. The others would
     // move no coordinate, so the draw does without them.
     uint32_t wrapNeeded(DWORD fvf, D3DPRIMITIVETYPE type, const Corners& corners) const;
-    HRESULT draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, const void* vertices,
+    // An indexed draw's indices are those GL holds, from 0 to lastIndex, each less `first`.
+    HRESULT draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint first, GLuint lastIndex, const void* vertices,
                  size_t vertexBytes, DWORD vertexCount, DWORD indexCount, const Corners& corners);
     void applyState(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap);
     void applyLayout(DWORD fvf, GLuint buffer);

@@ -132,19 +132,29 @@ struct MeshObjects {
     std::vector<P_VirtualLight*> lights;
 };
 
-void collectMeshObjects(P_ObjectContainer& container, MeshObjects& out)
+struct ScreenObject {
+    P_Sprite* sprite;
+    int layer;
+};
+
+// The drawn objects of a render in one walk of the tree, each list in walk order; `screen` is
+// null when the render leaves the screen-space objects out.
+void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::vector<ScreenObject>* screen)
 {
     for (unsigned i = 0; i < container.getObjectCount(); ++i) {
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;
+        P_Sprite* sprite = object->asSprite();
         if (auto* light = object->asVirtualLight())
             out.lights.push_back(light);
-        else if (auto* mesh = object->asVirtualObject(); mesh && !object->asSprite()
+        else if (auto* mesh = object->asVirtualObject(); mesh && !sprite
                  && (mesh->hasGeometryPipeline()
                      || (mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)))
             out.meshes.push_back(mesh);
-        collectMeshObjects(*object, out);
+        if (sprite && screen)
+            screen->push_back({sprite, sprite->getLayer()});
+        collectDrawnObjects(*object, out, screen);
     }
 }
 
@@ -183,23 +193,6 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
             mesh->executeVisible();
             mesh->geometryPipeline(buffer);
         }
-    }
-}
-
-struct ScreenObject {
-    P_Sprite* sprite;
-    int layer;
-};
-
-void collectScreenObjects(P_ObjectContainer& container, std::vector<ScreenObject>& out)
-{
-    for (unsigned i = 0; i < container.getObjectCount(); ++i) {
-        P_BaseObject* object = container.getObject(i);
-        if (!object->isDrawn())
-            continue;
-        if (auto* sprite = object->asSprite())
-            out.push_back({sprite, sprite->getLayer()});
-        collectScreenObjects(*object, out);
     }
 }
 
@@ -304,10 +297,8 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
             observer->cleared(rect, toColor(m_clearing), clearingMode);
     }
     MeshObjects meshObjects;
-    collectMeshObjects(*this, meshObjects);
     std::vector<ScreenObject> objects;
-    if (screenMode)
-        collectScreenObjects(*this, objects);
+    collectDrawnObjects(*this, meshObjects, screenMode ? &objects : nullptr);
     std::stable_sort(objects.begin(), objects.end(),
                      [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
     if (objects.empty() && meshObjects.meshes.empty())

@@ -959,7 +959,6 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
             P_Mesh& shown = *set.levels[level];
             shown.setDrawn(true);
             shown.accessLocalMatrix() = set.target->getLocalMatrix();
-            shown.invalidateMatrices();
         }
     const float f = item.currentCamera->animFrame;
     for (stFade& fade : item.fades) {

@@ -90,7 +90,6 @@ void placeObject(P_BaseObject& object, const Matrix3& inverted, const Matrix3& r
         m.row[r] = Matrix3::transform(inverted.row[r], rotation.row);
     m.translation = position;
     object.accessLocalMatrix() = weighted(m, weight, accumulate, object.getLocalMatrix());
-    object.invalidateMatrices();
 }
 
 Vector3 cross(const Vector3& a, const Vector3& b)
