@@ -1,5 +1,7 @@
 #include "BoundingChecks.h"
 
+#include <emmintrin.h>
+
 namespace geometry_common {
 
 namespace {
@@ -16,9 +18,11 @@ double distance(const Vec3& n, float d, const DVec3& p)
 bool boundingBoxCheck(unsigned& outcode, const Vec3& min, const Vec3& max, const M_Matrix4x3Template<float>& m,
                       const Vec3* normals, const float* d, int planeCount)
 {
-    // The corners side by side, so that a plane's eight distances are one loop over arrays; each
-    // coordinate's products with the matrix taken once for both its values. Every coordinate
-    // and distance is the same double expression, summed in the same order, as corner by corner.
+    // The corners side by side, two to a register, each coordinate's products with the matrix
+    // taken once for both its values: a plane's eight distances take four packed operations of
+    // each kind. Every coordinate and distance is the same double expression, summed in the same
+    // order, as corner by corner (corner k takes the high value of coordinate c where bit c of k
+    // is set).
     const float low[3] = {min.x, min.y, min.z}, high[3] = {max.x, max.y, max.z};
     const Vec3* rows[3] = {&m.row[0], &m.row[1], &m.row[2]};
     double products[3][2][3];  // [coordinate][low, high][view axis]
@@ -30,24 +34,30 @@ bool boundingBoxCheck(unsigned& outcode, const Vec3& min, const Vec3& max, const
             products[c][h][2] = v * rows[c]->z;
         }
     const double translation[3] = {m.translation.x, m.translation.y, m.translation.z};
-    double corner[3][8];  // [view axis][corner]
-    for (int k = 0; k < 8; ++k)
-        for (int a = 0; a < 3; ++a)
-            corner[a][k] = products[0][k & 1][a] + products[1][(k >> 1) & 1][a] + products[2][k >> 2][a] +
-                           translation[a];
+    __m128d corner[3][4];  // [view axis][corners 2i, 2i + 1]: the pair differs in x only
+    for (int a = 0; a < 3; ++a) {
+        const __m128d x = _mm_set_pd(products[0][1][a], products[0][0][a]);
+        for (int i = 0; i < 4; ++i)
+            corner[a][i] = _mm_add_pd(_mm_add_pd(_mm_add_pd(x, _mm_set1_pd(products[1][i & 1][a])),
+                                                 _mm_set1_pd(products[2][i >> 1][a])),
+                                      _mm_set1_pd(translation[a]));
+    }
     outcode = 0;
     bool someCornerInside = true;  // of every plane
     for (int j = 0; j < planeCount; ++j) {
-        const double nx = normals[j].x, ny = normals[j].y, nz = normals[j].z, dj = d[j];
-        double distance[8];
-        for (int k = 0; k < 8; ++k)
-            distance[k] = nx * corner[0][k] + ny * corner[1][k] + nz * corner[2][k] + dj;
-        int beyond = 0;
-        for (const double t : distance)
-            beyond += t > 0.0;
-        if (beyond > 0)
+        const __m128d nx = _mm_set1_pd(normals[j].x), ny = _mm_set1_pd(normals[j].y), nz = _mm_set1_pd(normals[j].z),
+                      dj = _mm_set1_pd(d[j]);
+        int beyond = 0;  // bit k: corner k strictly beyond (a not-a-number distance is not)
+        for (int i = 0; i < 4; ++i) {
+            const __m128d t = _mm_add_pd(
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(nx, corner[0][i]), _mm_mul_pd(ny, corner[1][i])),
+                           _mm_mul_pd(nz, corner[2][i])),
+                dj);
+            beyond |= _mm_movemask_pd(_mm_cmpgt_pd(t, _mm_setzero_pd())) << (2 * i);
+        }
+        if (beyond != 0)
             outcode |= 1u << j;
-        if (beyond == 8)
+        if (beyond == 0xFF)
             someCornerInside = false;
     }
     return someCornerInside;
