@@ -80,9 +80,9 @@ public:
     // One given outside a run belongs to the run beginSinglePassPolygon opens next (begin, end
     // or deallocate refuse it). A polygon with a corner the run has not written by its end is not
     // drawn; the run's end logs how many were refused.
-    // Inline: the pipelines append polygon by polygon, and a call costs about as much as the
-    // work.
-    void appendPolygon(const int* corners, unsigned flags)
+    // Inline, and forced: the pipelines append polygon by polygon, a call costs about as much as
+    // the work, and their loops are past the size the compiler inlines by itself.
+    [[gnu::always_inline]] void appendPolygon(const int* corners, unsigned flags)
     {
         const int n = static_cast<int>(flags & 0xFF);
         if (n < 3)
