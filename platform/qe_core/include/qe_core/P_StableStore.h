@@ -37,15 +37,15 @@ class P_StableStore {
         using reference = std::conditional_t<Const, const T&, T&>;
 
         Iterator() = default;
-        Iterator(const std::vector<Block>* blocks, size_t block, size_t at) : m_blocks(blocks), m_block(block), m_at(at) {}
+        Iterator(const std::vector<Block>* blocks, size_t block) : m_blocks(blocks), m_block(block) { enter(); }
 
-        reference operator*() const { return (*m_blocks)[m_block].records()[m_at]; }
-        pointer operator->() const { return &**this; }
+        reference operator*() const { return *m_record; }
+        pointer operator->() const { return m_record; }
         Iterator& operator++()
         {
-            if (++m_at == (*m_blocks)[m_block].used) {
+            if (++m_record == m_blockEnd) {
                 ++m_block;
-                m_at = 0;
+                enter();
             }
             return *this;
         }
@@ -55,11 +55,21 @@ class P_StableStore {
             ++*this;
             return before;
         }
-        bool operator==(const Iterator& other) const { return m_block == other.m_block && m_at == other.m_at; }
+        bool operator==(const Iterator& other) const { return m_record == other.m_record; }
 
     private:
+        // Past the last block the record is null, as end()'s is.
+        void enter()
+        {
+            const bool inside = m_block < m_blocks->size();
+            m_record = inside ? (*m_blocks)[m_block].records() : nullptr;
+            m_blockEnd = inside ? m_record + (*m_blocks)[m_block].used : nullptr;
+        }
+
         const std::vector<Block>* m_blocks = nullptr;
-        size_t m_block = 0, m_at = 0;
+        size_t m_block = 0;
+        T* m_record = nullptr;
+        T* m_blockEnd = nullptr;
     };
 
 public:
@@ -101,10 +111,10 @@ public:
     T& back() { return m_blocks.back().records()[m_blocks.back().used - 1]; }
     const T& back() const { return m_blocks.back().records()[m_blocks.back().used - 1]; }
 
-    iterator begin() { return {&m_blocks, 0, 0}; }
-    iterator end() { return {&m_blocks, m_blocks.size(), 0}; }
-    const_iterator begin() const { return {&m_blocks, 0, 0}; }
-    const_iterator end() const { return {&m_blocks, m_blocks.size(), 0}; }
+    iterator begin() { return {&m_blocks, 0}; }
+    iterator end() { return {&m_blocks, m_blocks.size()}; }
+    const_iterator begin() const { return {&m_blocks, 0}; }
+    const_iterator end() const { return {&m_blocks, m_blocks.size()}; }
 
 private:
     void addBlock()
