@@ -172,7 +172,9 @@ private:
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * 2), d.indices.data(),
                      GL_STREAM_DRAW);
-        glDrawElements(d.mode, static_cast<GLsizei>(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
+        // With the range the indices reach, as the layer draws: the recorded vertices are exactly those.
+        glDrawRangeElements(d.mode, 0, static_cast<GLuint>(d.vertices.size() / d.stride - 1),
+                            static_cast<GLsizei>(d.indices.size()), GL_UNSIGNED_SHORT, nullptr);
     }
 
     static GLuint makeSampler(const dx6::RecordedSampling& s)
