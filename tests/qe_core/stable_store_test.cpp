@@ -29,6 +29,7 @@ TEST(StableStore, RecordsKeepTheirAddressesAcrossBlocksAndAreFoundByIndex)
     ASSERT_EQ(store.size(), addresses.size());
     for (size_t i = 0; i < addresses.size(); ++i) {
         EXPECT_EQ(&store[i], addresses[i]) << i;
+        EXPECT_EQ(store.indexOf(addresses[i]), i);
         EXPECT_EQ(addresses[i]->value, static_cast<int>(i));
     }
     EXPECT_EQ(&store.front(), addresses.front());

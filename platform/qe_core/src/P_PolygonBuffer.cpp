@@ -3,7 +3,6 @@
 #include "yr_core/R_Exception.h"
 
 #include <algorithm>
-#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -42,27 +41,9 @@ void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
         polygon.vertices = m_nextCorner;
         m_nextCorner = std::copy_n(source.vertices, source.getCornerCount(), m_nextCorner);
     }
-    // The chain mostly runs in store order. Where it does not (a reordered chain), the
-    // original's index is found from its address among the store's contiguous runs.
-    std::vector<std::pair<const Polygon*, size_t>> runs;  // each run's first record and its index, by address
-    const auto copyOf = [&](const Polygon* original) -> Polygon* {
-        if (runs.empty()) {
-            size_t index = 0;
-            const Polygon* previous = nullptr;
-            for (const Polygon& p : other.m_pPolygon) {
-                if (!previous || &p != previous + 1)
-                    runs.emplace_back(&p, index);
-                previous = &p;
-                ++index;
-            }
-            std::sort(runs.begin(), runs.end(),
-                      [](const auto& a, const auto& b) { return std::less<const Polygon*>()(a.first, b.first); });
-        }
-        const auto run = std::upper_bound(runs.begin(), runs.end(), original,
-                                          [](const Polygon* p, const auto& r) { return std::less<const Polygon*>()(p, r.first); }) -
-                         1;
-        return &m_pPolygon[run->second + static_cast<size_t>(original - run->first)];
-    };
+    // The chain mostly runs in store order; where it does not (a reordered chain), the copy is
+    // the record at the original's index.
+    const auto copyOf = [&](const Polygon* original) { return &m_pPolygon[other.m_pPolygon.indexOf(original)]; };
     auto source = other.m_pPolygon.begin();
     for (auto polygon = m_pPolygon.begin(); polygon != m_pPolygon.end(); ++polygon, ++source) {
         const auto after = std::next(source);
@@ -73,8 +54,8 @@ void P_PolygonBuffer::copyFrom(const P_PolygonBuffer& other)
         else
             polygon->next = copyOf(source->next);
     }
-    m_first = !other.m_first ? nullptr : other.m_first == &other.m_pPolygon.front() ? &m_pPolygon.front() : copyOf(other.m_first);
-    m_last = !other.m_last ? nullptr : other.m_last == &other.m_pPolygon.back() ? &m_pPolygon.back() : copyOf(other.m_last);
+    m_first = other.m_first ? copyOf(other.m_first) : nullptr;
+    m_last = other.m_last ? copyOf(other.m_last) : nullptr;
 }
 
 P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* material)

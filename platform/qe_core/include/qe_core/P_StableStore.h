@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -110,6 +111,18 @@ public:
     const T& front() const { return m_blocks.front().records()[0]; }
     T& back() { return m_blocks.back().records()[m_blocks.back().used - 1]; }
     const T& back() const { return m_blocks.back().records()[m_blocks.back().used - 1]; }
+
+    // The index of one of the store's records, from its address: the blocks are few. size() for
+    // an address the store does not hold.
+    size_t indexOf(const T* record) const
+    {
+        for (const Block& block : m_blocks) {
+            const T* first = block.records();
+            if (!std::less<const T*>()(record, first) && std::less<const T*>()(record, first + block.used))
+                return block.first + static_cast<size_t>(record - first);
+        }
+        return m_size;
+    }
 
     iterator begin() { return {&m_blocks, 0}; }
     iterator end() { return {&m_blocks, m_blocks.size()}; }
