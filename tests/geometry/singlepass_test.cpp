@@ -1,6 +1,6 @@
 // The scalar single-pass pipeline: its one vertex in flight, the vertex cache across objects and
 // stamp wraps, the facing tests of its cull modes, and clipping that needs more device vertices
-// than the buffer was first asked for.
+// than the buffer was first asked for, and the runs it tells will draw nothing.
 
 #include "GeometryHarness.h"
 #include "P_ScalarSinglePassPipeline.h"
@@ -158,4 +158,55 @@ TEST_F(SinglePass, AVertexMetOutsideIsWrittenWhenAPolygonWithoutClippingNeedsIt)
         }
     EXPECT_TRUE(sharedCornerDrawn);
 }
+
+TEST_F(SinglePass, ARunToldToDrawNothingDrawsNothing)
+{
+    // A grid of one material per quad seen through a small window (four planes through the eye,
+    // as a portal gives): most runs lie beyond a plane, a few cross the window. Both cull modes.
+    View view;
+    view.cameraToWorld = cameraAt({0.3f, 4.0f, -9});
+    const Vec3 eye = view.cameraToWorld.translation;
+    const auto through = [&](float x, float y) { return Vec3(x, y, 1.0f); };
+    const Vec3 corners[4] = {through(-0.1f, -0.5f), through(0.12f, -0.5f), through(0.12f, -0.32f), through(-0.1f, -0.32f)};
+    for (int k = 0; k < 4; ++k) {
+        const Vec3& a = corners[(k + 1) % 4];
+        const Vec3& b = corners[k];
+        P_Camera::Plane plane;
+        plane.setNormal(Vec3(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x));
+        plane.point = eye;
+        view.userPlanes.push_back(plane);
+    }
+    harness.setView(view);
+    auto grid = makeGrid(6.0f, 24, material.get());
+    grid->setPosition(0, 0, 0);
+    P_SourceData& source = *grid->getSourceData();
+    std::vector<std::unique_ptr<P_Material>> materials;
+    for (int i = 0; i < source.getPolygonCount(); ++i) {
+        if (i % 2 == 0)
+            materials.push_back(makeLitMaterial(G_FColor(100, 150, 200, 255)));
+        source.getPolygonBuffer().getPolygon(i)->material = materials.back().get();
+    }
+    harness.setUpObject(*grid);
+    RecordingExecuteBuffer& buffer = harness.buffer();
+    sp.resetLights();
+    sp.startRunTests(*grid);
+    int toldNothing = 0, drawing = 0;
+    for (unsigned cullMode : {0u, P_SinglePassPipeline::CULL_NONE})
+        for (P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst(); p;) {
+            const bool nothing = sp.drawsNothing(p, cullMode);
+            const size_t before = buffer.triangles.size();
+            sp.startObject(source.getPolygonCount(), source.getVertexCount());
+            sp.startMaterial(true, G_FColor(50, 50, 50, 255), 1, GeometryHarness::FILL, GeometryHarness::CLIP);
+            buffer.setAppendMaterial(p->material);
+            sp.appendPolygons(&p, grid.get(), &buffer, cullMode);
+            buffer.end();
+            const bool drew = buffer.triangles.size() > before;
+            EXPECT_FALSE(nothing && drew);
+            toldNothing += nothing;
+            drawing += drew;
+        }
+    EXPECT_GT(toldNothing, source.getPolygonCount() / 2);
+    EXPECT_GT(drawing, 0);
+}
+
 }

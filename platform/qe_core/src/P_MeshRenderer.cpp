@@ -458,7 +458,16 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
             withKind(l, [&sp](const auto& kind, auto& record, auto*) { (sp.*kind.add)(&record); });
     const unsigned lighting = object.getMaterialLightingFlags();
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
+    sp.startRunTests(object);
     while (P_Material* material = nextDrawnRun(p)) {
+        const unsigned facing = material->isDoubleSided() ? P_SinglePassPipeline::CULL_NONE : cullMode;
+        // Through a portal or at the edge of the view most runs lie wholly outside: their
+        // set-up (lights, colours, a locked buffer) would outweigh the test.
+        if (sp.drawsNothing(p, facing)) {
+            while (p && p->material == material)
+                p = p->next;
+            continue;
+        }
         // A run of its own per material, which the pipeline starts as an object: the run's
         // device vertices carry this material's passes and colours, also those of vertices
         // that another material's polygons share. A pipeline may leave part of the material's
@@ -473,7 +482,6 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
         sp.startMaterial(isLit(*material), startColour(*material, isLit(*material)), stagesOf(*material), fillFlagsOf(*material),
                          clipFlagsOf(*material));
         buffer.setAppendMaterial(material);
-        const unsigned facing = material->isDoubleSided() ? P_SinglePassPipeline::CULL_NONE : cullMode;
         sp.appendPolygons(&p, &object, &buffer, facing);
         sp.processPolygonClip(&object, &buffer, facing);
         buffer.end();

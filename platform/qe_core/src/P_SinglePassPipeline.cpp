@@ -13,3 +13,10 @@ void P_SinglePassPipeline::deinitialize()
 {
     releaseVisiblePolygons();
 }
+
+void P_SinglePassPipeline::startRunTests(P_VirtualObject&) {}
+
+bool P_SinglePassPipeline::drawsNothing(const P_PolygonBuffer::Polygon*, unsigned)
+{
+    return false;
+}

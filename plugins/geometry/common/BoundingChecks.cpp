@@ -1,5 +1,7 @@
 #include "BoundingChecks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <emmintrin.h>
 
 namespace geometry_common {
@@ -76,6 +78,27 @@ bool boundingSphereCheck(unsigned& outcode, const Vec3& centre, float radius, co
             outcode |= 1u << j;
     }
     return true;
+}
+
+unsigned planesReachedByBox(const M_Vector3Array& normals, const M_ScalarArray& d, int planeCount, const Vec3& low,
+                            const Vec3& high)
+{
+    const float lowCoordinates[3] = {low.x, low.y, low.z}, highCoordinates[3] = {high.x, high.y, high.z};
+    unsigned reached = 0;
+    for (int k = 0; k < planeCount; ++k) {
+        const Vec3 n = normals.get(k);
+        const float normal[3] = {n.x, n.y, n.z};
+        double farthest = d.get(k), magnitude = std::fabs(d.get(k));
+        for (int c = 0; c < 3; ++c) {
+            farthest += std::max(double(normal[c]) * lowCoordinates[c], double(normal[c]) * highCoordinates[c]);
+            magnitude += std::fabs(normal[c]) * std::max(std::fabs(lowCoordinates[c]), std::fabs(highCoordinates[c]));
+        }
+        // A single-precision distance of three products and three sums is off by a few units in
+        // the last place of the magnitude; the margin is far above that.
+        if (!(farthest < -1e-5 * magnitude))
+            reached |= 1u << k;
+    }
+    return reached;
 }
 
 }

@@ -23,6 +23,16 @@ public:
         }
     }
     void load(const M_Vector3Array& normals, const M_ScalarArray& d) { load(normals, d, normals.getCurrentSize()); }
+    // Only the planes of `mask`, one after another: outcode bit k then names the k-th of them.
+    void loadSome(const M_Vector3Array& normals, const M_ScalarArray& d, unsigned mask)
+    {
+        m_count = 0;
+        for (int j = 0; j < MAX && (mask >> j) != 0; ++j)
+            if (mask & (1u << j)) {
+                normals.get(m_normal[m_count], j);
+                m_d[m_count++] = d.get(j);
+            }
+    }
 
     int count() const { return m_count; }
     const Vec3& normal(int j) const { return m_normal[j]; }
@@ -41,6 +51,21 @@ public:
             if (signClear(distance(j, p)))
                 code |= 1u << j;
         return code;
+    }
+
+    // Whether the outcodes of n points share a bit: one plane has every point beyond it.
+    // point(k) gives the k-th point.
+    template <class Point>
+    bool allBeyondOne(int n, Point point) const
+    {
+        for (int j = 0; j < m_count; ++j) {
+            int k = 0;
+            while (k < n && signClear(distance(j, point(k))))
+                ++k;
+            if (k == n && n > 0)
+                return true;
+        }
+        return false;
     }
 
     // The parameter along a -> b where the edge meets plane j, held to [0, 1]; 0 for an edge

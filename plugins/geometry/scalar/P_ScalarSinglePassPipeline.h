@@ -57,6 +57,8 @@ public:
     void processPolygonNoClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned cullMode) override;
     void appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object, P_ExecuteBuffer* buffer,
                         unsigned cullMode) override;
+    void startRunTests(P_VirtualObject& object) override;
+    bool drawsNothing(const P_PolygonBuffer::Polygon* first, unsigned cullMode) override;
     void resetLights() override;
     void addDirectionalLight(const P_CPUDriver::DirectionalLightData* data) override;
     void addPointLight(const P_CPUDriver::PointLightData* data) override;
@@ -121,6 +123,11 @@ private:
     scalar_geometry::ScreenMapping m_screen;
     scalar_geometry::Planes m_objectPlanes;
     scalar_geometry::Planes m_viewPlanes;  // loaded for each clipped triangle
+    // What drawsNothing tests the object's runs with: the planes its box reaches, one after
+    // another, its vertices and the camera in object space.
+    scalar_geometry::Planes m_runTestPlanes;
+    const P_VertexBuffer::Vertex* m_runTestVertices = nullptr;
+    M_Vector3Template<float> m_runTestCamera;
     std::vector<const P_CPUDriver::DirectionalLightData*> m_directionalLights;
     std::vector<const P_CPUDriver::PointLightData*> m_pointLights;
     std::vector<const P_CPUDriver::SpotLightData*> m_spotLights;

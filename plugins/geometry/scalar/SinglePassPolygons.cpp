@@ -3,6 +3,7 @@
 
 #include "P_ScalarSinglePassPipeline.h"
 
+#include "BoundingChecks.h"
 #include "ClipInterpolation.h"
 #include "Culling.h"
 #include "DeviceOutput.h"
@@ -69,6 +70,36 @@ bool P_ScalarSinglePassPipeline::facesCamera(const P_PolygonBuffer::Polygon& p, 
 }
 
 // ---- Polygon runs ----
+
+// Only the planes the object's box reaches can hold every corner of a polygon beyond them.
+void P_ScalarSinglePassPipeline::startRunTests(P_VirtualObject& object)
+{
+    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
+    const M_ScalarArray& d = m_driver->getObjectPlaneD();
+    const int planes = std::min({normals.getCurrentSize(), d.getCurrentSize(), int(Planes::MAX)});
+    m_runTestPlanes.loadSome(
+        normals, d, planesReachedByBox(normals, d, planes, object.getBoundingBoxMin(), object.getBoundingBoxMax()));
+    m_runTestVertices = object.getSourceData()->getVertexBuffer().m_pVertex.data();
+    m_runTestCamera = m_driver->getCameraInObjectSpace().translation;
+}
+
+// The tests appendPolygons makes, on the same values: the stored plane against the camera in
+// object space, the outcodes against the object planes. Cull mode 2 shares answers along a
+// walk: such runs are not told apart.
+bool P_ScalarSinglePassPipeline::drawsNothing(const P_PolygonBuffer::Polygon* first, unsigned cullMode)
+{
+    if (cullMode > CULL_NONE)
+        return false;
+    for (const P_PolygonBuffer::Polygon* p = first; p && p->material == first->material; p = p->next) {
+        if ((p->flags & P_PolygonBuffer::FLAG_SKIP) || (cullMode == 0 && !facesCameraStrictly(*p, m_runTestCamera)))
+            continue;
+        const int* corners = p->vertices;
+        if (!m_runTestPlanes.allBeyondOne(p->getCornerCount(),
+                                          [&](int k) -> const Vec3& { return m_runTestVertices[corners[k]].position; }))
+            return false;
+    }
+    return true;
+}
 
 void P_ScalarSinglePassPipeline::setUpObject(P_VirtualObject* object)
 {

@@ -107,11 +107,6 @@ private:
     void store(int r, __m128 v) { _mm_store_ps(m_store[r], v); }
 
     void setUpObject();
-    // The object planes that some point of the object's bounding box may lie outside of, by the
-    // box corner farthest along each plane's normal, with a margin over the rounding of a
-    // vertex's own distance: a vertex in the box is inside every other plane, whatever the
-    // rounding.
-    unsigned planesReachedByBox(P_VirtualObject* object) const;
     void takeRunInputs(P_VirtualObject* object, P_ExecuteBuffer* buffer);
     // Asks the buffer for room for `count` more device vertices and takes the write pointers.
     void reserve(int count);

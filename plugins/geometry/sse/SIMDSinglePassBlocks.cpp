@@ -4,6 +4,7 @@
 #include "P_SIMDSinglePassPipeline.h"
 
 #include "BlockColours.h"
+#include "BoundingChecks.h"
 #include "Culling.h"
 #include "DeviceOutput.h"
 #include "ObjectInputs.h"
@@ -104,7 +105,11 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     m_vertexBuffer = &object->getSourceData()->getVertexBuffer();
     // An object wholly inside the view planes needs no outcodes: its polygons go to the buffer
     // at once and its batches run unclipped.
-    m_boxPlanes = planesReachedByBox(object);
+    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
+    const M_ScalarArray& d = m_driver->getObjectPlaneD();
+    m_boxPlanes = planesReachedByBox(normals, d,
+                                     std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES),
+                                     object->getBoundingBoxMin(), object->getBoundingBoxMax());
     const bool clip = (m_fillFlags & FILL_OUTCODE) != 0 && m_boxPlanes != 0;
     // Each engine vertex takes a slot once in a run: room for all of them first.
     growQueues(m_iQueueEnd + std::min(static_cast<int>(m_vertexBuffer->m_pVertex.size()), SLOT_BUDGET));

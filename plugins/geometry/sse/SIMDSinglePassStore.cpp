@@ -99,31 +99,6 @@ void P_SIMDSinglePassPipeline::setUpObject()
     m_setUpPending = 0;
 }
 
-unsigned P_SIMDSinglePassPipeline::planesReachedByBox(P_VirtualObject* object) const
-{
-    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
-    const M_ScalarArray& d = m_driver->getObjectPlaneD();
-    const int planes = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
-    const Vec3& low = object->getBoundingBoxMin();
-    const Vec3& high = object->getBoundingBoxMax();
-    const float lowCoordinates[3] = {low.x, low.y, low.z}, highCoordinates[3] = {high.x, high.y, high.z};
-    unsigned reached = 0;
-    for (int k = 0; k < planes; ++k) {
-        const Vec3 n = normals.get(k);
-        const float normal[3] = {n.x, n.y, n.z};
-        double farthest = d.get(k), magnitude = std::fabs(d.get(k));
-        for (int c = 0; c < 3; ++c) {
-            farthest += std::max(double(normal[c]) * lowCoordinates[c], double(normal[c]) * highCoordinates[c]);
-            magnitude += std::fabs(normal[c]) * std::max(std::fabs(lowCoordinates[c]), std::fabs(highCoordinates[c]));
-        }
-        // A single-precision distance of three products and three sums is off by a few units in
-        // the last place of the magnitude; the margin is far above that. NaN keeps the plane.
-        if (!(farthest < -1e-5 * magnitude))
-            reached |= 1u << k;
-    }
-    return reached;
-}
-
 // ---- Indices ----
 
 int P_SIMDSinglePassPipeline::getFirstIndex()

@@ -4,7 +4,8 @@
 // execute buffer (beginSinglePassPolygon, appendVertices, appendPolygon).
 //
 // Engine call order per object: resetLights; add*Light for each light reaching the object
-// (records already prepared for it); per material prepareMaterial*Light for each added light in
+// (records already prepared for it); startRunTests; per material drawsNothing, and unless it
+// answers true: prepareMaterial*Light for each added light in
 // add order; startObject; per material startMaterial, then appendPolygons until it answers
 // none or a polygon of another material; then processPolygonClip or processPolygonNoClip
 // (with clipping when the fill flags have 0x2). Every material of an object uses the same
@@ -38,6 +39,14 @@ public:
     // Cull mode 0 back faces, 1 none (double sided), 2 back faces by computed normals.
     virtual void appendPolygons(P_PolygonBuffer::Polygon** polygons, P_VirtualObject* object,
                                 P_ExecuteBuffer* buffer, unsigned cullMode) = 0;
+    // Before an object's runs, with its planes and camera in the driver: drawsNothing then
+    // answers for its runs.
+    virtual void startRunTests(P_VirtualObject& object);
+    // True when appendPolygons, clipping, would draw nothing of the run from `first` (the
+    // polygons that share its material): each one skipped, facing away or with every corner
+    // beyond one plane. Asked before the run is started; the engine then leaves the run out,
+    // its lights unprepared and no buffer locked. False when the pipeline cannot tell cheaply.
+    virtual bool drawsNothing(const P_PolygonBuffer::Polygon* first, unsigned cullMode);
     virtual void resetLights() = 0;
     virtual void addDirectionalLight(const P_CPUDriver::DirectionalLightData* data) = 0;
     virtual void addPointLight(const P_CPUDriver::PointLightData* data) = 0;
