@@ -102,20 +102,37 @@ TEST_F(D3DRunTest, ARunDrawsEveryPassOfItsMaterial)
 }
 
 // Applying the pass applied last may be left out only while no state changed: states set on the
-// device directly in between are set back.
+// device directly in between are set back. Materials of one kind share their pass's record, which
+// is how a draw knows the pass applied last; another kind's is another record.
 TEST_F(D3DRunTest, APassAppliedAgainSetsBackStatesChangedOnTheDevice)
 {
     makeSolidMaterial();
-    const auto* info = dynamic_cast<const P_D3DMaterialInfo*>(material.getDeviceMaterialInfo());
-    ASSERT_NE(info, nullptr);
-    const P_RenderPass& pass = info->getPass(0);
+    P_Material twin, other;
+    for (P_Material* m : {&twin, &other}) {
+        m->init(0, 0, 1);
+        m->addSolidLayer(0, m == &twin ? P_Material::BLEND_COPY : P_Material::BLEND_ADD);
+        m->setSolid(0, G_Color(200, 100, 50, 255));
+        m->validate(new P_D3DMaterialInfo);
+    }
+    auto sharedOf = [](const P_Material& m) {
+        return dynamic_cast<const P_D3DMaterialInfo&>(*m.getDeviceMaterialInfo()).drawnPass(0);
+    };
+    const std::shared_ptr<const P_RenderPass> shared = sharedOf(material);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_EQ(sharedOf(twin), shared);
+    EXPECT_NE(sharedOf(other), shared);
+    const auto& own = dynamic_cast<const P_D3DMaterialInfo&>(*material.getDeviceMaterialInfo()).getPass(0);
+    EXPECT_EQ(std::memcmp(shared.get(), &own, sizeof own), 0);
+    EXPECT_NE(sharedOf(other)->alphaBlend, shared->alphaBlend);
+
+    const P_RenderPass& pass = *shared;
     IDirect3DDevice3* device = driver.getD3DDevice();
-    P_D3DMaterialInfo::applyPass(driver, pass);
+    P_D3DMaterialInfo::applyPass(driver, shared);
     for (int round = 0; round < 2; ++round) {
         device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADDSIGNED);
         device->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
         device->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, pass.zWrite ? FALSE : TRUE);
-        P_D3DMaterialInfo::applyPass(driver, pass);
+        P_D3DMaterialInfo::applyPass(driver, shared);
         DWORD first = 0, third = 0, zWrite = 0;
         device->GetTextureStageState(0, D3DTSS_COLOROP, &first);
         device->GetTextureStageState(2, D3DTSS_COLOROP, &third);
@@ -124,6 +141,14 @@ TEST_F(D3DRunTest, APassAppliedAgainSetsBackStatesChangedOnTheDevice)
         EXPECT_EQ(third, static_cast<DWORD>(D3DTOP_DISABLE)) << round;
         EXPECT_EQ(zWrite, static_cast<DWORD>(pass.zWrite)) << round;
     }
+    // Another kind's pass after it is applied, and the first one after that again.
+    DWORD blending = 0;
+    P_D3DMaterialInfo::applyPass(driver, sharedOf(other));
+    device->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &blending);
+    EXPECT_EQ(blending, static_cast<DWORD>(sharedOf(other)->alphaBlend));
+    P_D3DMaterialInfo::applyPass(driver, shared);
+    device->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &blending);
+    EXPECT_EQ(blending, static_cast<DWORD>(pass.alphaBlend));
 }
 
 TEST_F(D3DRunTest, RefusedPolygonsAreLoggedOncePerRunWithTheirCount)

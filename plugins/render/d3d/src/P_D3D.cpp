@@ -87,6 +87,15 @@ G_DisplayDriver& P_D3D::displayDriver(const char* operation) const
     return *m_displayDriver;
 }
 
+std::shared_ptr<const P_RenderPass> P_D3D::sharedPass(const P_RenderPass& pass)
+{
+    // Validation only: a program validates a few hundred distinct passes at most.
+    for (const std::shared_ptr<const P_RenderPass>& shared : m_sharedPasses)
+        if (std::memcmp(shared.get(), &pass, sizeof pass) == 0)
+            return shared;
+    return m_sharedPasses.emplace_back(std::make_shared<const P_RenderPass>(pass));
+}
+
 void P_D3D::DRV_init(int reinit)
 {
     Sys->verbose("\ntesting driver:%s adapter:%s version:%s\n", getDriverName(), getAdapterDescription(),

@@ -94,8 +94,10 @@ const P_D3DMaterialInfo* deviceInfoOf(const P_Material* material)
 void P_D3DExecuteBuffer::DRV_setPass(P_Material* material, int pass)
 {
     const P_D3DMaterialInfo* info = deviceInfoOf(material);
-    if (info && pass < info->getPassCount())
-        P_D3DMaterialInfo::applyPass(*m_driver, info->getPass(pass));
+    if (!info)
+        return;
+    if (const std::shared_ptr<const P_RenderPass>& shared = info->drawnPass(pass))
+        P_D3DMaterialInfo::applyPass(*m_driver, shared);
 }
 
 int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
@@ -103,10 +105,12 @@ int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
     G_Color& constant = m_driver->textureFactor();
     IDirect3DDevice3* device = m_driver->getD3DDevice();
     const P_D3DMaterialInfo* deviceInfo = deviceInfoOf(material);
-    if (!device || !deviceInfo || pass >= deviceInfo->getPassCount())
+    // The shared record: materials of one kind read the same one, not each its own.
+    const P_RenderPass* shared = deviceInfo ? deviceInfo->drawnPass(pass).get() : nullptr;
+    if (!device || !shared)
         return 0;
     const P_MaterialInfo::Pass& info = material->getMaterialInfo().passes[pass];
-    const P_RenderPass& renderPass = deviceInfo->getPass(pass);
+    const P_RenderPass& renderPass = *shared;
 
     if (info.usage & P_MaterialInfo::USE_CONSTANT) {
         constant = P_CPUDriver::evaluateConstantVariable(material, info.constant);

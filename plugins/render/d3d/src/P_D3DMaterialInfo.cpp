@@ -11,7 +11,6 @@
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
 
-#include <cstring>
 
 namespace {
 
@@ -158,7 +157,24 @@ void P_D3DMaterialInfo::validate(P_Material* material, P_LayerArray* layers)
     }
     deviceOf(*m_driver);
     m_d3dCaps = m_driver->getD3DCaps();
-    P_DeviceMaterialInfo::validate(material, layers);
+    // The passes written before a refusal are drawn as before, so they are shared either way.
+    const auto share = [this] {
+        for (int i = 0; i < P_MaterialInfo::MAX_PASSES; ++i)
+            m_drawnPasses[i] = i < getPassCount() ? m_driver->sharedPass(getPass(i)) : nullptr;
+    };
+    try {
+        P_DeviceMaterialInfo::validate(material, layers);
+    } catch (...) {
+        share();
+        throw;
+    }
+    share();
+}
+
+const std::shared_ptr<const P_D3DMaterialInfo::D3DPassInfo>& P_D3DMaterialInfo::drawnPass(int i) const
+{
+    static const std::shared_ptr<const D3DPassInfo> none;
+    return i >= 0 && i < P_MaterialInfo::MAX_PASSES ? m_drawnPasses[i] : none;
 }
 
 void P_D3DMaterialInfo::blendFactors(uint32_t mode, int32_t& source, int32_t& destination) const
@@ -220,17 +236,29 @@ IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, const P_Materi
     return driverMap && copy < P_D3DMap::kMaxUnits ? driverMap->m_textures[copy] : nullptr;
 }
 
+void P_D3DMaterialInfo::applyPass(P_D3D& driver, const std::shared_ptr<const D3DPassInfo>& pass)
+{
+    IDirect3DDevice3* device = deviceOf(driver);
+    const P_D3DDriverCaps* caps = driver.getD3DCaps();
+    const bool lodBias = caps && caps->mipLODBias, anisotropy = caps && caps->maxAnisotropy != 0;
+    // The pass applied last, with no device state changed since: every call would set a state to
+    // the value it holds. Materials of one kind drawn in turn skip some sixty calls, and as
+    // they share the record, none of them reads it.
+    P_D3D::AppliedPass& last = driver.appliedPass();
+    if (last.pass == pass && last.device == device && last.changesAfter == dx6::deviceStateChanges() &&
+        last.lodBias == lodBias && last.anisotropy == anisotropy)
+        return;
+    applyPass(driver, *pass);
+    last = {pass, device, dx6::deviceStateChanges(), lodBias, anisotropy};
+}
+
 void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
     const P_D3DDriverCaps* caps = driver.getD3DCaps();
     const bool lodBias = caps && caps->mipLODBias, anisotropy = caps && caps->maxAnisotropy != 0;
-    // The pass applied last, with no device state changed since: every call below would set a
-    // state to the value it holds. Materials of one kind drawn in turn skip some sixty calls.
-    P_D3D::AppliedPass& last = driver.appliedPass();
-    if (last.device == device && last.changesAfter == dx6::deviceStateChanges() && last.lodBias == lodBias &&
-        last.anisotropy == anisotropy && std::memcmp(&last.pass, &pass, sizeof pass) == 0)
-        return;
+    // A pass other than a material's shared one (validation's trials) is no pass to recognise.
+    driver.appliedPass().pass.reset();
     const int stages = pass.stageCount < P_RenderPass::MAX_STAGES ? pass.stageCount : P_RenderPass::MAX_STAGES;
     for (int j = 0; j < stages; ++j) {
         const DWORD s = static_cast<DWORD>(j);
@@ -268,7 +296,6 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
     changeState(device, D3DRENDERSTATE_ZWRITEENABLE, pass.zWrite);
     changeState(device, D3DRENDERSTATE_SRCBLEND, pass.sourceBlend);
     changeState(device, D3DRENDERSTATE_DESTBLEND, pass.destinationBlend);
-    last = {device, dx6::deviceStateChanges(), lodBias, anisotropy, pass};
 }
 
 HRESULT P_D3DMaterialInfo::validateDevice(P_D3D& driver)

@@ -18,6 +18,8 @@
 #include <dx6/Direct3D.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class G_Display;
 class G_DisplayDriver;
@@ -91,16 +93,19 @@ public:
     bool passedTests() const { return m_passedTests != 0; }
     // The constant colour of the pass drawn last on this device; a pass without one leaves it.
     G_Color& textureFactor() { return m_textureFactor; }
-    // The pass P_D3DMaterialInfo::applyPass set up last: on which device, whether the optional
-    // stage states were set, and the devices' state-change count right after it
-    // (dx6/StateChanges.h).
+    // The material pass P_D3DMaterialInfo::applyPass set up last: its shared record (held, so
+    // that no other record takes its address), on which device, whether the optional stage
+    // states were set, and the devices' state-change count right after it (dx6/StateChanges.h).
     struct AppliedPass {
+        std::shared_ptr<const P_RenderPass> pass;
         IDirect3DDevice3* device = nullptr;
         uint64_t changesAfter = 0;
         bool lodBias = false, anisotropy = false;
-        P_RenderPass pass{};
     };
     AppliedPass& appliedPass() { return m_appliedPass; }
+    // The one record of every pass equal to `pass` that materials validated on this driver share:
+    // a draw tells the pass applied last by its address, without reading the record.
+    std::shared_ptr<const P_RenderPass> sharedPass(const P_RenderPass& pass);
 
 private:
     void runCapabilityTests(int hardware);
@@ -128,4 +133,5 @@ private:
     GUID m_adapterGuid{};
     G_Color m_textureFactor{0, 0, 0, 255};
     AppliedPass m_appliedPass;
+    std::vector<std::shared_ptr<const P_RenderPass>> m_sharedPasses;
 };

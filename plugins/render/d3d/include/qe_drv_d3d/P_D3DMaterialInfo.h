@@ -8,6 +8,8 @@
 
 #include <dx6/Direct3D.h>
 
+#include <memory>
+
 class P_D3D;
 class P_D3DDriverCaps;
 class P_Map;
@@ -41,6 +43,12 @@ public:
     // Sets the device up for a pass: the texture-stage states of its stages, the unused stages
     // disabled, and the render states that differ from the device's.
     static void applyPass(P_D3D& driver, const D3DPassInfo& pass);
+    // The same for a material's pass, left out when it is the pass applied last and no device
+    // state changed since.
+    static void applyPass(P_D3D& driver, const std::shared_ptr<const D3DPassInfo>& pass);
+    // Pass i of the validated material as its driver shares it (P_D3D::sharedPass); none
+    // beyond the passes.
+    const std::shared_ptr<const D3DPassInfo>& drawnPass(int i) const;
     // ValidateDevice's answer: 0 or one of its refusals; anything else throws
     // G_DisplayDriverException_DirectDrawError.
     static HRESULT validateDevice(P_D3D& driver);
@@ -73,4 +81,5 @@ private:
 
     P_D3D* m_driver = nullptr;
     const P_D3DDriverCaps* m_d3dCaps = nullptr;
+    std::shared_ptr<const D3DPassInfo> m_drawnPasses[P_MaterialInfo::MAX_PASSES];
 };
