@@ -22,8 +22,9 @@ public:
         return unit < kMaxUnits ? m_textures[unit] : nullptr;
     }
 
-    IDirectDrawSurface4* m_surfaces[kMaxLevels][kMaxUnits] = {};
+    // The textures first: a draw reads them in the cache line of the type it checks.
     IDirect3DTexture2* m_textures[kMaxUnits] = {};
+    IDirectDrawSurface4* m_surfaces[kMaxLevels][kMaxUnits] = {};
 };
 
 class P_D3DTextureCaps : public P_TextureCaps {
