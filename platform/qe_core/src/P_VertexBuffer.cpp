@@ -3,6 +3,8 @@
 #include "yr_core/R_Exception.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <utility>
 
 P_VertexBuffer::P_VertexBuffer(const P_VertexBuffer& other)
@@ -45,7 +47,9 @@ void P_VertexBuffer::nextBatchStamps(unsigned& outcodeStamp, unsigned& appendSta
 
 void P_VertexBuffer::grow(int count)
 {
-    // Each array is appended with its final values rather than zero-filled and written again.
+    // Each ring array is appended with its final values rather than zero-filled and written
+    // again: a new vertex is alone on every ring, so one run of indices serves all three and,
+    // shifted by one, the chain.
     const int first = getCount();
     const int end = first + count;
     const auto size = static_cast<size_t>(end);
@@ -53,12 +57,13 @@ void P_VertexBuffer::grow(int count)
     m_pUVCount.resize(size, 0);
     m_pMaterial.resize(size, nullptr);
     m_pStatus.resize(size, 0);
-    for (int i = first; i < end; ++i) {
-        m_pNext.push_back(i + 1 < end ? i + 1 : NONE);
-        m_pPositionLink.push_back(i);
-        m_pSmoothingLink.push_back(i);
-        m_pUVLink.push_back(i);
-    }
+    m_pPositionLink.resize(size);
+    const auto added = m_pPositionLink.begin() + first;
+    std::iota(added, m_pPositionLink.end(), first);
+    m_pSmoothingLink.insert(m_pSmoothingLink.end(), added, m_pPositionLink.end());
+    m_pUVLink.insert(m_pUVLink.end(), added, m_pPositionLink.end());
+    m_pNext.insert(m_pNext.end(), added + 1, m_pPositionLink.end());
+    m_pNext.push_back(NONE);
     const UV* before = m_uvStore.data();
     m_uvStore.resize(size * MAX_UV_SETS);
     if (m_uvStore.data() != before)
@@ -101,24 +106,43 @@ int P_VertexBuffer::allocate(int count)
     const int first = getCount();
     if (count == 0)
         return first;
-    // Grow geometrically so that duplicating vertices one by one stays linear.
-    const size_t needed = static_cast<size_t>(first + count);
-    if (needed > m_pVertex.capacity())
-        reserve(static_cast<int>(std::max(needed, m_pVertex.capacity() * 2)));
+    makeRoom(count);
     grow(count);
     if (first > 0)
         m_pNext[first - 1] = first;
     return first;
 }
 
+void P_VertexBuffer::makeRoom(int count)
+{
+    // Grow geometrically so that duplicating vertices one by one stays linear.
+    const size_t needed = m_pVertex.size() + static_cast<size_t>(count);
+    if (needed > m_pVertex.capacity())
+        reserve(static_cast<int>(std::max(needed, m_pVertex.capacity() * 2)));
+}
+
 int P_VertexBuffer::duplicate(int vertex)
 {
-    const int copy = allocate(1);
-    m_pVertex[copy] = m_pVertex[vertex];
-    m_pUVCount[copy] = m_pUVCount[vertex];
-    for (int set = 0; set < MAX_UV_SETS; ++set)
-        m_pUVPointer[copy][set] = m_pUVPointer[vertex][set];
-    m_pMaterial[copy] = m_pMaterial[vertex];
+    // Appended with the copied values directly: one vertex does not pay for the bulk path's
+    // runs of indices.
+    makeRoom(1);
+    const int copy = getCount();
+    const UV uvs[MAX_UV_SETS] = {m_pUVPointer[vertex][0], m_pUVPointer[vertex][1], m_pUVPointer[vertex][2],
+                                 m_pUVPointer[vertex][3]};
+    m_pVertex.push_back(m_pVertex[vertex]);
+    m_pUVCount.push_back(m_pUVCount[vertex]);
+    m_pMaterial.push_back(m_pMaterial[vertex]);
+    m_pStatus.push_back(0);
+    m_pPositionLink.push_back(copy);
+    m_pSmoothingLink.push_back(copy);
+    m_pUVLink.push_back(copy);
+    m_pNext.back() = copy;
+    m_pNext.push_back(NONE);
+    const UV* before = m_uvStore.data();
+    m_uvStore.insert(m_uvStore.end(), std::begin(uvs), std::end(uvs));
+    if (m_uvStore.data() != before)
+        repointUVs();
+    m_pUVPointer.push_back(&m_uvStore[static_cast<size_t>(copy) * MAX_UV_SETS]);
     return copy;
 }
 

@@ -101,6 +101,8 @@ public:
 private:
     // Appends count vertices at the origin, chained in order, each alone on its rings.
     void grow(int count);
+    // Capacity for count more vertices.
+    void makeRoom(int count);
     void repointUVs();
     static void join(std::vector<int>& ring, int a, int b);
     static void leave(std::vector<int>& ring, int vertex);
