@@ -23,9 +23,11 @@
 #include <yr_core/R_System.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 ScriptLoaderException::~ScriptLoaderException() = default;
 ScriptLoaderException_ConfigError::~ScriptLoaderException_ConfigError() = default;
@@ -654,27 +656,33 @@ void ScriptLoader::loadWorld(demoItem& item, const stProperties& p)
 
 void ScriptLoader::buildLodSets(demoItem& item)
 {
-    // The first mesh of that name among the LOD objects' meshes.
-    const auto levelMesh = [&item](const std::string& base, int level) -> P_Mesh* {
+    // The first mesh of each name among the LOD objects' meshes, under its name in lower case
+    // (how strcasecmp compares). Copies join the scene, not the LOD objects, so the index holds
+    // for every set.
+    const auto lowerCase = [](const char* name) {
+        std::string key = name;
+        std::transform(key.begin(), key.end(), key.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return key;
+    };
+    std::unordered_map<std::string, P_Mesh*> lodMeshes;
+    for (stLodObject& lod : item.lodObjects)
+        forEachMesh(*lod.object, [&](P_Mesh& mesh) { lodMeshes.emplace(lowerCase(mesh.getName()), &mesh); });
+    const auto levelMesh = [&](const std::string& base, int level) -> P_Mesh* {
         const std::string name = base + "_" + std::to_string(level);
-        for (stLodObject& lod : item.lodObjects) {
-            P_Mesh* found = nullptr;
-            forEachMesh(*lod.object, [&](P_Mesh& mesh) {
-                if (!found && strcasecmp(mesh.getName(), name.c_str()) == 0)
-                    found = &mesh;
-            });
-            if (found)
-                return found;
-        }
-        return nullptr;
+        const auto found = lodMeshes.find(lowerCase(name.c_str()));
+        return found == lodMeshes.end() ? nullptr : found->second;
     };
     for (stLod& lod : item.lods) {
+        std::vector<P_Mesh*> levels;
+        for (int k = 1; P_Mesh* level = levelMesh(lod.SourceMesh, k); ++k)
+            levels.push_back(level);
         while (P_Mesh* target = findObjectWildcard(&item, lod.TargetMesh.c_str())) {
             target->setScriptFlags(target->getScriptFlags() | SCRIPT_LOD_REPLACED | SCRIPT_SHOWN);
             target->setDrawn(false);
             stLodMesh set;
             set.target = target;
-            for (int k = 1; P_Mesh* level = levelMesh(lod.SourceMesh, k); ++k) {
+            for (P_Mesh* level : levels) {
                 auto copy = std::make_unique<P_Mesh>(*level);
                 copy->addTo(item.scene.get());
                 copy->setDrawn(false);
