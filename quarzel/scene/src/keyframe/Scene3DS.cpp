@@ -437,12 +437,18 @@ private:
         }
     }
 
+    // std::fmin and std::fmax without a call for two numbers, where the C library answers the
+    // first when it is smaller (larger) and otherwise the second, so also for zeros of either
+    // sign; a NaN still goes to the library.
+    static float lower(float a, float b) { return std::isunordered(a, b) ? std::fmin(a, b) : a < b ? a : b; }
+    static float higher(float a, float b) { return std::isunordered(a, b) ? std::fmax(a, b) : a > b ? a : b; }
+
     static void box(st3DSMesh& m)
     {
         Vector3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
         for (const st3DSVertex& v : m.vertices) {
-            low = {std::fmin(low.x, v.x), std::fmin(low.y, v.y), std::fmin(low.z, v.z)};
-            high = {std::fmax(high.x, v.x), std::fmax(high.y, v.y), std::fmax(high.z, v.z)};
+            low = {lower(low.x, v.x), lower(low.y, v.y), lower(low.z, v.z)};
+            high = {higher(high.x, v.x), higher(high.y, v.y), higher(high.z, v.z)};
         }
         if (m.vertices.empty()) {
             m.centre = {};
