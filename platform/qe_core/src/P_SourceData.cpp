@@ -45,16 +45,28 @@ void P_SourceData::calculateNormals()
 {
     using Vector = M_Vector3Template<float>;
     std::vector<Vector> sums(static_cast<size_t>(m_vertices.getCount()));
+    const P_VertexBuffer::Vertex* vertices = m_vertices.m_pVertex.data();
+    // Newell's sum: the area-weighted normal of any simple polygon, planar or not, one edge's
+    // share at a time.
+    const auto addEdge = [vertices](Vector& n, int from, int to) {
+        const Vector& a = vertices[from].position;
+        const Vector& b = vertices[to].position;
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    };
     for (P_PolygonBuffer::Polygon& polygon : m_polygons.m_pPolygon) {
-        // Newell's sum: the area-weighted normal of any simple polygon, planar or not.
         Vector n;
         const int corners = polygon.getCornerCount();
-        for (int i = 0; i < corners; ++i) {
-            const Vector& a = m_vertices.m_pVertex[polygon.vertices[i]].position;
-            const Vector& b = m_vertices.m_pVertex[polygon.vertices[i + 1 < corners ? i + 1 : 0]].position;
-            n.x += (a.y - b.y) * (a.z + b.z);
-            n.y += (a.z - b.z) * (a.x + b.x);
-            n.z += (a.x - b.x) * (a.y + b.y);
+        const int32_t* v = polygon.vertices;
+        if (corners == 3) {
+            // Most polygons are triangles: their three edges without the loop's wrap test.
+            addEdge(n, v[0], v[1]);
+            addEdge(n, v[1], v[2]);
+            addEdge(n, v[2], v[0]);
+        } else {
+            for (int i = 0; i < corners; ++i)
+                addEdge(n, v[i], v[i + 1 < corners ? i + 1 : 0]);
         }
         // For corners clockwise as seen by a viewer (left-handed space) the sum points at him.
         const float length = std::sqrt(Vector::dot(n, n));
