@@ -1,6 +1,8 @@
 #include "ProcessorSplit.h"
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <fcntl.h>
 #include <link.h>
 #include <linux/perf_event.h>
@@ -9,29 +11,18 @@
 #include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
+#include <unwind.h>
 
 namespace {
 
-CodeSampler* g_sampler = nullptr;  // the one the signal counts for
+std::atomic<CodeSampler*> g_sampler{nullptr};  // the one the signal counts for
 
-struct Search {
-    const char* namePart;
-    std::vector<std::pair<uintptr_t, uintptr_t>>* code;
-};
-
-int collectCode(dl_phdr_info* info, size_t, void* data)
+bool nameHolds(const char* name, std::initializer_list<const char*> parts)
 {
-    const auto& search = *static_cast<Search*>(data);
-    if (!info->dlpi_name || !std::strstr(info->dlpi_name, search.namePart))
-        return 0;
-    for (int i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X)) {
-            const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-            search.code->emplace_back(start, start + segment.p_memsz);
-        }
-    }
-    return 0;
+    for (const char* part : parts)
+        if (std::strstr(name, part))
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -61,10 +52,9 @@ ThreadTimes threadTimes()
     return {seconds(usage.ru_utime), seconds(usage.ru_stime)};
 }
 
-CodeSampler::CodeSampler(const char* namePart)
+CodeSampler::CodeSampler(const char* geometryNamePart) : m_geometryName(geometryNamePart)
 {
-    Search search{namePart, &m_code};
-    dl_iterate_phdr(collectCode, &search);
+    reset();
 }
 
 CodeSampler::~CodeSampler()
@@ -72,8 +62,26 @@ CodeSampler::~CodeSampler()
     pause();
     if (m_event >= 0)
         close(m_event);
-    if (g_sampler == this)
-        g_sampler = nullptr;
+    CodeSampler* self = this;
+    g_sampler.compare_exchange_strong(self, nullptr);
+}
+
+bool CodeSampler::openClock(unsigned periodMicroseconds, bool withKernel)
+{
+    // The thread's task clock, overflowing every period, each overflow a signal to the thread.
+    // An overflow in the kernel is signalled on the way back: the sample is where the thread
+    // entered the kernel, which is whose the kernel's work was.
+    perf_event_attr clock{};
+    clock.size = sizeof clock;
+    clock.type = PERF_TYPE_SOFTWARE;
+    clock.config = PERF_COUNT_SW_TASK_CLOCK;
+    clock.sample_period = uint64_t(periodMicroseconds) * 1000;
+    clock.disabled = 1;
+    clock.exclude_kernel = withKernel ? 0 : 1;
+    clock.exclude_hv = 1;
+    m_event = int(syscall(SYS_perf_event_open, &clock, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
+    m_coversKernel = withKernel && m_event >= 0;
+    return m_event >= 0;
 }
 
 void CodeSampler::resume(unsigned periodMicroseconds)
@@ -81,17 +89,8 @@ void CodeSampler::resume(unsigned periodMicroseconds)
     if (m_event < 0 || periodMicroseconds != m_period) {
         if (m_event >= 0)
             close(m_event);
-        // The thread's task clock, overflowing every period, each overflow a signal to the thread.
-        perf_event_attr clock{};
-        clock.size = sizeof clock;
-        clock.type = PERF_TYPE_SOFTWARE;
-        clock.config = PERF_COUNT_SW_TASK_CLOCK;
-        clock.sample_period = uint64_t(periodMicroseconds) * 1000;
-        clock.disabled = 1;
-        clock.exclude_kernel = 1;
-        clock.exclude_hv = 1;
-        m_event = int(syscall(SYS_perf_event_open, &clock, 0, -1, -1, PERF_FLAG_FD_CLOEXEC));
-        if (m_event < 0)
+        // Unprivileged, a thread may not sample its time in the kernel: then its user time only.
+        if (!openClock(periodMicroseconds, true) && !openClock(periodMicroseconds, false))
             return;
         m_period = periodMicroseconds;
         struct sigaction action{};
@@ -116,26 +115,110 @@ void CodeSampler::pause()
 
 void CodeSampler::reset()
 {
+    pause();
+    g_sampler = nullptr;  // a signal still pending counts for nobody while the code is read
     m_samples = 0;
-    m_inside = 0;
+    for (std::atomic<unsigned>& count : m_counts)
+        count = 0;
+    m_code.clear();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            auto& sampler = *static_cast<CodeSampler*>(data);
+            const char* name = info->dlpi_name ? info->dlpi_name : "";
+            const Owner owner =
+                std::strstr(name, sampler.m_geometryName) ? GEOMETRY
+                : nameHolds(name, {"/dri/", "libgallium", "libEGL", "libGL", "libOpenGL", "libglapi", "libLLVM", "libgbm",
+                                   "libdrm"})
+                    ? GL
+                : nameHolds(name, {"libc.so", "libm.so", "libstdc++", "libgcc_s", "ld-linux", "libpthread", "linux-vdso",
+                                   "libz.so", "libzstd"})
+                    ? SHARED
+                    : OWN;
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+                if (segment.p_type == PT_LOAD && (segment.p_flags & PF_X)) {
+                    const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+                    sampler.m_code.push_back({start, start + segment.p_memsz, owner});
+                }
+            }
+            return 0;
+        },
+        this);
+    std::sort(m_code.begin(), m_code.end(), [](const Code& a, const Code& b) { return a.start < b.start; });
+    // Binds the unwinder now: the signal finds it resolved.
+    _Unwind_Backtrace([](_Unwind_Context*, void*) { return _URC_END_OF_STACK; }, nullptr);
 }
 
-double CodeSampler::share() const
+CodeShares CodeSampler::shares() const
 {
     const unsigned n = samples();
-    return n ? double(m_inside.load()) / double(n) : 0.0;
+    if (!n)
+        return {};
+    return {double(m_counts[GEOMETRY].load()) / n, double(m_counts[GL].load()) / n, double(m_counts[OWN].load()) / n};
+}
+
+const CodeSampler::Code* CodeSampler::codeAt(uintptr_t address) const
+{
+    auto after = std::upper_bound(m_code.begin(), m_code.end(), address,
+                                  [](uintptr_t a, const Code& code) { return a < code.start; });
+    if (after == m_code.begin())
+        return nullptr;
+    const Code& code = *--after;
+    return address < code.end ? &code : nullptr;
+}
+
+struct CodeSampler::Unwinding {
+    const CodeSampler& sampler;
+    uintptr_t interrupted;
+    bool pastSignal = false;
+    int depth = 0;
+    Owner caller = OWN;
+};
+
+// The owner of the first caller outside the shared libraries, unwound by the objects' unwind
+// tables from the signal through the interrupted function. A caller not found (the stack not
+// unwound that far) is the engine's own: shared code counts against the engine unless the
+// stack shows otherwise.
+CodeSampler::Owner CodeSampler::callerOf(uintptr_t pc) const
+{
+    Unwinding unwinding{*this, pc};
+    _Unwind_Backtrace(
+        [](_Unwind_Context* context, void* data) {
+            auto& u = *static_cast<Unwinding*>(data);
+            const uintptr_t at = _Unwind_GetIP(context);
+            if (++u.depth > 64)
+                return _URC_END_OF_STACK;
+            if (!u.pastSignal) {
+                u.pastSignal = at == u.interrupted;
+                return _URC_NO_REASON;
+            }
+            const Owner owner = u.sampler.ownerOfCode(at - 1);  // a return address: its call is before it
+            if (owner == SHARED)
+                return _URC_NO_REASON;
+            u.caller = owner;
+            return _URC_END_OF_STACK;
+        },
+        &unwinding);
+    return unwinding.caller;
+}
+
+CodeSampler::Owner CodeSampler::ownerOfCode(uintptr_t address) const
+{
+    const Code* code = codeAt(address);
+    // The engine compiles no code: code outside every loaded object is the shaders GL compiled.
+    return code ? code->owner : GL;
 }
 
 void CodeSampler::onSignal(int, siginfo_t*, void* context)
 {
-    CodeSampler* sampler = g_sampler;
+    CodeSampler* sampler = g_sampler.load(std::memory_order_relaxed);
     if (!sampler)
         return;
-    const auto at = static_cast<uintptr_t>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+    const greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+    const auto pc = uintptr_t(registers[REG_RIP]);
+    Owner owner = sampler->ownerOfCode(pc);
+    if (owner == SHARED)
+        owner = sampler->callerOf(pc);
+    sampler->m_counts[owner].fetch_add(1, std::memory_order_relaxed);
     sampler->m_samples.fetch_add(1, std::memory_order_relaxed);
-    for (const Range& range : sampler->m_code)
-        if (at >= range.first && at < range.second) {
-            sampler->m_inside.fetch_add(1, std::memory_order_relaxed);
-            return;
-        }
 }

@@ -194,14 +194,23 @@ double ProcessorPair::replayMedian() const
     return Pair::median(total);
 }
 
+FrameSplit frameSplit(double frameSeconds, const ThreadTimes& processor, const CodeSampler& sampler,
+                      double replayProcessorSeconds)
+{
+    return {frameSeconds, processor, sampler.shares(), sampler.samples(), sampler.coversKernel(), replayProcessorSeconds};
+}
+
 void reportSplit(const char* code, const FrameSplit& s)
 {
     constexpr double goal = 0.05;
-    const double geometry = s.processor.user * s.geometryShare;
-    const double own = s.processor.total() - geometry - s.replayProcessorSeconds;
+    // Shares of the user time only leave the system time unsorted: all of it counts as the engine's own.
+    const double sampled = s.coversKernel ? s.processor.total() : s.processor.user;
+    const double geometry = sampled * s.shares.geometry, gl = sampled * s.shares.gl;
+    const double own = sampled * s.shares.own + (s.coversKernel ? 0 : s.processor.system);
     const double share = s.frameSeconds > 0 ? own / s.frameSeconds : 0;
-    std::printf("%-8s split a frame: %.2f ms, processor %.2f ms (geometry %.2f ms, %u samples); plain GL processor "
-                "%.2f ms; engine's own %.2f ms = %.3f of the frame (goal <= %.2f)%s\n",
-                code, 1e3 * s.frameSeconds, 1e3 * s.processor.total(), 1e3 * geometry, s.samples,
+    std::printf("%-8s split a frame: %.2f ms, processor %.2f ms (geometry %.2f ms, GL %.2f ms; %u samples of %s); "
+                "plain GL processor %.2f ms; engine's own %.2f ms = %.3f of the frame (goal <= %.2f)%s\n",
+                code, 1e3 * s.frameSeconds, 1e3 * s.processor.total(), 1e3 * geometry, 1e3 * gl, s.samples,
+                s.coversKernel ? "user and system time" : "user time, system time counted as own",
                 1e3 * s.replayProcessorSeconds, 1e3 * own, share, goal, share <= goal ? "" : "  ABOVE GOAL");
 }

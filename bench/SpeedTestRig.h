@@ -70,18 +70,20 @@ void printRunHeader(int alternations);
 // One line of a bench's table: the test's figure, plain GL's, their ratio and its goal.
 void reportRatio(const char* code, const char* unit, double test, double plain, double goal);
 
-// What an engine frame costs the processor beside the plain GL replay of its draws, in seconds
-// a frame: the engine's frame, its thread's processor time and the share of its user time
-// spent in the geometry plug-in's code (sampled in frames of their own: the sampling slows the
-// thread), and the replay's processor time. The engine's own work is what is left of its
-// processor time without the geometry and without the GL work the replay does too.
+// What an engine frame costs the processor, in seconds a frame: the engine's frame, its
+// thread's processor time, and that time's sampled shares (in frames of their own: the sampling
+// slows the thread) of the geometry plug-in, of the GL implementation and of the engine's own
+// code; the replay's processor time beside them, for a reader to set the GL share against.
 struct FrameSplit {
     double frameSeconds = 0;
     ThreadTimes processor;
-    double geometryShare = 0;
-    unsigned samples = 0;  // the share stands on these
+    CodeShares shares;
+    unsigned samples = 0;       // the shares stand on these
+    bool coversKernel = false;  // the shares are of the user and system time, else of the user time
     double replayProcessorSeconds = 0;
 };
+FrameSplit frameSplit(double frameSeconds, const ThreadTimes& processor, const CodeSampler& sampler,
+                      double replayProcessorSeconds);
 // The split's line under the ratio, with the engine's own work as a share of the frame beside
 // its goal.
 void reportSplit(const char* code, const FrameSplit& split);

@@ -3,7 +3,7 @@
 // handed it to the driver (clears, each pass's device vertices and triangles, its texture and
 // blending, its textures' filters and mip levels, the copies into the feedback's render target), in
 // the same run, 640x480x32 on EGL. The knot's processor time is parted too: its geometry
-// plug-in's, the GL work the replay does as well, and the engine's own.
+// plug-in's, the GL implementation's, and the engine's own.
 
 #include "SpeedTestRig.h"
 
@@ -287,7 +287,7 @@ int main()
     const PartAt parts[] = {{"knot", 3.0, makePart<DemoElement_Effect4>, 0.85, true},
                             {"feedback", 10.0, makePart<DemoElement_Effect1>, 0.9, false},
                             {"cubes", 6.0, makePart<DemoElement_Effect3>, 0.9, false}};
-    CodeSampler geometry("qe_cpu_");
+    CodeSampler sampler("qe_cpu_");
     for (const PartAt& at : parts) {
         std::unique_ptr<BaseElement> part = at.make(owner);
         part->init();
@@ -329,10 +329,9 @@ int main()
         reportRatio(at.code, "frames/s", engineRate, Pair::median(pair.plain), at.goal);
         if (at.split) {
             // Frames of their own, outside the ratio: the sampling costs the thread a little.
-            geometry.reset();
-            timeFrames(kSplitFrames, [&](unsigned) { part->step(); }, &geometry);
-            reportSplit(at.code, {1.0 / engineRate, processor.engineMedian(), geometry.share(), geometry.samples(),
-                                  processor.replayMedian()});
+            sampler.reset();
+            timeFrames(kSplitFrames, [&](unsigned) { part->step(); }, &sampler);
+            reportSplit(at.code, frameSplit(1.0 / engineRate, processor.engineMedian(), sampler, processor.replayMedian()));
         }
         part->release();
     }

@@ -8,7 +8,8 @@
 // alternating, so that both see the same mix of views and the same load on the machine. The
 // ratio tells what the engine's frame costs on top of the GL work the frame needs: scene
 // runtime, geometry on the processor, execute buffers and the layer's state tracking; the split
-// under it parts that processor time into the geometry plug-in's and the engine's own.
+// under it parts the engine thread's processor time into the geometry plug-in's, the GL
+// implementation's and the engine's own.
 
 #include "SpeedTestRig.h"
 
@@ -80,11 +81,14 @@ double millisecondsSince(Clock::time_point start)
 }
 
 // Frames a second over one whole pass of the game from its start, and the processor time this
-// thread took for a frame of those the replay has (a sampler given samples those frames).
+// thread took for a frame of those the replay has. A sampler given samples every frame of the
+// pass: fifteen times the samples of the recorded frames, and the same mix of views.
 FrameTimes enginePass(GameSceneElement& game, CodeSampler* sampler = nullptr)
 {
     game.restart();
     glFinish();
+    if (sampler)
+        sampler->resume();
     const Clock::time_point start = Clock::now();
     unsigned frames = 0, replayed = 0;
     ThreadTimes processor;
@@ -95,15 +99,13 @@ FrameTimes enginePass(GameSceneElement& game, CodeSampler* sampler = nullptr)
             continue;
         }
         const ThreadTimes processorStart = threadTimes();
-        if (sampler)
-            sampler->resume();
         ended = game.step();
-        if (sampler)
-            sampler->pause();
         processor += threadTimes() - processorStart;
         ++replayed;
     }
     glFinish();
+    if (sampler)
+        sampler->pause();
     return {1000.0 * frames / millisecondsSince(start), processor / replayed};
 }
 
@@ -241,7 +243,7 @@ FrameTimes replayPass(Replay& replay, const std::vector<Frame>& frames)
     return {1000.0 * replayed / millisecondsSince(start), (threadTimes() - processorStart) / replayed};
 }
 
-void measure(const char* code, GameSceneElement& game, CodeSampler& geometry)
+void measure(const char* code, GameSceneElement& game, CodeSampler& sampler)
 {
     const std::vector<Frame> frames = recordPass(game);
     size_t draws = 0;
@@ -262,10 +264,9 @@ void measure(const char* code, GameSceneElement& game, CodeSampler& geometry)
     const double engineRate = Pair::median(pair.test);
     reportRatio(code, "frames/s", engineRate, Pair::median(pair.plain), 0.85);
     // A pass of its own, outside the ratio: the sampling costs the thread a little.
-    geometry.reset();
-    enginePass(game, &geometry);
-    reportSplit(code, {1.0 / engineRate, processor.engineMedian(), geometry.share(), geometry.samples(),
-                       processor.replayMedian()});
+    sampler.reset();
+    enginePass(game, &sampler);
+    reportSplit(code, frameSplit(1.0 / engineRate, processor.engineMedian(), sampler, processor.replayMedian()));
 }
 
 }  // namespace
@@ -275,10 +276,10 @@ int main()
     rig();
     printRunHeader(Pair::N);
     std::printf("%-8s %14s %14s\n", "scene", "engine", "plain GL");
-    CodeSampler geometry("qe_cpu_");
+    CodeSampler sampler("qe_cpu_");
     const std::unique_ptr<Element_GameScene1> race = loadGame(newGameScene1);
-    measure("GS1", *race, geometry);
+    measure("GS1", *race, sampler);
     const std::unique_ptr<Element_GameScene2> walk = loadGame(newGameScene2);
-    measure("GS2", *walk, geometry);
+    measure("GS2", *walk, sampler);
     return 0;
 }
