@@ -221,12 +221,21 @@ TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
     write({{0, 0xFFFF0000}, {40, 0xFF00FF00}, {255, 0xFF808080}});
     drawIndexed(0);
     EXPECT_EQ(d->DrawPrimitiveVB(D3DPT_TRIANGLESTRIP, vb, 160, 4, 0), D3D_OK);
-    write({{0, 0xFF0000FF}, {41, 0xFFFFFFFF}});  // quad 0 rewritten after it was drawn
+    write({{0, 0xFF0000FF}, {41, 0xFFFFFFFF}, {100, 0xFF00FFFF}, {200, 0xFFFFFF00}});  // quad 0 rewritten after it was drawn
     drawIndexed(0);
     drawIndexed(41);
     drawIndexed(255);  // the last vertices, written before the second lock
+    // Twelve indices, two quads far apart: eight are compared at once, four one by one.
+    WORD two[12] = {};
+    for (unsigned i = 0; i < 12; ++i)
+        two[i] = static_cast<WORD>(4 * (i < 6 ? 200 : 100) + std::array<unsigned, 6>{0, 1, 3, 0, 3, 2}[i % 6]);
+    EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, two, 12, 0), D3D_OK);
+    // Beyond the vertices, at the end of a short list or in the first eight of a longer one
+    // (above 0x7FFF too).
     WORD beyond[3] = {0, 1, kVertices};
     EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, beyond, 3, 0), DDERR_INVALIDPARAMS);
+    WORD beyondLong[9] = {0, 1, 2, 0x9C40, 1, 2, 0, 1, 2};
+    EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, beyondLong, 9, 0), DDERR_INVALIDPARAMS);
     ASSERT_EQ(d->EndScene(), D3D_OK);
     const auto pixels = rig.readBack();
     auto cell = [&](unsigned k) { return pixels[((k / 20) * 32 + 8) * 640 + (k % 20) * 32 + 8] & 0xFFFFFF; };
@@ -234,6 +243,8 @@ TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
     EXPECT_EQ(cell(40), 0x00FF00u);
     EXPECT_EQ(cell(41), 0xFFFFFFu);
     EXPECT_EQ(cell(255), 0x808080u);
+    EXPECT_EQ(cell(100), 0x00FFFFu);
+    EXPECT_EQ(cell(200), 0xFFFF00u);
     vb->Release();
 }
 

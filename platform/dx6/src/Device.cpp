@@ -8,7 +8,10 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
 #include <cstring>
+
+#include <emmintrin.h>
 
 namespace dx6 {
 namespace {
@@ -111,6 +114,37 @@ void colourOf(D3DCOLOR colour, float out[4])
     out[1] = static_cast<float>((colour >> 8) & 0xFF) / 255.0f;
     out[2] = static_cast<float>(colour & 0xFF) / 255.0f;
     out[3] = static_cast<float>(colour >> 24) / 255.0f;
+}
+
+// The lowest and highest of the indices, eight at a time: the compiler leaves a plain loop
+// scalar, at seven instructions an index. SSE2 compares 16-bit words as signed only, so the
+// values are moved by 0x8000 into that order and back.
+void findRange(const WORD* indices, DWORD count, WORD& lowest, WORD& highest)
+{
+    lowest = 0xFFFF;
+    highest = 0;
+    DWORD i = 0;
+    if (count >= 8) {
+        const __m128i bias = _mm_set1_epi16(INT16_MIN);
+        __m128i low = _mm_set1_epi16(INT16_MAX), high = bias;
+        for (; i + 8 <= count; i += 8) {
+            const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            low = _mm_min_epi16(low, v);
+            high = _mm_max_epi16(high, v);
+        }
+        low = _mm_min_epi16(low, _mm_srli_si128(low, 8));
+        high = _mm_max_epi16(high, _mm_srli_si128(high, 8));
+        low = _mm_min_epi16(low, _mm_srli_si128(low, 4));
+        high = _mm_max_epi16(high, _mm_srli_si128(high, 4));
+        low = _mm_min_epi16(low, _mm_srli_si128(low, 2));
+        high = _mm_max_epi16(high, _mm_srli_si128(high, 2));
+        lowest = static_cast<WORD>(_mm_extract_epi16(low, 0) ^ 0x8000);
+        highest = static_cast<WORD>(_mm_extract_epi16(high, 0) ^ 0x8000);
+    }
+    for (; i < count; ++i) {
+        lowest = std::min(lowest, indices[i]);
+        highest = std::max(highest, indices[i]);
+    }
 }
 
 bool textureSetsOk(DWORD fvf)
@@ -904,13 +938,7 @@ HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf)
 
 bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, IndexRange& range)
 {
-    // One plain pass the compiler can vectorise, rather than std::minmax_element's.
-    WORD lowest = 0xFFFF, highest = 0;
-    for (DWORD i = 0; i < count; ++i) {
-        lowest = std::min(lowest, indices[i]);
-        highest = std::max(highest, indices[i]);
-    }
-    range = {lowest, highest};
+    findRange(indices, count, range.lowest, range.highest);
     glBindVertexArray(m_vertexArray);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
