@@ -44,10 +44,12 @@ public:
         return float(double(n.x) * p.x + double(n.z) * p.z + double(n.y) * p.y + double(m_d[j]));
     }
 
-    unsigned outcode(const Vec3& p) const
+    unsigned outcode(const Vec3& p) const { return outcodeBelow(m_count, p); }
+    // The bits of the planes before plane `end` only.
+    unsigned outcodeBelow(int end, const Vec3& p) const
     {
         unsigned code = 0;
-        for (int j = 0; j < m_count; ++j)
+        for (int j = 0; j < end && j < m_count; ++j)
             if (signClear(distance(j, p)))
                 code |= 1u << j;
         return code;

@@ -122,7 +122,7 @@ private:
     M_Vector3Template<float> m_cameraPosition;
     scalar_geometry::ScreenMapping m_screen;
     scalar_geometry::Planes m_objectPlanes;
-    scalar_geometry::Planes m_viewPlanes;  // loaded for each clipped triangle
+    scalar_geometry::Planes m_viewPlanes;  // loaded with the object planes
     // What drawsNothing tests the object's runs with: the planes its box reaches, one after
     // another, its vertices and the camera in object space.
     scalar_geometry::Planes m_runTestPlanes;

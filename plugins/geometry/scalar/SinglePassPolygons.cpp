@@ -107,6 +107,7 @@ void P_ScalarSinglePassPipeline::setUpObject(P_VirtualObject* object)
     m_screen = screenMappingOf(*m_driver);
     m_cameraPosition = m_driver->getCameraInObjectSpace().translation;
     m_objectPlanes.load(m_driver->getObjectPlaneNormal(), m_driver->getObjectPlaneD());
+    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD());
     const size_t vertices = static_cast<size_t>(object->getSourceData()->getVertexCount());
     if (m_vertexCache.size() < vertices)
         m_vertexCache.resize(vertices, CacheEntry{0, NO_SLOT, 0});
@@ -269,7 +270,6 @@ void P_ScalarSinglePassPipeline::advanceWritePointers(int count)
 
 int P_ScalarSinglePassPipeline::clipTriangle(const int* engineIndices, const CacheEntry* const* corners, unsigned orCode)
 {
-    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD());
     std::vector<ClipVertex>& polygon = m_clipLists[0];
     polygon.clear();
     for (int k = 0; k < 3; ++k) {
@@ -310,6 +310,8 @@ void P_ScalarSinglePassPipeline::clipEdge(ClipVertex& out, const ClipVertex& A, 
     out.v.uvSlot = 0;
     out.uv = interpolateUV(A.uv, B.uv, t, m_iUVCount, m_clipFlags);
     out.v.colours = interpolateColours(A.v.colours, B.v.colours, t, m_clipFlags);
-    out.v.outcode = m_viewPlanes.outcode(out.v.position);
+    // The clipper goes from the highest plane down: a vertex made on a plane is only ever asked
+    // about the planes below it.
+    out.v.outcode = m_viewPlanes.outcodeBelow(plane, out.v.position);
     out.local = -1;
 }
