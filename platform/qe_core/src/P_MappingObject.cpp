@@ -27,7 +27,8 @@ Vector cross(const Vector& a, const Vector& b)
 P_VirtualLight* firstLight(const P_ObjectContainer& container)
 {
     for (P_BaseObject* object = container.getFirstObject(); object; object = container.getNextObject(object)) {
-        if (auto* light = dynamic_cast<P_VirtualLight*>(object); light && light->isOn())
+        // Called for every vertex batch of a mapped material: no run-time type search.
+        if (P_VirtualLight* light = object->asVirtualLight(); light && light->isOn())
             return light;
         if (P_VirtualLight* inside = firstLight(*object))
             return inside;

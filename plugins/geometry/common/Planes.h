@@ -56,16 +56,21 @@ public:
     }
 
     // Whether the outcodes of n points share a bit: one plane has every point beyond it.
-    // point(k) gives the k-th point.
+    // point(k) gives the k-th point. The planes are tried from `first` on, round; `first` is
+    // left at the plane found (neighbouring polygons mostly lie beyond the same one).
     template <class Point>
-    bool allBeyondOne(int n, Point point) const
+    bool allBeyondOne(int n, Point point, int& first) const
     {
-        for (int j = 0; j < m_count; ++j) {
+        if (n <= 0)
+            return false;
+        for (int i = 0, j = first < m_count ? first : 0; i < m_count; ++i, j = j + 1 < m_count ? j + 1 : 0) {
             int k = 0;
             while (k < n && signClear(distance(j, point(k))))
                 ++k;
-            if (k == n && n > 0)
+            if (k == n) {
+                first = j;
                 return true;
+            }
         }
         return false;
     }

@@ -128,6 +128,7 @@ private:
     scalar_geometry::Planes m_runTestPlanes;
     const P_VertexBuffer::Vertex* m_runTestVertices = nullptr;
     M_Vector3Template<float> m_runTestCamera;
+    int m_runTestPlaneFound = 0;  // the plane the last polygon told apart lay beyond
     std::vector<const P_CPUDriver::DirectionalLightData*> m_directionalLights;
     std::vector<const P_CPUDriver::PointLightData*> m_pointLights;
     std::vector<const P_CPUDriver::SpotLightData*> m_spotLights;

@@ -95,7 +95,8 @@ bool P_ScalarSinglePassPipeline::drawsNothing(const P_PolygonBuffer::Polygon* fi
             continue;
         const int* corners = p->vertices;
         if (!m_runTestPlanes.allBeyondOne(p->getCornerCount(),
-                                          [&](int k) -> const Vec3& { return m_runTestVertices[corners[k]].position; }))
+                                          [&](int k) -> const Vec3& { return m_runTestVertices[corners[k]].position; },
+                                          m_runTestPlaneFound))
             return false;
     }
     return true;
