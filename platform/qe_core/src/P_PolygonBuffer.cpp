@@ -95,6 +95,12 @@ void P_PolygonBuffer::reserve(int count)
 
 void P_PolygonBuffer::sortByMaterial()
 {
+    groupByMaterial();
+    markSamePlanes();
+}
+
+void P_PolygonBuffer::groupByMaterial()
+{
     // Grouped by the material's rank of first appearance, each group in chain order: a stable
     // sort by rank, done as one counting pass. A run of one material is looked up once.
     std::vector<std::pair<size_t, Polygon*>> chain;
@@ -118,7 +124,6 @@ void P_PolygonBuffer::sortByMaterial()
     sorted.back()->next = nullptr;
     m_first = sorted.front();
     m_last = sorted.back();
-    markSamePlanes();
 }
 
 void P_PolygonBuffer::markSamePlanes()

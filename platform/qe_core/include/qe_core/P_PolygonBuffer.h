@@ -53,8 +53,11 @@ public:
     static void setMaterial(Polygon* polygon, P_Material* material) { polygon->material = material; }
 
     // Reorders the chain so that polygons of one material follow each other, materials in the
-    // order of their first use, polygons of a material in their former order.
+    // order of their first use, polygons of a material in their former order; then marks the
+    // planes again (markSamePlanes).
     void sortByMaterial();
+    // The reordering alone, for a caller that computes the planes and marks them next.
+    void groupByMaterial();
     // Sets FLAG_SAME_PLANE on every polygon whose plane equals that of the one before it in
     // the chain, and clears it elsewhere.
     void markSamePlanes();

@@ -5,6 +5,7 @@
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Mesh.h>
+#include <qe_core/P_SourceData.h>
 #include <qe_core/P_VirtualLight.h>
 #include <yr_core/R_Memory.h>
 #include <yr_core/R_Script.h>
@@ -306,7 +307,9 @@ void KF_ObjectAnimation::loadScript(R_Script& script, const char* blockName)
     m_skin = std::move(skin);
     attachMeshes(m_shared->materialSet);
     for (P_Mesh* mesh : m_meshSet->meshes) {
-        mesh->sortByMaterial();
+        // The normals mark the planes over the sorted chain, so the sort does not mark them first.
+        if (P_SourceData* source = mesh->getSourceData())
+            source->getPolygonBuffer().groupByMaterial();
         mesh->calculateNormals();
         mesh->calculateBoundingVolumes();
     }
