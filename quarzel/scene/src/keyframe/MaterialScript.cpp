@@ -500,7 +500,8 @@ private:
         std::vector<uint8_t> visited(static_cast<size_t>(vb.getCount()), 0);
         std::vector<int> ring;
         for (int start = 0; start < vb.getCount(); ++start) {
-            if (visited[static_cast<size_t>(start)])
+            // A vertex alone at its place has nobody to share with.
+            if (visited[static_cast<size_t>(start)] || vb.m_pPositionLink[static_cast<size_t>(start)] == start)
                 continue;
             ring.clear();
             int v = start;
