@@ -18,6 +18,12 @@ int compare(const Vector3& a, const Vector3& b)
     return 0;
 }
 
+// compare's equality alone, without its order.
+bool samePlace(const Vector3& a, const Vector3& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
 uint64_t hashOf(const Vector3 (&corners)[3])
 {
     uint64_t h = 0;
@@ -74,10 +80,9 @@ const stQZSPolygon* QZSFaceIndex::find(const Vector3 (&corners)[3]) const
 
 bool QZSFaceIndex::lies(const stQZSPolygon& p, const Vector3 (&corners)[3]) const
 {
-    for (int k = 0; k < 3; ++k)
-        if (compare(corners[k], m_part.vertices[static_cast<size_t>(p.corners[k].vertex)]) != 0)
-            return false;
-    return true;
+    const Vector3* at = m_part.vertices.data();
+    return samePlace(corners[0], at[p.corners[0].vertex]) && samePlace(corners[1], at[p.corners[1].vertex])
+           && samePlace(corners[2], at[p.corners[2].vertex]);
 }
 
 const stQZSPolygon* QZSFaceIndex::findHashed(const Vector3 (&corners)[3]) const
