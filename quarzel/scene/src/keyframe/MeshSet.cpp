@@ -474,22 +474,24 @@ void prepareMeshSet(stMeshSet& set, st3DSScene& scene, stVUEData& keyframes, int
 {
     for (auto& record : scene.meshes) {
         st3DSMesh& m = *record;
+        // One pass over the vertices: moved to the pivot (when asked), then scaled.
         if (translate) {
             for (st3DSVertex& v : m.vertices) {
-                v.x -= m.pivot.x;
-                v.y -= m.pivot.y;
-                v.z -= m.pivot.z;
+                v.x = (v.x - m.pivot.x) * scale;
+                v.y = (v.y - m.pivot.y) * scale;
+                v.z = (v.z - m.pivot.z) * scale;
             }
             m.centre = m.centre - m.pivot;
+        } else {
+            for (st3DSVertex& v : m.vertices) {
+                v.x *= scale;
+                v.y *= scale;
+                v.z *= scale;
+            }
         }
         if (!transform)
             m.matrix = Matrix3::identityOrientation();
         m.matrix.invert();
-        for (st3DSVertex& v : m.vertices) {
-            v.x *= scale;
-            v.y *= scale;
-            v.z *= scale;
-        }
         m.centre = m.centre * scale;
         m.pivot = m.pivot * scale;
     }
