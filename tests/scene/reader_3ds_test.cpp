@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace KF;
 
 namespace {
@@ -165,4 +168,28 @@ TEST(Reader3DS, ManyMaterialsAndGroupsFindTheLastMaterialOfTheirName)
     EXPECT_EQ(mesh.faces[COUNT / 2 - 1].material->name, "m" + std::to_string(COUNT / 2 - 1));
     EXPECT_EQ(mesh.faces[COUNT / 2].material, nullptr);
     EXPECT_EQ(scene->materials[0].map(st3DSMaterial::BUMP).fileName, "");
+}
+
+TEST(Reader3DS, BoxKeepsTheLibraryMinimumAndMaximumForZerosOfEitherSignAndNaN)
+{
+    // fmin and fmax answer the second of two equal numbers, so the sign of a zero centre follows
+    // the vertex order; a NaN coordinate is passed over.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        float first, second;
+        bool negativeCentre;
+    };
+    for (const Case& c : {Case{0.0f, -0.0f, true}, Case{-0.0f, 0.0f, false}, Case{nan, -0.0f, true}}) {
+        Chunk3DS vertices(0x4110);
+        vertices.u16(2);
+        for (float value : {c.first, 1.f, 2.f, c.second, 3.f, 2.f})
+            vertices.f32(value);
+        Chunk3DS main(0x4D4D);
+        main.add(Chunk3DS(0x3D3D).add(Chunk3DS(0x4000).string("A").add(Chunk3DS(0x4100).add(vertices))));
+        const auto scene = parse(main.bytes());
+        const st3DSMesh& mesh = *scene->meshes[0];
+        EXPECT_EQ(std::signbit(mesh.centre.x), c.negativeCentre) << c.first << " then " << c.second;
+        EXPECT_EQ(mesh.centre.y, 2.0f);
+        EXPECT_EQ(mesh.halfExtents, Vector3(0.0f, 1.0f, 0.0f));
+    }
 }
