@@ -127,8 +127,9 @@ int P_VertexBuffer::duplicate(int vertex)
     // runs of indices.
     makeRoom(1);
     const int copy = getCount();
-    const UV uvs[MAX_UV_SETS] = {m_pUVPointer[vertex][0], m_pUVPointer[vertex][1], m_pUVPointer[vertex][2],
-                                 m_pUVPointer[vertex][3]};
+    // Taken out first: appending to the store may move it.
+    UV uvs[MAX_UV_SETS];
+    std::copy_n(m_pUVPointer[vertex], MAX_UV_SETS, uvs);
     m_pVertex.push_back(m_pVertex[vertex]);
     m_pUVCount.push_back(m_pUVCount[vertex]);
     m_pMaterial.push_back(m_pMaterial[vertex]);

@@ -474,21 +474,16 @@ void prepareMeshSet(stMeshSet& set, st3DSScene& scene, stVUEData& keyframes, int
 {
     for (auto& record : scene.meshes) {
         st3DSMesh& m = *record;
-        // One pass over the vertices: moved to the pivot (when asked), then scaled.
-        if (translate) {
-            for (st3DSVertex& v : m.vertices) {
-                v.x = (v.x - m.pivot.x) * scale;
-                v.y = (v.y - m.pivot.y) * scale;
-                v.z = (v.z - m.pivot.z) * scale;
-            }
-            m.centre = m.centre - m.pivot;
-        } else {
-            for (st3DSVertex& v : m.vertices) {
-                v.x *= scale;
-                v.y *= scale;
-                v.z *= scale;
-            }
+        // One pass over the vertices: moved to the pivot (when asked), then scaled. Less zero
+        // leaves every coordinate as it is, so one loop serves both.
+        const Vector3 origin = translate ? m.pivot : Vector3{};
+        for (st3DSVertex& v : m.vertices) {
+            v.x = (v.x - origin.x) * scale;
+            v.y = (v.y - origin.y) * scale;
+            v.z = (v.z - origin.z) * scale;
         }
+        if (translate)
+            m.centre = m.centre - m.pivot;
         if (!transform)
             m.matrix = Matrix3::identityOrientation();
         m.matrix.invert();
