@@ -696,28 +696,36 @@ uint32_t Device::wrapNeeded(DWORD fvf, D3DPRIMITIVETYPE type, const Corners& cor
             wrap |= (m_renderStates[D3DRENDERSTATE_WRAP0 + set] & (D3DWRAP_U | D3DWRAP_V)) << (2 * set);
     if (!wrap)
         return 0;
-    // Flag bit b stands for the float at coordinates + 4 b: u and v of each set in turn.
+    // Flag bit b stands for the float at coordinates + 4 b: u and v of each set in turn. Four
+    // flags (two sets) are tested at once; min and max keep std::min and std::max's operand order,
+    // so a NaN coordinate counts as it did one float at a time.
     const DWORD stride = vertexSize(fvf);
     const DWORD coordinates = 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0);
-    auto value = [&](DWORD corner, unsigned bit) {
-        const DWORD vertex = corners.indices ? corners.indices[corner] : corners.first + corner;
-        float v;
-        std::memcpy(&v, corners.vertices + static_cast<size_t>(vertex) * stride + coordinates + 4 * bit, sizeof v);
-        return v;
-    };
+    const unsigned floats = 2 * sets;
+    const __m128 halfTurn = _mm_set1_ps(0.5f);
     uint32_t needed = 0;
     // True once every flag is needed: the rest of the draw cannot change the answer.
     auto primitive = [&](std::initializer_list<DWORD> at) {
-        for (unsigned bit = 0; bit < 32; ++bit) {
-            if (!(wrap & ~needed & (1u << bit)))
+        for (unsigned first = 0; first < floats; first += 4) {
+            const uint32_t open = ((wrap & ~needed) >> first) & 0xFu;
+            if (!open)
                 continue;
-            float low = value(*at.begin(), bit), high = low;
+            // The chunk's floats of a corner: two when it holds the last set alone, so that no
+            // read passes the vertex.
+            auto load = [&](DWORD corner) {
+                const DWORD vertex = corners.indices ? corners.indices[corner] : corners.first + corner;
+                const unsigned char* p = corners.vertices + static_cast<size_t>(vertex) * stride + coordinates + 4 * first;
+                return floats - first >= 4 ? _mm_loadu_ps(reinterpret_cast<const float*>(p))
+                                           : _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+            };
+            __m128 low = load(*at.begin()), high = low;
             for (DWORD corner : at) {
-                low = std::min(low, value(corner, bit));
-                high = std::max(high, value(corner, bit));
+                const __m128 v = load(corner);
+                low = _mm_min_ps(v, low);
+                high = _mm_max_ps(v, high);
             }
-            if (high - low >= 0.5f)
-                needed |= 1u << bit;
+            const auto apart = static_cast<uint32_t>(_mm_movemask_ps(_mm_cmpge_ps(_mm_sub_ps(high, low), halfTurn)));
+            needed |= (apart & open) << first;
         }
         return needed == wrap;
     };
