@@ -211,6 +211,7 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     ScreenVertices corners;
     std::vector<P_VertexBuffer::UV> uvs;
     uvs.reserve(quads.size() * 4);
+    corners.vertices.reserve(quads.size() * 4);
     for (const P_ScreenQuad& q : quads) {
         const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
         for (int k = 0; k < 4; ++k) {

@@ -26,17 +26,24 @@ P_Text* P_Text::duplicate() const
 
 void P_Text::printf(const char* format, ...)
 {
+    // A counter's text changes every frame: one formatting pass into the stack when it fits.
+    char line[256];
     va_list args;
     va_start(args, format);
     va_list again;
     va_copy(again, args);
-    const int length = std::vsnprintf(nullptr, 0, format, args);
+    const int length = std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0)
+    if (length < 0) {
+        m_string.clear();
+    } else if (static_cast<size_t>(length) < sizeof line) {
+        m_string.assign(line, static_cast<size_t>(length));
+    } else {
+        std::string text(static_cast<size_t>(length), '\0');
         std::vsnprintf(text.data(), text.size() + 1, format, again);
+        m_string = std::move(text);
+    }
     va_end(again);
-    m_string = std::move(text);
 }
 
 void P_Text::setGlyphScale(float x, float y)

@@ -352,36 +352,37 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
     if (!source)
         return;
     P_VertexBuffer& buffer = source->getVertexBuffer();
+    // One walk scrolls and counts what lies beyond the unit square: a vertex's coordinate
+    // records are its own, so counting each as it is scrolled sees what a later walk would.
     int vertices = 0;
+    int uLow[2] = {}, uHigh[2] = {}, vLow[2] = {}, vHigh[2] = {};
     for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v, ++vertices) {
         const int i = v.getIndex();
+        int& sets = buffer.m_pUVCount[static_cast<size_t>(i)];
+        P_VertexBuffer::UV* uvs = buffer.getUVPointer(i);
         for (int set = 0; set < 2; ++set) {
-            const bool wanted = set == 0 ? layer != 1 : layer != 0 && buffer.m_pUVCount[static_cast<size_t>(i)] > 1;
-            if (!wanted)
+            const bool wanted = set == 0 ? layer != 1 : layer != 0 && sets > 1;
+            if (wanted) {
+                uvs[set] = P_VertexBuffer::UV(uvs[set].u + du, uvs[set].v + dv);
+                sets = std::max(sets, set + 1);
+            }
+            if (sets <= set)
                 continue;
-            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
-            buffer.setUV(i, set, P_VertexBuffer::UV(uv.u + du, uv.v + dv));
+            const P_VertexBuffer::UV& uv = uvs[set];
+            uLow[set] += uv.u < 0.0f, uHigh[set] += uv.u > 1.0f, vLow[set] += uv.v < 0.0f, vHigh[set] += uv.v > 1.0f;
         }
     }
     for (int set = 0; set < 2; ++set) {
-        int uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
-        for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
-            const int i = v.getIndex();
-            if (buffer.m_pUVCount[static_cast<size_t>(i)] <= set)
-                continue;
-            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
-            uLow += uv.u < 0.0f, uHigh += uv.u > 1.0f, vLow += uv.v < 0.0f, vHigh += uv.v > 1.0f;
-        }
-        const float uShift = uLow == vertices ? 1.0f : uHigh == vertices ? -1.0f : 0.0f;
-        const float vShift = vLow == vertices ? 1.0f : vHigh == vertices ? -1.0f : 0.0f;
+        const float uShift = uLow[set] == vertices ? 1.0f : uHigh[set] == vertices ? -1.0f : 0.0f;
+        const float vShift = vLow[set] == vertices ? 1.0f : vHigh[set] == vertices ? -1.0f : 0.0f;
         if (vertices == 0 || (uShift == 0.0f && vShift == 0.0f))
             continue;
         for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
             const int i = v.getIndex();
             if (buffer.m_pUVCount[static_cast<size_t>(i)] <= set)
                 continue;
-            const P_VertexBuffer::UV& uv = buffer.getUV(i, set);
-            buffer.setUV(i, set, P_VertexBuffer::UV(uv.u + uShift, uv.v + vShift));
+            P_VertexBuffer::UV& uv = buffer.getUVPointer(i)[set];
+            uv = P_VertexBuffer::UV(uv.u + uShift, uv.v + vShift);
         }
     }
 }
