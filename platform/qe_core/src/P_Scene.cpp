@@ -2,6 +2,8 @@
 
 #include "qe_core/P_VirtualObject.h"
 
+#include "Prefetch.h"
+
 namespace {
 // One number per walk across all scenes, so an object carried from one scene into another
 // during a frame is still told apart per walk.
@@ -23,6 +25,10 @@ void P_Scene::executeObjects(P_ObjectContainer& container, uint64_t walk)
     // objects already done.
     unsigned i = 0;
     while (i < container.getObjectCount()) {
+        // The walk reads the next object's walk mark, its kind and its children.
+        constexpr size_t walkedBytes = 128;
+        if (i + 1 < container.getObjectCount())
+            prefetchBytes(container.getObject(i + 1), walkedBytes);
         P_BaseObject* object = container.getObject(i);
         const uint32_t changes = container.getChangeCount();
         if (object->m_executedWalk != walk) {

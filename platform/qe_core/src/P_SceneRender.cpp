@@ -19,6 +19,8 @@
 #include "qe_core/P_VirtualLight.h"
 #include "qe_core/P_Text.h"
 
+#include "Prefetch.h"
+
 #include "dx6/Types.h"
 #include "yr_core/R_Exception.h"
 
@@ -141,7 +143,10 @@ struct ScreenObject {
 // null when the render leaves the screen-space objects out.
 void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::vector<ScreenObject>* screen)
 {
-    for (unsigned i = 0; i < container.getObjectCount(); ++i) {
+    const unsigned count = container.getObjectCount();
+    for (unsigned i = 0; i < count; ++i) {
+        if (i + 1 < count)
+            prefetchBytes(container.getObject(i + 1), sizeof(P_BaseObject));
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;
@@ -186,7 +191,15 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
         ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
         P_ExecuteBuffer& buffer;
     } rendererOfBuffer(buffer, &renderer);
-    for (P_VirtualObject* mesh : objects.meshes) {
+    // Two meshes ahead their objects, one ahead their source data (which needs the object).
+    const std::vector<P_VirtualObject*>& meshes = objects.meshes;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        if (i + 2 < meshes.size())
+            prefetchBytes(meshes[i + 2], sizeof(P_VirtualObject));
+        if (i + 1 < meshes.size())
+            if (const P_SourceData* source = meshes[i + 1]->getSourceData())
+                prefetchBytes(source, sizeof(P_SourceData));
+        P_VirtualObject* mesh = meshes[i];
         if (!mesh->hasGeometryPipeline()) {
             renderer.draw(*mesh, buffer);
         } else if (mesh->isInsideViewVolume(camera)) {
