@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,44 +133,4 @@ TEST(SplitNgon, PartNeedingA33rdVertexIsAnError)
     Ngon g = makeNgon(corners), a, b;
     const Plane plane({-1, 0, 0}, {0.999f, 0, 0});
     EXPECT_EQ(overflowMessage([&] { splitNgon(a, b, g, plane); }), "Over 32 vertices in an ngon!");
-}
-
-TEST(Ngon, SpanIsTheSmallestAndLargestDistanceOfTheVerticesInUse)
-{
-    // Distances as the scalar dot product gives them, every vertex scanned.
-    auto plainSpan = [](const Ngon& g, const Plane& plane) {
-        NgonSpan span{FLT_MAX, -FLT_MAX};
-        const float offset = Vector::dot(plane.normal, plane.point);
-        for (int k = 0; k < g.vertexCount; ++k) {
-            const float d = Vector::dot(plane.normal, g.vertices[k]) - offset;
-            span.min = d < span.min ? d : span.min;
-            span.max = d > span.max ? d : span.max;
-        }
-        return span;
-    };
-    const Plane planes[] = {Plane(Vector(0.3f, -0.8f, 0.52f), Vector()), Plane(Vector(-0.1f, 0.2f, 0.97f), Vector(3, -7, 11))};
-    uint32_t seed = 12345u;
-    auto next = [&] {
-        seed = seed * 1664525u + 1013904223u;
-        return float(int32_t(seed >> 8) % 20001 - 10000) * 0.0137f;
-    };
-    for (const Plane& plane : planes)
-        for (int count : {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 32}) {
-            Ngon g = makeNgon({});
-            // Records are reused: whatever lies past the count must not show.
-            for (Vector& v : g.vertices)
-                v = Vector(1e30f, -1e30f, 1e30f);
-            for (int k = 0; k < count; ++k)
-                g.addVertex(Vector(next(), next(), next()), Ngon::SOURCE_EDGE);
-            const NgonSpan got = spanOf(g, plane), expected = plainSpan(g, plane);
-            EXPECT_EQ(got.min, expected.min) << count << " vertices";
-            EXPECT_EQ(got.max, expected.max) << count << " vertices";
-        }
-    // A corner without a distance is passed over; with none left the span matches no side.
-    Ngon g = makeNgon({{1, 2, 3}, {std::nanf(""), 0, 0}, {-4, 5, 6}});
-    EXPECT_EQ(spanOf(g, planes[0]).min, plainSpan(g, planes[0]).min);
-    EXPECT_EQ(spanOf(g, planes[0]).max, plainSpan(g, planes[0]).max);
-    g = makeNgon({{std::nanf(""), 0, 0}});
-    EXPECT_EQ(spanOf(g, planes[0]).min, FLT_MAX);
-    EXPECT_EQ(spanOf(g, planes[0]).max, -FLT_MAX);
 }

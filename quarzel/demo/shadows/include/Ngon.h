@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <emmintrin.h>
 
 class P_SourceData;
 
@@ -122,14 +121,15 @@ inline double roundToTolerance(float x)
     return std::floor(static_cast<double>(x) * inverse + 0.5) * static_cast<double>(NGON_TOLERANCE);
 }
 
-// The smallest and largest distance of an n-gon's vertices from a plane. Without vertices, or
-// with not-a-number distances only, min stays the largest float and max its negative, which
-// matches no side.
+// The smallest and largest distance of an n-gon's vertices from a plane. The scan stops once
+// the n-gon is known to span the plane (min <= -tolerance and max >= tolerance). Without
+// vertices, or with not-a-number distances only, min stays the largest float and max its
+// negative, which matches no side.
 struct NgonSpan {
     float min;
     float max;
 
-    // Distances within the tolerance become 0.
+    // Distances within the tolerance become 0 (a stopped scan is not changed by this).
     void snapToPlane()
     {
         if (max > -NGON_TOLERANCE && max < NGON_TOLERANCE)
@@ -138,40 +138,21 @@ struct NgonSpan {
             min = 0;
     }
 };
-// Four vertices at a time, each distance with the same float operations as Vector::dot minus
-// the offset, so every distance is the one the scalar sum gives. Every vertex is scanned: a scan
-// that stopped once the n-gon spans the plane (min <= -tolerance and max >= tolerance) would
-// find smaller bounds, but the same side; the tree walk spends most of a frame here, and the
-// stop's unpredictable branches cost more than the vertices it skips.
 inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
 {
     using Vector = Ngon::Vector;
-    const __m128 offset = _mm_set1_ps(Vector::dot(plane.normal, plane.point));
-    const __m128 nx = _mm_set1_ps(plane.normal.x), ny = _mm_set1_ps(plane.normal.y), nz = _mm_set1_ps(plane.normal.z);
-    __m128 min = _mm_set1_ps(FLT_MAX), max = _mm_set1_ps(-FLT_MAX);
-    const float* corner = &g.vertices[0].x;
-    for (int k = 0; k < g.vertexCount; k += 4, corner += 12) {
-        // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3 (the array holds a multiple of four)
-        const __m128 a = _mm_loadu_ps(corner), b = _mm_loadu_ps(corner + 4), c = _mm_loadu_ps(corner + 8);
-        const __m128 x = _mm_shuffle_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 0, 0)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)),
-                                        _mm_shuffle_ps(c, c, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 2, 0));
-        __m128 d = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nz, z), _mm_mul_ps(ny, y)), _mm_mul_ps(nx, x)), offset);
-        // Lanes past the last vertex become not-a-number, which min and max pass over as they
-        // pass over a not-a-number distance: they keep their second operand.
-        const __m128i past = _mm_cmpgt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(g.vertexCount - k - 1));
-        d = _mm_or_ps(d, _mm_castsi128_ps(past));
-        min = _mm_min_ps(d, min);
-        max = _mm_max_ps(d, max);
+    const float offset = Vector::dot(plane.normal, plane.point);
+    NgonSpan span{FLT_MAX, -FLT_MAX};
+    for (int k = 0; k < g.vertexCount; ++k) {
+        const float d = Vector::dot(plane.normal, g.vertices[k]) - offset;
+        if (d < span.min)
+            span.min = d;
+        if (d > span.max)
+            span.max = d;
+        if (span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
+            break;
     }
-    min = _mm_min_ps(min, _mm_shuffle_ps(min, min, _MM_SHUFFLE(1, 0, 3, 2)));
-    min = _mm_min_ps(min, _mm_shuffle_ps(min, min, _MM_SHUFFLE(2, 3, 0, 1)));
-    max = _mm_max_ps(max, _mm_shuffle_ps(max, max, _MM_SHUFFLE(1, 0, 3, 2)));
-    max = _mm_max_ps(max, _mm_shuffle_ps(max, max, _MM_SHUFFLE(2, 3, 0, 1)));
-    return {_mm_cvtss_f32(min), _mm_cvtss_f32(max)};
+    return span;
 }
 
 // Cuts g by a plane: the part on the positive side into a, the rest into b (both take g's
