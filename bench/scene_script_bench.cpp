@@ -1,7 +1,8 @@
 // Loading the first game scene's item (every object, light, LOD set and block, on the null
 // driver, keyframe caches present) against reading the bytes of the files it opens raw from the
 // data archive, in the same run; decoding the item's pictures is measured on its own as the
-// share of the load that is picture decoding. Goal: the load within 5 times the raw read.
+// share of the load that is picture decoding. Goal: the load within 5 times the raw read, in
+// elapsed time (the load spreads its meshes over a few threads).
 #include "RenderDevice.h"
 
 #include <scene/ScriptLoader.h>

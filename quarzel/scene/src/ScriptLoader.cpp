@@ -6,6 +6,7 @@
 #include "scene/WildcardMatch.h"
 #include "scene/keyframe/KF_ObjectAnimation.h"
 #include "scene/keyframe/KF_VertexAnimation.h"
+#include "scene/keyframe/ParallelFor.h"
 #include "scene/portal/PortalWorld.h"
 
 #include <qe_core/P_Camera.h>
@@ -673,6 +674,7 @@ void ScriptLoader::buildLodSets(demoItem& item)
         const auto found = lodMeshes.find(lowerCase(name.c_str()));
         return found == lodMeshes.end() ? nullptr : found->second;
     };
+    std::vector<std::vector<P_Mesh*>> sources;  // each LOD's levels
     for (stLod& lod : item.lods) {
         std::vector<P_Mesh*> levels;
         for (int k = 1; P_Mesh* level = levelMesh(lod.SourceMesh, k); ++k)
@@ -682,16 +684,24 @@ void ScriptLoader::buildLodSets(demoItem& item)
             target->setDrawn(false);
             stLodMesh set;
             set.target = target;
-            for (P_Mesh* level : levels) {
-                auto copy = std::make_unique<P_Mesh>(*level);
-                copy->addTo(item.scene.get());
-                copy->setDrawn(false);
-                set.levels.push_back(std::move(copy));
-            }
+            set.levels.resize(levels.size());
             set.count = static_cast<uint32_t>(set.levels.size());
             if (set.count > 0)
                 lod.meshSets.push_back(std::move(set));
         }
+        sources.push_back(std::move(levels));
+    }
+    // Each copy reads its level and writes only itself, so the copies are made side by side;
+    // they join the scene afterwards, in the order they were asked for.
+    std::vector<std::pair<std::unique_ptr<P_Mesh>*, const P_Mesh*>> copies;
+    for (size_t l = 0; l < item.lods.size(); ++l)
+        for (stLodMesh& set : item.lods[l].meshSets)
+            for (size_t k = 0; k < set.levels.size(); ++k)
+                copies.emplace_back(&set.levels[k], sources[l][k]);
+    KF::parallelFor(copies.size(), [&copies](size_t i) { *copies[i].first = std::make_unique<P_Mesh>(*copies[i].second); });
+    for (const auto& [copy, level] : copies) {
+        (*copy)->addTo(item.scene.get());
+        (*copy)->setDrawn(false);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "scene/keyframe/KF_Exception.h"
 #include "scene/keyframe/MaterialScript.h"
+#include "scene/keyframe/ParallelFor.h"
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Mesh.h>
@@ -306,13 +307,16 @@ void KF_ObjectAnimation::loadScript(R_Script& script, const char* blockName)
     m_meshSet = std::move(meshSet);
     m_skin = std::move(skin);
     attachMeshes(m_shared->materialSet);
-    for (P_Mesh* mesh : m_meshSet->meshes) {
+    // Each mesh's own buffers only: the meshes are done side by side.
+    std::vector<P_Mesh*>& meshes = m_meshSet->meshes;
+    parallelFor(meshes.size(), [&meshes](size_t i) {
+        P_Mesh* mesh = meshes[i];
         // The normals mark the planes over the sorted chain, so the sort does not mark them first.
         if (P_SourceData* source = mesh->getSourceData())
             source->getPolygonBuffer().groupByMaterial();
         mesh->calculateNormals();
         mesh->calculateBoundingVolumes();
-    }
+    });
 }
 
 void KF_ObjectAnimation::attachMeshes(const stMaterialSet& source)

@@ -1,6 +1,7 @@
 #include "scene/keyframe/MeshSet.h"
 
 #include "scene/keyframe/KF_Exception.h"
+#include "scene/keyframe/ParallelFor.h"
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Mesh.h>
@@ -435,9 +436,9 @@ void splitSmoothingGroups(st3DSMesh& mesh)
 
 std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyframes, int smooth, const char* fileName)
 {
+    // Each record and each mesh is its own: they are done side by side.
     if (smooth)
-        for (auto& mesh : scene.meshes)
-            splitSmoothingGroups(*mesh);
+        parallelFor(scene.meshes.size(), [&scene](size_t i) { splitSmoothingGroups(*scene.meshes[i]); });
     auto set = std::make_unique<stMeshSet>();
     set->scene = &scene;
     set->keyframes = &keyframes;
@@ -445,12 +446,13 @@ std::unique_ptr<stMeshSet> buildMeshSet(st3DSScene& scene, const stVUEData& keyf
         if (!record)
             throwInvalidGeometry(R_STR("VUE object \"%s\" has no mesh in \"%s\"", nameOf(name), fileName));
         set->records.push_back(record);
-        set->meshes.push_back(createMesh(*record));
     };
     for (int i = 0; i < keyframes.transformCount(); ++i)
         add(keyframes.transformMeshes[static_cast<size_t>(i)], keyframes.transformNames[static_cast<size_t>(i)]);
     for (int i = 0; i < keyframes.morphCount(); ++i)
         add(keyframes.morphMeshes[static_cast<size_t>(i)], keyframes.morphNames[static_cast<size_t>(i)]);
+    set->meshes.resize(set->records.size());
+    parallelFor(set->records.size(), [&set](size_t i) { set->meshes[i] = createMesh(*set->records[i]); });
     checkMorphTargets(*set, keyframes, fileName);
     return set;
 }
