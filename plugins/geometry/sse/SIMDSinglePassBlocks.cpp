@@ -133,18 +133,23 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
 template <bool CLIP, unsigned CULL>
 P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffer::Polygon* p)
 {
-    P_Material* material = m_buffer->getAppendMaterial();
+    P_ExecuteBuffer& buffer = *m_buffer;
+    P_Material* material = buffer.getAppendMaterial();
     const uint32_t stamp = uint32_t(m_objectStamp) << 16;
     const Vec3 camera = m_driver->getCameraInObjectSpace().translation;
-    // The queue end and the tables' addresses are held in locals over the walk (the corner
+    // The queues' ends and the tables' addresses are held in locals over the walk (the corner
     // stores could alias the members, which were read again for every corner); whatever grows
     // a table takes them afresh.
     int queueEnd = m_iQueueEnd;
     int clipBudget = m_clipBudget;
+    int cornerEnd = m_queuedCornerEnd;
+    int polygonEnd = m_iPolygonQueueEnd;
     int* queue = m_vertexQueue.data();
     size_t queueSize = m_vertexQueue.size();
     uint32_t* cache = m_vertexCache.data();
     size_t cacheSize = m_vertexCache.size();
+    int* queued = m_queuedCorners.data();
+    size_t queuedSize = m_queuedCorners.size();
     // The corner's slot, a vertex met for the first time taking the next.
     const auto slotOf = [&](int e) {
         // A corner past the object's vertices (a malformed mesh) still gets an entry.
@@ -186,13 +191,19 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
         }
         // A clipped polygon's flags and slots wait in the corner queue, so the output reads
         // neither its record nor the cache again (clipping finds the corners' engine vertices
-        // through the vertex queue); an unclipped one's slots go to the buffer at once.
-        int* local = nullptr;
+        // through the vertex queue); an unclipped one's slots go to the buffer at once, a
+        // triangle's from the stack.
+        int triangle[3];
+        int* local = triangle;
         if constexpr (CLIP) {
-            growTo(m_queuedCorners, static_cast<size_t>(m_queuedCornerEnd + 1 + corners));
-            m_queuedCorners[static_cast<size_t>(m_queuedCornerEnd)] = static_cast<int>(p->flags);
-            local = m_queuedCorners.data() + m_queuedCornerEnd + 1;
-        } else {
+            if (static_cast<size_t>(cornerEnd + 1 + corners) > queuedSize) {
+                growTo(m_queuedCorners, static_cast<size_t>(cornerEnd + 1 + corners));
+                queued = m_queuedCorners.data();
+                queuedSize = m_queuedCorners.size();
+            }
+            queued[cornerEnd] = static_cast<int>(p->flags);
+            local = queued + cornerEnd + 1;
+        } else if (corners > 3) {
             growTo(m_corners, static_cast<size_t>(corners));
             local = m_corners.data();
         }
@@ -207,15 +218,17 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
                 local[k] = slotOf(vertices[k]);
         }
         if constexpr (CLIP) {
-            m_queuedCornerEnd += 1 + corners;
-            ++m_iPolygonQueueEnd;
+            cornerEnd += 1 + corners;
+            ++polygonEnd;
         } else {
             // Its corners are written by processPolygonNoClip, before the buffer draws.
-            m_buffer->appendPolygon(local, p->flags);
+            buffer.appendPolygon(local, p->flags);
         }
     }
     m_iQueueEnd = queueEnd;
     m_clipBudget = clipBudget;
+    m_queuedCornerEnd = cornerEnd;
+    m_iPolygonQueueEnd = polygonEnd;
     return p;
 }
 
@@ -428,6 +441,8 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
     m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
     m_clipMade = 0;
     const int* queued = m_queuedCorners.data();
+    // Held in a local: the buffer's stores could alias the member as far as the compiler knows.
+    const uint16_t* outcodes = m_outcodes.data();
     for (int q = m_iPolygonQueueStart; q < m_iPolygonQueueEnd; ++q) {
         const auto flags = static_cast<unsigned>(*queued);
         const int corners = static_cast<int>(flags & P_PolygonBuffer::CORNER_MASK);
@@ -435,8 +450,8 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         queued += 1 + corners;
         unsigned orCode = 0, andCode = 0xFFFF;
         for (int k = 0; k < corners; ++k) {
-            orCode |= m_outcodes[static_cast<size_t>(corner[k])];
-            andCode &= m_outcodes[static_cast<size_t>(corner[k])];
+            orCode |= outcodes[corner[k]];
+            andCode &= outcodes[corner[k]];
         }
         if (andCode != 0)
             continue;
