@@ -18,6 +18,11 @@ namespace {
 // threads keep their cores.
 constexpr unsigned MAX_THREADS = 4;
 
+// Fewer calls than this stay on the caller. In Game 1's load, loops over a few meshes held 2 ms
+// of the 61 ms of per-mesh work, and every shared loop costs wake-ups and a wait for its slowest
+// call (a long one when a worker loses its core on a busy machine).
+constexpr size_t MIN_SHARED = 8;
+
 thread_local bool insideWork = false;
 
 // The cores this process may run on (a narrowed affinity counts), at least one.
@@ -139,7 +144,7 @@ void parallelFor(size_t count, const std::function<void(size_t)>& work)
     Loop loop(count, work);
     Pool& threads = pool();
     std::unique_lock<std::mutex> alone(threads.callers(), std::try_to_lock);
-    if (count < 2 || insideWork || !alone.owns_lock() || !threads.hasWorkers())
+    if (count < MIN_SHARED || insideWork || !alone.owns_lock() || !threads.hasWorkers())
         loop.takeTurns();
     else
         threads.run(loop);
