@@ -1,8 +1,7 @@
 #include "qe_core/P_Scene.h"
 
+#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_VirtualObject.h"
-
-#include "Prefetch.h"
 
 namespace {
 // One number per walk across all scenes, so an object carried from one scene into another

@@ -14,12 +14,11 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MeshRenderer.h"
 #include "qe_core/P_PipelineContainer.h"
+#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_Scene.h"
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_VirtualLight.h"
 #include "qe_core/P_Text.h"
-
-#include "Prefetch.h"
 
 #include "dx6/Types.h"
 #include "yr_core/R_Exception.h"

@@ -5,6 +5,7 @@
 
 #include <qe_core/P_Camera.h>
 #include <qe_core/P_Mesh.h>
+#include <qe_core/P_Prefetch.h>
 #include <qe_core/P_VirtualLight.h>
 #include <yr_core/R_Memory.h>
 
@@ -541,6 +542,13 @@ void setMeshSetFrame(stMeshSet& set, int frame, float weight, int accumulate)
     const stVUEData& d = *set.keyframes;
     const int transforms = d.transformCount();
     for (int i = 0; i < transforms; ++i) {
+        // The next mesh's children, local matrix and flags, which placing it writes, and the
+        // rotation it is placed by: the meshes lie apart and the frame has evicted them.
+        constexpr size_t placedBytes = 192;
+        if (i + 1 < transforms) {
+            prefetchBytes(set.meshes[static_cast<size_t>(i + 1)], placedBytes);
+            prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
+        }
         const stTransformEntry& e = d.transform(i, frame);
         placeObject(*set.meshes[static_cast<size_t>(i)], set.records[static_cast<size_t>(i)]->matrix,
                     d.rotations[static_cast<size_t>(e.rotation)], d.positions[static_cast<size_t>(e.position)], weight,
