@@ -219,7 +219,11 @@ public:
     }
 
     // rows: the block's eight colour rows in the order of BlockColours.
-    void words(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
+    // Inline, and forced: the blocks call it twice for four vertices, and the call and its
+    // flag tests cost about as much as a planned variable's packing; the interpreter stays out
+    // of line.
+    [[gnu::always_inline]] void words(uint32_t (&out)[4], const __m128* rows,
+                                      const BlockColourConstants& material) const
     {
         if (m_interpreted) {
             interpretWords(out, rows, material);
@@ -281,7 +285,8 @@ private:
         return packChannel(v, m_truncate);
     }
 
-    void interpretWords(uint32_t (&out)[4], const __m128* rows, const BlockColourConstants& material) const
+    [[gnu::noinline]] void interpretWords(uint32_t (&out)[4], const __m128* rows,
+                                          const BlockColourConstants& material) const
     {
         BlockColourEvaluator evaluator(material, m_inverse255);
         const BlockColours v{{rows[0], rows[1], rows[2]}, rows[3], {rows[4], rows[5], rows[6]}, rows[7]};
