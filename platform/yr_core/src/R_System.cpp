@@ -113,12 +113,14 @@ void R_System::verbose(const char* format, ...)
             s.logFailed = true;
             return;
         }
+        // A line reaches the file as soon as it ends (a crash keeps every finished line), not
+        // each fragment of it: material validation writes a line in up to four pieces.
+        std::setvbuf(s.log, nullptr, _IOLBF, BUFSIZ);
     }
     va_list args;
     va_start(args, format);
     std::vfprintf(s.log, format, args);
     va_end(args);
-    std::fflush(s.log);
 }
 
 void R_System::ceaseVerbose(int cease)
