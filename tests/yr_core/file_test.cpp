@@ -266,6 +266,56 @@ TEST_F(FileTest, LinkedFoldersKeepTheirPlaceInTheArchivesTree)
     EXPECT_EQ(found("*.tga"), std::vector<std::string>{"plate.tga"});
 }
 
+// A lookup scope changes no answer: names that resolve by case, archive-only folders, missing
+// files and writes through File come out as without it, and once the scope ends a file made
+// behind File's back is found.
+TEST_F(FileTest, LookupScopesAnswerAsTheFoldersDo)
+{
+    useArchive({{"race/textures/wall.tga", "archived wall"}, {"race/circuit.kf", "archived circuit"}});
+    const fs::path pack = m_root / "pack";
+    write(pack / "Race" / "cache.VFT", "lower");
+    write(pack / "Race" / "CACHE.vft", "upper");
+    write(pack / "Race" / "circuit.kf", "circuit on disk");
+    const char* names[] = {"RACE\\TEXTURES\\WALL.TGA", "race/circuit.kf", "Race\\Cache.vft", "race\\CACHE.vft",
+                           "race/missing.kf", "..\\pack\\RACE\\textures\\..\\Circuit.KF", "race\\textures\\none.tga"};
+    const auto answers = [&names] {
+        std::vector<std::string> all;
+        for (const char* name : names) {
+            const R_File::Location where = File->where(name);
+            all.push_back(std::to_string(where) + " " + File->getFullPathName(name) + " "
+                          + (where == R_File::Nowhere ? std::string() : loaded(name)));
+        }
+        return all;
+    };
+    const std::vector<std::string> plain = answers();
+    EXPECT_EQ(plain[2], "1 " + (pack / "Race/CACHE.vft").string() + " upper") << "first spelling in byte order";
+    {
+        const R_File::LookupScope scope;
+        EXPECT_EQ(answers(), plain);
+        EXPECT_EQ(answers(), plain);
+        const R_File::LookupScope nested;
+        ASSERT_TRUE(File->changeDirectory("RACE\\Textures"));
+        EXPECT_EQ(File->getCurrentDirectory(), (pack / "Race/Textures").string());
+        EXPECT_EQ(loaded("wall.tga"), "archived wall");
+        ASSERT_TRUE(File->changeDirectory("..\\.."));
+        EXPECT_EQ(File->getCurrentDirectory(), pack.string());
+        EXPECT_EQ(File->where("race/missing.kf"), R_File::Nowhere);
+        ASSERT_TRUE(File->save("RACE\\Missing.KF", "saved", 5));
+        EXPECT_EQ(loaded("race/missing.kf"), "saved");
+        EXPECT_TRUE(File->del("race/missing.kf"));
+        EXPECT_EQ(File->where("race/missing.kf"), R_File::Nowhere);
+        EXPECT_EQ(answers(), plain);
+    }
+    write(pack / "Race" / "late.kf", "made meanwhile");
+    EXPECT_EQ(loaded("race\\LATE.KF"), "made meanwhile");
+    {
+        const R_File::LookupScope scope;
+        EXPECT_EQ(answers(), plain);
+    }
+    fs::remove(pack / "Race" / "CACHE.vft");
+    EXPECT_EQ(loaded("race\\CACHE.vft"), "lower");
+}
+
 TEST_F(FileTest, Crc32IsTheStandardChecksum)
 {
     write(m_root / "check.txt", "123456789");

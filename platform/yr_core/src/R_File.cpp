@@ -145,13 +145,33 @@ struct R_File::State {
     std::unique_ptr<R_FileArchive> archiveInUse;
     std::vector<std::string> found;
     size_t nextFound = 0;
+    // While lookup scopes are open: what the disk answered, and the working folder.
+    int lookupScopes = 0;
+    R_FilePath::DiskMemo diskMemo;
+    std::string rememberedFolder;
+
+    R_FilePath::Resolved resolveOnDisk(const std::string& absolutePath)
+    {
+        return R_FilePath::resolveOnDisk(absolutePath, lookupScopes ? &diskMemo : nullptr);
+    }
+
+    void forgetDisk()
+    {
+        diskMemo.forget();
+        rememberedFolder.clear();
+    }
 
     std::string currentFolder()
     {
+        if (lookupScopes && !rememberedFolder.empty())
+            return rememberedFolder;
         char folder[PATH_MAX];
         if (getcwd(folder, sizeof folder))
             lastWorkingFolder = folder == reachedPhysical ? reachedFolder : std::string(folder);
-        return R_FilePath::join(lastWorkingFolder, archiveTail);
+        std::string current = R_FilePath::join(lastWorkingFolder, archiveTail);
+        if (lookupScopes)
+            rememberedFolder = current;
+        return current;
     }
 
     std::string absolute(const char* name) { return R_FilePath::absolute(name ? name : "", currentFolder()); }
@@ -163,7 +183,7 @@ struct R_File::State {
             for (const std::string& folder : {programFolder(), currentFolder()}) {
                 if (folder.empty())
                     continue;
-                const R_FilePath::Resolved candidate = R_FilePath::resolveOnDisk(R_FilePath::join(folder, kArchiveName));
+                const R_FilePath::Resolved candidate = resolveOnDisk(R_FilePath::join(folder, kArchiveName));
                 if (!candidate.found() || !isFile(candidate.existing))
                     continue;
                 try {
@@ -179,11 +199,11 @@ struct R_File::State {
 
     // Where an absolute path lies in the archive: as written, or with its links resolved for an
     // archive that was reached through a link.
-    static bool inArchive(const R_FileArchive& active, const std::string& absolutePath, std::string* relative)
+    bool inArchive(const R_FileArchive& active, const std::string& absolutePath, std::string* relative)
     {
         if (R_FilePath::inside(absolutePath, active.root(), relative))
             return true;
-        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+        const R_FilePath::Resolved onDisk = resolveOnDisk(absolutePath);
         return R_FilePath::inside(R_FilePath::join(physical(onDisk.existing), onDisk.rest), active.root(), relative);
     }
 
@@ -204,7 +224,7 @@ struct R_File::State {
     Located locate(const char* name)
     {
         const std::string absolutePath = absolute(name);
-        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+        const R_FilePath::Resolved onDisk = resolveOnDisk(absolutePath);
         if (onDisk.found() && isFile(onDisk.existing))
             return {onDisk.existing, nullptr};
         const R_FileArchive::Entry* entry = archived(absolutePath);
@@ -253,7 +273,7 @@ struct R_File::State {
     // The disk path that save and append write, creating missing folders; empty on failure.
     std::string target(const char* name, std::string* reason)
     {
-        const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolute(name));
+        const R_FilePath::Resolved onDisk = resolveOnDisk(absolute(name));
         if (onDisk.found()) {
             // Writing through a link updates the file it points at and keeps the link.
             std::string path = physical(onDisk.existing);
@@ -304,7 +324,7 @@ R_File::Location R_File::where(const char* name)
 bool R_File::isDirectory(const char* name)
 {
     const std::string absolutePath = m_state->absolute(name);
-    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+    const R_FilePath::Resolved onDisk = m_state->resolveOnDisk(absolutePath);
     if (onDisk.found() && isFolder(onDisk.existing))
         return true;
     const R_FileArchive::Entry* entry = m_state->archived(absolutePath);
@@ -370,6 +390,7 @@ int R_File::save(const char* name, const void* data, size_t size)
     if (path.empty())
         return m_state->failedWrite("save", name, reason);
 
+    m_state->forgetDisk();
     R_ReplaceFile file(path);
     if (!file.write(data, size) || !file.commit())
         return m_state->failedWrite("save", name, file.reason());
@@ -382,6 +403,7 @@ int R_File::append(const char* name, const void* data, size_t size)
     const std::string path = m_state->target(name, &reason);
     if (path.empty())
         return m_state->failedWrite("append to", name, reason);
+    m_state->forgetDisk();
     R_Descriptor fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0 || !R_writeAll(fd.get(), data, size) || !fd.close())
         return m_state->failedWrite("append to", name, std::strerror(errno));
@@ -390,7 +412,8 @@ int R_File::append(const char* name, const void* data, size_t size)
 
 int R_File::del(const char* name)
 {
-    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(m_state->absolute(name));
+    const R_FilePath::Resolved onDisk = m_state->resolveOnDisk(m_state->absolute(name));
+    m_state->forgetDisk();
     return onDisk.found() && !isFolder(onDisk.existing) && unlink(onDisk.existing.c_str()) == 0;
 }
 
@@ -409,6 +432,7 @@ std::string R_File::tmpName(const char* pattern)
     if (!pattern || !validPattern(pattern))
         R_raise<R_FileException>("Invalid temporary file name pattern %s", shown(pattern));
     const std::string folder = privateTemporaryFolder();
+    m_state->forgetDisk();
     for (unsigned number = 0; number < kMaxTemporaryNumber; ++number) {
         char name[PATH_MAX];
 #pragma GCC diagnostic push
@@ -435,13 +459,13 @@ std::string R_File::tmpName(const char* pattern)
 
 std::string R_File::getFullPathName(const char* name)
 {
-    return R_FilePath::resolveOnDisk(m_state->absolute(name)).full();
+    return m_state->resolveOnDisk(m_state->absolute(name)).full();
 }
 
 int R_File::changeDirectory(const char* name)
 {
     const std::string absolutePath = m_state->absolute(name);
-    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(absolutePath);
+    const R_FilePath::Resolved onDisk = m_state->resolveOnDisk(absolutePath);
     std::string tail;
     if (!onDisk.found() || !isFolder(onDisk.existing)) {
         const R_FileArchive::Entry* entry = m_state->archived(absolutePath);
@@ -451,6 +475,7 @@ int R_File::changeDirectory(const char* name)
     }
     if (chdir(onDisk.existing.c_str()) != 0)
         return 0;
+    m_state->rememberedFolder.clear();
     char reached[PATH_MAX];
     m_state->reachedFolder = onDisk.existing;
     m_state->reachedPhysical = getcwd(reached, sizeof reached) ? reached : "";
@@ -473,7 +498,7 @@ const char* R_File::findFirst(const char* pattern)
     const std::string mask = R_FilePath::nameOf(absolutePattern);
 
     std::set<std::string> onDisk;  // lower case, so the archive adds only what the folder lacks
-    const R_FilePath::Resolved resolved = R_FilePath::resolveOnDisk(folder);
+    const R_FilePath::Resolved resolved = s.resolveOnDisk(folder);
     if (resolved.found()) {
         std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(resolved.existing.c_str()), closedir);
         while (const dirent* entry = dir ? readdir(dir.get()) : nullptr) {
@@ -486,7 +511,7 @@ const char* R_File::findFirst(const char* pattern)
     }
     R_FileArchive* active = s.archiveHandling ? s.archive() : nullptr;
     std::string relative;
-    if (active && State::inArchive(*active, folder, &relative))
+    if (active && s.inArchive(*active, folder, &relative))
         for (const R_FileArchive::Entry* entry : active->files(relative)) {
             const std::string name = R_FilePath::nameOf("/" + entry->name);
             if (R_FilePath::matchesWildcard(mask, name) && !onDisk.count(R_FilePath::lower(name)))
@@ -517,7 +542,7 @@ void R_File::openArchive(const char* path)
     State& s = *m_state;
     s.archiveInUse.reset();
     s.archiveChosen = true;
-    const R_FilePath::Resolved onDisk = R_FilePath::resolveOnDisk(s.absolute(path));
+    const R_FilePath::Resolved onDisk = s.resolveOnDisk(s.absolute(path));
     s.archiveInUse = std::make_unique<R_FileArchive>(physical(onDisk.full()));
 }
 
@@ -531,4 +556,15 @@ std::string R_File::getArchivePath()
 {
     const R_FileArchive* archive = m_state->archive();
     return archive ? archive->path() : std::string();
+}
+
+R_File::LookupScope::LookupScope()
+{
+    ++File->m_state->lookupScopes;
+}
+
+R_File::LookupScope::~LookupScope()
+{
+    if (--File->m_state->lookupScopes == 0)
+        File->m_state->forgetDisk();
 }

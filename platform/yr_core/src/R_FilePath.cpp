@@ -12,20 +12,43 @@ char lowerChar(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string findNoCase(const std::string& folder, const std::string& name)
+// Of several entries that match a name without regard to case, the first in byte order, so the
+// choice never depends on directory order.
+class NoCaseMatch {
+public:
+    explicit NoCaseMatch(const std::string& name) : m_name(name) {}
+    void offer(std::string_view candidate)
+    {
+        if (candidate != "." && candidate != ".." && R_FilePath::equalNoCase(candidate, m_name)
+            && (m_best.empty() || candidate < m_best))
+            m_best = candidate;
+    }
+    const std::string& best() const { return m_best; }
+
+private:
+    const std::string& m_name;
+    std::string m_best;
+};
+
+template <class Visit>
+void forEachEntry(const std::string& folder, Visit visit)
 {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), closedir);
-    if (!dir)
-        return {};
-    std::string best;
-    while (const dirent* entry = readdir(dir.get())) {
-        const std::string_view candidate = entry->d_name;
-        if (candidate == "." || candidate == "..")
-            continue;
-        if (R_FilePath::equalNoCase(candidate, name) && (best.empty() || candidate < best))
-            best = candidate;
-    }
-    return best;
+    while (const dirent* entry = dir ? readdir(dir.get()) : nullptr)
+        visit(std::string_view(entry->d_name));
+}
+
+std::string findNoCase(const std::string& folder, const std::string& name)
+{
+    NoCaseMatch match(name);
+    forEachEntry(folder, [&match](std::string_view entry) { match.offer(entry); });
+    return match.best();
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
 }
 }
 
@@ -160,21 +183,60 @@ bool matchesWildcard(std::string_view pattern, std::string_view name)
     return p == pattern.size();
 }
 
-Resolved resolveOnDisk(const std::string& absolutePath)
+const std::string& DiskMemo::entry(const std::string& folder, const std::string& name)
+{
+    std::string path = join(folder, name);
+    const auto known = m_entries.find(path);
+    if (known != m_entries.end())
+        return known->second;
+    std::string real;
+    if (exists(path)) {
+        real = path;
+    } else {
+        NoCaseMatch match(name);
+        for (const std::string& entry : listing(folder))
+            match.offer(entry);
+        if (!match.best().empty())
+            real = join(folder, match.best());
+    }
+    return m_entries.emplace(std::move(path), std::move(real)).first->second;
+}
+
+const std::vector<std::string>& DiskMemo::listing(const std::string& folder)
+{
+    const auto known = m_listings.find(folder);
+    if (known != m_listings.end())
+        return known->second;
+    std::vector<std::string> entries;
+    forEachEntry(folder, [&entries](std::string_view entry) { entries.emplace_back(entry); });
+    return m_listings.emplace(folder, std::move(entries)).first->second;
+}
+
+void DiskMemo::forget()
+{
+    m_entries.clear();
+    m_listings.clear();
+}
+
+Resolved resolveOnDisk(const std::string& absolutePath, DiskMemo* memo)
 {
     Resolved resolved{"/", {}};
     const std::vector<std::string> parts = components(absolutePath);
     for (size_t i = 0; i < parts.size(); ++i) {
-        struct stat info;
-        std::string candidate = join(resolved.existing, parts[i]);
-        if (lstat(candidate.c_str(), &info) != 0) {
-            const std::string match = findNoCase(resolved.existing, parts[i]);
-            if (match.empty()) {
-                for (size_t j = i; j < parts.size(); ++j)
-                    resolved.rest = join(resolved.rest, parts[j]);
-                return resolved;
+        std::string candidate;
+        if (memo) {
+            candidate = memo->entry(resolved.existing, parts[i]);
+        } else {
+            candidate = join(resolved.existing, parts[i]);
+            if (!exists(candidate)) {
+                const std::string match = findNoCase(resolved.existing, parts[i]);
+                candidate = match.empty() ? std::string() : join(resolved.existing, match);
             }
-            candidate = join(resolved.existing, match);
+        }
+        if (candidate.empty()) {
+            for (size_t j = i; j < parts.size(); ++j)
+                resolved.rest = join(resolved.rest, parts[j]);
+            return resolved;
         }
         resolved.existing = std::move(candidate);
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace R_FilePath {
@@ -36,8 +37,24 @@ struct Resolved {
     bool found() const { return rest.empty(); }
     std::string full() const { return rest.empty() ? existing : join(existing, rest); }
 };
+// The disk's answers to resolveOnDisk, for a caller that knows the folders do not change while
+// it keeps them: each entry is looked up once and each folder listed once.
+class DiskMemo {
+public:
+    // `folder`'s entry `name` as resolveOnDisk matches it, joined to `folder`; empty when none.
+    const std::string& entry(const std::string& folder, const std::string& name);
+    void forget();
+
+private:
+    const std::vector<std::string>& listing(const std::string& folder);
+
+    std::unordered_map<std::string, std::string> m_entries;  // by the path as asked
+    std::unordered_map<std::string, std::vector<std::string>> m_listings;
+};
+
 // Matches each component exactly when it exists so, otherwise with the case ignored (of several
 // such entries the first in byte order wins, so the choice never depends on directory order).
-Resolved resolveOnDisk(const std::string& absolutePath);
+// With a memo, the disk is asked only what the memo does not know yet.
+Resolved resolveOnDisk(const std::string& absolutePath, DiskMemo* memo = nullptr);
 
 }

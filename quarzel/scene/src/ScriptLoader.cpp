@@ -393,6 +393,9 @@ void ScriptLoader::loadScene(demoItem* item)
 {
     if (!item)
         return;
+    // The objects name their textures and caches over and over, case-blind; while the scene
+    // loads, only its own cache writes change the data folders, and they go through File.
+    const R_File::LookupScope lookups;
     try {
         orOutOfMemory([&] { build(*item); });
     } catch (...) {

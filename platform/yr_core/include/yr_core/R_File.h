@@ -83,6 +83,19 @@ public:
     void closeArchive();  // no archive until the next openArchive
     std::string getArchivePath();  // empty when none is in use
 
+    // While a scope is open, what the folders answered to lookups (which entries exist and how
+    // they are spelt, the working folder) is remembered rather than asked again: for a caller
+    // that opens many files of folders nothing else changes meanwhile, such as a scene load.
+    // Writes through File forget it at once, and so does the end of the outermost scope, so
+    // that later lookups see the folders as they are then. Scopes nest.
+    class LookupScope {
+    public:
+        LookupScope();
+        ~LookupScope();
+        LookupScope(const LookupScope&) = delete;
+        LookupScope& operator=(const LookupScope&) = delete;
+    };
+
     R_File(const R_File&) = delete;
     R_File& operator=(const R_File&) = delete;
 
