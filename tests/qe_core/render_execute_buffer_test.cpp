@@ -21,13 +21,18 @@ TEST(ExecuteBufferPacking, RangesPackTheirLastIndexToo)
         {1, 4, {10, 11, 12, 13, 14, 15}, 5},  // even-aligned 0..3 plus position 4, so 0..5
         {0, 0, {7, 9}, 1},
         {0, 5, {1, 2, 3, 4, 5, 6}, 5},
+        // Long enough for three steps of eight and pairs after them; entries above 16 bits keep
+        // their low half.
+        {1, 26, {0, 1, 2, 3, 4, 5, 0x1FFFF, 7, 8, 9, 10, 11, 12, 13, 0x2800E, 15, 16, 17, 65535, 65534, 20, 21, 22, 23, 24,
+                 25, 26, 27},
+         27},
     };
     for (const auto& c : cases) {
         std::vector<uint32_t> list = c.entries;
         P_StreamExecuteBuffer::packIndices(list.data(), static_cast<int>(list.size()), c.first, c.last);
         const std::vector<uint16_t> packed = halves(list.data(), c.packedThrough + 1);
         for (int p = 0; p <= c.packedThrough; ++p)
-            EXPECT_EQ(packed[static_cast<size_t>(p)], c.entries[static_cast<size_t>(p)])
+            EXPECT_EQ(packed[static_cast<size_t>(p)], c.entries[static_cast<size_t>(p)] & 0xFFFFu)
                 << "range " << c.first << "-" << c.last << " position " << p;
     }
 

@@ -147,6 +147,28 @@ void findRange(const WORD* indices, DWORD count, WORD& lowest, WORD& highest)
     }
 }
 
+// The indices less the lowest into `out`, eight at a time, and whether `out` held them already:
+// one pass both tells a batch GL has and makes the copy for one it has not.
+bool rebaseIndices(const WORD* indices, DWORD count, WORD lowest, WORD* out)
+{
+    const __m128i base = _mm_set1_epi16(static_cast<short>(lowest));
+    __m128i differ = _mm_setzero_si128();
+    DWORD i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i rebased = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), base);
+        auto* at = reinterpret_cast<__m128i*>(out + i);
+        differ = _mm_or_si128(differ, _mm_xor_si128(rebased, _mm_loadu_si128(at)));
+        _mm_storeu_si128(at, rebased);
+    }
+    bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+    for (; i < count; ++i) {
+        const auto rebased = static_cast<WORD>(indices[i] - lowest);
+        same = same && out[i] == rebased;
+        out[i] = rebased;
+    }
+    return same;
+}
+
 bool textureSetsOk(DWORD fvf)
 {
     return ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT) <= kMaxTextureSets;
@@ -472,10 +494,12 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture)
     if (stage >= D3DMAXSTAGES)
         return DDERR_INVALIDPARAMS;
     Surface* surface = texture ? Surface::from(texture) : nullptr;
-    if (surface && surface->display() != m_display)
-        return DDERR_INVALIDPARAMS;
+    // The texture held passed the display check when it was set: most draws set the same one
+    // again, and leaving its surface untouched spares a cache miss a stage.
     if (surface == m_textures[stage])
         return D3D_OK;
+    if (surface && surface->display() != m_display)
+        return DDERR_INVALIDPARAMS;
     // Only whether a stage has a texture reaches the program; samplers do not depend on it.
     if (!surface != !m_textures[stage])
         m_programDirty = true;
@@ -951,11 +975,10 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
     // one shape (a quad at a time) then find their indices in the buffer already.
-    const auto rebased = [&](DWORD i) { return static_cast<WORD>(indices[i] - range.lowest); };
-    bool held = m_indicesInGL.size() == count;
-    for (DWORD i = 0; held && i < count; ++i)
-        held = m_indicesInGL[i] == rebased(i);
-    if (held)
+    const bool sized = m_indicesInGL.size() == count;
+    if (!sized)
+        m_indicesInGL.resize(count);
+    if (rebaseIndices(indices, count, range.lowest, m_indicesInGL.data()) && sized)
         return range.highest < vertexCount;
     const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
     if (bytes > m_indexCapacity) {
@@ -964,9 +987,6 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     }
     void* target = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    m_indicesInGL.resize(count);
-    for (DWORD i = 0; i < count; ++i)
-        m_indicesInGL[i] = rebased(i);
     if (!target) {
         m_indicesInGL.clear();
         return false;

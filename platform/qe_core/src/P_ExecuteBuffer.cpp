@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <emmintrin.h>
+
 namespace {
 
 constexpr int kMinimumCapacity = 256;
@@ -54,6 +56,20 @@ struct RunCapture {
 };
 
 RunCapture g_capture;
+
+// Four entries a step: a run's corners move to the slot's numbers once per run, and the
+// compiler leaves the plain loop scalar.
+void addToAll(uint32_t* entries, size_t count, uint32_t value)
+{
+    const __m128i add = _mm_set1_epi32(static_cast<int>(value));
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(entries + i);
+        _mm_storeu_si128(at, _mm_add_epi32(_mm_loadu_si128(at), add));
+    }
+    for (; i < count; ++i)
+        entries[i] += value;
+}
 
 }  // namespace
 
@@ -185,8 +201,7 @@ void P_ExecuteBuffer::settlePolygons()
     if (m_largestCorner < written) {
         // Every polygon is drawn: the run's numbers only move to the slot's.
         if (first != 0)
-            for (uint32_t& index : m_indices)
-                index += first;
+            addToAll(m_indices.data(), m_indices.size(), first);
         m_polygonStarts.clear();
         m_largestCorner = 0;
         return;

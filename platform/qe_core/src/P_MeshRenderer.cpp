@@ -194,6 +194,7 @@ void P_MeshRenderer::setView(const Matrix& cameraToWorld, const P_Camera::Projec
 void P_MeshRenderer::setLights(const std::vector<P_VirtualLight*>& lights)
 {
     m_lights.clear();
+    m_lights.reserve(lights.size());
     for (P_VirtualLight* light : lights) {
         Light entry;
         entry.light = light;

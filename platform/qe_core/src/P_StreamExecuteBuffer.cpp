@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <emmintrin.h>
+
 P_StreamExecuteBuffer::~P_StreamExecuteBuffer() = default;
 
 int P_StreamExecuteBuffer::DRV_allocateBuffers()
@@ -67,6 +69,14 @@ void P_StreamExecuteBuffer::packIndices(uint32_t* list, int size, int first, int
     // The pairs wholly in the list without the bounds test, then any pair past its end.
     const int whole = std::max(start, std::min(end, size & ~1));
     int p = start;
+    // Eight entries a step: each keeps its low half (sign-extended, so that the signed packing
+    // cannot saturate). Both loads come before the store, which lands below the next entries read.
+    for (; p + 8 <= whole; p += 8) {
+        const auto* from = reinterpret_cast<const __m128i*>(list + p);
+        const __m128i low = _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(from), 16), 16);
+        const __m128i high = _mm_srai_epi32(_mm_slli_epi32(_mm_loadu_si128(from + 1), 16), 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(list + p / 2), _mm_packs_epi32(low, high));
+    }
     for (; p < whole; p += 2)
         list[p / 2] = (list[p] & 0xFFFFu) | (list[p + 1] << 16);
     for (; p < end; p += 2)
