@@ -19,8 +19,7 @@ PlainGLTarget::PlainGLTarget()
         return;
     }
     glGenTextures(1, &m_colour);
-    glBindTexture(GL_TEXTURE_2D, m_colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, WIDTH, HEIGHT, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    setColourFormat(GL_RGBA8);
     glGenRenderbuffers(1, &m_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, m_depth);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, WIDTH, HEIGHT);
@@ -51,6 +50,13 @@ void PlainGLTarget::makeCurrent()
 {
     dx6::otherContextMadeCurrent();
     eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context);
+}
+
+void PlainGLTarget::setColourFormat(GLenum internalFormat)
+{
+    glBindTexture(GL_TEXTURE_2D, m_colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), WIDTH, HEIGHT, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                 nullptr);
 }
 
 namespace {

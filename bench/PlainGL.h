@@ -20,6 +20,8 @@ public:
 
     bool isValid() const { return m_context != EGL_NO_CONTEXT; }
     void makeCurrent();
+    // Reallocates the colour buffer in another format (RGBA8 until then); the target must be current.
+    void setColourFormat(GLenum internalFormat);
 
 private:
     EGLDisplay m_display = EGL_NO_DISPLAY;

@@ -2,13 +2,18 @@
 // rates from their own step and result, the polygon tests' triangle rates and the texture
 // tests' frame rates, each beside a plain GL loop that draws the same layers, vertex arrays or
 // textured grid with the same texture, blending and timing (a drain, the frame, a wait for the
-// device). Prints each figure, the ratio and its goal, and LP_NUM_THREADS.
+// device). The fill-rate loop also draws each layer as the test's device does (the plate clipped
+// to the screen: four triangles over eight vertices) into and from the same formats without
+// alpha, so that the pair compares the engine's cost rather than a lighter drawing. Prints each
+// figure, the ratio and its goal, and LP_NUM_THREADS.
 #include "quarzel/BaseElement.h"
 #include "quarzel_tests/Element_Fillrate.h"
 #include "quarzel_tests/Element_NPixel.h"
 #include "quarzel_tests/Element_Texture.h"
 
 #include "SpeedTestRig.h"
+
+#include "dx6/DrawRecorder.h"
 
 #include "px_core/G_Image.h"
 
@@ -17,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -48,23 +54,51 @@ struct TextureCase {
     unsigned textures = 0;
 };
 
+// One layer as the test's device drew it: vertices (x, y in clip space, z, reciprocal
+// depth; u, v of the first coordinate set) and the triangles' indices.
+struct Layer {
+    std::vector<float> vertices;
+    std::vector<uint16_t> indices;
+};
+
 struct FillCase {
     FillCase(const char* c, int m) : code(c), mode(m) {}
     const char* code;
     int mode;
     unsigned frames = 0;
+    Layer layer;
 };
+
+Layer layerOf(const dx6::RecordedDraw& d)
+{
+    Layer layer;
+    const size_t count = d.vertices.size() / d.stride;
+    const size_t coordinates = 16 + 4 * (size_t{d.diffuse} + size_t{d.specular});
+    for (size_t i = 0; i < count; ++i) {
+        float position[4], uv[2];
+        const uint8_t* vertex = &d.vertices[i * d.stride];
+        std::memcpy(position, vertex, sizeof position);
+        std::memcpy(uv, vertex + coordinates, sizeof uv);
+        layer.vertices.insert(layer.vertices.end(), {2.0f * position[0] / float(kWidth) - 1.0f,
+                                                     2.0f * position[1] / float(kHeight) - 1.0f, position[2],
+                                                     position[3], uv[0], uv[1]});
+    }
+    layer.indices = d.indices;
+    for (size_t i = 0; layer.indices.empty() && i < count; ++i)
+        layer.indices.push_back(uint16_t(i));
+    return layer;
+}
 
 // ---- Plain GL ----
 
 const char* const kLayerVertex =
     "#version 330 core\n"
-    "layout(location = 0) in vec2 p; uniform vec2 offsets[4]; out vec2 uv[4];\n"
-    "void main() { gl_Position = vec4(p, 0.5, 1.0);\n"
-    "  vec2 t = vec2(p.x * 0.5 + 0.5, 0.5 - p.y * 0.5);\n"
+    "layout(location = 0) in vec4 p; layout(location = 3) in vec2 t; uniform vec2 offsets[4]; out vec2 uv[4];\n"
+    "void main() { float w = 1.0 / p.w; gl_Position = vec4(p.xyz * w, w);\n"
     "  for (int i = 0; i < 4; ++i) uv[i] = t + offsets[i]; }\n";
 
-double rawFillRate(const G_Image& map, int mode, unsigned frames)
+// The device's back buffer and the test's texture in 32-bit mode hold no alpha: XRGB8888.
+double rawFillRate(PlainGLTarget& target, const G_Image& map, const Layer& geometry, int mode, unsigned frames)
 {
     const bool multi = mode == Element_Fillrate::MODE_MULTI_TEXTURE;
     // The four-layer plate samples the texture through four units, as the device's stages do.
@@ -79,7 +113,9 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
                                                    "in vec2 uv[4]; uniform sampler2D s[4]; out vec4 o;\n"
                                                    "void main() { o = texture(s[0], uv[0]); }\n");
     glUseProgram(p);
-    const GLuint t = uploadTexture(map);
+    target.setColourFormat(GL_RGB8);
+    const GLuint t =
+        uploadTexture(GL_RGB8, map.getWidth(), map.getHeight(), GL_BGRA, GL_UNSIGNED_BYTE, map.getPixels());
     const GLint units[4] = {0, 1, 2, 3};
     glUniform1iv(glGetUniformLocation(p, "s"), multi ? 4 : 1, units);
     for (int unit = 1; multi && unit < 4; ++unit) {
@@ -87,12 +123,16 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
         glBindTexture(GL_TEXTURE_2D, t);
     }
     glActiveTexture(GL_TEXTURE0);
-    const float quad[] = {-1, 1, 1, 1, -1, -1, 1, -1};
-    glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(geometry.vertices.size() * sizeof(float)), geometry.vertices.data(),
+                 GL_STATIC_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(geometry.indices.size() * 2), geometry.indices.data(),
+                 GL_STATIC_DRAW);
+    const auto indices = GLsizei(geometry.indices.size());
     glDisableVertexAttribArray(1);
-    glDisableVertexAttribArray(3);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(4 * sizeof(float)));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glBlendFunc(GL_ONE, GL_ONE);
@@ -107,7 +147,7 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
         }
         glUniform2fv(offsets, 4, o);
         if (multi) {
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
             return;
         }
         for (int layer = 0; layer < 4; ++layer) {
@@ -115,13 +155,14 @@ double rawFillRate(const G_Image& map, int mode, unsigned frames)
             layer == 0 ? glDisable(GL_BLEND) : glEnable(GL_BLEND);
             glDepthMask(layer == 0);
             glUniform2fv(offsets, 4, o + 2 * layer);
-            glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+            glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_SHORT, nullptr);
         }
     });
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDeleteTextures(1, &t);
     glDeleteProgram(p);
+    target.setColourFormat(GL_RGBA8);
     return fps * perFrame;
 }
 
@@ -277,10 +318,22 @@ int main()
             test.setTestVariant(0);
             test.setMode(c.mode);
             test.setSamplePeriod(kRunSeconds);
-            EngineRig::measure(test, [&] { c.frames = test.getFrameTimes().count(); });
+            unsigned steps = 0;
+            EngineRig::measure(test, [&] {
+                c.frames = test.getFrameTimes().count();
+                // The first layer of the second frame, a warm-up frame the result leaves out.
+                if (++steps == 1 && c.layer.indices.empty())
+                    dx6::setDrawRecorder([&c](dx6::RecordedDraw&& d) {
+                        if (c.layer.indices.empty())
+                            c.layer = layerOf(d);
+                    });
+                else if (steps == 2)
+                    dx6::setDrawRecorder({});
+            });
             pair.test[r] = test.getTexelRate();
             test.release();
-            pair.plain[r] = plain([&] { return rawFillRate(map8, c.mode, std::max(c.frames, kMinimumFrames)); });
+            pair.plain[r] =
+                plain([&] { return rawFillRate(gl, map8, c.layer, c.mode, std::max(c.frames, kMinimumFrames)); });
         }
         reportRatio(c.code, "texels/s", Pair::median(pair.test), Pair::median(pair.plain), 0.95);
     }
