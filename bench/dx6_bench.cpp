@@ -299,27 +299,41 @@ bool ready(benchmark::State& state, RawContext& raw)
     return made;
 }
 
+// Every run of a benchmark makes its device and textures anew, and its first frames pay for
+// uploads and shader variants; the timed frames come after these untimed ones, as the tests'
+// warm-up frames.
+constexpr unsigned kWarmUpFrames = 3;
+
 // Timed frames: cleared, drawn, and waited for as the timed frame does.
+template <class Frame>
+void timedFrames(benchmark::State& state, Frame frame)
+{
+    for (unsigned i = 0; i < kWarmUpFrames; ++i)
+        frame();
+    for (auto _ : state)
+        frame();
+}
+
 template <class Draw>
 void layerFrames(benchmark::State& state, LayerDevice& layer, Draw draw)
 {
-    for (auto _ : state) {
+    timedFrames(state, [&] {
         layer.clear();
         layer.device->BeginScene();
         draw();
         layer.device->EndScene();
         layer.finish();
-    }
+    });
 }
 
 template <class Draw>
 void rawFrames(benchmark::State& state, Draw draw)
 {
-    for (auto _ : state) {
+    timedFrames(state, [&] {
         RawContext::clear();
         draw();
         glFinish();
-    }
+    });
 }
 
 // The polygon test refills the strip's indices before each strip: pairs (j, j + length).
