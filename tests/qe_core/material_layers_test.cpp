@@ -63,6 +63,24 @@ TEST(MaterialLayers, KeepTheOrderTheyWereAddedIn)
     EXPECT_FALSE(material.hasTextureCoordinates());
 }
 
+// A renderer fetches the records of materials it is about to draw, whatever state they are in:
+// a layer without a map, a map without a device copy, no validation yet.
+TEST(MaterialPrefetch, FollowsOnlyTheLinksAMaterialHas)
+{
+    P_Map map(4, 4);
+    P_Material material;
+    material.init(2, 2, 1);
+    material.addTextureLayer(0, 0, P_Material::BLEND_COPY, P_Material::FILTER_DEFAULT, P_Map::BITS_32, 0);
+    material.addTextureLayer(1, 1, P_Material::BLEND_MULTIPLY, P_Material::FILTER_DEFAULT, P_Map::BITS_32, 0);
+    material.addSolidLayer(0, P_Material::BLEND_ADD);
+    material.setTexture(1, &map);
+    for (int link = 0; link < P_Material::PREFETCH_LINKS; ++link)
+        material.prefetchForDraw(link);
+    EXPECT_EQ(material.getTexture(0), nullptr);
+    EXPECT_EQ(material.getTexture(1), &map);
+    EXPECT_EQ(material.getDeviceMaterialInfo(), nullptr);
+}
+
 TEST(MaterialLayers, RefuseWhatInitDidNotDeclare)
 {
     P_Material material;

@@ -1,9 +1,14 @@
 #include "qe_core/P_Material.h"
 
+#include "qe_core/P_DeviceMaterialInfo.h"
+#include "qe_core/P_DriverMap.h"
+#include "qe_core/P_Map.h"
+#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_VertexBuffer.h"
 
 #include "yr_core/R_Exception.h"
 
+#include <algorithm>
 #include <cmath>
 
 uint32_t P_Material::m_defaultFilter = P_Material::FILTER_BILINEAR;
@@ -137,4 +142,43 @@ void P_Material::setMappingObject(int layer, P_ActionObject* mapping)
 {
     checkIndex("texture layer", layer, getTextureLayerCount());
     m_mappings[static_cast<size_t>(layer)] = mapping;
+}
+
+void P_Material::prefetchForDraw(int link) const
+{
+    switch (link) {
+    case 0:
+        // Its lists, colours and first pass lie together at the front, the device record last.
+        prefetchRange(this, &m_info.passes[1]);
+        prefetchRange(&m_deviceInfo, &m_validatedDriver + 1);
+        break;
+    case 1:
+        prefetchRange(m_layers.data(), m_layers.data() + m_layers.size());
+        prefetchRange(m_textures.data(), m_textures.data() + m_textures.size());
+        prefetchRange(m_mappings.data(), m_mappings.data() + m_mappings.size());
+        prefetchRange(m_solids.data(), m_solids.data() + m_solids.size());
+        prefetchRange(&m_info.passes[1], &m_info.passes[std::clamp(m_info.passCount, 1, P_MaterialInfo::MAX_PASSES)]);
+        if (m_deviceInfo)
+            __builtin_prefetch(m_deviceInfo.get());
+        break;
+    case 2:
+        for (const P_Map* map : m_textures)
+            if (map)
+                prefetchRange(map, map + 1);
+        break;
+    case 3:
+        for (const P_Map* map : m_textures)
+            if (const P_DriverMap* copy = map ? map->getDriverMap() : nullptr)
+                prefetchRange(copy, reinterpret_cast<const char*>(copy) + 64);
+        break;
+    case 4:
+        // The start of the device texture's record, which binding it reads.
+        for (const P_Map* map : m_textures)
+            if (const P_DriverMap* copy = map ? map->getDriverMap() : nullptr)
+                if (const IDirect3DTexture2* texture = copy->getDeviceTexture(0))
+                    prefetchRange(texture, reinterpret_cast<const char*>(texture) + 64);
+        break;
+    default:
+        break;
+    }
 }

@@ -41,6 +41,46 @@ std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, fl
             {{0, 1, top - cy}, 0},        {{0, -1, cy - bottom}, 0}};
 }
 
+// The materials of the runs after the one being drawn, nearest first. Every run drawn takes each
+// of them one link further along its records (P_Material::prefetchForDraw): a frame's drawing
+// pushes the records of a material out of the caches before it is drawn again, and with one
+// material a run (a grid of textures) its draw would otherwise wait on each record in turn.
+class RunLookahead {
+public:
+    explicit RunLookahead(const P_PolygonBuffer::Polygon* first) : m_cursor(first)
+    {
+        for (int i = 0; i < DEPTH; ++i)
+            advance();
+    }
+
+    // Call as a run is drawn.
+    void advance()
+    {
+        std::copy(m_ahead + 1, m_ahead + DEPTH, m_ahead);
+        m_ahead[DEPTH - 1] = nextRun();
+        for (int i = 0; i < DEPTH; ++i)
+            if (m_ahead[i])
+                m_ahead[i]->prefetchForDraw(DEPTH - 1 - i);
+    }
+
+private:
+    static constexpr int DEPTH = P_Material::PREFETCH_LINKS;
+    static constexpr int LONGEST_STEP = 64;  // polygons; a longer run counts as several
+
+    const P_Material* nextRun()
+    {
+        if (!m_cursor)
+            return nullptr;
+        const P_Material* material = m_cursor->material;
+        for (int n = 0; m_cursor && m_cursor->material == material && n < LONGEST_STEP; ++n)
+            m_cursor = m_cursor->next;
+        return material;
+    }
+
+    const P_PolygonBuffer::Polygon* m_cursor;
+    const P_Material* m_ahead[DEPTH] = {};
+};
+
 // What the engine calls for one kind of light: the driver's preparations and the pipelines'
 // operations of that kind.
 template <class LightClass, class Data>
@@ -460,7 +500,9 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
     const unsigned lighting = object.getMaterialLightingFlags();
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
     sp.startRunTests(object);
+    RunLookahead ahead(p);
     while (P_Material* material = nextDrawnRun(p)) {
+        ahead.advance();
         const unsigned facing = material->isDoubleSided() ? P_SinglePassPipeline::CULL_NONE : cullMode;
         // Through a portal or at the edge of the view most runs lie wholly outside: their
         // set-up (lights, colours, a locked buffer) would outweigh the test.

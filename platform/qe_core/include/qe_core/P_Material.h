@@ -151,6 +151,14 @@ public:
     P_DeviceMaterialInfo* getDeviceMaterialInfo() const { return m_deviceInfo.get(); }
     // The driver the material was validated for last; none before the first validation.
     P_Driver* getValidatedDriver() const { return m_validatedDriver; }
+    // Asks for the memory a draw of the material reads, one link of its chain of records per
+    // call: 0 the material itself, 1 its layer, texture, mapping and colour lists and its
+    // device record, 2 its maps, 3 their driver copies, 4 the start of their device textures.
+    // Each link reads only pointers the one before fetched, so a renderer that looks a few runs
+    // ahead takes each material one link further a run and none of its reads waits on memory.
+    // Nothing else happens.
+    static constexpr int PREFETCH_LINKS = 5;
+    void prefetchForDraw(int link) const;
     // Drops the device material info of every material (they are validated again on their
     // next use). A device info's code lives in its driver's plug-in: call this before a
     // rendering plug-in is unloaded.

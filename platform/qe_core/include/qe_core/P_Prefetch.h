@@ -4,6 +4,7 @@
 // walk that fetches the next objects while it works on the present one overlaps their misses.
 
 #include <cstddef>
+#include <cstdint>
 
 inline void prefetchBytes(const void* object, size_t bytes)
 {
@@ -11,4 +12,12 @@ inline void prefetchBytes(const void* object, size_t bytes)
     const char* at = static_cast<const char*>(object);
     for (size_t offset = 0; offset < bytes; offset += line)
         __builtin_prefetch(at + offset);
+}
+
+// Every cache line of [begin, end), wherever the range starts within its first line.
+inline void prefetchRange(const void* begin, const void* end)
+{
+    constexpr uintptr_t line = 64;
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(begin) & ~(line - 1); at < reinterpret_cast<uintptr_t>(end); at += line)
+        __builtin_prefetch(reinterpret_cast<const void*>(at));
 }
