@@ -3,6 +3,7 @@
 #include "QZSFaceIndex.h"
 #include "scene/keyframe/KF_Exception.h"
 #include "scene/keyframe/KF_VirtualObject.h"
+#include "scene/keyframe/ParallelFor.h"
 #include "scene/keyframe/QZSLibrary.h"
 #include "scene/WildcardMatch.h"
 
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace KF {
 
@@ -161,6 +163,7 @@ public:
         trimQZSNames(*library);
         m_library = library.get();
         readImages();
+        indexParts();
         std::vector<bool> received(static_cast<size_t>(m_meshes.objectCount()), false);
         const unsigned applies = m_script.count("apply");
         for (unsigned i = 0; i < applies; ++i)
@@ -407,6 +410,22 @@ private:
         }
         if (!applied)
             refuse(R_STR("[Apply] block number %u\n\ndoesn't assign any materials!", index + 1));
+    }
+
+    // The parts the rules can give are the first parts of objects named like a mesh: their
+    // indexes are built side by side before any rule runs (each reads and sorts its own part
+    // alone). A part given otherwise is indexed when first given.
+    void indexParts()
+    {
+        const std::unordered_set<std::string> meshNames(m_meshNames.begin(), m_meshNames.end());
+        std::vector<stQZSPart*> parts;
+        for (stQZSObject& object : m_library->objects)
+            if (!object.parts.empty() && meshNames.count(foldedName(object.name.c_str())))
+                parts.push_back(&object.parts[0]);
+        std::vector<std::unique_ptr<QZSFaceIndex>> indexes(parts.size());
+        parallelFor(parts.size(), [&](size_t i) { indexes[i] = std::make_unique<QZSFaceIndex>(*parts[i]); });
+        for (size_t i = 0; i < parts.size(); ++i)
+            m_faceIndexes.emplace(parts[i], std::move(indexes[i]));
     }
 
     // Built when a part is first given, kept for the rest of the script.
