@@ -2,6 +2,7 @@
 
 #include "FileBytes.h"
 #include "scene/keyframe/KF_Exception.h"
+#include "scene/keyframe/ParallelFor.h"
 
 
 #include <algorithm>
@@ -239,12 +240,15 @@ void readChunk(Reader& r, stQZSLibrary& l)
     }
 }
 
+// Each part's polygons and corners are its own, so the parts are done side by side.
 template <class Visit>
 void forEachPart(stQZSLibrary& library, Visit visit)
 {
+    std::vector<stQZSPart*> parts;
     for (stQZSObject& object : library.objects)
         for (stQZSPart& part : object.parts)
-            visit(part);
+            parts.push_back(&part);
+    parallelFor(parts.size(), [&parts, &visit](size_t i) { visit(*parts[i]); });
 }
 
 } // namespace
