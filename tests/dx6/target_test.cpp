@@ -1,5 +1,5 @@
 // What a render target keeps of the draws: 16-bit targets dither when asked, a 32-bit target
-// without alpha reads as opaque whatever the draws' alpha was.
+// without alpha reads as opaque whatever the draws' alpha was, one with alpha keeps it.
 #include "Rig.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +25,16 @@ void drawRamp(Rig& rig, bool dither, float y)
                         {left, bottom, 0.5f, 1.0f, 0xFF000000, 0, 0, 0},
                         {right, bottom, 0.5f, 1.0f, 0xFFFFFFFF, 0, 0, 0}};
     ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, ramp, 4, D3DDP_DONOTCLIP), D3D_OK);
+}
+
+// Untextured draws of the vertices' diffuse colour and alpha.
+void drawDiffuse(IDirect3DDevice3* d)
+{
+    d->SetTexture(0, nullptr);
+    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
 }
 
 // Red of an RGB565 pixel on 0..31.
@@ -97,11 +107,7 @@ TEST(DestinationAlpha, ReadsOneOnATargetWithoutAlpha)
     Rig rig(640, 480, 32);
     IDirect3DDevice3* d = rig.device;
     ASSERT_EQ(rig.clear(0x00000000), D3D_OK);
-    d->SetTexture(0, nullptr);
-    d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
-    d->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    d->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    drawDiffuse(d);
     ASSERT_EQ(d->BeginScene(), D3D_OK);
     rig.drawQuad(0, 0, 32, 64, 0x00102030);  // alpha 0 written over the left half
     d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
@@ -112,6 +118,44 @@ TEST(DestinationAlpha, ReadsOneOnATargetWithoutAlpha)
     const auto pixels = rig.readBack();
     EXPECT_EQ(pixels[10 * 640 + 10] & 0xFFFFFF, 0xFFFFFFu) << "over the alpha-0 draw";
     EXPECT_EQ(pixels[10 * 640 + 50] & 0xFFFFFF, 0xFFFFFFu) << "over the alpha-0 clear";
+}
+
+// The programs leave the fragment's alpha out only where nothing keeps or reads it: a target
+// with alpha keeps the draw's, unblended and blended alike.
+TEST(TargetAlpha, ATargetWithAlphaKeepsTheDrawsAlpha)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    DDSURFACEDESC2 description{};
+    description.dwSize = sizeof(description);
+    description.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    description.dwWidth = 640;
+    description.dwHeight = 480;
+    description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    description.ddpfPixelFormat = DDPIXELFORMAT{
+        sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0xFF000000}};
+    IDirectDrawSurface4* target = nullptr;
+    ASSERT_EQ(rig.dd->CreateSurface(&description, &target, nullptr), DD_OK);
+    ASSERT_EQ(d->SetRenderTarget(target, 0), D3D_OK);
+    d->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+    drawDiffuse(d);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 32, 64, 0x40102030);
+    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+    d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+    d->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ZERO);
+    rig.drawQuad(32, 0, 64, 64, 0x80405060);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    DDSURFACEDESC2 locked{};
+    locked.dwSize = sizeof(locked);
+    ASSERT_EQ(target->Lock(nullptr, &locked, DDLOCK_WAIT | DDLOCK_READONLY, nullptr), DD_OK);
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const unsigned char*>(locked.lpSurface) +
+                                                        10 * locked.lPitch);
+    EXPECT_EQ(row[10], 0x40102030u) << "unblended";
+    EXPECT_EQ(row[50], 0x80405060u) << "blended";
+    target->Unlock(nullptr);
+    ASSERT_EQ(d->SetRenderTarget(rig.back, 0), D3D_OK);
+    target->Release();
 }
 
 }  // namespace

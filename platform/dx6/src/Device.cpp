@@ -684,6 +684,20 @@ bool Device::targetHas565() const
     return m_target->format() && m_target->format()->targetFormat == GL_RGB565;
 }
 
+bool Device::fragmentAlphaUnused() const
+{
+    const DWORD* r = m_renderStates;
+    if (!m_target->format() || m_target->format()->hasAlpha() || r[D3DRENDERSTATE_ALPHATESTENABLE])
+        return false;
+    if (!r[D3DRENDERSTATE_ALPHABLENDENABLE])
+        return true;
+    auto readsSourceAlpha = [](DWORD factor) {
+        return factor == D3DBLEND_SRCALPHA || factor == D3DBLEND_INVSRCALPHA || factor == D3DBLEND_SRCALPHASAT ||
+               factor == D3DBLEND_BOTHSRCALPHA || factor == D3DBLEND_BOTHINVSRCALPHA;
+    };
+    return !readsSourceAlpha(r[D3DRENDERSTATE_SRCBLEND]) && !readsSourceAlpha(r[D3DRENDERSTATE_DESTBLEND]);
+}
+
 ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) const
 {
     ProgramKey key;
@@ -706,7 +720,8 @@ ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) c
                 (r[D3DRENDERSTATE_SPECULARENABLE] ? ProgramKey::kSpecular : 0u) |
                 (r[D3DRENDERSTATE_FOGENABLE] ? ProgramKey::kFog : 0u) |
                 (r[D3DRENDERSTATE_DITHERENABLE] && targetHas565() ? ProgramKey::kDither565 : 0u) |
-                (r[D3DRENDERSTATE_ALPHATESTENABLE] ? (r[D3DRENDERSTATE_ALPHAFUNC] & 0xF) << 8 : 0u);
+                (r[D3DRENDERSTATE_ALPHATESTENABLE] ? (r[D3DRENDERSTATE_ALPHAFUNC] & 0xF) << 8 : 0u) |
+                (fragmentAlphaUnused() ? ProgramKey::kAlphaUnused : 0u);
     return key;
 }
 

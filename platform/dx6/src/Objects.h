@@ -198,6 +198,7 @@ private:
     bool writesStageZero(D3DRENDERSTATETYPE state, DWORD value);
     DWORD readStageZero(D3DRENDERSTATETYPE state) const;
     bool targetHas565() const;
+    bool fragmentAlphaUnused() const;
 
     std::shared_ptr<Display> m_display;
     GLContext* m_gl;

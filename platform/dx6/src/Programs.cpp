@@ -253,7 +253,8 @@ std::string fragmentSource(const ProgramKey& key)
     if (key.flags & ProgramKey::kDither565)
         s += "    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;\n"
              "    current.rgb += ((kBayer[cell.y * 4 + cell.x] + 0.5) / 16.0 - 0.5) / vec3(31.0, 63.0, 31.0);\n";
-    return s + "    fragColour = current;\n}\n";
+    return s + ((key.flags & ProgramKey::kAlphaUnused) ? "    fragColour = vec4(current.rgb, 1.0);\n}\n"
+                                                       : "    fragColour = current;\n}\n");
 }
 
 GLuint compile(GLenum type, const std::string& source)

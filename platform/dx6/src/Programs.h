@@ -22,6 +22,10 @@ struct ProgramKey {
     static constexpr uint32_t kFlat = 0x10, kSpecular = 0x20, kFog = 0x40;
     static constexpr uint32_t kDither565 = 0x80;  // ordered dither before the target's 5-6-5 quantisation
     static constexpr uint32_t kLines = 0x1000;    // wrapped coordinates join two corners, not three
+    // Nothing keeps or reads the fragment's alpha (a target without alpha, no alpha test, no
+    // blend factor of the source alpha): the program leaves it out, and with it whatever only
+    // the alpha needs, such as the interpolated diffuse colour.
+    static constexpr uint32_t kAlphaUnused = 0x2000;
     // Cylindrical wrapping: coordinate set n's u and v at bits 2n and 2n + 1 (the WRAPn flags).
     uint32_t wrap = 0;
 
