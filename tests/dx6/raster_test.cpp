@@ -186,18 +186,24 @@ TEST(Draw, DepthOutsideZeroToOneIsClampedNotClipped)
     EXPECT_EQ(rig.readBack()[5 * 640 + 5] & 0xFFFFFF, 0x00FF00u);
 }
 
+// The rig prepared with blending off, and a vertex buffer of that many pre-transformed vertices.
+void prepareUnblended(Rig& rig, DWORD vertices, IDirect3DVertexBuffer*& vb)
+{
+    prepare(rig);
+    rig.device->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+    D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX, vertices};
+    ASSERT_EQ(rig.d3d->CreateVertexBuffer(&description, &vb, D3DDP_DONOTCLIPINFO, nullptr), D3D_OK);
+}
+
 // A vertex buffer goes to GL in the parts that draws read after a lock: whatever part a draw
 // reads, it shows what the last lock wrote there.
 TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
 {
     Rig rig(640, 480, 32);
     IDirect3DDevice3* d = rig.device;
-    prepare(rig);
-    d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
     constexpr DWORD kVertices = 1024;
-    D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX, kVertices};
     IDirect3DVertexBuffer* vb = nullptr;
-    ASSERT_EQ(rig.d3d->CreateVertexBuffer(&description, &vb, D3DDP_DONOTCLIPINFO, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(prepareUnblended(rig, kVertices, vb));
     // Quad k: vertices 4k..4k+3, a 16-pixel square in cell k of a 32-pixel grid.
     auto write = [&](std::initializer_list<std::pair<unsigned, uint32_t>> quads) {
         void* memory = nullptr;
@@ -245,6 +251,48 @@ TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
     EXPECT_EQ(cell(255), 0x808080u);
     EXPECT_EQ(cell(100), 0x00FFFFu);
     EXPECT_EQ(cell(200), 0xFFFF00u);
+    vb->Release();
+}
+
+// GL keeps a few index lists at once: lists drawn in turn, more of them than it keeps, each
+// still draws its own triangles when it comes back, whether it was kept or evicted.
+TEST(VertexBuffers, AlternatingIndexListsEachDrawTheirOwnTriangles)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    constexpr unsigned kLists = 7;
+    IDirect3DVertexBuffer* vb = nullptr;
+    ASSERT_NO_FATAL_FAILURE(prepareUnblended(rig, 4 * (kLists + 1), vb));
+    // Quad k: vertices 4k..4k+3, a 16-pixel square in cell k of a 32-pixel row, coloured by round.
+    auto write = [&](uint32_t round) {
+        void* memory = nullptr;
+        ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr), D3D_OK);
+        for (unsigned k = 0; k <= kLists; ++k)
+            for (unsigned corner = 0; corner < 4; ++corner)
+                static_cast<TLVertex*>(memory)[4 * k + corner] = {
+                    k * 32.0f + 16.0f * (corner & 1), 16.0f * (corner >> 1), 0.5f, 1.0f, 0xFF000000u | round << 16 | k, 0,
+                    0.0f, 0.0f};
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+    };
+    // List k: quad 0 and quad k + 1, so that no two lists are alike after rebasing.
+    auto draw = [&](unsigned k) {
+        WORD indices[12] = {};
+        for (unsigned i = 0; i < 12; ++i)
+            indices[i] = static_cast<WORD>(4 * (i < 6 ? 0 : k + 1) + std::array<unsigned, 6>{0, 1, 3, 0, 3, 2}[i % 6]);
+        EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, indices, 12, 0), D3D_OK);
+    };
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    write(1);
+    for (unsigned k = 0; k < kLists; ++k)
+        draw(k);
+    write(2);
+    for (unsigned k = kLists; k-- > 0;)
+        draw(k);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    const auto pixels = rig.readBack();
+    for (unsigned k = 0; k <= kLists; ++k)
+        EXPECT_EQ(pixels[8 * 640 + k * 32 + 8] & 0xFFFFFF, 2u << 16 | k) << "quad " << k;
     vb->Release();
 }
 

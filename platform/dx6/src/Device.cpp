@@ -147,8 +147,9 @@ void findRange(const WORD* indices, DWORD count, WORD& lowest, WORD& highest)
     }
 }
 
-// The indices less the lowest into `out`, eight at a time, and whether `out` held them already:
-// one pass both tells a batch GL has and makes the copy for one it has not.
+// Whether `out` holds the indices less the lowest, eight at a time; with kWrite it holds them
+// afterwards, so that one pass both tells a batch GL has and makes the copy for one it has not.
+template <bool kWrite>
 bool rebaseIndices(const WORD* indices, DWORD count, WORD lowest, WORD* out)
 {
     const __m128i base = _mm_set1_epi16(static_cast<short>(lowest));
@@ -158,13 +159,15 @@ bool rebaseIndices(const WORD* indices, DWORD count, WORD lowest, WORD* out)
         const __m128i rebased = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), base);
         auto* at = reinterpret_cast<__m128i*>(out + i);
         differ = _mm_or_si128(differ, _mm_xor_si128(rebased, _mm_loadu_si128(at)));
-        _mm_storeu_si128(at, rebased);
+        if constexpr (kWrite)
+            _mm_storeu_si128(at, rebased);
     }
     bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
     for (; i < count; ++i) {
         const auto rebased = static_cast<WORD>(indices[i] - lowest);
         same = same && out[i] == rebased;
-        out[i] = rebased;
+        if constexpr (kWrite)
+            out[i] = rebased;
     }
     return same;
 }
@@ -201,7 +204,8 @@ Device::Device(std::shared_ptr<Display> display, Surface* target, bool software)
     m_target->AddRef();
     glGenVertexArrays(1, &m_vertexArray);
     glGenBuffers(1, &m_streamBuffer);
-    glGenBuffers(1, &m_indexBuffer);
+    for (IndexSlot& slot : m_indexSlots)
+        glGenBuffers(1, &slot.buffer);
     glGenSamplers(D3DMAXSTAGES, m_samplers);
     setDefaultStates();
     stateChanged();
@@ -221,7 +225,8 @@ Device::~Device()
     m_gl->touch();
     glDeleteSamplers(D3DMAXSTAGES, m_samplers);
     glDeleteBuffers(1, &m_streamBuffer);
-    glDeleteBuffers(1, &m_indexBuffer);
+    for (IndexSlot& slot : m_indexSlots)
+        glDeleteBuffers(1, &slot.buffer);
     glDeleteVertexArrays(1, &m_vertexArray);
 }
 
@@ -987,26 +992,33 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
 {
     findRange(indices, count, range.lowest, range.highest);
     glBindVertexArray(m_vertexArray);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexBuffer);
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
     // one shape (a quad at a time) then find their indices in the buffer already.
-    const bool sized = m_indicesInGL.size() == count;
-    if (!sized)
-        m_indicesInGL.resize(count);
-    if (rebaseIndices(indices, count, range.lowest, m_indicesInGL.data()) && sized)
+    IndexSlot* slot = std::find_if(std::begin(m_indexSlots), std::end(m_indexSlots), [&](IndexSlot& candidate) {
+        return candidate.held.size() == count && rebaseIndices<false>(indices, count, range.lowest, candidate.held.data());
+    });
+    const bool held = slot != std::end(m_indexSlots);
+    if (!held)
+        slot = std::min_element(std::begin(m_indexSlots), std::end(m_indexSlots),
+                                [](const IndexSlot& a, const IndexSlot& b) { return a.lastUse < b.lastUse; });
+    slot->lastUse = ++m_indexUses;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->buffer);
+    if (held)
         return range.highest < vertexCount;
     const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
-    if (bytes > m_indexCapacity) {
-        m_indexCapacity = std::max(bytes, 2 * m_indexCapacity);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_indexCapacity), nullptr, GL_STREAM_DRAW);
+    if (bytes > slot->capacity) {
+        slot->capacity = std::max(bytes, 2 * slot->capacity);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot->capacity), nullptr, GL_STREAM_DRAW);
     }
     void* target = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    slot->held.resize(count);
+    rebaseIndices<true>(indices, count, range.lowest, slot->held.data());
     if (!target) {
-        m_indicesInGL.clear();
+        slot->held.clear();
         return false;
     }
-    std::memcpy(target, m_indicesInGL.data(), bytes);
+    std::memcpy(target, slot->held.data(), bytes);
     glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
     return range.highest < vertexCount;
 }

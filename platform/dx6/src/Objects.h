@@ -224,9 +224,18 @@ private:
     uint32_t m_programWrap = 0;
     unsigned m_uniformSerial = 1;
     GLuint m_samplers[D3DMAXSTAGES] = {};
-    GLuint m_vertexArray = 0, m_streamBuffer = 0, m_indexBuffer = 0;
-    size_t m_indexCapacity = 0;  // bytes
-    std::vector<WORD> m_indicesInGL;  // what the index buffer holds from offset 0
+    GLuint m_vertexArray = 0, m_streamBuffer = 0;
+    // Index lists GL holds, each in a buffer of its own: a frame that alternates a few lists (a
+    // mesh and a sprite's quad) finds each where it left it instead of uploading it again.
+    struct IndexSlot {
+        GLuint buffer = 0;
+        size_t capacity = 0;       // bytes
+        std::vector<WORD> held;    // what the buffer holds from offset 0
+        unsigned lastUse = 0;
+    };
+    static constexpr int kIndexSlots = 4;
+    IndexSlot m_indexSlots[kIndexSlots];
+    unsigned m_indexUses = 0;
     GLuint m_layoutBuffer = ~0u;  // the buffer and format the vertex array reads
     DWORD m_layoutFvf = ~0u;
     GLuint m_boundTextures[D3DMAXSTAGES] = {};
