@@ -747,6 +747,31 @@ uint32_t Device::wrapNeeded(DWORD fvf, D3DPRIMITIVETYPE type, const Corners& cor
     const DWORD coordinates = 16 + ((fvf & D3DFVF_DIFFUSE) ? 4 : 0) + ((fvf & D3DFVF_SPECULAR) ? 4 : 0);
     const unsigned floats = 2 * sets;
     const __m128 halfTurn = _mm_set1_ps(0.5f);
+    // The common case, a triangle list wrapping within its first two sets: the four floats lie
+    // together, and the triangles' flags gather in a register, looked at every 32 triangles for
+    // the early end. The same answer as the general loop below, at a fraction of its work.
+    if (type == D3DPT_TRIANGLELIST && floats >= 4 && !(wrap >> 4)) {
+        const unsigned char* chunk = corners.vertices + coordinates;
+        auto scan = [&](auto vertexOf) {
+            auto load = [&](DWORD corner) {
+                return _mm_loadu_ps(reinterpret_cast<const float*>(chunk + static_cast<size_t>(vertexOf(corner)) * stride));
+            };
+            const DWORD triangles = corners.count / 3;
+            __m128 apart = _mm_setzero_ps();
+            for (DWORD t = 0; t < triangles;) {
+                for (const DWORD end = std::min(triangles, t + 32); t < end; ++t) {
+                    const __m128 a = load(3 * t), b = load(3 * t + 1), c = load(3 * t + 2);
+                    const __m128 low = _mm_min_ps(c, _mm_min_ps(b, a)), high = _mm_max_ps(c, _mm_max_ps(b, a));
+                    apart = _mm_or_ps(apart, _mm_cmpge_ps(_mm_sub_ps(high, low), halfTurn));
+                }
+                if ((static_cast<uint32_t>(_mm_movemask_ps(apart)) & wrap) == wrap)
+                    break;
+            }
+            return static_cast<uint32_t>(_mm_movemask_ps(apart)) & wrap;
+        };
+        return corners.indices ? scan([&](DWORD corner) { return corners.indices[corner]; })
+                               : scan([&](DWORD corner) { return corners.first + corner; });
+    }
     uint32_t needed = 0;
     // True once every flag is needed: the rest of the draw cannot change the answer.
     auto primitive = [&](std::initializer_list<DWORD> at) {
