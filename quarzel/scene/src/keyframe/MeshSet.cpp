@@ -475,8 +475,10 @@ void checkMorphTargets(const stMeshSet& set, const stVUEData& keyframes, const c
 
 void prepareMeshSet(stMeshSet& set, st3DSScene& scene, stVUEData& keyframes, int transform, int translate, float scale)
 {
-    for (auto& record : scene.meshes) {
-        st3DSMesh& m = *record;
+    // Each record, and then each mesh from its record, is its own (the meshes are in no
+    // container yet): they are done side by side.
+    parallelFor(scene.meshes.size(), [&scene, transform, translate, scale](size_t r) {
+        st3DSMesh& m = *scene.meshes[r];
         // One pass over the vertices: moved to the pivot (when asked), then scaled. Less zero
         // leaves every coordinate as it is, so one loop serves both.
         const Vector3 origin = translate ? m.pivot : Vector3{};
@@ -492,9 +494,8 @@ void prepareMeshSet(stMeshSet& set, st3DSScene& scene, stVUEData& keyframes, int
         m.matrix.invert();
         m.centre = m.centre * scale;
         m.pivot = m.pivot * scale;
-    }
-    for (int i = 0; i < set.objectCount(); ++i)
-        refreshMeshVertices(*set.meshes[static_cast<size_t>(i)], *set.records[static_cast<size_t>(i)]);
+    });
+    parallelFor(set.meshes.size(), [&set](size_t i) { refreshMeshVertices(*set.meshes[i], *set.records[i]); });
     scaleKeyframePositions(keyframes, scale);
     flipMeshSetWinding(set);
 }
