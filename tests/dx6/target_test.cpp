@@ -132,8 +132,14 @@ TEST(TargetAlpha, ATargetWithAlphaKeepsTheDrawsAlpha)
     description.dwWidth = 640;
     description.dwHeight = 480;
     description.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-    description.ddpfPixelFormat = DDPIXELFORMAT{
-        sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0x00FF00}, {0x0000FF}, {0xFF000000}};
+    DDPIXELFORMAT& format = description.ddpfPixelFormat;
+    format.dwSize = sizeof(DDPIXELFORMAT);
+    format.dwFlags = DDPF_RGB | DDPF_ALPHAPIXELS;
+    format.dwRGBBitCount = 32;
+    format.dwRBitMask = 0xFF0000;
+    format.dwGBitMask = 0x00FF00;
+    format.dwBBitMask = 0x0000FF;
+    format.dwRGBAlphaBitMask = 0xFF000000;
     IDirectDrawSurface4* target = nullptr;
     ASSERT_EQ(rig.dd->CreateSurface(&description, &target, nullptr), DD_OK);
     ASSERT_EQ(d->SetRenderTarget(target, 0), D3D_OK);
