@@ -169,14 +169,14 @@ void P_Material::prefetchForDraw(int link) const
     case 3:
         for (const P_Map* map : m_textures)
             if (const P_DriverMap* copy = map ? map->getDriverMap() : nullptr)
-                prefetchRange(copy, reinterpret_cast<const char*>(copy) + 64);
+                prefetchBytes(copy, 64);
         break;
     case 4:
         // The start of the device texture's record, which binding it reads.
         for (const P_Map* map : m_textures)
             if (const P_DriverMap* copy = map ? map->getDriverMap() : nullptr)
                 if (const IDirect3DTexture2* texture = copy->getDeviceTexture(0))
-                    prefetchRange(texture, reinterpret_cast<const char*>(texture) + 64);
+                    prefetchBytes(texture, 64);
         break;
     default:
         break;
