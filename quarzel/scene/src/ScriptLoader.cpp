@@ -972,14 +972,18 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
             set.levels[set.current]->setDrawn(false);
             if (!(set.target->getScriptFlags() & SCRIPT_SHOWN))
                 continue;
-            const float distance = fastDistance(camera->getPosition(), set.target->accessPosition());
+            const float distance = fastDistance(camera->getPosition(), set.target->getPosition());
             const auto level = std::min(
                 static_cast<uint32_t>(lodLevel(camera, distance + lod.LodBias + item.lodDistance, set.count)),
                 set.count - 1);
             set.current = level;
             P_Mesh& shown = *set.levels[level];
             shown.setDrawn(true);
-            shown.accessLocalMatrix() = set.target->getLocalMatrix();
+            // A level that already stands where its target does keeps its matrices: making
+            // them again from the same local matrix would give the same ones.
+            const P_BaseObject::Matrix& placement = set.target->getLocalMatrix();
+            if (std::memcmp(&shown.getLocalMatrix(), &placement, sizeof placement) != 0)
+                shown.accessLocalMatrix() = placement;
         }
     const float f = item.currentCamera->animFrame;
     for (stFade& fade : item.fades) {

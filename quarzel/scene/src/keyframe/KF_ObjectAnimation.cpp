@@ -368,8 +368,7 @@ int KF_ObjectAnimation::applyAnimationFrame(int slot, float frame, float weight,
     if (interpolation == 0) {
         setMeshSetFrame(*m_meshSet, k0, weight, accumulate);
     } else if (interpolation == 1) {
-        setMeshSetFrame(*m_meshSet, k0, (1.0f - t) * weight, accumulate);
-        setMeshSetFrame(*m_meshSet, k1, t * weight, 1);
+        setMeshSetFrames(*m_meshSet, k0, (1.0f - t) * weight, k1, t * weight, accumulate);
     }
     return 1;
 }

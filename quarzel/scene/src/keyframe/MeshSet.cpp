@@ -84,14 +84,47 @@ Matrix4x3 weighted(const Matrix4x3& m, float weight, int accumulate, const Matri
     return out;
 }
 
-void placeObject(P_BaseObject& object, const Matrix3& inverted, const Matrix3& rotation, const Vector3& position,
-                 float weight, int accumulate)
+Matrix4x3 placement(const Matrix3& inverted, const Matrix3& rotation, const Vector3& position)
 {
     Matrix4x3 m;
     for (int r = 0; r < 3; ++r)
         m.row[r] = Matrix3::transform(inverted.row[r], rotation.row);
     m.translation = position;
-    object.accessLocalMatrix() = weighted(m, weight, accumulate, object.getLocalMatrix());
+    return m;
+}
+
+void placeObject(P_BaseObject& object, const Matrix3& inverted, const Matrix3& rotation, const Vector3& position,
+                 float weight, int accumulate)
+{
+    object.accessLocalMatrix() = weighted(placement(inverted, rotation, position), weight, accumulate,
+                                          object.getLocalMatrix());
+}
+
+// Mesh i of the set's transforms placed as key frame `frame` places it.
+Matrix4x3 transformPlacement(const stMeshSet& set, int i, int frame)
+{
+    const stVUEData& d = *set.keyframes;
+    const stTransformEntry& e = d.transform(i, frame);
+    return placement(set.records[static_cast<size_t>(i)]->matrix, d.rotations[static_cast<size_t>(e.rotation)],
+                     d.positions[static_cast<size_t>(e.position)]);
+}
+
+// Writes every transformed mesh's local matrix once: placed(i, present) is mesh i's new one.
+template <class Placed>
+void placeTransforms(stMeshSet& set, Placed placed)
+{
+    const int transforms = set.keyframes->transformCount();
+    for (int i = 0; i < transforms; ++i) {
+        // The next mesh's children, local matrix and flags, which placing it writes, and the
+        // rotation it is placed by: the meshes lie apart and the frame has evicted them.
+        constexpr size_t placedBytes = 192;
+        if (i + 1 < transforms) {
+            prefetchBytes(set.meshes[static_cast<size_t>(i + 1)], placedBytes);
+            prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
+        }
+        P_Mesh& mesh = *set.meshes[static_cast<size_t>(i)];
+        mesh.accessLocalMatrix() = placed(i, mesh.getLocalMatrix());
+    }
 }
 
 Vector3 cross(const Vector3& a, const Vector3& b)
@@ -538,23 +571,12 @@ void removeMeshSet(const stMeshSet& set)
         mesh->remove();
 }
 
-void setMeshSetFrame(stMeshSet& set, int frame, float weight, int accumulate)
+namespace {
+
+void setMorphFrame(stMeshSet& set, int frame, float weight, int accumulate)
 {
     const stVUEData& d = *set.keyframes;
     const int transforms = d.transformCount();
-    for (int i = 0; i < transforms; ++i) {
-        // The next mesh's children, local matrix and flags, which placing it writes, and the
-        // rotation it is placed by: the meshes lie apart and the frame has evicted them.
-        constexpr size_t placedBytes = 192;
-        if (i + 1 < transforms) {
-            prefetchBytes(set.meshes[static_cast<size_t>(i + 1)], placedBytes);
-            prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
-        }
-        const stTransformEntry& e = d.transform(i, frame);
-        placeObject(*set.meshes[static_cast<size_t>(i)], set.records[static_cast<size_t>(i)]->matrix,
-                    d.rotations[static_cast<size_t>(e.rotation)], d.positions[static_cast<size_t>(e.position)], weight,
-                    accumulate);
-    }
     for (int i = 0; i < d.morphCount(); ++i) {
         P_Mesh& mesh = *set.meshes[static_cast<size_t>(transforms + i)];
         const stMorphEntry& e = d.morph(i, frame);
@@ -582,6 +604,28 @@ void setMeshSetFrame(stMeshSet& set, int frame, float weight, int accumulate)
         }
         source.setFlags(source.getFlags() & ~P_SourceData::FLAGS_DERIVED);
     }
+}
+
+}  // namespace
+
+void setMeshSetFrame(stMeshSet& set, int frame, float weight, int accumulate)
+{
+    placeTransforms(set, [&](int i, const Matrix4x3& present) {
+        return weighted(transformPlacement(set, i, frame), weight, accumulate, present);
+    });
+    setMorphFrame(set, frame, weight, accumulate);
+}
+
+void setMeshSetFrames(stMeshSet& set, int first, float firstWeight, int second, float secondWeight, int accumulate)
+{
+    placeTransforms(set, [&](int i, const Matrix4x3& present) {
+        const Matrix4x3 placedFirst = weighted(transformPlacement(set, i, first), firstWeight, accumulate, present);
+        return weighted(transformPlacement(set, i, second), secondWeight, 1, placedFirst);
+    });
+    // Each morph mesh is written by its own entry alone, so the two frames' morphs may follow
+    // both frames' transforms.
+    setMorphFrame(set, first, firstWeight, accumulate);
+    setMorphFrame(set, second, secondWeight, 1);
 }
 
 Matrix3 lookAtBasis(const Vector3& p, const Vector3& q)

@@ -57,6 +57,9 @@ void removeMeshSet(const stMeshSet& set);
 // Frame setters over the set's keyframe data; the frame must lie within its frames. weight
 // scales the frame's values; accumulate adds them to what the object holds.
 void setMeshSetFrame(stMeshSet& set, int frame, float weight, int accumulate);
+// Two frames blended: `first` as setMeshSetFrame places it, then `second` added on, with the
+// same values as those two calls and each transformed mesh written once.
+void setMeshSetFrames(stMeshSet& set, int first, float firstWeight, int second, float secondWeight, int accumulate);
 void setCameraFrame(P_Camera& camera, const stVUEData& keyframes, int frame, float weight, int accumulate);
 void setLightFrame(P_VirtualLight& light, int index, const stVUEData& keyframes, int frame, float weight, int accumulate);
 
