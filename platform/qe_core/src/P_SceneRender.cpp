@@ -128,8 +128,13 @@ private:
     bool m_own = false;
 };
 
+struct DrawnMesh {
+    P_VirtualObject* object;
+    const P_SourceData* source;  // read when collected, so the draw loop can fetch it ahead
+};
+
 struct MeshObjects {
-    std::vector<P_VirtualObject*> meshes;
+    std::vector<DrawnMesh> meshes;
     std::vector<P_VirtualLight*> lights;
 };
 
@@ -137,6 +142,39 @@ struct ScreenObject {
     P_Sprite* sprite;
     int layer;
 };
+
+// The lists of a render, kept from one render to the next so that a frame does not allocate
+// them anew; a render inside another takes lists of its own.
+class RenderLists {
+public:
+    RenderLists()
+    {
+        if (s_depth == s_kept.size())
+            s_kept.push_back(std::make_unique<Lists>());
+        m_lists = s_kept[s_depth++].get();
+        m_lists->meshObjects.meshes.clear();
+        m_lists->meshObjects.lights.clear();
+        m_lists->screen.clear();
+    }
+    ~RenderLists() { --s_depth; }
+    RenderLists(const RenderLists&) = delete;
+    RenderLists& operator=(const RenderLists&) = delete;
+
+    MeshObjects& meshObjects() { return m_lists->meshObjects; }
+    std::vector<ScreenObject>& screen() { return m_lists->screen; }
+
+private:
+    struct Lists {
+        MeshObjects meshObjects;
+        std::vector<ScreenObject> screen;
+    };
+    static thread_local std::vector<std::unique_ptr<Lists>> s_kept;
+    static thread_local size_t s_depth;
+    Lists* m_lists;
+};
+
+thread_local std::vector<std::unique_ptr<RenderLists::Lists>> RenderLists::s_kept;
+thread_local size_t RenderLists::s_depth = 0;
 
 // The drawn objects of a render in one walk of the tree, each list in walk order; `screen` is
 // null when the render leaves the screen-space objects out.
@@ -155,7 +193,7 @@ void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::ve
         else if (auto* mesh = object->asVirtualObject(); mesh && !sprite
                  && (mesh->hasGeometryPipeline()
                      || (mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)))
-            out.meshes.push_back(mesh);
+            out.meshes.push_back({mesh, mesh->getSourceData()});
         if (sprite && screen)
             screen->push_back({sprite, sprite->getLayer()});
         collectDrawnObjects(*object, out, screen);
@@ -190,15 +228,15 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
         ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
         P_ExecuteBuffer& buffer;
     } rendererOfBuffer(buffer, &renderer);
-    // Two meshes ahead their objects, one ahead their source data (which needs the object).
-    const std::vector<P_VirtualObject*>& meshes = objects.meshes;
+    // Two meshes ahead their objects, one ahead their source data.
+    const std::vector<DrawnMesh>& meshes = objects.meshes;
     for (size_t i = 0; i < meshes.size(); ++i) {
         if (i + 2 < meshes.size())
-            prefetchBytes(meshes[i + 2], sizeof(P_VirtualObject));
+            prefetchBytes(meshes[i + 2].object, sizeof(P_VirtualObject));
         if (i + 1 < meshes.size())
-            if (const P_SourceData* source = meshes[i + 1]->getSourceData())
+            if (const P_SourceData* source = meshes[i + 1].source)
                 prefetchBytes(source, sizeof(P_SourceData));
-        P_VirtualObject* mesh = meshes[i];
+        P_VirtualObject* mesh = meshes[i].object;
         if (!mesh->hasGeometryPipeline()) {
             renderer.draw(*mesh, buffer);
         } else if (mesh->isInsideViewVolume(camera)) {
@@ -309,8 +347,9 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
         if (P_FrameObserver* observer = P_FrameObserver::current())
             observer->cleared(rect, toColor(m_clearing), clearingMode);
     }
-    MeshObjects meshObjects;
-    std::vector<ScreenObject> objects;
+    RenderLists lists;
+    MeshObjects& meshObjects = lists.meshObjects();
+    std::vector<ScreenObject>& objects = lists.screen();
     collectDrawnObjects(*this, meshObjects, screenMode ? &objects : nullptr);
     std::stable_sort(objects.begin(), objects.end(),
                      [](const ScreenObject& a, const ScreenObject& b) { return a.layer < b.layer; });
