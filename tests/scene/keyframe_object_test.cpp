@@ -365,3 +365,33 @@ TEST_F(KeyframeFixture, PosesBlendsAndRepairedRotations)
     object.renormalize();
     expectNear(lid->getLocalMatrix().row[0], Vec3(0.6f, 0, 0.8f));
 }
+
+TEST_F(KeyframeFixture, ABlendOfTwoKeysPlacesTheMeshesAsTwoPassesWould)
+{
+    writeScript(objectBlock(standardBlocks()));
+    KF_ObjectAnimation object("box.kf", "boxes");
+    object.setFrame(1, 2.0f);
+    stMeshSet& set = *object.getMeshSet();
+    const auto placements = [&set] {
+        std::vector<unsigned char> bytes;
+        for (const P_Mesh* mesh : set.meshes) {
+            const auto* m = reinterpret_cast<const unsigned char*>(&mesh->getLocalMatrix());
+            bytes.insert(bytes.end(), m, m + sizeof(mesh->getLocalMatrix()));
+        }
+        return bytes;
+    };
+    const struct {
+        int first, second;
+        float firstWeight, secondWeight;
+        int accumulate;
+    } cases[] = {{3, 4, 0.7f, 0.3f, 0}, {8, 9, 0.1f, 0.9f, 1}, {2, 6, 1.0f, 0.45f, 0}, {5, 5, 0.25f, 1.0f, 1}};
+    for (const auto& c : cases) {
+        setMeshSetFrame(set, 1, 1.0f, 0);
+        setMeshSetFrame(set, c.first, c.firstWeight, c.accumulate);
+        setMeshSetFrame(set, c.second, c.secondWeight, 1);
+        const std::vector<unsigned char> twoPasses = placements();
+        setMeshSetFrame(set, 1, 1.0f, 0);
+        setMeshSetFrames(set, c.first, c.firstWeight, c.second, c.secondWeight, c.accumulate);
+        EXPECT_EQ(placements(), twoPasses) << c.first << " " << c.second;
+    }
+}
