@@ -65,6 +65,8 @@ struct P_DeviceMaterialInfo::PassState {
 
 P_DeviceMaterialInfo::~P_DeviceMaterialInfo() = default;
 
+void P_DeviceMaterialInfo::prefetchForDraw(int) const {}
+
 void P_DeviceMaterialInfo::blendFactors(uint32_t mode, int32_t& source, int32_t& destination) const
 {
     switch (mode) {

@@ -165,6 +165,8 @@ void P_Material::prefetchForDraw(int link) const
         for (const P_Map* map : m_textures)
             if (map)
                 prefetchRange(map, map + 1);
+        if (m_deviceInfo)
+            m_deviceInfo->prefetchForDraw(m_info.passCount);
         break;
     case 3:
         for (const P_Map* map : m_textures)

@@ -77,6 +77,9 @@ public:
 
     int getPassCount() const { return m_passCount; }
     const P_RenderPass& getPass(int i) const { return m_passes[i]; }
+    // Asks for what a draw of the material's first `passes` passes reads of this record beyond
+    // its first cache line (P_Material::prefetchForDraw); nothing else happens.
+    virtual void prefetchForDraw(int passes) const;
 
 protected:
     // The standard variables validation appends behind the layers' own, in this order.

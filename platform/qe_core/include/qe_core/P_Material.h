@@ -153,7 +153,8 @@ public:
     P_Driver* getValidatedDriver() const { return m_validatedDriver; }
     // Asks for the memory a draw of the material reads, one link of its chain of records per
     // call: 0 the material itself, 1 its layer, texture, mapping and colour lists and its
-    // device record, 2 its maps, 3 their driver copies, 4 the start of their device textures.
+    // device record, 2 its maps and what the device record's passes read of it, 3 the maps'
+    // driver copies, 4 the start of their device textures.
     // Each link reads only pointers the one before fetched, so a renderer that looks a few runs
     // ahead takes each material one link further a run and none of its reads waits on memory.
     // Nothing else happens.

@@ -5,11 +5,14 @@
 
 #include <qe_core/P_Map.h>
 #include <qe_core/P_Material.h>
+#include <qe_core/P_Prefetch.h>
 
 #include <px_display/G_DisplayDriverException.h>
 #include <dx6/StateChanges.h>
 #include <yr_core/R_Exception.h>
 #include <yr_core/R_System.h>
+
+#include <algorithm>
 
 
 namespace {
@@ -175,6 +178,11 @@ const std::shared_ptr<const P_D3DMaterialInfo::D3DPassInfo>& P_D3DMaterialInfo::
 {
     static const std::shared_ptr<const D3DPassInfo> none;
     return i >= 0 && i < P_MaterialInfo::MAX_PASSES ? m_drawnPasses[i] : none;
+}
+
+void P_D3DMaterialInfo::prefetchForDraw(int passes) const
+{
+    prefetchRange(m_drawnPasses, m_drawnPasses + std::clamp(passes, 0, P_MaterialInfo::MAX_PASSES));
 }
 
 void P_D3DMaterialInfo::blendFactors(uint32_t mode, int32_t& source, int32_t& destination) const

@@ -49,6 +49,9 @@ public:
     // Pass i of the validated material as its driver shares it (P_D3D::sharedPass); none
     // beyond the passes.
     const std::shared_ptr<const D3DPassInfo>& drawnPass(int i) const;
+    // The drawn passes' slots: they lie behind the base's pass records, lines away from the
+    // object's start.
+    void prefetchForDraw(int passes) const override;
     // ValidateDevice's answer: 0 or one of its refusals; anything else throws
     // G_DisplayDriverException_DirectDrawError.
     static HRESULT validateDevice(P_D3D& driver);
