@@ -177,6 +177,49 @@ TEST(BumpEnvironment, TheDuDvPairsMoveTheNextStagesCoordinatesThroughTheMatrix)
         s->Release();
 }
 
+// Two stages adding into a target without alpha: each sum saturates at 1, and a signed texel's
+// sum stops at 0 before the next stage adds to it.
+struct AddCase {
+    const char* name;
+    bool signedFirst;  // stage 0 adds a dU/dV texture (-100, -100) to the factor (64, 64, 64)
+    uint32_t expected;
+};
+
+class AddStages : public testing::TestWithParam<AddCase> {};
+
+TEST_P(AddStages, SaturateAtOneAndStopAtZero)
+{
+    const AddCase c = GetParam();
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    IDirectDrawSurface4* first = c.signedFirst ? rig.makeTexture(dudvFormat(), 1, {dudv(-100, -100)})
+                                               : rig.makeTexture(kArgb, 1, {0xFFC04020});
+    IDirectDrawSurface4* second = rig.makeTexture(kArgb, 1, {0xFF804010});
+    d->SetRenderState(D3DRENDERSTATE_TEXTUREFACTOR, 0xFF404040);
+    d->SetTexture(0, Rig::textureOf(first));
+    d->SetTextureStageState(0, D3DTSS_COLOROP, c.signedFirst ? D3DTOP_ADD : D3DTOP_SELECTARG1);
+    d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    d->SetTexture(1, Rig::textureOf(second));
+    d->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    ASSERT_EQ(d->BeginScene(), D3D_OK);
+    rig.drawQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    ASSERT_EQ(d->EndScene(), D3D_OK);
+    EXPECT_EQ(rig.readBack()[641] & 0xFFFFFF, c.expected) << c.name;
+    for (DWORD stage : {0u, 1u})
+        d->SetTexture(stage, nullptr);
+    first->Release();
+    second->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, AddStages,
+                         testing::Values(AddCase{"Colours", false, 0xFF8030}, AddCase{"SignedTexels", true, 0x804050}),
+                         [](const testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
+
 enum class BumpSetup { Plain, NothingAfter, UntexturedAfter, ColourTextureOnBumpStage, BumpAsAlphaOp, ThreeStages };
 
 struct BumpCase {

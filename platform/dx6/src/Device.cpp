@@ -505,9 +505,12 @@ HRESULT Device::SetTexture(DWORD stage, IDirect3DTexture2* texture)
         return D3D_OK;
     if (surface && surface->display() != m_display)
         return DDERR_INVALIDPARAMS;
-    // Only whether a stage has a texture reaches the program; samplers do not depend on it.
-    if (!surface != !m_textures[stage])
+    // Only whether a stage has a texture, and whether its values are signed, reach the program;
+    // samplers do not depend on it.
+    const unsigned signedBit = surface && surface->format()->bump ? 1u << stage : 0u;
+    if (!surface != !m_textures[stage] || signedBit != (m_signedTextures & (1u << stage)))
         m_programDirty = true;
+    m_signedTextures = (m_signedTextures & ~(1u << stage)) | signedBit;
     if (surface)
         surface->AddRef();
     if (m_textures[stage])
@@ -712,7 +715,8 @@ ProgramKey Device::programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) c
             break;
         key.stages[stage][0] = (s[D3DTSS_COLOROP] & 0xFF) | (s[D3DTSS_COLORARG1] & 0xFF) << 8 |
                                (s[D3DTSS_COLORARG2] & 0xFF) << 16 | (stageTextured(stage) ? 1u << 24 : 0u) |
-                               (s[D3DTSS_TEXCOORDINDEX] & 7) << 25;
+                               (s[D3DTSS_TEXCOORDINDEX] & 7) << 25 |
+                               (m_signedTextures & (1u << stage) ? ProgramKey::kSignedTexture : 0u);
         key.stages[stage][1] = (s[D3DTSS_ALPHAOP] & 0xFF) | (s[D3DTSS_ALPHAARG1] & 0xFF) << 8 |
                                (s[D3DTSS_ALPHAARG2] & 0xFF) << 16;
     }

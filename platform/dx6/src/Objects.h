@@ -212,6 +212,7 @@ private:
     DWORD m_renderStates[D3DRENDERSTATE_COUNT] = {};
     DWORD m_stages[D3DMAXSTAGES][D3DTSS_COUNT] = {};
     Surface* m_textures[D3DMAXSTAGES] = {};
+    unsigned m_signedTextures = 0;  // one bit per stage whose texture holds signed values
 
     // What GL was last given; the dirty flags say what must be given again.
     unsigned m_epoch = ~0u;

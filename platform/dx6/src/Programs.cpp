@@ -23,22 +23,54 @@ size_t ProgramKeyHash::operator()(const ProgramKey& key) const
 
 namespace {
 
-std::string argument(DWORD value, int stage, bool colour)
+// The channels an argument gives: the colour, the alpha, or all four (a stage run as one
+// four-channel operation).
+enum class Channels { Colour, Alpha, All };
+
+std::string argument(DWORD value, int stage, Channels channels)
 {
     static const char* const sources[] = {"diffuse", "current", "", "uFactor", "specular"};
     const DWORD select = value & D3DTA_SELECTMASK;
     std::string base = select == D3DTA_TEXTURE ? "t" + std::to_string(stage)
                        : select <= D3DTA_SPECULAR ? sources[select]
                                                   : "diffuse";
-    std::string result = colour ? ((value & D3DTA_ALPHAREPLICATE) ? "vec3(" + base + ".a)" : base + ".rgb")
-                                : base + ".a";
+    std::string result = channels == Channels::All    ? base
+                         : channels == Channels::Alpha ? base + ".a"
+                         : (value & D3DTA_ALPHAREPLICATE) ? "vec3(" + base + ".a)"
+                                                          : base + ".rgb";
     if (value & D3DTA_COMPLEMENT)
         result = "(1.0 - " + result + ")";
     return result;
 }
 
-// The operation's value; `zero`/`one` are of the operand type.
-std::string operation(DWORD op, const std::string& a1, const std::string& a2, int stage)
+// Whether the current value's colour and alpha are known to lie in [0, 1] (and to be numbers).
+// The interpolated vertex colours it starts from may stray past either end by a rounding.
+struct Ranges {
+    bool colour = false, alpha = false;
+};
+
+// Whether an argument is known to lie in [0, 1]: a texture of unsigned texels (or a stage
+// without one, which reads white), the factor, and the current value when it is known to.
+bool inUnitRange(DWORD value, bool unsignedTexels, const Ranges& current, Channels channels)
+{
+    switch (value & D3DTA_SELECTMASK) {
+    case D3DTA_TEXTURE:
+        return unsignedTexels;
+    case D3DTA_TFACTOR:
+        return true;
+    case D3DTA_CURRENT:
+        return channels == Channels::All ? current.colour && current.alpha
+               : channels == Channels::Alpha || (value & D3DTA_ALPHAREPLICATE) ? current.alpha
+                                                                                 : current.colour;
+    default:
+        return false;
+    }
+}
+
+// The operation's value; `zero`/`one` are of the operand type. When both arguments lie in
+// [0, 1] a sum cannot fall below 0, so only its upper end is clamped: the same values, and
+// the software rasteriser's minimum costs less than its clamp.
+std::string operation(DWORD op, const std::string& a1, const std::string& a2, int stage, bool inRange)
 {
     auto clamped = [](const std::string& e) { return "clamp(" + e + ", 0.0, 1.0)"; };
     switch (op) {
@@ -51,7 +83,7 @@ std::string operation(DWORD op, const std::string& a1, const std::string& a2, in
     case D3DTOP_MODULATE4X:
         return clamped(a1 + " * " + a2 + " * 4.0");
     case D3DTOP_ADD:
-        return clamped(a1 + " + " + a2);
+        return inRange ? "min(" + a1 + " + " + a2 + ", 1.0)" : clamped(a1 + " + " + a2);
     case D3DTOP_ADDSIGNED:
         return clamped(a1 + " + " + a2 + " - 0.5");
     case D3DTOP_ADDSIGNED2X:
@@ -71,6 +103,74 @@ std::string operation(DWORD op, const std::string& a1, const std::string& a2, in
     default:  // SELECTARG1, and what ValidateDevice refuses
         return a1;
     }
+}
+
+// Whether the operation's value lies in [0, 1] given whether its arguments do: the blends
+// are left out (their weight may not).
+bool resultInUnitRange(DWORD op, bool in1, bool in2)
+{
+    switch (op) {
+    case D3DTOP_SELECTARG2:
+        return in2;
+    case D3DTOP_MODULATE:
+    case D3DTOP_MODULATE2X:
+    case D3DTOP_MODULATE4X:
+    case D3DTOP_ADD:
+    case D3DTOP_ADDSIGNED:
+    case D3DTOP_ADDSIGNED2X:
+    case D3DTOP_SUBTRACT:
+    case D3DTOP_ADDSMOOTH:
+        return in1 && in2;
+    case D3DTOP_BLENDDIFFUSEALPHA:
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDFACTORALPHA:
+    case D3DTOP_BLENDCURRENTALPHA:
+        return false;
+    default:
+        return in1;
+    }
+}
+
+struct StageValue {
+    std::string expression;
+    bool inRange;  // known to lie in [0, 1]
+};
+
+// A stage's operation (op | arg1 << 8 | arg2 << 16) on the channels, after `current`.
+StageValue stageValue(uint32_t word, int stage, Channels channels, bool unsignedTexels, const Ranges& current)
+{
+    const DWORD op = word & 0xFF, arg1 = (word >> 8) & 0xFF, arg2 = (word >> 16) & 0xFF;
+    const bool in1 = inUnitRange(arg1, unsignedTexels, current, channels);
+    const bool in2 = inUnitRange(arg2, unsignedTexels, current, channels);
+    return {operation(op, argument(arg1, stage, channels), argument(arg2, stage, channels), stage, in1 && in2),
+            resultInUnitRange(op, in1, in2)};
+}
+
+// Where nothing keeps the fragment's alpha, a program whose stages only combine textures and
+// the value before them, reading no alpha into a colour, runs each stage as one operation on
+// all four channels: the software rasteriser compiles that to fewer instructions than three
+// channels beside a dead alpha, and the colours are the same.
+bool runsOnAllChannels(const ProgramKey& key)
+{
+    if (!(key.flags & ProgramKey::kAlphaUnused))
+        return false;
+    for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
+        const uint32_t colour = key.stages[stage][0];
+        const DWORD op = colour & 0xFF;
+        if (op == 0 || op == D3DTOP_DISABLE)
+            return stage > 0;
+        if (op < D3DTOP_SELECTARG1 || op > D3DTOP_ADDSMOOTH)
+            return false;
+        for (int arg = 1; arg <= 2; ++arg) {
+            if ((op == D3DTOP_SELECTARG1 && arg == 2) || (op == D3DTOP_SELECTARG2 && arg == 1))
+                continue;
+            const DWORD value = (colour >> (8 * arg)) & 0xFF, select = value & D3DTA_SELECTMASK;
+            // The first stage's current value is the interpolated diffuse colour.
+            if ((value & D3DTA_ALPHAREPLICATE) || !(select == D3DTA_TEXTURE || (select == D3DTA_CURRENT && stage > 0)))
+                return false;
+        }
+    }
+    return true;
 }
 
 const char* comparison(uint32_t function)
@@ -190,6 +290,8 @@ std::string fragmentSource(const ProgramKey& key)
     s += varyingBlock(key, used, "in") + " v;\n";
     std::string body;
     std::string offset;  // what an environment-mapped bump stage adds to the next stage's coordinates
+    const bool allChannels = runsOnAllChannels(key);
+    Ranges ranges;
     for (int stage = 0; stage < static_cast<int>(D3DMAXSTAGES); ++stage) {
         const uint32_t colour = key.stages[stage][0], alpha = key.stages[stage][1];
         const DWORD colourOp = colour & 0xFF;
@@ -207,6 +309,14 @@ std::string fragmentSource(const ProgramKey& key)
             body += "    vec4 t" + n + " = vec4(1.0);\n";
         }
         offset.clear();
+        const bool unsignedTexels = !(colour & ProgramKey::kSignedTexture);
+        if (allChannels) {
+            const StageValue value = stageValue(colour, stage, Channels::All, unsignedTexels, ranges);
+            body += "    current = " + value.expression + ";\n";
+            ranges.colour = ranges.alpha = value.inRange;
+            continue;
+        }
+        Ranges next = ranges;
         if (colourOp == D3DTOP_BUMPENVMAP) {
             // The stage's (dU, dV) through its 2x2 matrix (M00, M01, M10, M11); the colour passes on.
             s += "uniform vec4 uBumpMatrix" + n + ";\n";
@@ -215,17 +325,18 @@ std::string fragmentSource(const ProgramKey& key)
                     ".yw, t" + n + ".rg));\n";
             body += "    vec3 c" + n + " = current.rgb;\n";
         } else {
-            body += "    vec3 c" + n + " = " +
-                    operation(colourOp, argument((colour >> 8) & 0xFF, stage, true),
-                              argument((colour >> 16) & 0xFF, stage, true), stage) +
-                    ";\n";
+            const StageValue value = stageValue(colour, stage, Channels::Colour, unsignedTexels, ranges);
+            body += "    vec3 c" + n + " = " + value.expression + ";\n";
+            next.colour = value.inRange;
         }
-        const DWORD alphaOp = alpha & 0xFF;
-        body += "    float a" + n + " = " +
-                (alphaOp == D3DTOP_DISABLE ? std::string("current.a")
-                                           : operation(alphaOp, argument((alpha >> 8) & 0xFF, stage, false),
-                                                       argument((alpha >> 16) & 0xFF, stage, false), stage)) +
-                ";\n";
+        if ((alpha & 0xFF) == D3DTOP_DISABLE) {
+            body += "    float a" + n + " = current.a;\n";
+        } else {
+            const StageValue value = stageValue(alpha, stage, Channels::Alpha, unsignedTexels, ranges);
+            body += "    float a" + n + " = " + value.expression + ";\n";
+            next.alpha = value.inRange;
+        }
+        ranges = next;
         body += "    current = vec4(c" + n + ", a" + n + ");\n";
     }
     s += "uniform vec4 uFactor;\n"
@@ -253,8 +364,8 @@ std::string fragmentSource(const ProgramKey& key)
     if (key.flags & ProgramKey::kDither565)
         s += "    ivec2 cell = ivec2(gl_FragCoord.xy) & 3;\n"
              "    current.rgb += ((kBayer[cell.y * 4 + cell.x] + 0.5) / 16.0 - 0.5) / vec3(31.0, 63.0, 31.0);\n";
-    return s + ((key.flags & ProgramKey::kAlphaUnused) ? "    fragColour = vec4(current.rgb, 1.0);\n}\n"
-                                                       : "    fragColour = current;\n}\n");
+    return s + ((key.flags & ProgramKey::kAlphaUnused) && !allChannels ? "    fragColour = vec4(current.rgb, 1.0);\n}\n"
+                                                                       : "    fragColour = current;\n}\n");
 }
 
 GLuint compile(GLenum type, const std::string& source)

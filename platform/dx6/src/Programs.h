@@ -14,9 +14,11 @@
 namespace dx6 {
 
 struct ProgramKey {
-    // Per enabled stage: colour op | arg1 << 8 | arg2 << 16 | textured << 24 | coordinate set << 25,
-    // then alpha op | arg1 << 8 | arg2 << 16. Stages from the first disabled one on are zero.
+    // Per enabled stage: colour op | arg1 << 8 | arg2 << 16 | textured << 24 | coordinate set << 25
+    // | kSignedTexture, then alpha op | arg1 << 8 | arg2 << 16. Stages from the first disabled one
+    // on are zero.
     uint32_t stages[D3DMAXSTAGES][2] = {};
+    static constexpr uint32_t kSignedTexture = 1u << 28;  // the stage's texels may be negative (dU/dV)
     // texture coordinate sets (bits 0-3) | the bits below | alpha test function << 8
     uint32_t flags = 0;
     static constexpr uint32_t kFlat = 0x10, kSpecular = 0x20, kFog = 0x40;
