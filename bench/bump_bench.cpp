@@ -233,8 +233,10 @@ int main()
             Element_BumpMap test;
             test.setTestVariant(variant);
             test.setSamplePeriod(kRunSeconds);
-            Scene scene;
-            EngineRig::measure(test, [&] { scene = capture(test); });
+            // Captured once the run is over (the last frame's state stays): nothing of the bench's
+            // runs between the test's frames.
+            EngineRig::measure(test, {});
+            const Scene scene = capture(test);
             pair.test[r] = test.getResult();
             test.release();
             gl->makeCurrent();
