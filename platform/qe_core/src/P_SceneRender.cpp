@@ -128,6 +128,12 @@ private:
     bool m_own = false;
 };
 
+// The corners of a run of screen quads and their coordinates, which the corners point into.
+struct ScreenCorners {
+    ScreenVertices vertices;
+    std::vector<P_VertexBuffer::UV> uvs;
+};
+
 struct DrawnMesh {
     P_VirtualObject* object;
     const P_SourceData* source;  // read when collected, so the draw loop can fetch it ahead
@@ -162,11 +168,15 @@ public:
 
     MeshObjects& meshObjects() { return m_lists->meshObjects; }
     std::vector<ScreenObject>& screen() { return m_lists->screen; }
+    ScreenCorners& corners() { return m_lists->corners; }
+    std::vector<P_ScreenQuad>& quads() { return m_lists->quads; }
 
 private:
     struct Lists {
         MeshObjects meshObjects;
         std::vector<ScreenObject> screen;
+        ScreenCorners corners;
+        std::vector<P_ScreenQuad> quads;
     };
     static thread_local std::vector<std::unique_ptr<Lists>> s_kept;
     static thread_local size_t s_depth;
@@ -247,8 +257,9 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
 }
 
 // Draws rectangles of one material: corners coloured by `colour` and the material's hooks.
+// `kept` holds the corners from one call to the next, so that they are not allocated per call.
 void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
-               const std::vector<P_ScreenQuad>& quads, const G_FColor& colour)
+               const std::vector<P_ScreenQuad>& quads, const G_FColor& colour, ScreenCorners& kept)
 {
     if (quads.empty())
         return;
@@ -258,8 +269,11 @@ void drawQuads(P_Driver& driver, P_ExecuteBuffer& buffer, P_Material& material,
     if (info.passCount == 0)
         return;
 
-    ScreenVertices corners;
-    std::vector<P_VertexBuffer::UV> uvs;
+    ScreenVertices& corners = kept.vertices;
+    std::vector<P_VertexBuffer::UV>& uvs = kept.uvs;
+    corners.vertices.clear();
+    uvs.clear();
+    // Reserved before the first corner points into it.
     uvs.reserve(quads.size() * 4);
     corners.vertices.reserve(quads.size() * 4);
     for (const P_ScreenQuad& q : quads) {
@@ -367,20 +381,21 @@ void P_Scene::render(P_Camera* camera, int clearingMode, int executeMode, int sc
         if (auto* text = dynamic_cast<P_Text*>(sprite)) {
             const G_Color& c = text->getColor();
             drawQuads(*driver, buffer, text->getFont()->getMaterial(), text->getGlyphQuads(width, height),
-                      G_FColor(c.r, c.g, c.b, c.a));
+                      G_FColor(c.r, c.g, c.b, c.a), lists.corners());
             continue;
         }
         P_Material* material = sprite->getMaterial();
         if (!material)
             continue;
-        std::vector<P_ScreenQuad> quads(1);
+        std::vector<P_ScreenQuad>& quads = lists.quads();
+        quads.resize(1);
         if (auto* bitmap = dynamic_cast<P_Bitmap*>(sprite)) {
             if (!bitmap->getScreenQuad(*camera, width, height, quads[0]))
                 continue;
         } else {
             quads[0] = sprite->getScreenQuad(width, height);
         }
-        drawQuads(*driver, buffer, *material, quads, material->getColor());
+        drawQuads(*driver, buffer, *material, quads, material->getColor(), lists.corners());
     }
     driver->DRV_endScene();
 }

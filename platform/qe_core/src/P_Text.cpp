@@ -74,6 +74,7 @@ std::vector<P_ScreenQuad> P_Text::getGlyphQuads(unsigned modeWidth, unsigned mod
     const float sy = static_cast<float>(modeHeight) / P_Camera::SCREEN_HEIGHT;
     const float cell = static_cast<float>(m_font->getCellSize());
     const float side = cell * P_Font::GRID;
+    quads.reserve(m_string.size());
     for (unsigned char c : m_string) {
         const float advance = static_cast<float>(m_font->getAdvance(c));
         const float u0 = static_cast<float>(c % P_Font::GRID) * cell / side;
