@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -209,4 +210,31 @@ TEST_F(SinglePass, ARunToldToDrawNothingDrawsNothing)
     EXPECT_GT(drawing, 0);
 }
 
+// The renderer looks ahead along the buffer's run list; a material changed through a record
+// after the list was made leaves it stale, and the draw must neither read past it nor keep it.
+TEST_F(SinglePass, ARunListTheChainNoLongerMatchesIsForgottenAndChangesNoTriangle)
+{
+    look({0, 0, -6});
+    auto other = makeLitMaterial(G_FColor(10, 20, 30, 255));
+    auto sphere = makeSphere(1.0f, 8, 12, material.get());
+    auto fresh = makeSphere(1.0f, 8, 12, material.get());
+    P_PolygonBuffer& polygons = sphere->getSourceData()->getPolygonBuffer();
+    ASSERT_EQ(polygons.getRuns().size(), 1u);
+    for (P_Mesh* mesh : {sphere.get(), fresh.get()})
+        for (int i = 0; i < mesh->getSourceData()->getPolygonCount(); i += 5)
+            P_PolygonBuffer::setMaterial(mesh->getSourceData()->getPolygonBuffer().getPolygon(i), other.get());
+    const size_t drawn = draw(*sphere);
+    const std::vector<DeviceTriangle> triangles = harness.buffer().triangles;
+    harness.buffer().triangles.clear();
+    EXPECT_EQ(draw(*fresh), drawn);
+    ASSERT_EQ(harness.buffer().triangles.size(), triangles.size());
+    for (size_t t = 0; t < triangles.size(); ++t)
+        EXPECT_EQ(std::memcmp(&harness.buffer().triangles[t], &triangles[t], sizeof(DeviceTriangle)), 0) << t;
+    size_t runs = 0;
+    for (const P_PolygonBuffer::Polygon *p = polygons.getFirst(), *before = nullptr; p; before = p, p = p->next)
+        runs += !before || before->material != p->material;
+    EXPECT_GT(runs, 1u);
+    EXPECT_EQ(polygons.getRuns().size(), runs);
 }
+
+}  // namespace

@@ -280,6 +280,37 @@ TEST(MeshCopy, ReorderedChainOverManyRecordsKeepsItsOrder)
     }
 }
 
+// The run list names each run's first polygon and material in chain order, and follows the
+// chain when the buffer reorders or grows it; a copy lists its own records.
+TEST(MeshRuns, FollowTheChainThroughReorderingGrowthAndCopies)
+{
+    P_Material* a = reinterpret_cast<P_Material*>(0x10);
+    P_Material* b = reinterpret_cast<P_Material*>(0x20);
+    P_PolygonBuffer buffer;
+    for (P_Material* material : {a, a, b, a, b})
+        buffer.allocate(3, material);
+    using Runs = std::vector<std::pair<const Polygon*, const P_Material*>>;
+    const auto runsOf = [](P_PolygonBuffer& polygons) {
+        Runs runs;
+        for (const P_PolygonBuffer::Run& run : polygons.getRuns())
+            runs.emplace_back(run.first, run.material);
+        return runs;
+    };
+    EXPECT_EQ(runsOf(buffer), (Runs{{buffer.getPolygon(0), a}, {buffer.getPolygon(2), b},
+                                    {buffer.getPolygon(3), a}, {buffer.getPolygon(4), b}}));
+    buffer.sortByMaterial();
+    EXPECT_EQ(runsOf(buffer), (Runs{{buffer.getPolygon(0), a}, {buffer.getPolygon(2), b}}));
+    buffer.allocate(4, a);
+    EXPECT_EQ(runsOf(buffer), (Runs{{buffer.getPolygon(0), a}, {buffer.getPolygon(2), b}, {buffer.getPolygon(5), a}}));
+    // A material set through the record goes unseen until the runs are forgotten.
+    P_PolygonBuffer::setMaterial(buffer.getPolygon(2), a);
+    EXPECT_EQ(runsOf(buffer).size(), 3u);
+    buffer.forgetRuns();
+    EXPECT_EQ(runsOf(buffer), (Runs{{buffer.getPolygon(0), a}, {buffer.getPolygon(4), b}, {buffer.getPolygon(5), a}}));
+    P_PolygonBuffer copy(buffer);
+    EXPECT_EQ(runsOf(copy), (Runs{{copy.getPolygon(0), a}, {copy.getPolygon(4), b}, {copy.getPolygon(5), a}}));
+}
+
 TEST(MeshVertices, RingsJoinLeaveAndCoordinatesSurviveGrowth)
 {
     P_Mesh mesh;

@@ -45,40 +45,62 @@ std::vector<ViewPlane> viewPlanes(const P_Camera::Projection& p, float nearZ, fl
 // of them one link further along its records (P_Material::prefetchForDraw): a frame's drawing
 // pushes the records of a material out of the caches before it is drawn again, and with one
 // material a run (a grid of textures) its draw would otherwise wait on each record in turn.
+// The runs come from the polygon buffer's run list, so looking ahead reads no polygon record;
+// where that list no longer matches the chain, the rest of the object goes without.
 class RunLookahead {
 public:
-    explicit RunLookahead(const P_PolygonBuffer::Polygon* first) : m_cursor(first)
+    explicit RunLookahead(P_PolygonBuffer& polygons) : m_polygons(polygons), m_runs(&polygons.getRuns())
     {
-        for (int i = 0; i < DEPTH; ++i)
-            advance();
+        // Nothing is drawn before the first runs: they take all their links at once.
+        for (int step = 0; step < DEPTH; ++step)
+            for (int run = 0; run <= step; ++run)
+                prefetch(size_t(run), step - run);
     }
 
-    // Call as a run is drawn.
-    void advance()
+    // Call as the run of `material` from `first` on is drawn.
+    void advance(const P_PolygonBuffer::Polygon* first, const P_Material* material)
     {
-        std::copy(m_ahead + 1, m_ahead + DEPTH, m_ahead);
-        m_ahead[DEPTH - 1] = nextRun();
-        for (int i = 0; i < DEPTH; ++i)
-            if (m_ahead[i])
-                m_ahead[i]->prefetchForDraw(DEPTH - 1 - i);
+        if (!m_runs)
+            return;
+        const std::vector<P_PolygonBuffer::Run>& runs = *m_runs;
+        // Runs of materials that draw nothing are passed over; a pipeline may leave part of a
+        // run for a further one, which has nothing new to fetch.
+        size_t at = m_next;
+        while (at < runs.size() && runs[at].first != first)
+            ++at;
+        if (at == runs.size()) {
+            if (m_next == 0 || runs[m_next - 1].material != material)
+                forget();
+            return;
+        }
+        if (runs[at].material != material) {
+            forget();
+            return;
+        }
+        m_next = at + 1;
+        for (int ahead = 1; ahead <= DEPTH; ++ahead)
+            prefetch(at + size_t(ahead), DEPTH - ahead);
     }
 
 private:
     static constexpr int DEPTH = P_Material::PREFETCH_LINKS;
-    static constexpr int LONGEST_STEP = 64;  // polygons; a longer run counts as several
 
-    const P_Material* nextRun()
+    void prefetch(size_t run, int link) const
     {
-        if (!m_cursor)
-            return nullptr;
-        const P_Material* material = m_cursor->material;
-        for (int n = 0; m_cursor && m_cursor->material == material && n < LONGEST_STEP; ++n)
-            m_cursor = m_cursor->next;
-        return material;
+        if (run < m_runs->size())
+            if (const P_Material* material = (*m_runs)[run].material)
+                material->prefetchForDraw(link);
     }
 
-    const P_PolygonBuffer::Polygon* m_cursor;
-    const P_Material* m_ahead[DEPTH] = {};
+    void forget()
+    {
+        m_polygons.forgetRuns();
+        m_runs = nullptr;
+    }
+
+    P_PolygonBuffer& m_polygons;
+    const std::vector<P_PolygonBuffer::Run>* m_runs;  // none once they were found not to match
+    size_t m_next = 0;                                // the first run not drawn yet
 };
 
 // What the engine calls for one kind of light: the driver's preparations and the pipelines'
@@ -500,9 +522,9 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
     const unsigned lighting = object.getMaterialLightingFlags();
     P_PolygonBuffer::Polygon* p = source.getPolygonBuffer().getFirst();
     sp.startRunTests(object);
-    RunLookahead ahead(p);
+    RunLookahead ahead(source.getPolygonBuffer());
     while (P_Material* material = nextDrawnRun(p)) {
-        ahead.advance();
+        ahead.advance(p, material);
         const unsigned facing = material->isDoubleSided() ? P_SinglePassPipeline::CULL_NONE : cullMode;
         // Through a portal or at the edge of the view most runs lie wholly outside: their
         // set-up (lights, colours, a locked buffer) would outweigh the test.

@@ -19,6 +19,7 @@ P_PolygonBuffer& P_PolygonBuffer::operator=(const P_PolygonBuffer& other)
         m_nextCorner = nullptr;
         m_cornersLeft = 0;
         m_first = m_last = nullptr;
+        m_runs.clear();
         copyFrom(other);
     }
     return *this;
@@ -82,6 +83,7 @@ P_PolygonBuffer::Polygon* P_PolygonBuffer::allocate(int corners, P_Material* mat
     else
         m_first = &polygon;
     m_last = &polygon;
+    m_runs.clear();
     return &polygon;
 }
 
@@ -124,6 +126,7 @@ void P_PolygonBuffer::groupByMaterial()
     sorted.back()->next = nullptr;
     m_first = sorted.front();
     m_last = sorted.back();
+    m_runs.clear();
 }
 
 void P_PolygonBuffer::markSamePlanes()
@@ -133,4 +136,13 @@ void P_PolygonBuffer::markSamePlanes()
         const bool same = before && before->normal == p->normal && before->d == p->d;
         p->flags = same ? (p->flags | FLAG_SAME_PLANE) : (p->flags & ~FLAG_SAME_PLANE);
     }
+}
+
+const std::vector<P_PolygonBuffer::Run>& P_PolygonBuffer::getRuns()
+{
+    if (m_runs.empty())
+        for (const Polygon* p = m_first; p; p = p->next)
+            if (m_runs.empty() || m_runs.back().material != p->material)
+                m_runs.push_back({p, p->material});
+    return m_runs;
 }

@@ -62,6 +62,18 @@ public:
     // the chain, and clears it elsewhere.
     void markSamePlanes();
 
+    // The chain's material runs in chain order, each as its first polygon and their material:
+    // a renderer steps these rather than the records. Made on first use from the chain and kept
+    // until this buffer grows or reorders it, so a material set or a link changed through the
+    // records themselves goes unseen: a reader takes the runs for a guess that it checks
+    // against the chain it walks, and forgets them where they no longer match.
+    struct Run {
+        const Polygon* first;
+        const P_Material* material;
+    };
+    const std::vector<Run>& getRuns();
+    void forgetRuns() { m_runs.clear(); }
+
     P_StableStore<Polygon> m_pPolygon;
 
 private:
@@ -75,4 +87,5 @@ private:
     size_t m_nextBlockSize = 0;
     Polygon* m_first = nullptr;
     Polygon* m_last = nullptr;
+    std::vector<Run> m_runs;  // empty: not made yet
 };
