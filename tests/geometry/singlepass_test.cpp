@@ -237,4 +237,21 @@ TEST_F(SinglePass, ARunListTheChainNoLongerMatchesIsForgottenAndChangesNoTriangl
     EXPECT_EQ(polygons.getRuns().size(), runs);
 }
 
+// A stale run list may name a material that no longer exists: looking ahead must not read it.
+TEST_F(SinglePass, ARunListNamingADeletedMaterialReadsNothingOfIt)
+{
+    look({0, 0, -6});
+    auto gone = makeLitMaterial(G_FColor(200, 20, 30, 255));
+    auto sphere = makeSphere(1.0f, 8, 12, gone.get());
+    P_PolygonBuffer& polygons = sphere->getSourceData()->getPolygonBuffer();
+    ASSERT_EQ(polygons.getRuns().size(), 1u);
+    for (int i = 0; i < sphere->getSourceData()->getPolygonCount(); ++i)
+        P_PolygonBuffer::setMaterial(polygons.getPolygon(i), material.get());
+    gone.reset();
+    auto fresh = makeSphere(1.0f, 8, 12, material.get());
+    const size_t drawn = draw(*sphere);
+    EXPECT_GT(drawn, 0u);
+    EXPECT_EQ(draw(*fresh), drawn);
+}
+
 }  // namespace

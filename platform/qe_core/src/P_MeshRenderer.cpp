@@ -85,11 +85,21 @@ public:
 private:
     static constexpr int DEPTH = P_Material::PREFETCH_LINKS;
 
+    // A material whose run's first polygon no longer names it (set through a record after the
+    // list was made) may be gone: only its address is used then, never what it holds. The first
+    // link reads nothing through the material, and fetches that polygon for the later check.
     void prefetch(size_t run, int link) const
     {
-        if (run < m_runs->size())
-            if (const P_Material* material = (*m_runs)[run].material)
-                material->prefetchForDraw(link);
+        if (run >= m_runs->size())
+            return;
+        const P_PolygonBuffer::Run& r = (*m_runs)[run];
+        if (!r.material)
+            return;
+        if (link == 0)
+            __builtin_prefetch(r.first);
+        else if (r.first->material != r.material)
+            return;
+        r.material->prefetchForDraw(link);
     }
 
     void forget()
