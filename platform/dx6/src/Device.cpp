@@ -147,29 +147,35 @@ void findRange(const WORD* indices, DWORD count, WORD& lowest, WORD& highest)
     }
 }
 
-// Whether `out` holds the indices less the lowest, eight at a time; with kWrite it holds them
-// afterwards, so that one pass both tells a batch GL has and makes the copy for one it has not.
-template <bool kWrite>
-bool rebaseIndices(const WORD* indices, DWORD count, WORD lowest, WORD* out)
+// Whether `held` holds the indices less the lowest, eight at a time.
+bool holdsRebased(const WORD* indices, DWORD count, WORD lowest, const WORD* held)
 {
     const __m128i base = _mm_set1_epi16(static_cast<short>(lowest));
     __m128i differ = _mm_setzero_si128();
     DWORD i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m128i rebased = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), base);
-        auto* at = reinterpret_cast<__m128i*>(out + i);
-        differ = _mm_or_si128(differ, _mm_xor_si128(rebased, _mm_loadu_si128(at)));
-        if constexpr (kWrite)
-            _mm_storeu_si128(at, rebased);
+        differ = _mm_or_si128(differ, _mm_xor_si128(rebased, _mm_loadu_si128(reinterpret_cast<const __m128i*>(held + i))));
     }
     bool same = _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
-    for (; i < count; ++i) {
-        const auto rebased = static_cast<WORD>(indices[i] - lowest);
-        same = same && out[i] == rebased;
-        if constexpr (kWrite)
-            out[i] = rebased;
-    }
+    for (; i < count && same; ++i)
+        same = held[i] == static_cast<WORD>(indices[i] - lowest);
     return same;
+}
+
+// The indices less the lowest into both the copy kept and GL's buffer, eight at a time: one
+// pass instead of writing the copy and then copying it.
+void writeRebased(const WORD* indices, DWORD count, WORD lowest, WORD* held, WORD* target)
+{
+    const __m128i base = _mm_set1_epi16(static_cast<short>(lowest));
+    DWORD i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i rebased = _mm_sub_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), base);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(held + i), rebased);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), rebased);
+    }
+    for (; i < count; ++i)
+        held[i] = target[i] = static_cast<WORD>(indices[i] - lowest);
 }
 
 bool textureSetsOk(DWORD fvf)
@@ -1024,7 +1030,7 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
     // one shape (a quad at a time) then find their indices in the buffer already.
     IndexSlot* slot = std::find_if(std::begin(m_indexSlots), std::end(m_indexSlots), [&](IndexSlot& candidate) {
-        return candidate.held.size() == count && rebaseIndices<false>(indices, count, range.lowest, candidate.held.data());
+        return candidate.heldCount == count && holdsRebased(indices, count, range.lowest, candidate.held.data());
     });
     const bool held = slot != std::end(m_indexSlots);
     if (!held)
@@ -1034,20 +1040,20 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->buffer);
     if (held)
         return range.highest < vertexCount;
+    slot->heldCount = 0;  // until the new list is in
     const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
     if (bytes > slot->capacity) {
         slot->capacity = std::max(bytes, 2 * slot->capacity);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(slot->capacity), nullptr, GL_STREAM_DRAW);
     }
+    if (slot->held.size() < count)
+        slot->held.resize(count);
     void* target = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
                                     GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
-    slot->held.resize(count);
-    rebaseIndices<true>(indices, count, range.lowest, slot->held.data());
-    if (!target) {
-        slot->held.clear();
+    if (!target)
         return false;
-    }
-    std::memcpy(target, slot->held.data(), bytes);
+    writeRebased(indices, count, range.lowest, slot->held.data(), static_cast<WORD*>(target));
+    slot->heldCount = count;
     glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
     return range.highest < vertexCount;
 }

@@ -231,7 +231,10 @@ private:
     struct IndexSlot {
         GLuint buffer = 0;
         size_t capacity = 0;       // bytes
-        std::vector<WORD> held;    // what the buffer holds from offset 0
+        // What the buffer holds from offset 0: the first heldCount entries. The list only grows, so
+        // that a longer batch after a shorter one does not fill its tail with zeros first.
+        std::vector<WORD> held;
+        DWORD heldCount = 0;
         unsigned lastUse = 0;
     };
     static constexpr int kIndexSlots = 4;
