@@ -8,11 +8,14 @@
 
 #include <qe_core/P_Material.h>
 
+#include <dx6/StateChanges.h>
+
 #include <px_core/G_Color.h>
 #include <px_core/G_Image.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -149,6 +152,55 @@ TEST_F(D3DRunTest, APassAppliedAgainSetsBackStatesChangedOnTheDevice)
     P_D3DMaterialInfo::applyPass(driver, shared);
     device->GetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, &blending);
     EXPECT_EQ(blending, static_cast<DWORD>(pass.alphaBlend));
+}
+
+// A pass applied right after another kind's sets only the states where the two differ: the device
+// must then hold what a whole set-up of the new pass gives it, whatever the pass before it had
+// (fewer or more stages, a stage textured or not, other sampling and blending).
+TEST_F(D3DRunTest, APassAfterAnotherLeavesTheDeviceAsAWholeSetUpDoes)
+{
+    const auto stage = [](P_RenderPass& p, int s, int32_t op, int32_t texture, int32_t filter, int32_t address) {
+        p.stageCount = std::max(p.stageCount, s + 1);
+        p.colorArg1[s] = p.alphaArg1[s] = texture < 0 ? D3DTA_TFACTOR : D3DTA_TEXTURE;
+        p.colorArg2[s] = p.alphaArg2[s] = s ? D3DTA_CURRENT : D3DTA_DIFFUSE;
+        p.colorOp[s] = op;
+        p.alphaOp[s] = D3DTOP_SELECTARG1;
+        p.texture[s] = texture;
+        p.magFilter[s] = p.minFilter[s] = filter;
+        p.mipFilter[s] = filter == D3DTFG_POINT ? D3DTFP_NONE : D3DTFP_LINEAR;
+        p.maxMipLevel[s] = s;
+        p.coordIndex[s] = s;
+        p.address[s] = address;
+        p.lodBias[s] = static_cast<float>(s);
+        p.maxAnisotropy[s] = 2.0f;
+    };
+    P_RenderPass empty, textured, twoStages, twoTextured;
+    for (P_RenderPass* p : {&empty, &textured, &twoStages, &twoTextured})
+        p->reset();
+    stage(textured, 0, D3DTOP_MODULATE, 0, D3DTFG_LINEAR, D3DTADDRESS_WRAP);
+    textured.alphaBlend = 1;
+    stage(twoStages, 0, D3DTOP_MODULATE, 0, D3DTFG_POINT, D3DTADDRESS_CLAMP);
+    stage(twoStages, 1, D3DTOP_ADD, -1, D3DTFG_LINEAR, D3DTADDRESS_WRAP);
+    twoStages.fog = 1;
+    twoStages.zWrite = 1;
+    stage(twoTextured, 0, D3DTOP_MODULATE2X, 1, D3DTFG_LINEAR, D3DTADDRESS_MIRROR);
+    stage(twoTextured, 1, D3DTOP_MODULATE, 0, D3DTFG_POINT, D3DTADDRESS_CLAMP);
+    twoTextured.specular = 1;
+    twoTextured.sourceBlend = D3DBLEND_SRCALPHA;
+    const std::pair<const char*, std::shared_ptr<const P_RenderPass>> passes[] = {
+        {"empty", driver.sharedPass(empty)},
+        {"textured", driver.sharedPass(textured)},
+        {"two stages", driver.sharedPass(twoStages)},
+        {"two textured", driver.sharedPass(twoTextured)},
+    };
+    for (const auto& [beforeName, before] : passes)
+        for (const auto& [afterName, after] : passes) {
+            P_D3DMaterialInfo::applyPass(driver, before);
+            P_D3DMaterialInfo::applyPass(driver, after);
+            const uint64_t changes = dx6::deviceStateChanges();
+            P_D3DMaterialInfo::applyPass(driver, *after);
+            EXPECT_EQ(dx6::deviceStateChanges(), changes) << beforeName << " then " << afterName;
+        }
 }
 
 TEST_F(D3DRunTest, RefusedPolygonsAreLoggedOncePerRunWithTheirCount)

@@ -244,6 +244,83 @@ IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, const P_Materi
     return driverMap && copy < P_D3DMap::kMaxUnits ? driverMap->m_textures[copy] : nullptr;
 }
 
+namespace {
+
+struct StageValue {
+    D3DTEXTURESTAGESTATETYPE state;
+    int32_t value;
+};
+
+// The texture-stage states a pass gives stage j, in the order they are set: the colour and alpha
+// operations (disabled beyond the pass's stages), then a textured stage's sampling.
+int stageStates(const P_RenderPass& pass, int j, bool lodBias, bool anisotropy, StageValue* out)
+{
+    int n = 0;
+    const auto put = [&](D3DTEXTURESTAGESTATETYPE state, int32_t value) { out[n++] = {state, value}; };
+    if (j >= std::min(pass.stageCount, int32_t{P_RenderPass::MAX_STAGES})) {
+        put(D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        put(D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        put(D3DTSS_COLOROP, D3DTOP_DISABLE);
+        put(D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        put(D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        put(D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        return n;
+    }
+    put(D3DTSS_COLORARG1, pass.colorArg1[j]);
+    put(D3DTSS_COLORARG2, pass.colorArg2[j]);
+    put(D3DTSS_COLOROP, pass.colorOp[j]);
+    put(D3DTSS_ALPHAARG1, pass.alphaArg1[j]);
+    put(D3DTSS_ALPHAARG2, pass.alphaArg2[j]);
+    put(D3DTSS_ALPHAOP, pass.alphaOp[j]);
+    if (pass.texture[j] == -1)
+        return n;
+    put(D3DTSS_MAGFILTER, pass.magFilter[j]);
+    put(D3DTSS_MINFILTER, pass.minFilter[j]);
+    put(D3DTSS_MIPFILTER, pass.mipFilter[j]);
+    if (lodBias)
+        put(D3DTSS_MIPMAPLODBIAS, static_cast<int32_t>(pass.lodBias[j]));
+    if (anisotropy)
+        put(D3DTSS_MAXANISOTROPY, static_cast<int32_t>(pass.maxAnisotropy[j]));
+    put(D3DTSS_MAXMIPLEVEL, pass.maxMipLevel[j]);
+    put(D3DTSS_TEXCOORDINDEX, pass.coordIndex[j]);
+    put(D3DTSS_ADDRESS, pass.address[j]);
+    return n;
+}
+
+constexpr int kMaxStageStates = 15;
+
+// Sets the device up for `pass`. `held` is the pass the device was set up for last, with no state
+// changed since, or none: a state that pass set to the value wanted is left out, so that moving
+// between two kinds of material sets only where they differ instead of some sixty states.
+void setPass(IDirect3DDevice3* device, const P_RenderPass& pass, bool lodBias, bool anisotropy,
+             const P_RenderPass* held)
+{
+    const auto stagesOf = [](const P_RenderPass& p) { return std::clamp(p.stageCount, 0, P_RenderPass::MAX_STAGES); };
+    // Beyond both passes' stages, both leave every stage disabled alike.
+    const int stages = held ? std::max(stagesOf(pass), stagesOf(*held)) : P_RenderPass::MAX_STAGES;
+    StageValue wanted[kMaxStageStates], holding[kMaxStageStates];
+    for (int j = 0; j < stages; ++j) {
+        const int count = stageStates(pass, j, lodBias, anisotropy, wanted);
+        const int heldCount = held ? stageStates(*held, j, lodBias, anisotropy, holding) : 0;
+        for (int i = 0; i < count; ++i)
+            if (i >= heldCount || holding[i].state != wanted[i].state || holding[i].value != wanted[i].value)
+                setState(device, static_cast<DWORD>(j), wanted[i].state, wanted[i].value);
+    }
+    const std::pair<D3DRENDERSTATETYPE, int32_t P_RenderPass::*> renderStates[] = {
+        {D3DRENDERSTATE_SPECULARENABLE, &P_RenderPass::specular},
+        {D3DRENDERSTATE_FOGENABLE, &P_RenderPass::fog},
+        {D3DRENDERSTATE_ALPHABLENDENABLE, &P_RenderPass::alphaBlend},
+        {D3DRENDERSTATE_ZWRITEENABLE, &P_RenderPass::zWrite},
+        {D3DRENDERSTATE_SRCBLEND, &P_RenderPass::sourceBlend},
+        {D3DRENDERSTATE_DESTBLEND, &P_RenderPass::destinationBlend},
+    };
+    for (const auto& [state, value] : renderStates)
+        if (!held || held->*value != pass.*value)
+            changeState(device, state, pass.*value);
+}
+
+}  // namespace
+
 void P_D3DMaterialInfo::applyPass(P_D3D& driver, const std::shared_ptr<const D3DPassInfo>& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
@@ -253,10 +330,11 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const std::shared_ptr<const D3D
     // the value it holds. Materials of one kind drawn in turn skip some sixty calls, and as
     // they share the record, none of them reads it.
     P_D3D::AppliedPass& last = driver.appliedPass();
-    if (last.pass == pass && last.device == device && last.changesAfter == dx6::deviceStateChanges() &&
-        last.lodBias == lodBias && last.anisotropy == anisotropy)
+    const bool holds = last.pass && last.device == device && last.changesAfter == dx6::deviceStateChanges() &&
+                       last.lodBias == lodBias && last.anisotropy == anisotropy;
+    if (holds && last.pass == pass)
         return;
-    applyPass(driver, *pass);
+    setPass(device, *pass, lodBias, anisotropy, holds ? last.pass.get() : nullptr);
     last = {pass, device, dx6::deviceStateChanges(), lodBias, anisotropy};
 }
 
@@ -264,46 +342,9 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
     const P_D3DDriverCaps* caps = driver.getD3DCaps();
-    const bool lodBias = caps && caps->mipLODBias, anisotropy = caps && caps->maxAnisotropy != 0;
     // A pass other than a material's shared one (validation's trials) is no pass to recognise.
     driver.appliedPass().pass.reset();
-    const int stages = pass.stageCount < P_RenderPass::MAX_STAGES ? pass.stageCount : P_RenderPass::MAX_STAGES;
-    for (int j = 0; j < stages; ++j) {
-        const DWORD s = static_cast<DWORD>(j);
-        setState(device, s, D3DTSS_COLORARG1, pass.colorArg1[j]);
-        setState(device, s, D3DTSS_COLORARG2, pass.colorArg2[j]);
-        setState(device, s, D3DTSS_COLOROP, pass.colorOp[j]);
-        setState(device, s, D3DTSS_ALPHAARG1, pass.alphaArg1[j]);
-        setState(device, s, D3DTSS_ALPHAARG2, pass.alphaArg2[j]);
-        setState(device, s, D3DTSS_ALPHAOP, pass.alphaOp[j]);
-        if (pass.texture[j] == -1)
-            continue;
-        setState(device, s, D3DTSS_MAGFILTER, pass.magFilter[j]);
-        setState(device, s, D3DTSS_MINFILTER, pass.minFilter[j]);
-        setState(device, s, D3DTSS_MIPFILTER, pass.mipFilter[j]);
-        if (lodBias)
-            setState(device, s, D3DTSS_MIPMAPLODBIAS, static_cast<int32_t>(pass.lodBias[j]));
-        if (anisotropy)
-            setState(device, s, D3DTSS_MAXANISOTROPY, static_cast<int32_t>(pass.maxAnisotropy[j]));
-        setState(device, s, D3DTSS_MAXMIPLEVEL, pass.maxMipLevel[j]);
-        setState(device, s, D3DTSS_TEXCOORDINDEX, pass.coordIndex[j]);
-        setState(device, s, D3DTSS_ADDRESS, pass.address[j]);
-    }
-    for (int j = stages; j < P_RenderPass::MAX_STAGES; ++j) {
-        const DWORD s = static_cast<DWORD>(j);
-        setState(device, s, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        setState(device, s, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        setState(device, s, D3DTSS_COLOROP, D3DTOP_DISABLE);
-        setState(device, s, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        setState(device, s, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-        setState(device, s, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-    }
-    changeState(device, D3DRENDERSTATE_SPECULARENABLE, pass.specular);
-    changeState(device, D3DRENDERSTATE_FOGENABLE, pass.fog);
-    changeState(device, D3DRENDERSTATE_ALPHABLENDENABLE, pass.alphaBlend);
-    changeState(device, D3DRENDERSTATE_ZWRITEENABLE, pass.zWrite);
-    changeState(device, D3DRENDERSTATE_SRCBLEND, pass.sourceBlend);
-    changeState(device, D3DRENDERSTATE_DESTBLEND, pass.destinationBlend);
+    setPass(device, pass, caps && caps->mipLODBias, caps && caps->maxAnisotropy != 0, nullptr);
 }
 
 HRESULT P_D3DMaterialInfo::validateDevice(P_D3D& driver)
