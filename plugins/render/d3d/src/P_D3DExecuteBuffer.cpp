@@ -121,10 +121,10 @@ int P_D3DExecuteBuffer::DRV_changeMaterial(P_Material* material, int pass)
     for (int stage = 0; stage < renderPass.stageCount && stage < P_RenderPass::MAX_STAGES; ++stage) {
         IDirect3DTexture2* texture = nullptr;
         if (info.usage & (1u << stage)) {
-            if (P_Map* map = P_D3DMaterialInfo::stageMap(material, renderPass.texture[stage]))
+            P_Map* map = P_D3DMaterialInfo::stageMap(material, renderPass.texture[stage]);
+            if (map)
                 map->addUse();
-            texture = P_D3DMaterialInfo::stageTexture(*m_driver, material, renderPass.texture[stage],
-                                                      static_cast<unsigned>(stage));
+            texture = P_D3DMaterialInfo::stageTexture(*m_driver, map, static_cast<unsigned>(stage));
         }
         device->SetTexture(static_cast<DWORD>(stage), texture);
     }

@@ -223,10 +223,8 @@ P_Map* P_D3DMaterialInfo::stageMap(const P_Material* material, int textureIndex)
     return material->getTexture(textureIndex);
 }
 
-IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, const P_Material* material, int textureIndex,
-                                                   unsigned unit)
+IDirect3DTexture2* P_D3DMaterialInfo::stageTexture(P_D3D& driver, P_Map* map, unsigned unit)
 {
-    P_Map* map = stageMap(material, textureIndex);
     if (!map)
         return nullptr;
     try {
@@ -365,7 +363,7 @@ HRESULT P_D3DMaterialInfo::applyAndValidate(const D3DPassInfo& pass, int last)
     for (int s = 0; s < P_RenderPass::MAX_STAGES; ++s) {
         IDirect3DTexture2* texture = nullptr;
         if (s <= last && pass.texture[s] != -1)
-            texture = stageTexture(*m_driver, m_material, pass.texture[s], static_cast<unsigned>(s));
+            texture = stageTexture(*m_driver, stageMap(m_material, pass.texture[s]), static_cast<unsigned>(s));
         device->SetTexture(static_cast<DWORD>(s), texture);
     }
     applyPass(*m_driver, pass);

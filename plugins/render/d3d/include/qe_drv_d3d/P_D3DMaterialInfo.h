@@ -58,12 +58,10 @@ public:
 
     // The map of a texture index of the material; none for an index without a map.
     static P_Map* stageMap(const P_Material* material, int textureIndex);
-    // The device texture that stage `unit` binds for a texture index of the material: the map's
-    // copy of that unit with separate texture memories, of unit 0 otherwise. A map without a
-    // device copy on this driver is uploaded first; none when that fails (logged) or the index
-    // has no map.
-    static IDirect3DTexture2* stageTexture(P_D3D& driver, const P_Material* material, int textureIndex,
-                                           unsigned unit);
+    // The device texture that stage `unit` binds for a map (stageMap): the map's copy of that unit
+    // with separate texture memories, of unit 0 otherwise. A map without a device copy on this
+    // driver is uploaded first; none when that fails (logged) or there is no map.
+    static IDirect3DTexture2* stageTexture(P_D3D& driver, P_Map* map, unsigned unit);
 
     // The pass dump of the material log.
     static void verboseStages(const D3DPassInfo& pass);
