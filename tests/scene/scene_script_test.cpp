@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -446,6 +447,35 @@ TEST_F(SceneScript, LevelOfDetailReplacesMatchingMeshesByDistance)
             drawn += level->isDrawn() ? 1 : 0;
         EXPECT_EQ(drawn, 1);
         EXPECT_TRUE(set.levels[set.current]->isDrawn());
+    }
+    // Only the current level is drawn, none while its target is hidden, and a shown one stands
+    // where the moving target does: also a level shown again after the target moved on.
+    const auto expectLevels = [&lod](bool shown) {
+        for (const ScriptLoader::stLodMesh& set : lod.meshSets) {
+            for (uint32_t k = 0; k < set.count; ++k)
+                EXPECT_EQ(set.levels[k]->isDrawn(), shown && k == set.current) << k;
+            if (shown) {
+                EXPECT_EQ(std::memcmp(&set.levels[set.current]->getLocalMatrix(), &set.target->getLocalMatrix(),
+                                      sizeof(P_BaseObject::Matrix)),
+                          0);
+            }
+        }
+    };
+    const uint32_t nearLevel = lod.meshSets[0].current;
+    for (float lodDistance : {1.0e6f, 0.0f, 1.0e6f, 0.0f}) {
+        first()->lodDistance = lodDistance;
+        // The level changes while the target stands still, then the target moves.
+        for (float dt : {0.0f, 0.125f}) {
+            step(dt);
+            EXPECT_EQ(lod.meshSets[0].current == nearLevel, lodDistance == 0.0f);
+            expectLevels(true);
+        }
+    }
+    for (bool shown : {false, true}) {
+        for (const ScriptLoader::stLodMesh& set : lod.meshSets)
+            showMesh(*set.target, shown);
+        step();
+        expectLevels(shown);
     }
 
     P_Camera camera;

@@ -42,6 +42,35 @@ ScriptLoader::stLight::stLight(stLight&&) noexcept = default;
 ScriptLoader::stLodMesh::stLodMesh() = default;
 ScriptLoader::stLodMesh::~stLodMesh() = default;
 ScriptLoader::stLodMesh::stLodMesh(stLodMesh&&) noexcept = default;
+
+void ScriptLoader::stLodMesh::showLevel(uint32_t level, bool shown)
+{
+    if (level != current) {
+        if (m_currentDrawn)
+            levels[current]->setDrawn(false);
+        current = level;
+        m_currentDrawn = false;
+        m_currentPlaced = false;
+    }
+    if (m_currentDrawn != shown) {
+        levels[current]->setDrawn(shown);
+        m_currentDrawn = shown;
+    }
+}
+
+void ScriptLoader::stLodMesh::place(const M_Matrix4x3Template<float>& placement)
+{
+    if (m_currentPlaced && std::memcmp(&m_placement, &placement, sizeof placement) == 0)
+        return;
+    // A level that already stands where its target does keeps its matrices: making them again
+    // from the same local matrix would give the same ones.
+    P_Mesh& shown = *levels[current];
+    if (std::memcmp(&shown.getLocalMatrix(), &placement, sizeof placement) != 0)
+        shown.accessLocalMatrix() = placement;
+    m_placement = placement;
+    m_currentPlaced = true;
+}
+
 ScriptLoader::demoItem::demoItem() = default;
 ScriptLoader::demoItem::~demoItem() = default;
 
@@ -969,21 +998,16 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
     }
     for (stLod& lod : item.lods)
         for (stLodMesh& set : lod.meshSets) {
-            set.levels[set.current]->setDrawn(false);
-            if (!(set.target->getScriptFlags() & SCRIPT_SHOWN))
+            if (!(set.target->getScriptFlags() & SCRIPT_SHOWN)) {
+                set.showLevel(set.current, false);
                 continue;
+            }
             const float distance = fastDistance(camera->getPosition(), set.target->getPosition());
             const auto level = std::min(
                 static_cast<uint32_t>(lodLevel(camera, distance + lod.LodBias + item.lodDistance, set.count)),
                 set.count - 1);
-            set.current = level;
-            P_Mesh& shown = *set.levels[level];
-            shown.setDrawn(true);
-            // A level that already stands where its target does keeps its matrices: making
-            // them again from the same local matrix would give the same ones.
-            const P_BaseObject::Matrix& placement = set.target->getLocalMatrix();
-            if (std::memcmp(&shown.getLocalMatrix(), &placement, sizeof placement) != 0)
-                shown.accessLocalMatrix() = placement;
+            set.showLevel(level, true);
+            set.place(set.target->getLocalMatrix());
         }
     const float f = item.currentCamera->animFrame;
     for (stFade& fade : item.fades) {

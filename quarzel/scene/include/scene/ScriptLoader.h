@@ -6,6 +6,7 @@
 // one frame of it.
 
 #include <px_core/G_FColor.h>
+#include <yr_core/M_Matrix.h>
 #include <yr_core/M_Vector.h>
 #include <yr_core/R_Exception.h>
 
@@ -140,6 +141,17 @@ public:
         P_Mesh* target = nullptr;
         uint32_t count = 0;
         uint32_t current = 0;
+
+        // Draws level `level` when shown, and no other. Only these calls show the levels or place
+        // them, so what the set last gave its current level is known without fetching the mesh.
+        void showLevel(uint32_t level, bool shown);
+        // Places the current level where the target stands.
+        void place(const M_Matrix4x3Template<float>& placement);
+
+    private:
+        bool m_currentDrawn = false;
+        bool m_currentPlaced = false;  // m_placement is the current level's local matrix
+        M_Matrix4x3Template<float> m_placement;
     };
 
     struct stLod {

@@ -109,7 +109,9 @@ Matrix4x3 transformPlacement(const stMeshSet& set, int i, int frame)
                      d.positions[static_cast<size_t>(e.position)]);
 }
 
-// Writes every transformed mesh's local matrix once: placed(i, present) is mesh i's new one.
+// Writes every transformed mesh's local matrix once: placed(i, present) is mesh i's new one. A
+// mesh whose new matrix has the bits it holds keeps its matrices: made again from the same local
+// matrix they would be the same, and so would its children's.
 template <class Placed>
 void placeTransforms(stMeshSet& set, Placed placed)
 {
@@ -123,7 +125,9 @@ void placeTransforms(stMeshSet& set, Placed placed)
             prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
         }
         P_Mesh& mesh = *set.meshes[static_cast<size_t>(i)];
-        mesh.accessLocalMatrix() = placed(i, mesh.getLocalMatrix());
+        const Matrix4x3 local = placed(i, mesh.getLocalMatrix());
+        if (std::memcmp(&local, &mesh.getLocalMatrix(), sizeof local) != 0)
+            mesh.accessLocalMatrix() = local;
     }
 }
 
