@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -364,6 +365,30 @@ TEST_F(KeyframeFixture, PosesBlendsAndRepairedRotations)
     lid->accessLocalMatrix().row[0] = Vec3(3, 0, 4);
     object.renormalize();
     expectNear(lid->getLocalMatrix().row[0], Vec3(0.6f, 0, 0.8f));
+}
+
+TEST_F(KeyframeFixture, PlacementsReadFromTheSlotsTableHaveTheBitsOfThoseMadeFromTheKeyframes)
+{
+    writeScript(objectBlock(standardBlocks()));
+    KF_ObjectAnimation object("box.kf", "boxes");
+    object.setFrame(1, 2.0f);
+    stMeshSet& set = *object.getMeshSet();
+    ASSERT_NE(set.placements, nullptr);
+    ASSERT_GT(set.keyframes->transformCount(), 1);
+    using Matrix4x3 = M_Matrix4x3Template<float>;
+    const std::vector<Matrix4x3>* table = set.placements;
+    const auto placedFrom = [&set](const std::vector<Matrix4x3>* placements, int frame) {
+        set.placements = placements;
+        setMeshSetFrames(set, frame, 0.75f, (frame + 3) % set.keyframes->frameCount, 0.25f, 0);
+        std::vector<Matrix4x3> matrices;
+        for (const P_Mesh* mesh : set.meshes)
+            matrices.push_back(mesh->getLocalMatrix());
+        return matrices;
+    };
+    for (int frame = 0; frame < set.keyframes->frameCount; ++frame) {
+        const std::vector<Matrix4x3> read = placedFrom(table, frame), made = placedFrom(nullptr, frame);
+        EXPECT_EQ(std::memcmp(read.data(), made.data(), read.size() * sizeof(Matrix4x3)), 0) << frame;
+    }
 }
 
 TEST_F(KeyframeFixture, ABlendOfTwoKeysPlacesTheMeshesAsTwoPassesWould)

@@ -303,6 +303,10 @@ void KF_ObjectAnimation::loadScript(R_Script& script, const char* blockName)
             scaleKeyframePositions(*shared->slots[static_cast<size_t>(s)],
                                    geometry.scale * shared->params[static_cast<size_t>(s)].scale);
 
+    shared->placements.resize(static_cast<size_t>(slots));
+    for (int s = 0; s < slots; ++s)
+        if (const stVUEData* data = shared->slots[static_cast<size_t>(s)].get())
+            shared->placements[static_cast<size_t>(s)] = transformPlacements(*meshSet, *data);
     m_shared = std::move(shared);
     m_meshSet = std::move(meshSet);
     m_skin = std::move(skin);
@@ -364,6 +368,7 @@ int KF_ObjectAnimation::applyAnimationFrame(int slot, float frame, float weight,
     float t;
     splitFrame(slot, frame, k0, k1, t);
     m_meshSet->keyframes = data;
+    m_meshSet->placements = &m_shared->placements[static_cast<size_t>(slot)];
     const int interpolation = m_shared->params[static_cast<size_t>(slot)].interpolation;
     if (interpolation == 0) {
         setMeshSetFrame(*m_meshSet, k0, weight, accumulate);

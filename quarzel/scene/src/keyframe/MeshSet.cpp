@@ -100,13 +100,21 @@ void placeObject(P_BaseObject& object, const Matrix3& inverted, const Matrix3& r
                                           object.getLocalMatrix());
 }
 
+Matrix4x3 transformPlacement(const stMeshSet& set, const stVUEData& d, int i, int frame)
+{
+    const stTransformEntry& e = d.transform(i, frame);
+    return placement(set.records[static_cast<size_t>(i)]->matrix, d.rotations[static_cast<size_t>(e.rotation)],
+                     d.positions[static_cast<size_t>(e.position)]);
+}
+
 // Mesh i of the set's transforms placed as key frame `frame` places it.
 Matrix4x3 transformPlacement(const stMeshSet& set, int i, int frame)
 {
     const stVUEData& d = *set.keyframes;
-    const stTransformEntry& e = d.transform(i, frame);
-    return placement(set.records[static_cast<size_t>(i)]->matrix, d.rotations[static_cast<size_t>(e.rotation)],
-                     d.positions[static_cast<size_t>(e.position)]);
+    if (set.placements)
+        return (*set.placements)[static_cast<size_t>(frame) * static_cast<size_t>(d.transformCount())
+                                 + static_cast<size_t>(i)];
+    return transformPlacement(set, d, i, frame);
 }
 
 // Writes every transformed mesh's local matrix once: placed(i, present) is mesh i's new one. A
@@ -122,7 +130,8 @@ void placeTransforms(stMeshSet& set, Placed placed)
         constexpr size_t placedBytes = 192;
         if (i + 1 < transforms) {
             prefetchBytes(set.meshes[static_cast<size_t>(i + 1)], placedBytes);
-            prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
+            if (!set.placements)
+                prefetchBytes(&set.records[static_cast<size_t>(i + 1)]->matrix, sizeof(Matrix3));
         }
         P_Mesh& mesh = *set.meshes[static_cast<size_t>(i)];
         const Matrix4x3 local = placed(i, mesh.getLocalMatrix());
@@ -550,12 +559,24 @@ std::unique_ptr<stMeshSet> cloneMeshSet(const stMeshSet& set)
     auto clone = std::make_unique<stMeshSet>();
     clone->scene = set.scene;
     clone->keyframes = set.keyframes;
+    clone->placements = set.placements;
     clone->records = set.records;
     for (const P_Mesh* mesh : set.meshes) {
         clone->meshes.push_back(mesh->duplicate());
         clone->meshes.back()->setName(mesh->getName());
     }
     return clone;
+}
+
+std::vector<Matrix4x3> transformPlacements(const stMeshSet& set, const stVUEData& keyframes)
+{
+    const int transforms = keyframes.transformCount();
+    std::vector<Matrix4x3> placements;
+    placements.reserve(static_cast<size_t>(keyframes.frameCount) * static_cast<size_t>(transforms));
+    for (int frame = 0; frame < keyframes.frameCount; ++frame)
+        for (int i = 0; i < transforms; ++i)
+            placements.push_back(transformPlacement(set, keyframes, i, frame));
+    return placements;
 }
 
 P_Mesh* meshSetItem(const stMeshSet& set, int i)

@@ -32,6 +32,9 @@ struct stAnimationParams {
 struct stSharedAnimation {
     std::unique_ptr<st3DSScene> scene;
     std::vector<std::unique_ptr<stVUEData>> slots;  // none for a slot no block filled
+    // Each filled slot's transform placements: a frame reads two runs of them instead of every
+    // mesh's record, entries, rotations and positions, which lie apart.
+    std::vector<std::vector<M_Matrix4x3Template<float>>> placements;
     std::vector<stAnimationParams> params;
     int referenceSlot = 0;
     stMaterialSet materialSet;

@@ -19,8 +19,10 @@ namespace KF {
 // owns the meshes.
 struct stMeshSet {
     const st3DSScene* scene = nullptr;
-    // The keyframe data the frame setters read (the slot being evaluated).
+    // The keyframe data the frame setters read (the slot being evaluated), and its transform
+    // placements (transformPlacements), or none to make them from the data as they are read.
     const stVUEData* keyframes = nullptr;
+    const std::vector<M_Matrix4x3Template<float>>* placements = nullptr;
     std::vector<P_Mesh*> meshes;
     std::vector<const st3DSMesh*> records;  // each mesh's 3D Studio mesh
 
@@ -53,6 +55,11 @@ std::unique_ptr<stMeshSet> cloneMeshSet(const stMeshSet& set);
 P_Mesh* meshSetItem(const stMeshSet& set, int i);
 void addMeshSetTo(const stMeshSet& set, P_ObjectContainer* container);
 void removeMeshSet(const stMeshSet& set);
+
+// Each transformed mesh placed as every frame of the keyframe data places it (before weighting),
+// frame by frame: what the frame setters read from the set's placements. The data has the set's
+// transform count.
+std::vector<M_Matrix4x3Template<float>> transformPlacements(const stMeshSet& set, const stVUEData& keyframes);
 
 // Frame setters over the set's keyframe data; the frame must lie within its frames. weight
 // scales the frame's values; accumulate adds them to what the object holds.
