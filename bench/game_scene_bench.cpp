@@ -157,6 +157,7 @@ private:
         d.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
         glDepthFunc(static_cast<GLenum>(d.depthFunction));
         glDepthMask(d.depthWrite ? GL_TRUE : GL_FALSE);
+        d.depthClamp ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
         d.cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
         glCullFace(static_cast<GLenum>(d.cullFace));
         for (int unit = 0; unit < dx6::RecordedDraw::UNITS; ++unit) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-Rig::Rig(unsigned w, unsigned h, unsigned bits, HWND window, bool software) : width(w), height(h)
+Rig::Rig(unsigned w, unsigned h, unsigned bits, HWND window, bool software, unsigned zBits) : width(w), height(h)
 {
     IDirectDraw* base = nullptr;
     EXPECT_EQ(DirectDrawCreate(software ? DDCREATE_EMULATIONONLY : nullptr, &base, nullptr), DD_OK);
@@ -42,8 +42,8 @@ Rig::Rig(unsigned w, unsigned h, unsigned bits, HWND window, bool software) : wi
     zd.ddsCaps.dwCaps = DDSCAPS_ZBUFFER | DDSCAPS_VIDEOMEMORY;
     zd.ddpfPixelFormat.dwSize = sizeof(DDPIXELFORMAT);
     zd.ddpfPixelFormat.dwFlags = DDPF_ZBUFFER;
-    zd.ddpfPixelFormat.dwZBufferBitDepth = 24;
-    zd.ddpfPixelFormat.dwZBitMask = 0xFFFFFF;
+    zd.ddpfPixelFormat.dwZBufferBitDepth = zBits;
+    zd.ddpfPixelFormat.dwZBitMask = zBits == 32 ? 0xFFFFFFFFu : (1u << zBits) - 1u;
     EXPECT_EQ(dd->CreateSurface(&zd, &z, nullptr), DD_OK);
     EXPECT_EQ(back->AddAttachedSurface(z), DD_OK);
 

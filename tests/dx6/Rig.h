@@ -15,8 +15,10 @@ struct TLVertex {
 
 class Rig {
 public:
-    // software: a display made for software emulation (DDCREATE_EMULATIONONLY).
-    Rig(unsigned width, unsigned height, unsigned bits, HWND window = nullptr, bool software = false);
+    // software: a display made for software emulation (DDCREATE_EMULATIONONLY); zBits: the
+    // z-buffer's depth (16, 24 or 32).
+    Rig(unsigned width, unsigned height, unsigned bits, HWND window = nullptr, bool software = false,
+        unsigned zBits = 24);
     ~Rig();
 
     IDirectDraw4* dd = nullptr;

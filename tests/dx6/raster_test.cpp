@@ -2,6 +2,8 @@
 // indexed strips and from a vertex buffer, covers every pixel of the grid exactly once.
 #include "Rig.h"
 
+#include "dx6/DrawRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -170,21 +172,170 @@ TEST(Draw, CullingJudgesWindingOnScreenWithYDown)
     }
 }
 
-TEST(Draw, DepthOutsideZeroToOneIsClampedNotClipped)
+// How a test draws a triangle list: from user memory or, indexed, from a vertex buffer. Each
+// call records whether GL clamped depth for it.
+struct ListDrawer {
+    Rig& rig;
+    bool fromBuffer;
+    std::vector<bool> clamped;
+
+    // Draws `indices` of `vertices` (all of them in order when empty) in one call.
+    void draw(const std::vector<TLVertex>& vertices, std::vector<WORD> indices = {})
+    {
+        IDirect3DDevice3* d = rig.device;
+        dx6::setDrawRecorder([this](dx6::RecordedDraw&& draw) { clamped.push_back(draw.depthClamp); });
+        if (indices.empty())
+            for (size_t i = 0; i < vertices.size(); ++i)
+                indices.push_back(static_cast<WORD>(i));
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        if (fromBuffer) {
+            D3DVERTEXBUFFERDESC description{sizeof(D3DVERTEXBUFFERDESC), D3DVBCAPS_WRITEONLY, D3DFVF_TLVERTEX,
+                                            static_cast<DWORD>(vertices.size())};
+            IDirect3DVertexBuffer* vb = nullptr;
+            ASSERT_EQ(rig.d3d->CreateVertexBuffer(&description, &vb, D3DDP_DONOTCLIPINFO, nullptr), D3D_OK);
+            void* memory = nullptr;
+            ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr), D3D_OK);
+            std::memcpy(memory, vertices.data(), vertices.size() * sizeof(TLVertex));
+            ASSERT_EQ(vb->Unlock(), D3D_OK);
+            EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, indices.data(),
+                                                static_cast<DWORD>(indices.size()), 0),
+                      D3D_OK);
+            vb->Release();
+        } else {
+            std::vector<TLVertex> list;
+            for (WORD i : indices)
+                list.push_back(vertices[i]);
+            EXPECT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, list.data(),
+                                       static_cast<DWORD>(list.size()), D3DDP_DONOTCLIP),
+                      D3D_OK);
+        }
+        ASSERT_EQ(d->EndScene(), D3D_OK);
+        dx6::setDrawRecorder({});
+    }
+};
+
+size_t differingPixels(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
-    Rig rig(640, 480, 32);
+    size_t differing = a.size() != b.size() ? a.size() + b.size() : 0;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+
+void prepareOpaque(Rig& rig, DWORD zFunction)
+{
     IDirect3DDevice3* d = rig.device;
     d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
     d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
-    d->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_ALWAYS);
-    TLVertex far[3] = {{0, 0, 1.5f, 1, 0xFF00FF00, 0, 0, 0}, {50, 0, 1.5f, 1, 0xFF00FF00, 0, 0, 0},
-                       {0, 50, 1.5f, 1, 0xFF00FF00, 0, 0, 0}};
-    ASSERT_EQ(rig.clear(0), D3D_OK);
-    ASSERT_EQ(d->BeginScene(), D3D_OK);
-    ASSERT_EQ(d->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, far, 3, D3DDP_DONOTCLIP), D3D_OK);
-    ASSERT_EQ(d->EndScene(), D3D_OK);
-    EXPECT_EQ(rig.readBack()[5 * 640 + 5] & 0xFFFFFF, 0x00FF00u);
+    d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d->SetRenderState(D3DRENDERSTATE_ZFUNC, zFunction);
 }
+
+// A depth outside [0, 1], at one corner or all three, is clamped, never clipped: the triangle
+// covers what it covers at depths within, and where its depth passes 1 (or 0) it holds 1 (0).
+TEST(Draw, DepthOutsideZeroToOneIsClampedNotClipped)
+{
+    Rig rig(640, 480, 32);
+    constexpr uint32_t kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    auto triangle = [](float z0, float z1, float z2, uint32_t colour) {
+        return std::vector<TLVertex>{{10, 10, z0, 1, colour, 0, 0, 0}, {300, 10, z1, 1, colour, 0, 0, 0},
+                                     {10, 300, z2, 1, colour, 0, 0, 0}};
+    };
+    // A probe over the whole target at one depth, drawn where the depth buffer holds it.
+    auto probe = [&](ListDrawer& drawer, float z) {
+        prepareOpaque(rig, D3DCMP_EQUAL);
+        drawer.draw({{0, 0, z, 1, kBlue, 0, 0, 0}, {640, 0, z, 1, kBlue, 0, 0, 0}, {0, 480, z, 1, kBlue, 0, 0, 0},
+                     {640, 0, z, 1, kBlue, 0, 0, 0}, {640, 480, z, 1, kBlue, 0, 0, 0}, {0, 480, z, 1, kBlue, 0, 0, 0}});
+    };
+    struct Case {
+        float z[3];
+        float clampedTo;  // the depth held at the first corner
+    };
+    for (bool fromBuffer : {false, true})
+        for (const Case& c : {Case{{1.5f, 1.5f, 1.5f}, 1.0f}, Case{{3.0f, 0.5f, 0.5f}, 1.0f},
+                              Case{{-2.0f, 0.5f, 0.5f}, 0.0f}}) {
+            SCOPED_TRACE(testing::Message() << (fromBuffer ? "vertex buffer" : "user memory") << ", first corner z "
+                                            << c.z[0]);
+            ListDrawer drawer{rig, fromBuffer, {}};
+            prepareOpaque(rig, D3DCMP_ALWAYS);
+            ASSERT_EQ(rig.clear(0), D3D_OK);
+            drawer.draw(triangle(0.5f, 0.5f, 0.5f, kGreen));
+            const auto within = rig.readBack();
+            ASSERT_EQ(rig.clear(0), D3D_OK);
+            drawer.draw(triangle(c.z[0], c.z[1], c.z[2], kGreen));
+            EXPECT_EQ(differingPixels(rig.readBack(), within), 0u);
+            probe(drawer, c.clampedTo);
+            const auto probed = rig.readBack();
+            EXPECT_EQ(probed[15 * 640 + 15] & 0xFFFFFF, 0x0000FFu);
+            // Past the middle of the far edge, the depth is well within (1.5 throughout: clamped).
+            EXPECT_EQ(probed[150 * 640 + 150] & 0xFFFFFF, c.z[1] == 1.5f ? 0x0000FFu : 0x00FF00u);
+            EXPECT_EQ(drawer.clamped, (std::vector<bool>{false, true, false}));
+        }
+}
+
+// Depths within [0, 1] go without the clamp, which changes no pixel and no depth: the same
+// triangles drawn with it (a draw with one more, empty triangle beyond 1) give the same picture,
+// and then pass an equal-depth test drawn without it everywhere. The depths include 0 and 1,
+// and the corners' w varies, so that perspective division rounds.
+class InRangeDepthTest : public testing::TestWithParam<std::pair<unsigned, bool>> {};
+
+TEST_P(InRangeDepthTest, DrawsTheSamePictureAndDepthsWithoutTheClamp)
+{
+    const auto [zBits, fromBuffer] = GetParam();
+    Rig rig(640, 480, 32, nullptr, false, zBits);
+    constexpr unsigned kColumns = 15, kRows = 11;
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    std::vector<TLVertex> lattice;
+    for (unsigned r = 0; r <= kRows; ++r)
+        for (unsigned c = 0; c <= kColumns; ++c) {
+            const unsigned i = r * (kColumns + 1) + c;
+            const float z = i % 7 == 0 ? 1.0f : i % 5 == 0 ? 0.0f : static_cast<float>(next() % 4097) / 4096.0f;
+            const float rhw = 0.05f + static_cast<float>(next() % 1000) / 250.0f;
+            lattice.push_back({20.0f + 40.0f * c, 20.0f + 40.0f * r, z, rhw, 0xFF000000u | next(), 0, 0, 0});
+        }
+    std::vector<WORD> indices;
+    for (unsigned r = 0; r < kRows; ++r)
+        for (unsigned c = 0; c < kColumns; ++c) {
+            const auto corner = static_cast<WORD>(r * (kColumns + 1) + c), below = static_cast<WORD>(corner + kColumns + 1);
+            indices.insert(indices.end(), {corner, static_cast<WORD>(corner + 1), below, static_cast<WORD>(corner + 1),
+                                           static_cast<WORD>(below + 1), below});
+        }
+    // The empty triangle beyond 1 in a block of vertices of its own.
+    const size_t beyond = (lattice.size() + 15) / 16 * 16;
+    lattice.resize(beyond, lattice.back());
+    lattice.insert(lattice.end(), 3, TLVertex{320, 240, 2.0f, 1, 0xFFFFFFFF, 0, 0, 0});
+    std::vector<WORD> withEmpty = indices;
+    for (size_t i = beyond; i < lattice.size(); ++i)
+        withEmpty.push_back(static_cast<WORD>(i));
+
+    ListDrawer drawer{rig, fromBuffer, {}};
+    prepareOpaque(rig, D3DCMP_ALWAYS);
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    drawer.draw(lattice, indices);
+    const auto unclamped = rig.readBack();
+    ASSERT_EQ(rig.clear(0), D3D_OK);
+    drawer.draw(lattice, withEmpty);
+    EXPECT_EQ(differingPixels(rig.readBack(), unclamped), 0u);
+    for (TLVertex& v : lattice)
+        v.diffuse = 0xFFFFFFFF;
+    prepareOpaque(rig, D3DCMP_EQUAL);
+    drawer.draw(lattice, indices);
+    const auto probed = rig.readBack();
+    size_t differing = 0;
+    for (unsigned y = 20; y < 20 + 40 * kRows; ++y)
+        for (unsigned x = 20; x < 20 + 40 * kColumns; ++x)
+            differing += (probed[y * 640 + x] & 0xFFFFFF) != 0xFFFFFFu;
+    EXPECT_EQ(differing, 0u);
+    EXPECT_EQ(drawer.clamped, (std::vector<bool>{false, true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ZBuffers, InRangeDepthTest,
+                         testing::Values(std::pair{16u, false}, std::pair{24u, true}, std::pair{32u, false},
+                                         std::pair{32u, true}));
 
 // The rig prepared with blending off, and a vertex buffer of that many pre-transformed vertices.
 void prepareUnblended(Rig& rig, DWORD vertices, IDirect3DVertexBuffer*& vb)

@@ -199,6 +199,28 @@ DWORD vertexSize(DWORD fvf)
            8 * ((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
 }
 
+bool depthsInUnitRange(const unsigned char* vertices, DWORD stride, DWORD count)
+{
+    // As 32-bit integers the floats in [+0, 1] are those from 0 to 1's bits: a negative number
+    // (and a NaN with its sign bit) has the sign bit, a value above 1 or any other NaN lies above
+    // 1's bits. A lane's sign bit gathers both, four vertices a step.
+    auto depth = [stride, z = vertices + 8](size_t vertex) {
+        int32_t bits;
+        std::memcpy(&bits, z + vertex * stride, sizeof bits);
+        return _mm_cvtsi32_si128(bits);
+    };
+    const __m128i one = _mm_set1_epi32(std::bit_cast<int32_t>(1.0f));
+    __m128i outside = _mm_setzero_si128();
+    auto gather = [&](__m128i v) { outside = _mm_or_si128(outside, _mm_or_si128(_mm_cmpgt_epi32(v, one), v)); };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        gather(_mm_unpacklo_epi64(_mm_unpacklo_epi32(depth(i), depth(i + 1)),
+                                  _mm_unpacklo_epi32(depth(i + 2), depth(i + 3))));
+    for (; i < count; ++i)
+        gather(depth(i));
+    return _mm_movemask_ps(_mm_castsi128_ps(outside)) == 0;
+}
+
 Device::Device(std::shared_ptr<Display> display, Surface* target, bool software)
     : m_display(std::move(display)),
       m_gl(m_display->gl()),
@@ -867,8 +889,7 @@ void Device::applyFixedFunction()
     } else {
         glDisable(GL_DEPTH_TEST);
     }
-    // Depth is clamped, never clipped: pre-transformed vertices are drawn as given.
-    glEnable(GL_DEPTH_CLAMP);
+    m_depthClamp ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
     if (m_gl->probe().clipControl)
         glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     if (r[D3DRENDERSTATE_ALPHABLENDENABLE]) {
@@ -902,6 +923,20 @@ void Device::applyFixedFunction()
                                                                    : GL_LAST_VERTEX_CONVENTION);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     m_fixedDirty = false;
+}
+
+// Depth is clamped, never clipped: pre-transformed vertices are drawn as given. A draw whose
+// depths all lie in [0, 1] goes without the clamp: the vertex program puts such a depth within
+// the near and far planes (z * w between 0 and w, or 2z - 1 times w between -w and w, rounded
+// toward neither outside), so nothing is clipped there, and the rasteriser keeps a fragment's
+// depth within [0, 1] for every depth format whether clamped or not. Its pixels are the same;
+// the software rasteriser's fragments skip the clamp to the viewport's depth range.
+void Device::applyDepthClamp(bool clamp)
+{
+    if (clamp == m_depthClamp)
+        return;
+    clamp ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
+    m_depthClamp = clamp;
 }
 
 void Device::applySamplers()
@@ -1106,6 +1141,7 @@ HRESULT Device::draw(D3DPRIMITIVETYPE type, DWORD fvf, GLuint buffer, GLint firs
     applyState(fvf, type, wrapNeeded(fvf, type, corners));
     if (!m_program)
         return DDERR_GENERIC;
+    applyDepthClamp(!corners.depthsInUnitRange);
     glBindVertexArray(m_vertexArray);
     if (!buffer) {
         // The stream buffer keeps its name when given new storage: the layout stays valid.
@@ -1138,8 +1174,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, 
     if (!vertices)
         return DDERR_INVALIDPARAMS;
     m_gl->makeCurrent();
-    return draw(type, fvf, 0, 0, 0, vertices, static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, 0,
-                {static_cast<const unsigned char*>(vertices), nullptr, 0, vertexCount});
+    const auto* memory = static_cast<const unsigned char*>(vertices);
+    const DWORD size = vertexSize(fvf);
+    return draw(type, fvf, 0, 0, 0, vertices, static_cast<size_t>(vertexCount) * size, vertexCount, 0,
+                {memory, nullptr, 0, vertexCount, depthsInUnitRange(memory, size, vertexCount)});
 }
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* vertices, DWORD vertexCount,
@@ -1155,9 +1193,13 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, void* ver
     IndexRange range;
     if (!takeIndices(indices, indexCount, vertexCount, range))
         return DDERR_INVALIDPARAMS;
+    const auto* memory = static_cast<const unsigned char*>(vertices);
+    const DWORD size = vertexSize(fvf);
     return draw(type, fvf, 0, range.lowest, range.highest - range.lowest, vertices,
-                static_cast<size_t>(vertexCount) * vertexSize(fvf), vertexCount, indexCount,
-                {static_cast<const unsigned char*>(vertices), indices, 0, indexCount});
+                static_cast<size_t>(vertexCount) * size, vertexCount, indexCount,
+                {memory, indices, 0, indexCount,
+                 depthsInUnitRange(memory + static_cast<size_t>(range.lowest) * size, size,
+                                   static_cast<DWORD>(range.highest - range.lowest) + 1)});
 }
 
 HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, DWORD startVertex,
@@ -1178,7 +1220,7 @@ HRESULT Device::DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* bu
     m_gl->makeCurrent();
     const GLuint id = vb->glBuffer(startVertex, vertexCount);
     return draw(type, d.dwFVF, id, static_cast<GLint>(startVertex), 0, nullptr, 0, vertexCount, 0,
-                {vb->memory(), nullptr, startVertex, vertexCount});
+                {vb->memory(), nullptr, startVertex, vertexCount, vb->depthsInUnitRange(startVertex, vertexCount)});
 }
 
 HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer* buffer, WORD* indices,
@@ -1201,9 +1243,10 @@ HRESULT Device::DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuf
     if (!takeIndices(indices, indexCount, d.dwNumVertices, range))
         return DDERR_INVALIDPARAMS;
     // Only the vertices the indices reach need to be in GL.
-    const GLuint id = vb->glBuffer(range.lowest, static_cast<DWORD>(range.highest - range.lowest) + 1);
+    const DWORD used = static_cast<DWORD>(range.highest - range.lowest) + 1;
+    const GLuint id = vb->glBuffer(range.lowest, used);
     return draw(type, d.dwFVF, id, range.lowest, range.highest - range.lowest, nullptr, 0, d.dwNumVertices, indexCount,
-                {vb->memory(), indices, 0, indexCount});
+                {vb->memory(), indices, 0, indexCount, vb->depthsInUnitRange(range.lowest, used)});
 }
 
 }  // namespace dx6

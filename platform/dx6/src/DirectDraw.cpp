@@ -407,7 +407,8 @@ VertexBuffer::VertexBuffer(std::shared_ptr<Display> display, const D3DVERTEXBUFF
       m_description(description),
       m_vertexSize(vertexSize(description.dwFVF)),
       m_memory(static_cast<size_t>(description.dwNumVertices) * m_vertexSize),
-      m_staleBlocks((description.dwNumVertices / kBlockVertices + 64) / 64, ~uint64_t{0})
+      m_staleBlocks((description.dwNumVertices / kBlockVertices + 64) / 64, ~uint64_t{0}),
+      m_depthOutside(m_staleBlocks.size(), 0)
 {
 }
 
@@ -487,8 +488,32 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         }
         glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
                         m_memory.data() + from);
+        // The run is judged as a whole, one call for its blocks: a depth outside marks them all.
+        const bool inRange =
+            dx6::depthsInUnitRange(m_memory.data() + from, m_vertexSize, static_cast<DWORD>((to - from) / m_vertexSize));
+        for (size_t judged = start; judged < block; ++judged) {
+            const uint64_t bit = uint64_t{1} << (judged % 64);
+            uint64_t& word = m_depthOutside[judged / 64];
+            word = inRange ? word & ~bit : word | bit;
+        }
     }
     return m_buffer;
+}
+
+bool VertexBuffer::depthsInUnitRange(DWORD first, DWORD count) const
+{
+    // Blocks [from, to), a word of 64 at a time.
+    const size_t from = first / kBlockVertices, to = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
+    for (size_t word = from / 64; word * 64 < to; ++word) {
+        uint64_t outside = m_depthOutside[word];
+        if (word == from / 64)
+            outside &= ~uint64_t{0} << (from % 64);
+        if (to - word * 64 < 64)
+            outside &= (uint64_t{1} << (to - word * 64)) - 1;
+        if (outside)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace dx6

@@ -66,6 +66,7 @@ void recordDraw(unsigned mode, unsigned stride, bool diffuse, bool specular, uns
     glGetBooleanv(GL_DEPTH_WRITEMASK, &mask);
     draw.depthWrite = mask == GL_TRUE;
     glGetIntegerv(GL_DEPTH_FUNC, &draw.depthFunction);
+    draw.depthClamp = enabled(GL_DEPTH_CLAMP);
     draw.cull = enabled(GL_CULL_FACE);
     glGetIntegerv(GL_CULL_FACE_MODE, &draw.cullFace);
     GLint active = 0;

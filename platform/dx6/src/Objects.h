@@ -105,6 +105,10 @@ public:
     // The GL buffer holding vertices [first, first + count) as last written. A write lock does not
     // say what it wrote, so what a draw reads is loaded when a draw first reads it after the lock.
     GLuint glBuffer(DWORD first, DWORD count);
+    // Whether every depth GL holds for vertices [first, first + count) lies in [0, 1]; the
+    // vertices were loaded by glBuffer. Each run of blocks is judged as it is loaded, so that a
+    // draw reads a few bits instead of its vertices.
+    bool depthsInUnitRange(DWORD first, DWORD count) const;
     const unsigned char* memory() const { return m_memory.data(); }
 
 private:
@@ -118,11 +122,15 @@ private:
     std::vector<unsigned char> m_memory;
     GLuint m_buffer = 0;
     std::vector<uint64_t> m_staleBlocks;  // one bit per block written since GL last loaded it
+    std::vector<uint64_t> m_depthOutside;  // one bit per block GL holds with a depth outside [0, 1]
     bool m_locked = false;
 };
 
 // Size in bytes of a vertex of a pre-transformed format; 0 for any format the layer cannot draw.
 DWORD vertexSize(DWORD fvf);
+// Whether the depth (z) of each of `count` pre-transformed vertices from `vertices` on lies in
+// [0, 1]. NaN and -0 count as outside.
+bool depthsInUnitRange(const unsigned char* vertices, DWORD stride, DWORD count);
 
 class Device final : public IDirect3DDevice3, private RefCounted {
 public:
@@ -178,6 +186,7 @@ private:
         const unsigned char* vertices;
         const WORD* indices;
         DWORD first, count;
+        bool depthsInUnitRange;  // every corner's depth is known to lie in [0, 1]
     };
     // The cylindrical wrapping flags (ProgramKey::wrap) of the draw that some primitive needs:
     // one whose corners lie half a turn or more apart in a wrapped coordinate. The others would
@@ -192,6 +201,7 @@ private:
     void setScissor(GLint x, GLint y, GLsizei width, GLsizei height);
     void applySamplers();
     void applyFixedFunction();
+    void applyDepthClamp(bool clamp);
     void bindTextures();
     ProgramKey programKey(DWORD fvf, D3DPRIMITIVETYPE type, uint32_t wrap) const;
     bool stageTextured(DWORD stage) const;
@@ -217,6 +227,7 @@ private:
     // What GL was last given; the dirty flags say what must be given again.
     unsigned m_epoch = ~0u;
     bool m_programDirty = true, m_fixedDirty = true, m_framebufferDirty = true;
+    bool m_depthClamp = true;
     unsigned m_staleSamplers = ~0u;  // one bit per stage
     Programs m_programs;
     Program* m_program = nullptr;

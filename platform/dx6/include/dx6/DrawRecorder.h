@@ -1,9 +1,9 @@
 #pragma once
 // The device's draw calls as it makes them, for measuring the layer against plain GL: each call
-// with the GL state it draws with (program, blending, depth, culling, the eight units' textures
-// and the sampling each unit's sampler had at the call) and its vertices and 16-bit indices,
-// rebased to the vertices used. Recording costs GL queries and copies; nothing records unless a
-// recorder is installed.
+// with the GL state it draws with (program, blending, depth and its clamp, culling, the eight
+// units' textures and the sampling each unit's sampler had at the call) and its vertices and
+// 16-bit indices, rebased to the vertices used. Recording costs GL queries and copies; nothing
+// records unless a recorder is installed.
 
 #include <compare>
 #include <cstdint>
@@ -28,6 +28,7 @@ struct RecordedDraw {
     int blendSource = 0, blendDestination = 0;
     bool depthTest = false, depthWrite = false;
     int depthFunction = 0;
+    bool depthClamp = false;
     bool cull = false;
     int cullFace = 0;
     unsigned textures[UNITS] = {};
