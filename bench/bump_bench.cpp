@@ -4,6 +4,7 @@
 // the plain and the moved coordinates) uploaded for each pass, the same textures and blends,
 // the stages' combiners written by hand, and the light's glow. Prints each figure, the ratio
 // and its goal, and LP_NUM_THREADS.
+#include "LayerDepthClamp.h"
 #include "SpeedTestRig.h"
 
 #include "quarzel_tests/BumpParameters.h"
@@ -183,7 +184,8 @@ double plainRate(int variant, const Scene& scene, unsigned frames)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(scene.indices.size() * 2), scene.indices.data(), GL_STATIC_DRAW);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_CLAMP);
+    if (layerClampsDepth(scene.vertices.data(), scene.vertices.size(), sizeof(Vertex)))
+        glEnable(GL_DEPTH_CLAMP);
     const double fps = meanFrameRate(frames, [&](unsigned) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (size_t p = 0; p < v.passes.size(); ++p) {

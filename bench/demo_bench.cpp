@@ -5,6 +5,7 @@
 // the same run, 640x480x32 on EGL. The knot's processor time is parted too: its geometry
 // plug-in's, the GL implementation's, and the engine's own.
 
+#include "LayerDepthClamp.h"
 #include "SpeedTestRig.h"
 
 #include "quarzel_demo/DemoElement_Core.h"
@@ -58,6 +59,7 @@ struct Draw {
     const P_Map* texture = nullptr;
     GLint minFilter = GL_LINEAR, magFilter = GL_LINEAR;
     bool specular = false;  // the pass adds the vertices' specular colour
+    bool clampDepth = false;
     bool blend = false;
     GLenum source = GL_ONE, destination = GL_ZERO;
 };
@@ -134,6 +136,7 @@ public:
         draw.vertices.assign(vertices, vertices + size_t(vertexCount) * size_t(stride));
         draw.indices.assign(indices, indices + indexCount);
         draw.stride = stride;
+        draw.clampDepth = layerClampsDepth(vertices, size_t(vertexCount), size_t(stride) * sizeof(float));
         draw.texture = material.getTextureLayerCount() > 0 ? material.getTexture(0) : nullptr;
         draw.specular = (material.getMaterialInfo().passes[0].usage & P_MaterialInfo::USE_SPECULAR) != 0;
         blendingOf(material, draw);
@@ -199,7 +202,6 @@ FrameTimes replayTimes(const FrameCapture& frame)
     std::map<const P_Map*, GLuint> textures = uploadTextures(frame);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_CLAMP);
     const FrameTimes times = timeFrames(kFrames, [&](unsigned) {
         for (const Op& op : frame.ops) {
             const GLint y = GLint(PlainGLTarget::HEIGHT) - op.rect.bottom;
@@ -221,6 +223,7 @@ FrameTimes replayTimes(const FrameCapture& frame)
             case Op::DRAW: {
                 const Draw& d = frame.draws[op.draw];
                 glUseProgram(d.specular ? withSpecular : program);
+                d.clampDepth ? glEnable(GL_DEPTH_CLAMP) : glDisable(GL_DEPTH_CLAMP);
                 glBindTexture(GL_TEXTURE_2D, textures[d.texture]);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, d.minFilter);
                 glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, d.magFilter);

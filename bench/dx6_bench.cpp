@@ -6,6 +6,7 @@
 //   the Direct3D driver draws a material's pass: every stage state written, its texture set, its
 //   vertices written into a vertex buffer and drawn indexed from it.
 // Prints each layer figure as a ratio of its plain loop (goal: 0.9 or more).
+#include "LayerDepthClamp.h"
 #include "PlainGL.h"
 
 #include "dx6/Direct3D.h"
@@ -243,7 +244,6 @@ struct RawContext {
         glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(TLVertex), reinterpret_cast<void*>(24));
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
-        glEnable(GL_DEPTH_CLAMP);
         return true;
     }
 
@@ -385,6 +385,8 @@ void BM_RawGLPolygonGrid(benchmark::State& state)
     glBindTexture(GL_TEXTURE_2D, raw.addTexture(texels(0)));
     const Grid grid;
     std::vector<TLVertex> vertices = grid.list();
+    if (layerClampsDepth(vertices.data(), vertices.size(), sizeof(TLVertex)))
+        glEnable(GL_DEPTH_CLAMP);
     rawFrames(state, [&] {
         for (size_t done = 0; done < vertices.size(); done += kBatch) {
             const size_t n = std::min<size_t>(kBatch, vertices.size() - done);
@@ -429,6 +431,8 @@ void BM_RawGLPolygonStrips(benchmark::State& state)
     std::vector<TLVertex> lattice = grid.lattice();
     const unsigned length = grid.stripLength();
     std::vector<uint16_t> indices(2 * length);
+    if (layerClampsDepth(lattice.data(), lattice.size(), sizeof(TLVertex)))
+        glEnable(GL_DEPTH_CLAMP);
     rawFrames(state, [&] {
         for (unsigned s = 0; s < grid.rows; ++s) {
             fillStrip(indices, length);
@@ -523,6 +527,8 @@ void BM_RawGLManyMaterials(benchmark::State& state)
         textures.push_back(raw.addTexture(texels(q)));
     const std::vector<TLVertex> vertices = materialQuads();
     const std::vector<uint16_t> indices = quadIndices(quads);
+    if (layerClampsDepth(vertices.data(), vertices.size(), sizeof(TLVertex)))
+        glEnable(GL_DEPTH_CLAMP);
     rawFrames(state, [&] {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(TLVertex)), vertices.data(),
                      GL_STREAM_DRAW);

@@ -11,6 +11,7 @@
 #include "quarzel_tests/Element_NPixel.h"
 #include "quarzel_tests/Element_Texture.h"
 
+#include "LayerDepthClamp.h"
 #include "SpeedTestRig.h"
 
 #include "dx6/DrawRecorder.h"
@@ -174,7 +175,8 @@ double rawPolygonRate(const G_Image& map, const PolygonCase& c, unsigned frames)
     preTransformedLayout(sizeof(Vertex), 1);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_CLAMP);
+    if (layerClampsDepth(c.vertices.data(), c.vertices.size(), sizeof(Vertex)))
+        glEnable(GL_DEPTH_CLAMP);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const unsigned stripLength = c.columns + 1;
     std::vector<uint16_t> indices(2 * stripLength);
