@@ -9,8 +9,8 @@
 P_BaseObject::P_BaseObject() = default;
 
 P_BaseObject::P_BaseObject(const P_BaseObject& other)
-    : P_ObjectContainer(), P_UserData(other), m_local(other.m_local), m_scale(other.m_scale),
-      m_flags(other.m_flags & ~FLAG_MATRIX_CURRENT)
+    : P_ObjectContainer(), P_UserData(other), m_flags(other.m_flags & ~FLAG_MATRIX_CURRENT), m_scale(other.m_scale),
+      m_local(other.m_local)
 {
 }
 

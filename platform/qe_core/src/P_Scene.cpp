@@ -24,10 +24,8 @@ void P_Scene::executeObjects(P_ObjectContainer& container, uint64_t walk)
     // objects already done.
     unsigned i = 0;
     while (i < container.getObjectCount()) {
-        // The walk reads the next object's walk mark, its kind and its children.
-        constexpr size_t walkedBytes = 128;
         if (i + 1 < container.getObjectCount())
-            prefetchBytes(container.getObject(i + 1), walkedBytes);
+            prefetchBytes(container.getObject(i + 1), P_BaseObject::WALKED_BYTES);
         P_BaseObject* object = container.getObject(i);
         const uint32_t changes = container.getChangeCount();
         if (object->m_executedWalk != walk) {

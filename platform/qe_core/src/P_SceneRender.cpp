@@ -193,7 +193,7 @@ void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::ve
     const unsigned count = container.getObjectCount();
     for (unsigned i = 0; i < count; ++i) {
         if (i + 1 < count)
-            prefetchBytes(container.getObject(i + 1), sizeof(P_BaseObject));
+            prefetchBytes(container.getObject(i + 1), P_BaseObject::WALKED_BYTES);
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;

@@ -10,6 +10,7 @@
 #include "qe_core/P_UserData.h"
 #include "yr_core/M_Matrix.h"
 
+#include <cstddef>
 #include <cstdint>
 
 class P_Camera;
@@ -28,6 +29,10 @@ public:
         FLAG_DRAWN = 0x1,           // drawn when its scene is rendered (a light: switched on)
         FLAG_MATRIX_CURRENT = 0x20, // the object-to-world and world-to-object matrices are up to date
     };
+
+    // How many bytes from its start the scene's per-frame walks read of every object (its
+    // class table, children, walk mark and flags): what a walk fetches ahead.
+    static constexpr size_t WALKED_BYTES = 96;
 
     P_BaseObject();
     // Copies the transform, scale and flags; the copy is in no container and has no children.
@@ -109,11 +114,14 @@ private:
 
     static P_Camera* s_renderCamera;
 
-    P_ObjectContainer* m_container = nullptr;
+    // A render's walks read these two of every object, drawn or not, beside the class table
+    // and the children list at its start: kept there, an object not drawn costs the walks one
+    // cache line fewer (WALKED_BYTES).
     uint64_t m_executedWalk = 0;  // the last scene walk that ran this object's hook
-    Matrix m_local;
-    Vector m_scale{1.0f, 1.0f, 1.0f};
     uint32_t m_flags = FLAG_DRAWN;
+    Vector m_scale{1.0f, 1.0f, 1.0f};
+    P_ObjectContainer* m_container = nullptr;
+    Matrix m_local;
     Matrix m_objectToWorld;
     Matrix m_worldToObject;
     uint64_t m_matrixStamp = 0;
