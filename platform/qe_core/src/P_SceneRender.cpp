@@ -222,6 +222,32 @@ P_PipelineContainer& requirePipelines()
     return *pipelines;
 }
 
+// Asks for what the draws of the next meshes read first, in stages, each stage reading only
+// what the one before brought in: three meshes ahead the objects and their source data, two
+// ahead the first runs of the source's polygon buffer, which the renderer's look-ahead starts
+// from, one ahead those runs' first polygons. What is read goes through the object, as a draw
+// before may have replaced its source data; the addresses only fetched may be stale.
+void fetchAhead(const std::vector<DrawnMesh>& meshes, size_t drawing)
+{
+    constexpr size_t runs = P_Material::PREFETCH_LINKS;
+    const auto knownRuns = [&](size_t at) -> const std::vector<P_PolygonBuffer::Run>* {
+        const P_SourceData* source = meshes[at].object->getSourceData();
+        return source ? &source->getPolygonBuffer().getKnownRuns() : nullptr;
+    };
+    if (drawing + 3 < meshes.size()) {
+        prefetchBytes(meshes[drawing + 3].object, sizeof(P_VirtualObject));
+        if (const P_SourceData* source = meshes[drawing + 3].source)
+            prefetchBytes(source, sizeof(P_SourceData));
+    }
+    if (drawing + 2 < meshes.size())
+        if (const auto* list = knownRuns(drawing + 2))
+            prefetchRange(list->data(), list->data() + std::min(list->size(), runs));
+    if (drawing + 1 < meshes.size())
+        if (const auto* list = knownRuns(drawing + 1))
+            for (size_t k = 0; k < std::min(list->size(), runs); ++k)
+                __builtin_prefetch((*list)[k].first);
+}
+
 void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffer& buffer, P_Camera& camera,
                 const MeshObjects& objects, const G_FColor& ambient)
 {
@@ -238,14 +264,9 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
         ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
         P_ExecuteBuffer& buffer;
     } rendererOfBuffer(buffer, &renderer);
-    // Two meshes ahead their objects, one ahead their source data.
     const std::vector<DrawnMesh>& meshes = objects.meshes;
     for (size_t i = 0; i < meshes.size(); ++i) {
-        if (i + 2 < meshes.size())
-            prefetchBytes(meshes[i + 2].object, sizeof(P_VirtualObject));
-        if (i + 1 < meshes.size())
-            if (const P_SourceData* source = meshes[i + 1].source)
-                prefetchBytes(source, sizeof(P_SourceData));
+        fetchAhead(meshes, i);
         P_VirtualObject* mesh = meshes[i].object;
         if (!mesh->hasGeometryPipeline()) {
             renderer.draw(*mesh, buffer);

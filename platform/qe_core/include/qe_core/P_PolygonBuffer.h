@@ -72,6 +72,8 @@ public:
         const P_Material* material;
     };
     const std::vector<Run>& getRuns();
+    // The runs as far as made, none before getRuns' first use: for fetching ahead of a draw.
+    const std::vector<Run>& getKnownRuns() const { return m_runs; }
     void forgetRuns() { m_runs.clear(); }
 
     P_StableStore<Polygon> m_pPolygon;
