@@ -1,20 +1,15 @@
 #pragma once
-// Whether the Direct3D layer clamps depth for a draw of these pre-transformed vertices (z the
-// third float of each): only where a depth lies outside [0, 1] (or is -0 or NaN). A plain loop
-// clamps where the layer does, so that its fragments do the same work.
+// Whether the Direct3D layer clamps depth for a draw of these pre-transformed vertices: the
+// layer's own rule (dx6/DepthRange.h), so that a plain loop clamps where the layer does and its
+// fragments do the same work.
 
-#include <cmath>
+#include "dx6/DepthRange.h"
+
 #include <cstddef>
-#include <cstring>
+#include <cstdint>
 
 inline bool layerClampsDepth(const void* vertices, size_t count, size_t stride)
 {
-    const auto* vertex = static_cast<const unsigned char*>(vertices);
-    for (size_t i = 0; i < count; ++i, vertex += stride) {
-        float z;
-        std::memcpy(&z, vertex + 2 * sizeof(float), sizeof z);
-        if (!(z >= 0.0f && z <= 1.0f) || std::signbit(z))
-            return true;
-    }
-    return false;
+    return !dx6::depthsInUnitRange(static_cast<const unsigned char*>(vertices), static_cast<uint32_t>(stride),
+                                   static_cast<uint32_t>(count));
 }

@@ -6,6 +6,7 @@
 #include "Programs.h"
 #include "Surface.h"
 
+#include "dx6/DepthRange.h"
 #include "dx6/Direct3D.h"
 
 #include <cstdint>
@@ -128,9 +129,6 @@ private:
 
 // Size in bytes of a vertex of a pre-transformed format; 0 for any format the layer cannot draw.
 DWORD vertexSize(DWORD fvf);
-// Whether the depth (z) of each of `count` pre-transformed vertices from `vertices` on lies in
-// [0, 1]. NaN and -0 count as outside.
-bool depthsInUnitRange(const unsigned char* vertices, DWORD stride, DWORD count);
 
 class Device final : public IDirect3DDevice3, private RefCounted {
 public:
