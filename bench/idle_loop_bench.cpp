@@ -3,6 +3,12 @@
 // window's events handled between steps, the main frame live), and the same steps in a plain
 // loop, in one run. Prints the idle loop's frame rate as a ratio of the plain loop's
 // (goal: 0.97 or more). Needs a display (run it under xvfb-run).
+//
+// A frame here is a few milliseconds of llvmpipe and X server work, and on a shared machine its
+// rate can halve or double from one second to the next; the idle loop adds microseconds. So the
+// two loops alternate in short spells (plain, idle, idle, plain, so neither always goes first)
+// after untimed frames that take the first-frame costs (the rasteriser's programs, the server's
+// buffers), and the ratio is the median over the pairs of spells.
 
 #include "afx/CWinApp.h"
 #include "afx_widgets/CMDIFrameWnd.h"
@@ -23,8 +29,9 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr double kSecondsPerMeasure = 2.0;
-constexpr int kRounds = 5;
+constexpr double kSecondsPerMeasure = 0.25;
+constexpr int kPairs = 40;
+constexpr int kWarmUpFrames = 100;
 
 // One step of the element: a cleared frame presented.
 struct PresentingElement {
@@ -45,15 +52,21 @@ struct PresentingElement {
     }
 };
 
+// A step and every display-window event that waits, as the plain loop runs them.
+void plainStep(PresentingElement& element, dx6::Window& window)
+{
+    element.step();
+    while (window.poll() != dx6::Window::None) {
+    }
+}
+
 double plainLoop(PresentingElement& element, dx6::Window& window)
 {
     long frames = 0;
     const auto start = Clock::now();
     std::chrono::duration<double> elapsed{};
     do {
-        element.step();
-        while (window.poll() != dx6::Window::None) {
-        }
+        plainStep(element, window);
         ++frames;
         elapsed = Clock::now() - start;
     } while (elapsed.count() < kSecondsPerMeasure);
@@ -120,18 +133,36 @@ int main(int argc, char** argv)
     driver->setFullscreenMode(&window, 640, 480, 32, 2, 0, driver->getCaps()->getZBufferFormats().first()[0], 0);
     {
         PresentingElement element(*driver);
-        // Rounds alternate the two loops, so a machine that slows down meets both alike.
-        std::vector<double> ratios;
-        for (int round = 0; round < kRounds; ++round) {
-            const double plain = plainLoop(element, window);
+        for (int frame = 0; frame < kWarmUpFrames; ++frame)
+            plainStep(element, window);
+        const auto idleLoop = [&] {
             IdleLoopApp app(element, window);
             app.Run();
-            ratios.push_back(app.rate() / plain);
-            std::printf("round %d: plain loop %.1f frames/s, idle loop %.1f frames/s\n", round + 1, plain, app.rate());
+            return app.rate();
+        };
+        std::vector<double> ratios, plainRates, idleRates;
+        for (int pair = 0; pair < kPairs; ++pair) {
+            double plain, idle;
+            if (pair % 2 == 0) {
+                plain = plainLoop(element, window);
+                idle = idleLoop();
+            } else {
+                idle = idleLoop();
+                plain = plainLoop(element, window);
+            }
+            ratios.push_back(idle / plain);
+            plainRates.push_back(plain);
+            idleRates.push_back(idle);
         }
-        std::sort(ratios.begin(), ratios.end());
-        std::printf("idle loop / plain loop frame rate (median of the rounds): %.3f (goal >= 0.97)\n",
-                    ratios[kRounds / 2]);
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        std::printf("%d pairs of %.2f s spells: plain loop %.1f frames/s, idle loop %.1f frames/s (medians); "
+                    "pair ratios from %.3f to %.3f\n",
+                    kPairs, kSecondsPerMeasure, median(plainRates), median(idleRates),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+        std::printf("idle loop / plain loop frame rate (median of the pairs): %.3f (goal >= 0.97)\n", median(ratios));
     }
     driver->deinit();
     return 0;
