@@ -405,6 +405,61 @@ TEST(VertexBuffers, EveryDrawShowsWhatTheLastLockWrote)
     vb->Release();
 }
 
+// A draw reaching blocks on both sides of a 64-block boundary, some of them loaded since the last
+// lock by an earlier draw, loads the others: every quad shows the last lock's colour.
+TEST(VertexBuffers, ADrawAcrossLoadedAndStaleBlocksShowsTheLastLock)
+{
+    Rig rig(640, 480, 32);
+    IDirect3DDevice3* d = rig.device;
+    IDirect3DVertexBuffer* vb = nullptr;
+    ASSERT_NO_FATAL_FAILURE(prepareUnblended(rig, 2048, vb));
+    // Quads 240 to 279 (vertices 960 to 1119, blocks 60 to 69 of 16 vertices), quad k in cell
+    // k - 240 of a 32-pixel grid.
+    constexpr unsigned kFirst = 240, kQuads = 40;
+    auto write = [&](uint32_t colour) {
+        void* memory = nullptr;
+        ASSERT_EQ(vb->Lock(DDLOCK_WAIT | DDLOCK_WRITEONLY, &memory, nullptr), D3D_OK);
+        for (unsigned k = kFirst; k < kFirst + kQuads; ++k) {
+            const float x = ((k - kFirst) % 20) * 32.0f, y = ((k - kFirst) / 20) * 32.0f;
+            auto* v = static_cast<TLVertex*>(memory) + 4 * k;
+            for (unsigned corner = 0; corner < 4; ++corner)
+                v[corner] = {x + 16.0f * (corner & 1), y + 16.0f * (corner >> 1), 0.5f, 1.0f, colour, 0, 0.0f, 0.0f};
+        }
+        ASSERT_EQ(vb->Unlock(), D3D_OK);
+    };
+    auto draw = [&](unsigned from, unsigned quads) {
+        std::vector<WORD> indices;
+        for (unsigned k = from; k < from + quads; ++k)
+            for (unsigned corner : {0u, 1u, 3u, 0u, 3u, 2u})
+                indices.push_back(static_cast<WORD>(4 * k + corner));
+        EXPECT_EQ(d->DrawIndexedPrimitiveVB(D3DPT_TRIANGLELIST, vb, indices.data(), static_cast<DWORD>(indices.size()), 0),
+                  D3D_OK);
+    };
+    struct Case {
+        uint32_t colour;
+        unsigned loadedFrom, loadedQuads;  // drawn first
+    };
+    // A block in the middle of the draw, the first block past the boundary and the first of the
+    // draw; every block before the boundary, so that the stale ones all lie past it.
+    for (const Case& c : {Case{0xFFFF0000u, 262, 1}, Case{0xFF00FF00u, 256, 1}, Case{0xFF0000FFu, 243, 1},
+                          Case{0xFFFFFFFFu, 240, 16}}) {
+        SCOPED_TRACE(testing::Message() << "quads " << c.loadedFrom << " to " << c.loadedFrom + c.loadedQuads - 1
+                                        << " drawn first");
+        const uint32_t colour = c.colour;
+        write(colour);
+        ASSERT_EQ(rig.clear(0), D3D_OK);
+        ASSERT_EQ(d->BeginScene(), D3D_OK);
+        draw(c.loadedFrom, c.loadedQuads);
+        draw(kFirst, kQuads);
+        ASSERT_EQ(d->EndScene(), D3D_OK);
+        const auto pixels = rig.readBack();
+        for (unsigned cell = 0; cell < kQuads; ++cell)
+            EXPECT_EQ(pixels[((cell / 20) * 32 + 8) * 640 + (cell % 20) * 32 + 8] & 0xFFFFFF, colour & 0xFFFFFF)
+                << "quad " << kFirst + cell;
+    }
+    vb->Release();
+}
+
 // GL keeps a few index lists at once: lists drawn in turn, more of them than it keeps, each
 // still draws its own triangles when it comes back, whether it was kept or evicted.
 TEST(VertexBuffers, AlternatingIndexListsEachDrawTheirOwnTriangles)

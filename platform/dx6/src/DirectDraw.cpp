@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -97,6 +98,32 @@ size_t textureBudgetFromEnvironment()
         return 0;
     const long value = std::strtol(megabytes, nullptr, 10);
     return value > 0 ? static_cast<size_t>(value) << 20 : 0;
+}
+
+// The vertex buffers' lists of a bit a block, read and written a word of 64 blocks at a time:
+// after a lock a draw's blocks are mostly one stale run, which bit by bit took some 300
+// instructions a draw. The first of bits [from, to) that has `value`; `to` when none has.
+size_t findBit(const std::vector<uint64_t>& words, size_t from, size_t to, bool value)
+{
+    for (size_t at = from; at < to;) {
+        const uint64_t word = (value ? words[at / 64] : ~words[at / 64]) >> (at % 64);
+        if (word)
+            return std::min(at + static_cast<size_t>(std::countr_zero(word)), to);
+        at = (at / 64 + 1) * 64;
+    }
+    return to;
+}
+
+// Bits [from, to) set to `value`.
+void setBits(std::vector<uint64_t>& words, size_t from, size_t to, bool value)
+{
+    for (size_t at = from; at < to;) {
+        const size_t next = std::min((at / 64 + 1) * 64, to);
+        const uint64_t mask = (next - at == 64 ? ~uint64_t{0} : ((uint64_t{1} << (next - at)) - 1)) << (at % 64);
+        uint64_t& word = words[at / 64];
+        word = value ? word | mask : word & ~mask;
+        at = next;
+    }
 }
 
 }  // namespace
@@ -468,18 +495,14 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
     }
     if (!count)
         return m_buffer;
-    auto stale = [this](size_t block) { return (m_staleBlocks[block / 64] >> (block % 64)) & 1; };
-    const size_t lastBlock = (static_cast<size_t>(first) + count - 1) / kBlockVertices;
+    const size_t end = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
     bool bound = false;
-    for (size_t block = first / kBlockVertices; block <= lastBlock;) {
-        if (!stale(block)) {
-            ++block;
-            continue;
-        }
+    for (size_t block = findBit(m_staleBlocks, first / kBlockVertices, end, true); block < end;
+         block = findBit(m_staleBlocks, block, end, true)) {
         // A run of stale blocks goes up in one call.
         const size_t start = block;
-        for (; block <= lastBlock && stale(block); ++block)
-            m_staleBlocks[block / 64] &= ~(uint64_t{1} << (block % 64));
+        block = findBit(m_staleBlocks, start, end, false);
+        setBits(m_staleBlocks, start, block, false);
         const size_t from = start * kBlockVertices * m_vertexSize;
         const size_t to = std::min(block * kBlockVertices * m_vertexSize, m_memory.size());
         if (!bound) {
@@ -491,29 +514,15 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         // The run is judged as a whole, one call for its blocks: a depth outside marks them all.
         const bool inRange =
             dx6::depthsInUnitRange(m_memory.data() + from, m_vertexSize, static_cast<DWORD>((to - from) / m_vertexSize));
-        for (size_t judged = start; judged < block; ++judged) {
-            const uint64_t bit = uint64_t{1} << (judged % 64);
-            uint64_t& word = m_depthOutside[judged / 64];
-            word = inRange ? word & ~bit : word | bit;
-        }
+        setBits(m_depthOutside, start, block, !inRange);
     }
     return m_buffer;
 }
 
 bool VertexBuffer::depthsInUnitRange(DWORD first, DWORD count) const
 {
-    // Blocks [from, to), a word of 64 at a time.
-    const size_t from = first / kBlockVertices, to = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
-    for (size_t word = from / 64; word * 64 < to; ++word) {
-        uint64_t outside = m_depthOutside[word];
-        if (word == from / 64)
-            outside &= ~uint64_t{0} << (from % 64);
-        if (to - word * 64 < 64)
-            outside &= (uint64_t{1} << (to - word * 64)) - 1;
-        if (outside)
-            return false;
-    }
-    return true;
+    const size_t to = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
+    return findBit(m_depthOutside, first / kBlockVertices, to, true) == to;
 }
 
 }  // namespace dx6
