@@ -168,47 +168,34 @@ P_MeshRenderer::P_MeshRenderer(P_CPUDriver& driver, P_PipelineContainer& contain
 
 // ---- Materials ----
 
-unsigned P_MeshRenderer::fillFlagsOf(const P_Material& material)
-{
-    unsigned flags = P_BasePipeline::FILL_OUTCODE | P_BasePipeline::FILL_DIFFUSE | P_BasePipeline::FILL_SPECULAR;
-    if (stagesOf(material) > 0)
-        flags |= P_BasePipeline::FILL_UV;
-    // Lighting and the mapping objects (coordinates from the normal) read the vertex normals.
-    bool mapped = false;
-    for (int layer = 0; layer < material.getTextureLayerCount(); ++layer)
-        mapped = mapped || material.getMappingObject(layer) != nullptr;
-    if (isLit(material) || mapped)
-        flags |= P_BasePipeline::FILL_NORMAL;
-    return flags;
-}
-
-unsigned P_MeshRenderer::clipFlagsOf(const P_Material& material)
-{
-    const unsigned usage = material.getMaterialInfo().getVertexUsage();
-    unsigned flags = stagesOf(material) > 0 ? P_BasePipeline::CLIP_UV : 0u;
-    if (usage & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_ALPHA))
-        flags |= P_BasePipeline::CLIP_DIFFUSE;
-    if (usage & (P_MaterialInfo::VERTEX_SPECULAR | P_MaterialInfo::VERTEX_FOG))
-        flags |= P_BasePipeline::CLIP_SPECULAR;
-    return flags;
-}
-
-bool P_MeshRenderer::isLit(const P_Material& material)
-{
-    return (material.getMaterialInfo().getVertexUsage()
-            & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_SPECULAR)) != 0;
-}
-
-int P_MeshRenderer::stagesOf(const P_Material& material)
+P_MeshRenderer::MaterialSetUp P_MeshRenderer::setUpOf(const P_Material& material)
 {
     const P_MaterialInfo& info = material.getMaterialInfo();
+    const unsigned usage = info.getVertexUsage();
     int stages = 0;
     for (int pass = 0; pass < info.passCount; ++pass) {
         const P_MaterialInfo::Pass& p = info.passes[pass];
         for (int s = 0; s < p.texCoordCount && s < P_MaterialInfo::MAX_COORDINATE_SETS; ++s)
             stages = std::max(stages, p.uvIndex[s] + 1);
     }
-    return stages;
+    const bool lit = (usage & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_SPECULAR)) != 0;
+    unsigned fill = P_BasePipeline::FILL_OUTCODE | P_BasePipeline::FILL_DIFFUSE | P_BasePipeline::FILL_SPECULAR;
+    unsigned clip = 0;
+    if (stages > 0) {
+        fill |= P_BasePipeline::FILL_UV;
+        clip |= P_BasePipeline::CLIP_UV;
+    }
+    // Lighting and the mapping objects (coordinates from the normal) read the vertex normals.
+    bool mapped = false;
+    for (int layer = 0; layer < material.getTextureLayerCount() && !mapped; ++layer)
+        mapped = material.getMappingObject(layer) != nullptr;
+    if (lit || mapped)
+        fill |= P_BasePipeline::FILL_NORMAL;
+    if (usage & (P_MaterialInfo::VERTEX_DIFFUSE | P_MaterialInfo::VERTEX_ALPHA))
+        clip |= P_BasePipeline::CLIP_DIFFUSE;
+    if (usage & (P_MaterialInfo::VERTEX_SPECULAR | P_MaterialInfo::VERTEX_FOG))
+        clip |= P_BasePipeline::CLIP_SPECULAR;
+    return {lit, stages, fill, clip};
 }
 
 bool P_MeshRenderer::prepareMaterial(P_Material& material)
@@ -444,9 +431,7 @@ void P_MeshRenderer::drawMaterialRun(P_VirtualObject& object, P_Material& materi
     P_MultiPassPipeline& mp = *m_container.getMultiPassPipeline();
     P_SourceData& source = *object.getSourceData();
     P_VertexBuffer& vertices = source.getVertexBuffer();
-    const bool lit = isLit(material);
-    const unsigned fill = fillFlagsOf(material), clip = clipFlagsOf(material);
-    const int stages = stagesOf(material);
+    const auto [lit, stages, fill, clip] = setUpOf(material);
     const unsigned lighting = object.getMaterialLightingFlags();
     const int planeCount = m_driver.getViewPlaneNormal().getCurrentSize();
 
@@ -554,8 +539,8 @@ void P_MeshRenderer::singlePass(P_VirtualObject& object, P_ExecuteBuffer& buffer
                 withKind(l, [&](const auto& kind, auto& record, auto*) {
                     (sp.*kind.prepareMaterial)(&record, material, lighting);
                 });
-        sp.startMaterial(isLit(*material), startColour(*material, isLit(*material)), stagesOf(*material), fillFlagsOf(*material),
-                         clipFlagsOf(*material));
+        const MaterialSetUp setUp = setUpOf(*material);
+        sp.startMaterial(setUp.lit, startColour(*material, setUp.lit), setUp.stages, setUp.fill, setUp.clip);
         buffer.setAppendMaterial(material);
         sp.appendPolygons(&p, &object, &buffer, facing);
         sp.processPolygonClip(&object, &buffer, facing);

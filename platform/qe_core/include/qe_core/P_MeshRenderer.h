@@ -83,13 +83,17 @@ public:
     void drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
     void drawSinglePass(P_VirtualObject& object, P_ExecuteBuffer& buffer, unsigned cullMode = 0);
 
-    // What the pipelines are told about a material: the fill flags (outcodes always, so every
-    // material of an object keeps the same clip bit), the clip flags covering every attribute
-    // its passes read, whether it is lit, and its coordinate-set count.
-    static unsigned fillFlagsOf(const P_Material& material);
-    static unsigned clipFlagsOf(const P_Material& material);
-    static bool isLit(const P_Material& material);
-    static int stagesOf(const P_Material& material);
+    // What the pipelines are told about a material: whether it is lit, its coordinate-set
+    // count, the fill flags (outcodes always, so every material of an object keeps the same
+    // clip bit) and the clip flags covering every attribute its passes read. Made in one look
+    // at its passes: every run drawn asks for all four.
+    struct MaterialSetUp {
+        bool lit;
+        int stages;
+        unsigned fill;
+        unsigned clip;
+    };
+    static MaterialSetUp setUpOf(const P_Material& material);
 
 private:
     // planes: the clip planes the object's vertices are tested against (the bounding test's
