@@ -103,25 +103,26 @@ size_t textureBudgetFromEnvironment()
 // The vertex buffers' lists of a bit a block, read and written a word of 64 blocks at a time:
 // after a lock a draw's blocks are mostly one stale run, which bit by bit took some 300
 // instructions a draw. The first of bits [from, to) that has `value`; `to` when none has.
-size_t findBit(const std::vector<uint64_t>& words, size_t from, size_t to, bool value)
+template <bool value>
+size_t findBit(const std::vector<uint64_t>& words, size_t from, size_t to)
 {
-    for (size_t at = from; at < to;) {
-        const uint64_t word = (value ? words[at / 64] : ~words[at / 64]) >> (at % 64);
-        if (word)
+    for (size_t at = from; at < to; at = (at | 63) + 1)
+        if (const uint64_t word = (value ? words[at / 64] : ~words[at / 64]) >> (at % 64))
             return std::min(at + static_cast<size_t>(std::countr_zero(word)), to);
-        at = (at / 64 + 1) * 64;
-    }
     return to;
 }
 
 // Bits [from, to) set to `value`.
-void setBits(std::vector<uint64_t>& words, size_t from, size_t to, bool value)
+template <bool value>
+void setBits(std::vector<uint64_t>& words, size_t from, size_t to)
 {
     for (size_t at = from; at < to;) {
-        const size_t next = std::min((at / 64 + 1) * 64, to);
-        const uint64_t mask = (next - at == 64 ? ~uint64_t{0} : ((uint64_t{1} << (next - at)) - 1)) << (at % 64);
-        uint64_t& word = words[at / 64];
-        word = value ? word | mask : word & ~mask;
+        const size_t next = std::min((at | 63) + 1, to);
+        const uint64_t mask = (~uint64_t{0} >> (64 - (next - at))) << (at % 64);
+        if constexpr (value)
+            words[at / 64] |= mask;
+        else
+            words[at / 64] &= ~mask;
         at = next;
     }
 }
@@ -497,12 +498,12 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         return m_buffer;
     const size_t end = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
     bool bound = false;
-    for (size_t block = findBit(m_staleBlocks, first / kBlockVertices, end, true); block < end;
-         block = findBit(m_staleBlocks, block, end, true)) {
+    for (size_t block = findBit<true>(m_staleBlocks, first / kBlockVertices, end); block < end;
+         block = findBit<true>(m_staleBlocks, block, end)) {
         // A run of stale blocks goes up in one call.
         const size_t start = block;
-        block = findBit(m_staleBlocks, start, end, false);
-        setBits(m_staleBlocks, start, block, false);
+        block = findBit<false>(m_staleBlocks, start, end);
+        setBits<false>(m_staleBlocks, start, block);
         const size_t from = start * kBlockVertices * m_vertexSize;
         const size_t to = std::min(block * kBlockVertices * m_vertexSize, m_memory.size());
         if (!bound) {
@@ -514,7 +515,7 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         // The run is judged as a whole, one call for its blocks: a depth outside marks them all.
         const bool inRange =
             dx6::depthsInUnitRange(m_memory.data() + from, m_vertexSize, static_cast<DWORD>((to - from) / m_vertexSize));
-        setBits(m_depthOutside, start, block, !inRange);
+        inRange ? setBits<false>(m_depthOutside, start, block) : setBits<true>(m_depthOutside, start, block);
     }
     return m_buffer;
 }
@@ -522,7 +523,7 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
 bool VertexBuffer::depthsInUnitRange(DWORD first, DWORD count) const
 {
     const size_t to = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
-    return findBit(m_depthOutside, first / kBlockVertices, to, true) == to;
+    return findBit<true>(m_depthOutside, first / kBlockVertices, to) == to;
 }
 
 }  // namespace dx6
