@@ -174,10 +174,17 @@ void P_D3DMaterialInfo::validate(P_Material* material, P_LayerArray* layers)
     share();
 }
 
+namespace {
+
+// Not a function's static: every draw asks for passes, and a local static's guard is one more
+// line to fetch.
+const std::shared_ptr<const P_RenderPass> noPass;
+
+}  // namespace
+
 const std::shared_ptr<const P_D3DMaterialInfo::D3DPassInfo>& P_D3DMaterialInfo::drawnPass(int i) const
 {
-    static const std::shared_ptr<const D3DPassInfo> none;
-    return i >= 0 && i < P_MaterialInfo::MAX_PASSES ? m_drawnPasses[i] : none;
+    return i >= 0 && i < P_MaterialInfo::MAX_PASSES ? m_drawnPasses[i] : noPass;
 }
 
 void P_D3DMaterialInfo::prefetchForDraw(int passes) const
