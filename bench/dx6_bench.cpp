@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -575,6 +577,12 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays in the heap: Mesa frees a frame's command memory as the frame ends, and
+    // with glibc's adaptive thresholds the heap's top went back to the system each frame until some
+    // large freed block had raised them, so whichever loop ran first in the process paid page faults
+    // every frame (the raw ManyMaterials loop: 33-52 ms a frame run first, 9-12 ms after a layer run).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     // Repeated and interleaved unless the command line says otherwise (later flags win).
     std::vector<char*> arguments(argv, argv + argc);
     char repetitions[] = "--benchmark_repetitions=5";
