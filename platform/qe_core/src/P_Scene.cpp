@@ -1,7 +1,7 @@
 #include "qe_core/P_Scene.h"
 
-#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_VirtualObject.h"
+#include "qe_core/P_WalkAhead.h"
 
 namespace {
 // One number per walk across all scenes, so an object carried from one scene into another
@@ -24,8 +24,7 @@ void P_Scene::executeObjects(P_ObjectContainer& container, uint64_t walk)
     // objects already done.
     unsigned i = 0;
     while (i < container.getObjectCount()) {
-        if (i + 1 < container.getObjectCount())
-            prefetchBytes(container.getObject(i + 1), P_BaseObject::WALKED_BYTES);
+        P_fetchAheadOfWalk(container, i);
         P_BaseObject* object = container.getObject(i);
         const uint32_t changes = container.getChangeCount();
         if (object->m_executedWalk != walk) {

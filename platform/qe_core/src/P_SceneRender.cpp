@@ -19,6 +19,7 @@
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_VirtualLight.h"
 #include "qe_core/P_Text.h"
+#include "qe_core/P_WalkAhead.h"
 
 #include "dx6/Types.h"
 #include "yr_core/R_Exception.h"
@@ -192,8 +193,7 @@ void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::ve
 {
     const unsigned count = container.getObjectCount();
     for (unsigned i = 0; i < count; ++i) {
-        if (i + 1 < count)
-            prefetchBytes(container.getObject(i + 1), P_BaseObject::WALKED_BYTES);
+        P_fetchAheadOfWalk(container, i);
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;

@@ -1,0 +1,18 @@
+#pragma once
+// How the scene's per-frame walks fetch the objects ahead of the one they are at. An object not
+// drawn costs a walk little besides the misses on its first bytes, so fetching only the next
+// one left those misses waited on one after another; eight ahead overlaps them.
+
+#include "qe_core/P_BaseObject.h"
+#include "qe_core/P_Prefetch.h"
+
+constexpr unsigned P_WALK_AHEAD = 8;
+
+// Call at each child `index` of a walk over `container`: asks for the walked bytes of the child
+// P_WALK_AHEAD on, and at the first child for those of all the children up to there.
+inline void P_fetchAheadOfWalk(const P_ObjectContainer& container, unsigned index)
+{
+    const unsigned count = container.getObjectCount();
+    for (unsigned k = index == 0 ? 1 : index + P_WALK_AHEAD; k <= index + P_WALK_AHEAD && k < count; ++k)
+        prefetchBytes(container.getObject(k), P_BaseObject::WALKED_BYTES);
+}
