@@ -88,6 +88,13 @@ constexpr int WORLD_FLOOD_DEPTH = 3;
 // nested pairs of such siblings would otherwise double the walk at every level.
 constexpr unsigned REPEATED_VISITS = 1u << 12;
 
+// The texture clocks an object's animations run on. A clock past them would only feed it frames
+// it ignores (its frame rate there is 0), so those clocks are neither advanced nor applied.
+unsigned textureClockCount(KF::KF_VirtualObject& object)
+{
+    return static_cast<unsigned>(std::clamp(object.getTextureAnimationCount(), 0, static_cast<int>(TEXTURE_CLOCKS)));
+}
+
 bool startsWith(const char* name, const char* prefix)
 {
     return std::strncmp(name, prefix, std::strlen(prefix)) == 0;
@@ -942,7 +949,7 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
         KF::KF_VirtualObject& object = *record->object;
         record->animFrame += object.getFPS(static_cast<int>(record->animIndex)) * dt;
         record->textureFrame += object.getTextureFPS(static_cast<int>(record->textureIndex)) * dt;
-        for (unsigned i = 0; i < TEXTURE_CLOCKS; ++i)
+        for (unsigned i = 0, n = textureClockCount(object); i < n; ++i)
             record->textureClocks[i] += object.getTextureFPS(static_cast<int>(i)) * dt;
     }
     stObject& driver = *item.currentCamera;
@@ -963,7 +970,7 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
         KF::KF_VirtualObject& object = *record->object;
         object.setFrame(static_cast<int>(record->animIndex), record->animFrame);
         object.setTextureFrame(static_cast<int>(record->textureIndex), record->textureFrame);
-        for (unsigned i = 0; i < TEXTURE_CLOCKS; ++i)
+        for (unsigned i = 0, n = textureClockCount(object); i < n; ++i)
             object.setTextureFrame(static_cast<int>(i), record->textureClocks[i]);
         if (record->world)
             object.setPosition(camera->getPosition());
