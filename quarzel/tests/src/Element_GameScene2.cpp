@@ -138,7 +138,7 @@ void Element_GameScene2::beforeUpdate(float)
     if (m_demoMode && m_sampleTimer.getAge() > kEffectStart)
         runEndingEffect();
     scrollHealthLine();
-    printSpeed("%6.02f");
+    printSpeed(6, 2, false);
 }
 
 void Element_GameScene2::runEndingEffect()

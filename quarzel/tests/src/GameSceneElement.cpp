@@ -15,6 +15,7 @@
 #include "qe_core/P_Text.h"
 #include "scene/LensEffects.h"
 #include "yr_core/R_Allocation.h"
+#include "yr_core/R_FixedText.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -150,9 +151,11 @@ void GameSceneElement::restart()
     }
 }
 
-void GameSceneElement::printSpeed(const char* format)
+void GameSceneElement::printSpeed(unsigned width, unsigned decimals, bool zeroPad)
 {
-    m_speedText->printf(format, static_cast<double>(m_rateRing.mean()));
+    char text[64];
+    const size_t length = R_formatFixed(text, sizeof text, m_rateRing.mean(), width, decimals, zeroPad);
+    m_speedText->setString({text, std::min(length, sizeof text - 1)});
 }
 
 bool GameSceneElement::runIsDue(bool ended) const

@@ -7,6 +7,7 @@
 #include "px_core/G_Color.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class P_Font;
@@ -22,6 +23,7 @@ public:
 
     // Sets the string, printf-style.
     void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void setString(std::string_view text) { m_string.assign(text); }
     const std::string& getString() const { return m_string; }
     void setColor(const G_Color& colour) { m_color = colour; }
     const G_Color& getColor() const { return m_color; }

@@ -88,7 +88,8 @@ protected:
     // Frees the display, the scene and the measurement; the derived destructors call it, while
     // their display still exists.
     void freeAll();
-    void printSpeed(const char* format);
+    // The mean frame rate as printf's "%<width>.<decimals>f", or "%0..." with zeroPad.
+    void printSpeed(unsigned width, unsigned decimals, bool zeroPad);
 
     bool m_titleScreen = true;
     bool m_demoMode = false;
