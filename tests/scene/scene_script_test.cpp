@@ -571,6 +571,51 @@ TEST_F(SceneScript, UVAnimationScrollsAndWrapsByWholeUnits)
         EXPECT_GE(lid.getSourceData()->getVertexBuffer().getUV(v.getIndex(), 0).v, -1.0f);
 }
 
+// Three vertices: the first and last with two coordinate sets, the middle with one (or none).
+// A set moves by whole units only when every vertex of the mesh lies beyond the same edge in it,
+// so the second set, which the middle vertex lacks, never does.
+TEST(UVScroll, ScrollsTheAskedSetsAndWrapsOnlyWhenEveryVertexIsBeyond)
+{
+    struct Case {
+        uint32_t layer;
+        int middleSets;
+        float first[3], second[2];  // u after the scroll; v stays
+        int middleSetsAfter;
+    };
+    const float u0[3] = {0.75f, 0.875f, 0.625f}, u1[2] = {0.5f, 0.25f};
+    const Case cases[] = {
+        {0, 1, {0.25f, 0.375f, 0.125f}, {0.5f, 0.25f}, 1},  // all past 1: back by one
+        {1, 1, {0.75f, 0.875f, 0.625f}, {1.0f, 0.75f}, 1},
+        {2, 1, {0.25f, 0.375f, 0.125f}, {1.0f, 0.75f}, 1},
+        {0, 0, {1.25f, 0.5f, 1.125f}, {0.5f, 0.25f}, 1},  // the middle vertex's new set starts at 0
+        {1, 0, {0.75f, 0.0f, 0.625f}, {1.0f, 0.75f}, 0},  // a set not asked for keeps its values
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layer " << c.layer << ", middle vertex sets " << c.middleSets);
+        P_Mesh mesh;
+        const int first = mesh.allocateVertex(3);
+        P_VertexBuffer& vb = mesh.getSourceData()->getVertexBuffer();
+        for (int k = 0; k < 3; ++k)
+            if (k != 1 || c.middleSets > 0)
+                vb.setUV(first + k, 0, P_VertexBuffer::UV(u0[k], 0.5f));
+        vb.setUV(first, 1, P_VertexBuffer::UV(u1[0], -0.25f));
+        vb.setUV(first + 2, 1, P_VertexBuffer::UV(u1[1], -0.25f));
+        if (c.middleSets == 0)  // a vertex without sets keeps whatever its records held
+            vb.getUVPointer(first + 1)[0] = P_VertexBuffer::UV(0.0f, 0.5f);
+        ScriptUVAnimator::scroll(mesh, c.layer, 0.5f, 0.0f);
+        for (int k = 0; k < 3; ++k)
+            if (vb.m_pUVCount[static_cast<size_t>(first + k)] > 0) {
+                EXPECT_EQ(vb.getUV(first + k, 0).u, c.first[k]) << "vertex " << k;
+                EXPECT_EQ(vb.getUV(first + k, 0).v, 0.5f) << "vertex " << k;
+            }
+        EXPECT_EQ(vb.getUV(first, 1).u, c.second[0]);
+        EXPECT_EQ(vb.getUV(first + 2, 1).u, c.second[1]);
+        EXPECT_EQ(vb.getUV(first, 1).v, -0.25f);
+        EXPECT_EQ(vb.m_pUVCount[static_cast<size_t>(first + 1)], c.middleSetsAfter);
+        EXPECT_EQ(vb.m_pUVCount[static_cast<size_t>(first)], 2);
+    }
+}
+
 TEST_F(SceneScript, ParticlesWaitFollowTheirMeshAndStopAfterTheirRuns)
 {
     m_folder.write("smoke.rps", writeRPS(smokeParticles()));

@@ -352,29 +352,42 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
     if (!source)
         return;
     P_VertexBuffer& buffer = source->getVertexBuffer();
+    // How many of a set's coordinates lie beyond each edge of the unit square; kept in
+    // registers, one per set, as the walk runs.
+    struct Beyond {
+        int uLow = 0, uHigh = 0, vLow = 0, vHigh = 0;
+        void count(const P_VertexBuffer::UV& uv)
+        {
+            uLow += uv.u < 0.0f, uHigh += uv.u > 1.0f, vLow += uv.v < 0.0f, vHigh += uv.v > 1.0f;
+        }
+    };
     // One walk scrolls and counts what lies beyond the unit square: a vertex's coordinate
     // records are its own, so counting each as it is scrolled sees what a later walk would.
+    // The first set is scrolled (and so in use) unless only the second is asked for; the
+    // second only where a vertex has it.
+    const bool scrollFirst = layer != 1, scrollSecond = layer != 0;
     int vertices = 0;
-    int uLow[2] = {}, uHigh[2] = {}, vLow[2] = {}, vHigh[2] = {};
+    Beyond beyond[2];
     for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v, ++vertices) {
         const int i = v.getIndex();
         int& sets = buffer.m_pUVCount[static_cast<size_t>(i)];
         P_VertexBuffer::UV* uvs = buffer.getUVPointer(i);
-        for (int set = 0; set < 2; ++set) {
-            const bool wanted = set == 0 ? layer != 1 : layer != 0 && sets > 1;
-            if (wanted) {
-                uvs[set] = P_VertexBuffer::UV(uvs[set].u + du, uvs[set].v + dv);
-                sets = std::max(sets, set + 1);
-            }
-            if (sets <= set)
-                continue;
-            const P_VertexBuffer::UV& uv = uvs[set];
-            uLow[set] += uv.u < 0.0f, uHigh[set] += uv.u > 1.0f, vLow[set] += uv.v < 0.0f, vHigh[set] += uv.v > 1.0f;
+        if (scrollFirst) {
+            uvs[0] = P_VertexBuffer::UV(uvs[0].u + du, uvs[0].v + dv);
+            sets = std::max(sets, 1);
+        }
+        if (sets > 0)
+            beyond[0].count(uvs[0]);
+        if (sets > 1) {
+            if (scrollSecond)
+                uvs[1] = P_VertexBuffer::UV(uvs[1].u + du, uvs[1].v + dv);
+            beyond[1].count(uvs[1]);
         }
     }
     for (int set = 0; set < 2; ++set) {
-        const float uShift = uLow[set] == vertices ? 1.0f : uHigh[set] == vertices ? -1.0f : 0.0f;
-        const float vShift = vLow[set] == vertices ? 1.0f : vHigh[set] == vertices ? -1.0f : 0.0f;
+        const Beyond& b = beyond[set];
+        const float uShift = b.uLow == vertices ? 1.0f : b.uHigh == vertices ? -1.0f : 0.0f;
+        const float vShift = b.vLow == vertices ? 1.0f : b.vHigh == vertices ? -1.0f : 0.0f;
         if (vertices == 0 || (uShift == 0.0f && vShift == 0.0f))
             continue;
         for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
