@@ -13,9 +13,6 @@
 #include "qe_core/P_Scene.h"
 #include "qe_core/P_Text.h"
 #include "yr_core/R_Allocation.h"
-#include "yr_core/R_FixedText.h"
-
-#include <algorithm>
 
 namespace {
 constexpr unsigned kName = 61490;
@@ -179,15 +176,9 @@ void Element_GameScene1::printClock()
     // Seconds above 59 stay seconds: the lap clock has no minutes.
     const int whole = static_cast<int>(t);
     const int tenths = static_cast<int>((t - static_cast<float>(whole)) * 10.0f);
-    // Whole seconds and tenths as "0:%02.00f.%01.00f" writes them; a float holds the truncated
-    // seconds exactly.
-    char text[64] = "0:";
-    size_t length = 2;
-    length += R_formatFixed(text + length, sizeof text - length, static_cast<float>(whole), 2, 0, true);
-    if (length + 1 < sizeof text)
-        text[length++] = '.';
-    length += R_formatFixed(text + length, sizeof text - length, static_cast<float>(tenths), 1, 0, true);
-    m_clockText->setString({text, std::min(length, sizeof text - 1)});
+    // As integers: printf's integer path writes what "%02.00f" wrote of them, without its
+    // floating-point one.
+    m_clockText->printf("0:%02d.%01d", whole, tenths);
 }
 
 void Element_GameScene1::blinkBanner()
