@@ -74,8 +74,9 @@ private:
     int32_t allocateNode();
     void insert(int32_t g);
     void filter(int32_t node, int32_t g);
-    // g beside node's plane: on into the child on that side, or settled there when it has none.
-    void pass(int32_t node, int32_t g, bool inFront);
+    // A piece g of a cut beside node's plane: on into the child on that side, or settled there
+    // when it has none; a piece that lost its area to the rounding is given back instead.
+    void passOrRelease(int32_t node, int32_t g, bool inFront);
     void settle(int32_t node, int32_t g, bool inFront);
     // The chain of g's shadow planes, one per source edge, for the leaf of a cell that the
     // plane cellClosing has wholly in front of it; g joins the lit list.

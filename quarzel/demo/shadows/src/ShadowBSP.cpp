@@ -184,8 +184,10 @@ void ShadowBSP::insert(int32_t g)
         g = inside;
     }
     // A sliver that lost its area to the rounding has nothing left to light.
-    if (m_ngons[g].vertexCount < 3)
+    if (m_ngons[g].vertexCount < 3) {
+        m_ngons.release(g);
         return;
+    }
     if (m_root == -1)
         // Every fragment lies in front of the light's own plane.
         m_root = addShadowVolume(g, m_clipPlanes.front());
@@ -207,10 +209,12 @@ void ShadowBSP::filter(int32_t node, int32_t g)
             const int32_t front = allocateNgon();
             const int32_t back = allocateNgon();
             splitNgon(m_ngons[front], m_ngons[back], m_ngons[g], m_nodes[node].plane);
-            if (m_ngons[front].vertexCount >= 3)
-                pass(node, front, true);
-            if (m_ngons[back].vertexCount >= 3)
-                pass(node, back, false);
+            // The cut n-gon and a sliver piece are given back at once: the records filtered
+            // next take them while they are still in the caches, where a frame that kept
+            // them would write its way through a pool several times larger.
+            m_ngons.release(g);
+            passOrRelease(node, front, true);
+            passOrRelease(node, back, false);
             return;
         } else {
             // In the shadow plane (which passes through the light): seen edge-on, it is dropped.
@@ -225,8 +229,12 @@ void ShadowBSP::filter(int32_t node, int32_t g)
     }
 }
 
-void ShadowBSP::pass(int32_t node, int32_t g, bool inFront)
+void ShadowBSP::passOrRelease(int32_t node, int32_t g, bool inFront)
 {
+    if (m_ngons[g].vertexCount < 3) {
+        m_ngons.release(g);
+        return;
+    }
     const int32_t next = inFront ? m_nodes[node].front : m_nodes[node].back;
     if (next == -1)
         settle(node, g, inFront);
