@@ -138,13 +138,13 @@ struct NgonSpan {
             min = 0;
     }
 };
-inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
+// The same against the plane of unit normal `normal` whose points p have normal . p = offset.
+inline NgonSpan spanOf(const Ngon& g, const Ngon::Vector& normal, float offset)
 {
     using Vector = Ngon::Vector;
-    const float offset = Vector::dot(plane.normal, plane.point);
     NgonSpan span{FLT_MAX, -FLT_MAX};
     for (int k = 0; k < g.vertexCount; ++k) {
-        const float d = Vector::dot(plane.normal, g.vertices[k]) - offset;
+        const float d = Vector::dot(normal, g.vertices[k]) - offset;
         if (d < span.min)
             span.min = d;
         if (d > span.max)
@@ -154,9 +154,17 @@ inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
     }
     return span;
 }
+inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
+{
+    return spanOf(g, plane.normal, Ngon::Vector::dot(plane.normal, plane.point));
+}
 
 // Cuts g by a plane: the part on the positive side into a, the rest into b (both take g's
 // plane). Distances are rounded first; a vertex on the plane goes into both parts; the edges
 // made by the cut get flag 0. Either output may end with fewer than 3 vertices. A part that
 // would need a 33rd vertex throws as Ngon::addVertex does.
-void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& plane);
+void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const Ngon::Vector& normal, float offset);
+inline void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& plane)
+{
+    splitNgon(a, b, g, plane.normal, Ngon::Vector::dot(plane.normal, plane.point));
+}

@@ -23,9 +23,13 @@ public:
     using Matrix = M_Matrix4x3Template<float>;
     using Plane = M_Plane3Template<float>;
 
-    // A shadow plane through the light; its front side faces the inside of its volume.
+    // A shadow plane through the light; its front side faces the inside of its volume. The plane
+    // is kept as its normal and offset (normal . p for its points p), as the filter uses it:
+    // every fragment passes some tens of nodes, and the smaller record keeps more of the tree
+    // in the caches.
     struct Node {
-        Plane plane;
+        Vector normal;
+        float offset = 0.0f;
         int32_t front = -1;
         int32_t back = -1;
     };
@@ -79,8 +83,8 @@ private:
     void passOrRelease(int32_t node, int32_t g, bool inFront);
     void settle(int32_t node, int32_t g, bool inFront);
     // The chain of g's shadow planes, one per source edge, for the leaf of a cell that the
-    // plane cellClosing has wholly in front of it; g joins the lit list.
-    int32_t addShadowVolume(int32_t g, const Plane& cellClosing);
+    // closing plane (normal, offset) has wholly in front of it; g joins the lit list.
+    int32_t addShadowVolume(int32_t g, const Vector& closingNormal, float closingOffset);
 
     int32_t m_root = -1;
     IndexPool<Ngon> m_ngons{INITIAL_NGONS};

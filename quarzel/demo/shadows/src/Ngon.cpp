@@ -48,7 +48,7 @@ bool Ngon::isUsable() const
     return true;
 }
 
-void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& plane)
+void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const Vector& normal, float offset)
 {
     a.plane = g.plane;
     b.plane = g.plane;
@@ -57,10 +57,9 @@ void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& p
     const int count = g.vertexCount;
     if (count == 0)
         return;
-    const float offset = Vector::dot(plane.normal, plane.point);
     double d[Ngon::MAX_VERTICES];
     for (int k = 0; k < count; ++k)
-        d[k] = roundToTolerance(Vector::dot(plane.normal, g.vertices[k]) - offset);
+        d[k] = roundToTolerance(Vector::dot(normal, g.vertices[k]) - offset);
 
     const bool startPositive = d[0] > 0 || (d[0] == 0 && count > 1 && d[1] > 0);
     Ngon* side = startPositive ? &a : &b;
@@ -76,9 +75,9 @@ void splitNgon(Ngon& a, Ngon& b, const Ngon& g, const M_Plane3Template<float>& p
             side = other(side);
         } else if ((d[k] > 0 && d[n] < 0) || (d[k] < 0 && d[n] > 0)) {
             const Vector edge = next - c;
-            const float denominator = Vector::dot(plane.normal, edge);
+            const float denominator = Vector::dot(normal, edge);
             // Only float cancellation at huge coordinates makes this 0; the cut then falls on c.
-            const float t = denominator != 0.0f ? (offset - Vector::dot(plane.normal, c)) / denominator : 0.0f;
+            const float t = denominator != 0.0f ? (offset - Vector::dot(normal, c)) / denominator : 0.0f;
             const Vector cut = c + edge * t;
             a.addVertex(cut, side == &a ? Ngon::CUT_EDGE : flag);
             b.addVertex(cut, side == &b ? Ngon::CUT_EDGE : flag);

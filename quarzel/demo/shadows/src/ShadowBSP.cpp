@@ -190,7 +190,8 @@ void ShadowBSP::insert(int32_t g)
     }
     if (m_root == -1)
         // Every fragment lies in front of the light's own plane.
-        m_root = addShadowVolume(g, m_clipPlanes.front());
+        m_root = addShadowVolume(g, m_clipPlanes.front().normal,
+                                 Vector::dot(m_clipPlanes.front().normal, m_clipPlanes.front().point));
     else
         filter(m_root, g);
 }
@@ -198,7 +199,7 @@ void ShadowBSP::insert(int32_t g)
 void ShadowBSP::filter(int32_t node, int32_t g)
 {
     for (;;) {
-        NgonSpan span = spanOf(m_ngons[g], m_nodes[node].plane);
+        NgonSpan span = spanOf(m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
         span.snapToPlane();
         bool inFront;
         if (span.min >= 0 && span.max > 0) {
@@ -208,7 +209,7 @@ void ShadowBSP::filter(int32_t node, int32_t g)
         } else if (span.min < 0 && span.max > 0) {
             const int32_t front = allocateNgon();
             const int32_t back = allocateNgon();
-            splitNgon(m_ngons[front], m_ngons[back], m_ngons[g], m_nodes[node].plane);
+            splitNgon(m_ngons[front], m_ngons[back], m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
             // The cut n-gon and a sliver piece are given back at once: the records filtered
             // next take them while they are still in the caches, where a frame that kept
             // them would write its way through a pool several times larger.
@@ -249,14 +250,12 @@ void ShadowBSP::settle(int32_t node, int32_t g, bool inFront)
     if (inFront) {
         m_shadowed.push_back(g);
     } else {
-        Plane behind = m_nodes[node].plane;
-        behind.normal.negate();
-        const int32_t chain = addShadowVolume(g, behind);
+        const int32_t chain = addShadowVolume(g, m_nodes[node].normal * -1.0f, -m_nodes[node].offset);
         m_nodes[node].back = chain;
     }
 }
 
-int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
+int32_t ShadowBSP::addShadowVolume(int32_t g, const Vector& closingNormal, float closingOffset)
 {
     Ngon& ngon = m_ngons[g];
     // The winding as seen from the light, summed over the fan of the whole polygon: a cut can
@@ -280,8 +279,8 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
         if (Vector::dot(normal, normal) == 0.0f)
             continue;
         const int32_t node = allocateNode();
-        m_nodes[node].plane.normal = normal;
-        m_nodes[node].plane.point = Vector();
+        m_nodes[node].normal = normal;
+        m_nodes[node].offset = 0.0f;
         if (first == -1)
             first = node;
         else
@@ -293,7 +292,8 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Plane& cellClosing)
     // behind it. One plane with the whole cell in front of it makes the cell a shadow.
     if (!sourceEdges) {
         first = allocateNode();
-        m_nodes[first].plane = cellClosing;
+        m_nodes[first].normal = closingNormal;
+        m_nodes[first].offset = closingOffset;
     }
     m_lit.push_back(g);
     m_litVertices += ngon.vertexCount;
