@@ -138,7 +138,11 @@ struct NgonSpan {
             min = 0;
     }
 };
-// The same against the plane of unit normal `normal` whose points p have normal . p = offset.
+// spanOf against the plane of unit normal `normal` whose points p have normal . p = offset.
+// Without stopWhenSpanning every vertex is scanned: the side it tells is the same (a scan stops
+// only with both ends past the tolerance), and for n-gons of a few corners the test at every
+// vertex costs more than the vertices it saves, and is often mispredicted.
+template <bool stopWhenSpanning = true>
 inline NgonSpan spanOf(const Ngon& g, const Ngon::Vector& normal, float offset)
 {
     using Vector = Ngon::Vector;
@@ -149,7 +153,7 @@ inline NgonSpan spanOf(const Ngon& g, const Ngon::Vector& normal, float offset)
             span.min = d;
         if (d > span.max)
             span.max = d;
-        if (span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
+        if (stopWhenSpanning && span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
             break;
     }
     return span;

@@ -199,7 +199,7 @@ void ShadowBSP::insert(int32_t g)
 void ShadowBSP::filter(int32_t node, int32_t g)
 {
     for (;;) {
-        NgonSpan span = spanOf(m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
+        NgonSpan span = spanOf<false>(m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
         span.snapToPlane();
         bool inFront;
         if (span.min >= 0 && span.max > 0) {
