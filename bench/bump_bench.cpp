@@ -1,9 +1,9 @@
 // The bump-mapping test against plain GL, in one run at 640x480x32 on EGL: each variant's frame
 // rate from its own step and result, beside a plain GL loop drawing the same passes: the plate's
-// vertices as the engine hands them to the device (screen position, reciprocal depth, white,
-// the plain and the moved coordinates) uploaded for each pass, the same textures and blends,
-// the stages' combiners written by hand, and the light's glow. Prints each figure, the ratio
-// and its goal, and LP_NUM_THREADS.
+// vertices as the engine hands them to the device (screen position, the projection's depth,
+// reciprocal depth, white, the plain and the moved coordinates) uploaded for each pass, the same
+// textures and blends, the stages' combiners written by hand, and the light's glow at its depth,
+// tested but not written. Prints each figure, the ratio and its goal, and LP_NUM_THREADS.
 #include "LayerDepthClamp.h"
 #include "SpeedTestRig.h"
 
@@ -25,7 +25,6 @@ namespace {
 
 constexpr unsigned kMinimumFrames = 40;
 constexpr float kRunSeconds = 2.0f;
-constexpr float kFrontPlane = 0.1f, kBackPlane = 200.0f;
 
 // The device vertex of the plate's passes: position, reciprocal depth, diffuse, specular and
 // the plain (set 1) and moved (set 2) coordinates.
@@ -40,6 +39,7 @@ struct Scene {
     std::vector<Vertex> vertices;
     std::vector<uint16_t> indices;
     float glow[4] = {};  // left, top, right, bottom
+    float glowDepth = 0;
     unsigned frames = 0;
 };
 
@@ -49,13 +49,16 @@ Scene capture(Element_BumpMap& test)
     BumpPlate& plate = *test.getPlate();
     P_Camera& camera = *test.getCamera();
     const P_VertexBuffer& v = plate.getSourceData()->getVertexBuffer();
+    // The depth the engine gives the device for a view distance: its projection's, not one
+    // linear in the distance.
+    const P_Camera::Projection projection = camera.getProjection(PlainGLTarget::WIDTH, PlainGLTarget::HEIGHT);
+    auto deviceDepth = [&projection](float distance) { return projection.zg - projection.zh / distance; };
     for (unsigned r = 0; r <= plate.getRows(); ++r)
         for (unsigned c = 0; c <= plate.getColumns(); ++c) {
             const int i = plate.vertexAt(r, c);
             const auto screen = camera.getViewportCoordinate(plate.getWorldCoordinate(i));
-            const float depth = (screen.z - kFrontPlane) / (kBackPlane - kFrontPlane);
-            s.vertices.push_back({screen.x, screen.y, depth, 1.0f / screen.z, 0xFFFFFFFFu, 0, v.getUV(i, 1).u,
-                                  v.getUV(i, 1).v, v.getUV(i, 2).u, v.getUV(i, 2).v});
+            s.vertices.push_back({screen.x, screen.y, deviceDepth(screen.z), 1.0f / screen.z, 0xFFFFFFFFu, 0,
+                                  v.getUV(i, 1).u, v.getUV(i, 1).v, v.getUV(i, 2).u, v.getUV(i, 2).v});
         }
     for (unsigned r = 0; r < plate.getRows(); ++r)
         for (unsigned c = 0; c < plate.getColumns(); ++c)
@@ -71,6 +74,7 @@ Scene capture(Element_BumpMap& test)
     s.glow[1] = at.y;
     s.glow[2] = at.x + side;
     s.glow[3] = at.y + side;
+    s.glowDepth = deviceDepth(at.z);
     s.frames = test.getFrameTimes().count();
     return s;
 }
@@ -176,8 +180,9 @@ double plainRate(int variant, const Scene& scene, unsigned frames)
     const GLuint glowProgram = passProgram("o = texture(s0, plain);");
     const GLuint glowTexture = keep(uploadTexture(withAlpha(glow, glowAlpha)));
     const float* g = scene.glow;
-    const Vertex quad[4] = {{g[0], g[1], 0.0f, 1.0f, ~0u, 0, 0, 0, 0, 0}, {g[2], g[1], 0.0f, 1.0f, ~0u, 0, 1, 0, 0, 0},
-                            {g[0], g[3], 0.0f, 1.0f, ~0u, 0, 0, 1, 0, 0}, {g[2], g[3], 0.0f, 1.0f, ~0u, 0, 1, 1, 0, 0}};
+    const float z = scene.glowDepth;
+    const Vertex quad[4] = {{g[0], g[1], z, 1.0f, ~0u, 0, 0, 0, 0, 0}, {g[2], g[1], z, 1.0f, ~0u, 0, 1, 0, 0, 0},
+                            {g[0], g[3], z, 1.0f, ~0u, 0, 0, 1, 0, 0}, {g[2], g[3], z, 1.0f, ~0u, 0, 1, 1, 0, 0}};
 
     auto layout = [] { preTransformedLayout(sizeof(Vertex), 2); };
     const GLsizeiptr vertexBytes = GLsizeiptr(scene.vertices.size() * sizeof(Vertex));
@@ -187,6 +192,7 @@ double plainRate(int variant, const Scene& scene, unsigned frames)
     if (layerClampsDepth(scene.vertices.data(), scene.vertices.size(), sizeof(Vertex)))
         glEnable(GL_DEPTH_CLAMP);
     const double fps = meanFrameRate(frames, [&](unsigned) {
+        glDepthMask(GL_TRUE);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         for (size_t p = 0; p < v.passes.size(); ++p) {
             glUseProgram(programs[p]);
@@ -207,11 +213,14 @@ double plainRate(int variant, const Scene& scene, unsigned frames)
         glBindTexture(GL_TEXTURE_2D, glowTexture);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        // Tested against the plate as the engine draws it, but nothing drawn after it needs its depth.
+        glDepthMask(GL_FALSE);
         glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
         layout();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     });
     glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_CLAMP);
     glActiveTexture(GL_TEXTURE0);
     glDeleteTextures(GLsizei(made.size()), made.data());
