@@ -154,6 +154,7 @@ private:
     // Decides per pass of the material run what writeBlock writes.
     void planBlockOutput();
     void writeBlock();
+    // Passes over n device vertices of the run, unwritten.
     void skipVertices(int n);
 
     // Clipping.

@@ -376,6 +376,7 @@ void P_SIMDSinglePassPipeline::skipVertices(int n)
 {
     for (int p = 0; p < m_passCount; ++p)
         m_ppWritePointers[p] += P_DeviceVertex::fieldsFor(m_iTexCoordCount) * n;
+    m_buffer->appendVertices(n);
 }
 
 void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_ExecuteBuffer* buffer, unsigned)
@@ -422,21 +423,28 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
     reserve(count + 3 + m_clipBudget + 3);
     if (count > 0) {
         std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
+        // Blocks with every lane outside a plane are never referred to: a row of them is passed
+        // over in one step.
+        int skipped = 0;
         for (int slot = m_iQueueStart; slot < m_iQueueEnd; slot += LANES) {
             const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
             prefetchVertices(e + LANES);
             loadPositions(e);
             if (computeBlockOutcodes(slot)) {
-                // Every lane outside a plane: never referred to.
-                skipVertices(LANES);
-                buffer->appendVertices(LANES);
+                skipped += LANES;
                 continue;
+            }
+            if (skipped > 0) {
+                skipVertices(skipped);
+                skipped = 0;
             }
             fillBlock(e);
             lightBlock();
             buffer->appendVertices(LANES);
             writeBlock();
         }
+        if (skipped > 0)
+            skipVertices(skipped);
     }
     m_iQueueEnd = roundUpToBlock(m_iQueueEnd);
     m_clipMade = 0;
@@ -449,9 +457,17 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         const int* corner = queued + 1;
         queued += 1 + corners;
         unsigned orCode = 0, andCode = 0xFFFF;
-        for (int k = 0; k < corners; ++k) {
-            orCode |= outcodes[corner[k]];
-            andCode &= outcodes[corner[k]];
+        if (corners == 3) {
+            // Most polygons: their codes without the loop and its exit the predictor misses
+            // where triangles and larger polygons mix.
+            const unsigned a = outcodes[corner[0]], b = outcodes[corner[1]], c = outcodes[corner[2]];
+            orCode = a | b | c;
+            andCode = a & b & c;
+        } else {
+            for (int k = 0; k < corners; ++k) {
+                orCode |= outcodes[corner[k]];
+                andCode &= outcodes[corner[k]];
+            }
         }
         if (andCode != 0)
             continue;
