@@ -11,6 +11,7 @@
 #include "qe_core/P_MultiPassPipeline.h"
 #include "qe_core/P_PipelineContainer.h"
 #include "qe_core/P_PolygonClipper.h"
+#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_SinglePassPipeline.h"
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_StaticBuffers.h"
@@ -332,14 +333,25 @@ G_FColor P_MeshRenderer::startColour(const P_Material& material, bool lit) const
 void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
 {
     P_SourceData* source = object.getSourceData();
-    if (!source || source->getPolygonCount() == 0)
+    if (!source)
         return;
+    // What the draw reads first comes in a stage at a time, each while the renderer works on the
+    // object: the drawing of the meshes before has pushed out what the scene render fetched
+    // ahead. The counts and the polygon chain during the view test (an object outside reads
+    // nothing more), the run list during the object's set-up, its first polygons after.
+    prefetchBytes(source, sizeof(P_SourceData));
     setUpView(object.getObjectToWorldMatrix());
     unsigned outcode = 0;
     if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
-                                   m_driver.getObjectToViewMatrix(), m_viewNormals, m_viewD, m_viewPlaneCount))
+                                   m_driver.getObjectToViewMatrix(), m_viewNormals, m_viewD, m_viewPlaneCount)
+        || source->getPolygonCount() == 0)
         return;
+    const std::vector<P_PolygonBuffer::Run>& runs = source->getPolygonBuffer().getKnownRuns();
+    const size_t fetched = std::min(runs.size(), size_t(P_Material::PREFETCH_LINKS));
+    prefetchRange(runs.data(), runs.data() + fetched);
     setUpObjectSpace(object, object.getWorldToObjectMatrix());
+    for (size_t k = 0; k < fetched; ++k)
+        __builtin_prefetch(runs[k].first);
     ++P_Statistics::m_objectsInViewVolume;
     P_Statistics::m_polygonsInViewVolume += source->getPolygonCount();
     P_Statistics::m_verticesInViewVolume += source->getVertexCount();
