@@ -492,12 +492,24 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
     if (!m_buffer) {
         glGenBuffers(1, &m_buffer);
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_memory.size()), nullptr, GL_DYNAMIC_DRAW);
+        const auto bytes = static_cast<GLsizeiptr>(m_memory.size());
+        // Mapped for good, a run goes up as a copy: a call to load it costs the software
+        // rasteriser an allocation and a map, and draws of a few vertices each load a run.
+        if (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")) {
+            constexpr GLbitfield kMapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+            glBufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, kMapping | GL_DYNAMIC_STORAGE_BIT);
+            m_mapped = static_cast<unsigned char*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, kMapping));
+        } else {
+            glBufferData(GL_ARRAY_BUFFER, bytes, nullptr, GL_DYNAMIC_DRAW);
+        }
     }
     if (!count)
         return m_buffer;
+    if (m_readSince != m_display->context->idleCount()) {
+        m_readSince = m_display->context->idleCount();
+        m_readFrom = m_readTo = 0;
+    }
     const size_t end = (static_cast<size_t>(first) + count - 1) / kBlockVertices + 1;
-    bool bound = false;
     for (size_t block = findBit<true>(m_staleBlocks, first / kBlockVertices, end); block < end;
          block = findBit<true>(m_staleBlocks, block, end)) {
         // A run of stale blocks goes up in one call.
@@ -506,18 +518,34 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         setBits<false>(m_staleBlocks, start, block);
         const size_t from = start * kBlockVertices * m_vertexSize;
         const size_t to = std::min(block * kBlockVertices * m_vertexSize, m_memory.size());
-        if (!bound) {
-            glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
-            bound = true;
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
-                        m_memory.data() + from);
+        load(from, to);
         // The run is judged as a whole, one call for its blocks: a depth outside marks them all.
         const bool inRange =
             dx6::depthsInUnitRange(m_memory.data() + from, m_vertexSize, static_cast<DWORD>((to - from) / m_vertexSize));
         inRange ? setBits<false>(m_depthOutside, start, block) : setBits<true>(m_depthOutside, start, block);
     }
+    const size_t readFrom = static_cast<size_t>(first) * m_vertexSize, readTo = readFrom + size_t{count} * m_vertexSize;
+    m_readFrom = m_readTo > m_readFrom ? std::min(m_readFrom, readFrom) : readFrom;
+    m_readTo = std::max(m_readTo, readTo);
     return m_buffer;
+}
+
+void VertexBuffer::load(size_t from, size_t to)
+{
+    const size_t readFrom = std::clamp(m_readFrom, from, to), readTo = std::clamp(m_readTo, readFrom, to);
+    if (m_mapped) {
+        std::memcpy(m_mapped + from, m_memory.data() + from, readFrom - from);
+        std::memcpy(m_mapped + readTo, m_memory.data() + readTo, to - readTo);
+        // Bytes a draw may still read go up through GL, which changes them after that draw; most
+        // are a run's first vertices drawn before its later ones were written, and unchanged.
+        if (std::memcmp(m_mapped + readFrom, m_memory.data() + readFrom, readTo - readFrom) == 0)
+            return;
+        from = readFrom;
+        to = readTo;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(from), static_cast<GLsizeiptr>(to - from),
+                    m_memory.data() + from);
 }
 
 bool VertexBuffer::depthsInUnitRange(DWORD first, DWORD count) const

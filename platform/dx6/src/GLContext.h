@@ -49,6 +49,11 @@ public:
     unsigned epoch() const { return m_epoch; }
     void touch() { ++m_epoch; }
 
+    // Counts the times GL was seen to have finished every command given it (a finish): what a
+    // draw read before then, GL no longer reads.
+    unsigned idleCount() const { return m_idleCount; }
+    void idle() { ++m_idleCount; }
+
 private:
     GLContext() = default;
     bool makeEgl(unsigned device, Rasterizer rasterizer);
@@ -62,6 +67,7 @@ private:
     void* m_sdlContext = nullptr;
     DeviceProbe m_probe;
     unsigned m_epoch = 0;
+    unsigned m_idleCount = 0;
     // Software rendering with a window: the window's context shows what this one drew.
     std::shared_ptr<GLContext> m_presenter;
     std::vector<unsigned char> m_presentPixels;

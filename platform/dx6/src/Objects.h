@@ -117,11 +117,19 @@ private:
     friend class RefCounted;
     static constexpr DWORD kBlockVertices = 16;  // unit of what is loaded again
 
+    // Loads bytes [from, to) of the memory into GL.
+    void load(size_t from, size_t to);
+
     std::shared_ptr<Display> m_display;
     D3DVERTEXBUFFERDESC m_description;
     DWORD m_vertexSize;
     std::vector<unsigned char> m_memory;
     GLuint m_buffer = 0;
+    unsigned char* m_mapped = nullptr;  // the buffer's storage, when GL lets it stay mapped
+    // The bytes draws read since GL was last seen idle (at idle count m_readSince): GL may still
+    // read them, so they change only through GL.
+    size_t m_readFrom = 0, m_readTo = 0;
+    unsigned m_readSince = 0;
     std::vector<uint64_t> m_staleBlocks;  // one bit per block written since GL last loaded it
     std::vector<uint64_t> m_depthOutside;  // one bit per block GL holds with a depth outside [0, 1]
     bool m_locked = false;

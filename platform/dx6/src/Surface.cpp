@@ -348,10 +348,12 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* d, DWORD flags, void*)
         if (!(flags & DDLOCK_WAIT) && busy())
             return DDERR_WASSTILLDRAWING;
         m_staging.resize(static_cast<size_t>(m_width) * m_height * m_format->bytes());
-        if (flags & DDLOCK_SYNCONLY)
+        if (flags & DDLOCK_SYNCONLY) {
             glFinish();
-        else if (!(flags & DDLOCK_WRITEONLY))
+            m_display->context->idle();
+        } else if (!(flags & DDLOCK_WRITEONLY)) {
             readBack(m_staging);
+        }
         memory = m_staging.data();
     }
     GetSurfaceDesc(d);
