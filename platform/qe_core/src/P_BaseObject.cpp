@@ -6,11 +6,14 @@
 #include <atomic>
 #include <cmath>
 
-P_BaseObject::P_BaseObject() = default;
+static_assert(sizeof(P_ObjectContainer) + sizeof(P_WalkedState) <= P_BaseObject::WALKED_BYTES,
+              "the walks' fetch ahead must cover the walked state");
+
+P_BaseObject::P_BaseObject() : P_WalkedState{0, FLAG_DRAWN} {}
 
 P_BaseObject::P_BaseObject(const P_BaseObject& other)
-    : P_ObjectContainer(), P_UserData(other), m_flags(other.m_flags & ~FLAG_MATRIX_CURRENT), m_scale(other.m_scale),
-      m_local(other.m_local)
+    : P_ObjectContainer(), P_WalkedState{0, other.m_flags & ~FLAG_MATRIX_CURRENT}, P_UserData(other),
+      m_scale(other.m_scale), m_local(other.m_local)
 {
 }
 

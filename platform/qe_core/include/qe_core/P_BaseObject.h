@@ -18,7 +18,17 @@ class P_Sprite;
 class P_VirtualLight;
 class P_VirtualObject;
 
-class P_BaseObject : public P_ObjectContainer, public P_UserData {
+// What a render's walks keep and read of every object, drawn or not, besides the class table and
+// the children list (P_ObjectContainer): a base of its own, so that it lies right after those and
+// ahead of the name, within the object's first cache line.
+struct P_WalkedState {
+    uint64_t m_executedWalk;  // the last scene walk that ran this object's hook
+    uint32_t m_flags;
+};
+
+// Each object starts a cache line, so that a walk past an object it does not draw reads one line
+// of it (WALKED_BYTES) instead of two or three.
+class alignas(64) P_BaseObject : public P_ObjectContainer, private P_WalkedState, public P_UserData {
 public:
     using Vector = M_Vector3Template<float>;
     using Matrix = M_Matrix4x3Template<float>;
@@ -32,7 +42,7 @@ public:
 
     // How many bytes from its start the scene's per-frame walks read of every object (its
     // class table, children, walk mark and flags): what a walk fetches ahead.
-    static constexpr size_t WALKED_BYTES = 96;
+    static constexpr size_t WALKED_BYTES = 64;
 
     P_BaseObject();
     // Copies the transform, scale and flags; the copy is in no container and has no children.
@@ -114,14 +124,11 @@ private:
 
     static P_Camera* s_renderCamera;
 
-    // A render's walks read these two of every object, drawn or not, beside the class table
-    // and the children list at its start: kept there, an object not drawn costs the walks one
-    // cache line fewer (WALKED_BYTES).
-    uint64_t m_executedWalk = 0;  // the last scene walk that ran this object's hook
-    uint32_t m_flags = FLAG_DRAWN;
     Vector m_scale{1.0f, 1.0f, 1.0f};
     P_ObjectContainer* m_container = nullptr;
-    Matrix m_local;
+    // On 16 bytes, it lies in one cache line (the object starts one): the keyframe placements
+    // and the levels of detail read it of every object they place or test each frame.
+    alignas(16) Matrix m_local;
     Matrix m_objectToWorld;
     Matrix m_worldToObject;
     uint64_t m_matrixStamp = 0;
