@@ -494,9 +494,12 @@ GLuint VertexBuffer::glBuffer(DWORD first, DWORD count)
         glBindBuffer(GL_ARRAY_BUFFER, m_buffer);
         const auto bytes = static_cast<GLsizeiptr>(m_memory.size());
         // Mapped for good, a run goes up as a copy: a call to load it costs the software
-        // rasteriser an allocation and a map, and draws of a few vertices each load a run.
+        // rasteriser an allocation and a map, and draws of a few vertices each load a run. Mapped
+        // for reading too: load compares the bytes draws may still read, and reading a mapping
+        // made for writing only gives undefined values.
         if (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")) {
-            constexpr GLbitfield kMapping = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+            constexpr GLbitfield kMapping =
+                GL_MAP_READ_BIT | GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
             glBufferStorage(GL_ARRAY_BUFFER, bytes, nullptr, kMapping | GL_DYNAMIC_STORAGE_BIT);
             m_mapped = static_cast<unsigned char*>(glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes, kMapping));
         } else {
