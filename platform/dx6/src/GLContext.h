@@ -49,10 +49,14 @@ public:
     unsigned epoch() const { return m_epoch; }
     void touch() { ++m_epoch; }
 
-    // Counts the times GL was seen to have finished every command given it (a finish): what a
-    // draw read before then, GL no longer reads.
+    // Waits until GL has run every command given it, and counts it: what a draw read before a
+    // finish, GL no longer reads.
+    void finish()
+    {
+        glFinish();
+        ++m_idleCount;
+    }
     unsigned idleCount() const { return m_idleCount; }
-    void idle() { ++m_idleCount; }
 
 private:
     GLContext() = default;

@@ -348,12 +348,10 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* d, DWORD flags, void*)
         if (!(flags & DDLOCK_WAIT) && busy())
             return DDERR_WASSTILLDRAWING;
         m_staging.resize(static_cast<size_t>(m_width) * m_height * m_format->bytes());
-        if (flags & DDLOCK_SYNCONLY) {
-            glFinish();
-            m_display->context->idle();
-        } else if (!(flags & DDLOCK_WRITEONLY)) {
+        if (flags & DDLOCK_SYNCONLY)
+            m_display->context->finish();
+        else if (!(flags & DDLOCK_WRITEONLY))
             readBack(m_staging);
-        }
         memory = m_staging.data();
     }
     GetSurfaceDesc(d);
