@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 using namespace geometry_common;
 using namespace sse_geometry;
@@ -353,21 +354,29 @@ void P_SIMDSinglePassPipeline::writeBlock()
         const int uvRecord = o.singleUVRecord;
         const bool writesDiffuse = o.writesDiffuse, writesSpecular = o.writesSpecular;
         float* out = m_ppWritePointers[p];
-        for (int lane = 0; lane < LANES; ++lane) {
-            _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
-            const P_VertexBuffer::UV* uv = m_blockUV[lane];
-            if (uvRecord < 0) {
-                writeDeviceCoordinates(out, info.passes[p], uv, m_iTexCoordCount);
-            } else if (uv) {
-                out[P_DeviceVertex::u(0)] = uv[uvRecord].u;
-                out[P_DeviceVertex::v(0)] = uv[uvRecord].v;
+        // usual: one coordinate set and both colour words, known without a test per lane.
+        const auto writeLanes = [&](auto usual) {
+            constexpr bool USUAL = decltype(usual)::value;
+            for (int lane = 0; lane < LANES; ++lane) {
+                _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
+                const P_VertexBuffer::UV* uv = m_blockUV[lane];
+                if (!USUAL && uvRecord < 0) {
+                    writeDeviceCoordinates(out, info.passes[p], uv, m_iTexCoordCount);
+                } else if (uv) {
+                    out[P_DeviceVertex::u(0)] = uv[uvRecord].u;
+                    out[P_DeviceVertex::v(0)] = uv[uvRecord].v;
+                }
+                if (USUAL || writesDiffuse)
+                    P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
+                if (USUAL || writesSpecular)
+                    P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, specular[lane]);
+                out += stride;
             }
-            if (writesDiffuse)
-                P_DeviceVertex::setColorWord(out, P_DeviceVertex::DIFFUSE, diffuse[lane]);
-            if (writesSpecular)
-                P_DeviceVertex::setColorWord(out, P_DeviceVertex::SPECULAR, specular[lane]);
-            out += stride;
-        }
+        };
+        if (uvRecord >= 0 && writesDiffuse && writesSpecular)
+            writeLanes(std::true_type{});
+        else
+            writeLanes(std::false_type{});
         m_ppWritePointers[p] = out;
     }
 }
