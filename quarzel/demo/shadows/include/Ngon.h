@@ -133,8 +133,11 @@ struct NgonSpan {
     }
 };
 // spanOf against the plane of unit normal `normal` whose points p have normal . p = offset.
+// Without stopWhenSpanning every vertex is scanned: the side it tells is the same (a scan stops
+// only with both ends past the tolerance), and for n-gons of a few corners the test at every
+// vertex costs more than the vertices it saves, and is often mispredicted.
 // Any polygon record with vertexCount and vertices will do.
-template <class Polygon>
+template <bool stopWhenSpanning = true, class Polygon>
 inline NgonSpan spanOf(const Polygon& g, const Ngon::Vector& normal, float offset)
 {
     using Vector = Ngon::Vector;
@@ -145,7 +148,7 @@ inline NgonSpan spanOf(const Polygon& g, const Ngon::Vector& normal, float offse
             span.min = d;
         if (d > span.max)
             span.max = d;
-        if (span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
+        if (stopWhenSpanning && span.min <= -NGON_TOLERANCE && span.max >= NGON_TOLERANCE)
             break;
     }
     return span;

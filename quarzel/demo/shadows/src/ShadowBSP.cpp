@@ -4,8 +4,6 @@
 
 #include "qe_core/P_Mesh.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -45,36 +43,6 @@ Vector planeThroughLight(const Vector& a, const Vector& b)
 }
 
 constexpr size_t LIT_PREFETCH = 16;
-
-// Where a fragment's corners lie against a plane, as the snapped span tells it: bit 0 when a
-// corner is at least the tolerance in front, bit 1 when one is at least the tolerance behind
-// (neither: the fragment lies in the plane). Four corners at a time, each distance taken as
-// Vector::dot takes it: most fragments have three or four corners, and a scan with a min, a
-// max and a trip count that varies from fragment to fragment was the filter's most
-// mispredicted loop.
-constexpr unsigned IN_FRONT = 1, BEHIND = 2;
-unsigned sidesOf(const Vector* vertices, int count, const Vector& normal, float offset)
-{
-    const __m128 nx = _mm_set1_ps(normal.x), ny = _mm_set1_ps(normal.y), nz = _mm_set1_ps(normal.z);
-    const __m128 o = _mm_set1_ps(offset);
-    const __m128 tolerance = _mm_set1_ps(NGON_TOLERANCE), negativeTolerance = _mm_set1_ps(-NGON_TOLERANCE);
-    int front = 0, behind = 0;
-    for (int k = 0; k < count; k += 4) {
-        // Three loads hold four corners (x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3); a record has
-        // room for all of them whatever its count.
-        const float* p = &vertices[k].x;
-        const __m128 a = _mm_loadu_ps(p), b = _mm_loadu_ps(p + 4), c = _mm_loadu_ps(p + 8);
-        const __m128 x = _mm_shuffle_ps(a, _mm_shuffle_ps(b, c, _MM_SHUFFLE(1, 1, 2, 2)), _MM_SHUFFLE(2, 0, 3, 0));
-        const __m128 y = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(0, 0, 1, 1)),
-                                        _mm_shuffle_ps(b, c, _MM_SHUFFLE(2, 2, 3, 3)), _MM_SHUFFLE(2, 0, 2, 0));
-        const __m128 z = _mm_shuffle_ps(_mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 1, 2, 2)), c, _MM_SHUFFLE(3, 0, 2, 0));
-        const __m128 d = _mm_sub_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(nz, z), _mm_mul_ps(ny, y)), _mm_mul_ps(nx, x)), o);
-        const int lanes = count - k >= 4 ? 0xF : (1 << (count - k)) - 1;
-        front |= _mm_movemask_ps(_mm_cmpge_ps(d, tolerance)) & lanes;
-        behind |= _mm_movemask_ps(_mm_cmple_ps(d, negativeTolerance)) & lanes;
-    }
-    return (front ? IN_FRONT : 0u) | (behind ? BEHIND : 0u);
-}
 
 // Asks for a fragment's first two cache lines: all of it up to nine corners.
 template <int forWriting>
@@ -260,9 +228,14 @@ void ShadowBSP::insert(int32_t g)
 void ShadowBSP::filter(int32_t node, int32_t g)
 {
     for (;;) {
-        const Fragment& fragment = m_fragments[g];
-        const unsigned sides = sidesOf(fragment.vertices, fragment.vertexCount, m_nodes[node].normal, m_nodes[node].offset);
-        if (sides == (IN_FRONT | BEHIND)) {
+        NgonSpan span = spanOf<false>(m_fragments[g], m_nodes[node].normal, m_nodes[node].offset);
+        span.snapToPlane();
+        bool inFront;
+        if (span.min >= 0 && span.max > 0) {
+            inFront = true;
+        } else if (span.min < 0 && span.max <= 0) {
+            inFront = false;
+        } else if (span.min < 0 && span.max > 0) {
             const auto [front, back] = split(g, m_nodes[node].normal, m_nodes[node].offset);
             // The cut fragment and a sliver piece are given back at once: the records filtered
             // next take them while they are still in the caches, where a frame that kept
@@ -271,11 +244,10 @@ void ShadowBSP::filter(int32_t node, int32_t g)
             passOrRelease(node, front, true);
             passOrRelease(node, back, false);
             return;
-        }
-        // In the shadow plane (which passes through the light): seen edge-on, it is dropped.
-        if (sides == 0)
+        } else {
+            // In the shadow plane (which passes through the light): seen edge-on, it is dropped.
             return;
-        const bool inFront = sides == IN_FRONT;
+        }
         const int32_t next = inFront ? m_nodes[node].front : m_nodes[node].back;
         if (next == -1) {
             settle(node, g, inFront);
