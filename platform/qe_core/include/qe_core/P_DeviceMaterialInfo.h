@@ -66,6 +66,9 @@ public:
     enum Mode : uint32_t { OPAQUE = 0, ADDITIVE = 1, MULTIPLICATIVE = 2, VERTEX_ALPHA = 3, TEXTURE_ALPHA = 4, BOTH_ALPHA = 5 };
 
     P_DeviceMaterialInfo() = default;
+    // `kind` tells a driver's own records from any other: the address of something of the
+    // driver's that no other class of record is made with (see kind()).
+    explicit P_DeviceMaterialInfo(const void* kind) : m_kind(kind) {}
     P_DeviceMaterialInfo(const P_DeviceMaterialInfo&) = delete;
     P_DeviceMaterialInfo& operator=(const P_DeviceMaterialInfo&) = delete;
     virtual ~P_DeviceMaterialInfo();
@@ -74,6 +77,11 @@ public:
     // object keeps the device records. A material that would need more than MAX_PASSES passes
     // keeps the first MAX_PASSES and logs that the rest are dropped.
     virtual void validate(P_Material* material, P_LayerArray* layers);
+
+    // What the record was made with; none for a record made without. A driver tells its own by
+    // it with one compare of the object's first line, not a type check reading the class's
+    // type records, lines away, on every draw.
+    const void* kind() const { return m_kind; }
 
     int getPassCount() const { return m_passCount; }
     const P_RenderPass& getPass(int i) const { return m_passes[i]; }
@@ -98,6 +106,7 @@ protected:
     virtual void blendFactors(uint32_t mode, int32_t& source, int32_t& destination) const;
     virtual float maxAnisotropy() const { return 0.0f; }
 
+    const void* const m_kind = nullptr;  // first: beside the object's vtable pointer
     const P_DriverCaps* m_caps = nullptr;
     P_Material* m_material = nullptr;
     P_RenderPass m_passes[P_MaterialInfo::MAX_PASSES] = {};

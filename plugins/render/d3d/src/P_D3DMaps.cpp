@@ -66,6 +66,8 @@ DDSURFACEDESC2 mapDescription(const P_D3DMapShape& shape, unsigned levels, DWORD
 
 }  // namespace
 
+const char P_D3DMap::kKind = 0;
+
 P_D3DMap::~P_D3DMap() = default;
 P_D3DTextureCaps::~P_D3DTextureCaps() = default;
 

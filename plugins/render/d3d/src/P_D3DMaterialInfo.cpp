@@ -150,6 +150,8 @@ IDirect3DDevice3* deviceOf(const P_D3D& driver)
 
 }  // namespace
 
+const char P_D3DMaterialInfo::kKind = 0;
+
 P_D3DMaterialInfo::~P_D3DMaterialInfo() = default;
 
 void P_D3DMaterialInfo::validate(P_Material* material, P_LayerArray* layers)

@@ -14,8 +14,12 @@ public:
     static constexpr unsigned kMaxLevels = P_TextureCaps::kMaxMipLevels;
     static constexpr unsigned kMaxUnits = 8;
 
+    P_D3DMap() : P_DriverMap(&kKind) {}
     // Releases nothing: surfaces go through the driver's deallocation.
     ~P_D3DMap() override;
+
+    // The kind (P_DriverMap::kind) that this class's copies alone are made with.
+    static const char kKind;
 
     IDirect3DTexture2* getDeviceTexture(unsigned unit) const override
     {

@@ -35,7 +35,11 @@ public:
         }
     };
 
+    P_D3DMaterialInfo() : P_DeviceMaterialInfo(&kKind) {}
     ~P_D3DMaterialInfo() override;
+
+    // The kind (P_DeviceMaterialInfo::kind) that this class's records alone are made with.
+    static const char kKind;
 
     // Validates for the initialised driver, which must be a Direct3D driver with a device.
     void validate(P_Material* material, P_LayerArray* layers) override;
