@@ -14,12 +14,10 @@
 #include "qe_core/P_Material.h"
 #include "qe_core/P_MeshRenderer.h"
 #include "qe_core/P_PipelineContainer.h"
-#include "qe_core/P_Prefetch.h"
 #include "qe_core/P_Scene.h"
 #include "qe_core/P_SourceData.h"
 #include "qe_core/P_VirtualLight.h"
 #include "qe_core/P_Text.h"
-#include "qe_core/P_WalkAhead.h"
 
 #include "dx6/Types.h"
 #include "yr_core/R_Exception.h"
@@ -135,13 +133,8 @@ struct ScreenCorners {
     std::vector<P_VertexBuffer::UV> uvs;
 };
 
-struct DrawnMesh {
-    P_VirtualObject* object;
-    const P_SourceData* source;  // read when collected, so the draw loop can fetch it ahead
-};
-
 struct MeshObjects {
-    std::vector<DrawnMesh> meshes;
+    std::vector<P_VirtualObject*> meshes;
     std::vector<P_VirtualLight*> lights;
 };
 
@@ -188,12 +181,13 @@ thread_local std::vector<std::unique_ptr<RenderLists::Lists>> RenderLists::s_kep
 thread_local size_t RenderLists::s_depth = 0;
 
 // The drawn objects of a render in one walk of the tree, each list in walk order; `screen` is
-// null when the render leaves the screen-space objects out.
+// null when the render leaves the screen-space objects out. It fetches nothing ahead: a frame's
+// first render has just walked the same objects in executeObjects, and the further renders of a
+// frame walk a few objects, so the fetches only cost.
 void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::vector<ScreenObject>* screen)
 {
     const unsigned count = container.getObjectCount();
     for (unsigned i = 0; i < count; ++i) {
-        P_fetchAheadOfWalk(container, i);
         P_BaseObject* object = container.getObject(i);
         if (!object->isDrawn())
             continue;
@@ -203,7 +197,7 @@ void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::ve
         else if (auto* mesh = object->asVirtualObject(); mesh && !sprite
                  && (mesh->hasGeometryPipeline()
                      || (mesh->getSourceData() && mesh->getSourceData()->getPolygonCount() > 0)))
-            out.meshes.push_back({mesh, mesh->getSourceData()});
+            out.meshes.push_back(mesh);
         if (sprite && screen)
             screen->push_back({sprite, sprite->getLayer()});
         collectDrawnObjects(*object, out, screen);
@@ -222,32 +216,6 @@ P_PipelineContainer& requirePipelines()
     return *pipelines;
 }
 
-// Asks for what the draws of the next meshes read first, in stages, each stage reading only
-// what the one before brought in: three meshes ahead the objects and their source data, two
-// ahead the first runs of the source's polygon buffer, which the renderer's look-ahead starts
-// from, one ahead those runs' first polygons. What is read goes through the object, as a draw
-// before may have replaced its source data; the addresses only fetched may be stale.
-void fetchAhead(const std::vector<DrawnMesh>& meshes, size_t drawing)
-{
-    constexpr size_t runs = P_Material::PREFETCH_LINKS;
-    const auto knownRuns = [&](size_t at) -> const std::vector<P_PolygonBuffer::Run>* {
-        const P_SourceData* source = meshes[at].object->getSourceData();
-        return source ? &source->getPolygonBuffer().getKnownRuns() : nullptr;
-    };
-    if (drawing + 3 < meshes.size()) {
-        prefetchBytes(meshes[drawing + 3].object, sizeof(P_VirtualObject));
-        if (const P_SourceData* source = meshes[drawing + 3].source)
-            prefetchBytes(source, sizeof(P_SourceData));
-    }
-    if (drawing + 2 < meshes.size())
-        if (const auto* list = knownRuns(drawing + 2))
-            prefetchRange(list->data(), list->data() + std::min(list->size(), runs));
-    if (drawing + 1 < meshes.size())
-        if (const auto* list = knownRuns(drawing + 1))
-            for (size_t k = 0; k < std::min(list->size(), runs); ++k)
-                __builtin_prefetch((*list)[k].first);
-}
-
 void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffer& buffer, P_Camera& camera,
                 const MeshObjects& objects, const G_FColor& ambient)
 {
@@ -264,10 +232,9 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
         ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
         P_ExecuteBuffer& buffer;
     } rendererOfBuffer(buffer, &renderer);
-    const std::vector<DrawnMesh>& meshes = objects.meshes;
-    for (size_t i = 0; i < meshes.size(); ++i) {
-        fetchAhead(meshes, i);
-        P_VirtualObject* mesh = meshes[i].object;
+    // Nothing is fetched ahead of the draws: each draw's geometry and GL work pushes out what
+    // was fetched for the next one. The renderer fetches an object's first reads within its draw.
+    for (P_VirtualObject* mesh : objects.meshes) {
         if (!mesh->hasGeometryPipeline()) {
             renderer.draw(*mesh, buffer);
         } else if (mesh->isInsideViewVolume(camera)) {

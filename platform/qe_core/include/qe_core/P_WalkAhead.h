@@ -1,7 +1,7 @@
 #pragma once
-// How the scene's per-frame walks fetch the objects ahead of the one they are at. An object not
-// drawn costs a walk little besides the misses on its first bytes, so fetching only the next
-// one left those misses waited on one after another; eight ahead overlaps them.
+// How the scene's executeObjects walk fetches the objects ahead of the one it is at. An object
+// without a hook costs the walk little besides the misses on its first bytes, so fetching only
+// the next one left those misses waited on one after another; eight ahead overlaps them.
 
 #include "qe_core/P_BaseObject.h"
 #include "qe_core/P_Prefetch.h"
