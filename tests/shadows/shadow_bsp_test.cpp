@@ -124,7 +124,7 @@ TEST(ShadowBSP, LitMeshIsInTheWorldPulledTowardsTheEye)
     EXPECT_EQ(square.getCornerCount(), 4);
     EXPECT_NEAR(square.normal.y, 1.0f, 1e-6);
     for (int k = 0; k < 4; ++k) {
-        const Vector v = bsp.getNgon(bsp.getLitList()[0]).vertices[k];
+        const Vector& v = bsp.getNgon(bsp.getLitList()[0]).vertices[k];
         const Vector world = transformPoint(v, kLightAbove);
         const Vector expected = world + (eye - world) * 0.01f;
         const Vector& got = source.getVertexBuffer().m_pVertex[square.vertices[k]].position;

@@ -45,7 +45,6 @@ public:
         vertexCount = 0;
         m_edgeCursor = -1;
     }
-    uint8_t edgeFlag(int k) const { return edgeFlags[k]; }
     // Appends a vertex and the flag of the edge leaving it. A 33rd vertex throws R_Exception
     // "Over 32 vertices in an ngon!".
     void addVertex(const Vector& v, uint8_t edgeFlag)
@@ -89,12 +88,9 @@ public:
     // True when every vertex and the plane are finite and the normal is not zero.
     bool isUsable() const;
 
-    // R_Exception "Over 32 vertices in an ngon!", for every polygon record of 32 vertices.
+private:
     [[noreturn]] static void throwOverVertexLimit();
 };
-
-// True when the count vertices and the plane are finite and the normal is not zero.
-bool isUsablePolygon(const Ngon::Vector* vertices, int count, const M_Plane3Template<float>& plane);
 
 // Asks for the first two cache lines of an n-gon (its counts, flags, plane and first vertices)
 // ahead of their use.
@@ -103,6 +99,16 @@ inline void prefetchNgon(const Ngon& ngon)
     const char* record = reinterpret_cast<const char*>(&ngon);
     __builtin_prefetch(record);
     __builtin_prefetch(record + 64);
+}
+
+// Asks to own the cache lines of an n-gon's counts, plane and first five vertices before they
+// are written.
+inline void prefetchNgonForWriting(Ngon& ngon)
+{
+    char* record = reinterpret_cast<char*>(&ngon);
+    __builtin_prefetch(record, 1);
+    __builtin_prefetch(record + 64, 1);
+    __builtin_prefetch(record + 128, 1);
 }
 
 // Distances within this of a plane count as on it.
@@ -136,9 +142,8 @@ struct NgonSpan {
 // Without stopWhenSpanning every vertex is scanned: the side it tells is the same (a scan stops
 // only with both ends past the tolerance), and for n-gons of a few corners the test at every
 // vertex costs more than the vertices it saves, and is often mispredicted.
-// Any polygon record with vertexCount and vertices will do.
-template <bool stopWhenSpanning = true, class Polygon>
-inline NgonSpan spanOf(const Polygon& g, const Ngon::Vector& normal, float offset)
+template <bool stopWhenSpanning = true>
+inline NgonSpan spanOf(const Ngon& g, const Ngon::Vector& normal, float offset)
 {
     using Vector = Ngon::Vector;
     NgonSpan span{FLT_MAX, -FLT_MAX};
@@ -153,50 +158,9 @@ inline NgonSpan spanOf(const Polygon& g, const Ngon::Vector& normal, float offse
     }
     return span;
 }
-template <class Polygon>
-inline NgonSpan spanOf(const Polygon& g, const M_Plane3Template<float>& plane)
+inline NgonSpan spanOf(const Ngon& g, const M_Plane3Template<float>& plane)
 {
     return spanOf(g, plane.normal, Ngon::Vector::dot(plane.normal, plane.point));
-}
-
-// The cut of splitNgon on any polygon record with vertexCount, vertices, edgeFlag(k), reset()
-// and addVertex(v, flag); what else a record carries is the caller's to copy.
-template <class Polygon>
-void splitPolygon(Polygon& a, Polygon& b, const Polygon& g, const Ngon::Vector& normal, float offset)
-{
-    using Vector = Ngon::Vector;
-    a.reset();
-    b.reset();
-    const int count = g.vertexCount;
-    if (count == 0)
-        return;
-    double d[Ngon::MAX_VERTICES];
-    for (int k = 0; k < count; ++k)
-        d[k] = roundToTolerance(Vector::dot(normal, g.vertices[k]) - offset);
-
-    const bool startPositive = d[0] > 0 || (d[0] == 0 && count > 1 && d[1] > 0);
-    Polygon* side = startPositive ? &a : &b;
-    auto other = [&](const Polygon* s) { return s == &a ? &b : &a; };
-    for (int k = 0; k < count; ++k) {
-        const int n = k + 1 == count ? 0 : k + 1;
-        const Vector& c = g.vertices[k];
-        const Vector& next = g.vertices[n];
-        const uint8_t flag = g.edgeFlag(k);
-        side->addVertex(c, flag);
-        if (d[n] == 0) {
-            side->addVertex(next, Ngon::CUT_EDGE);
-            side = other(side);
-        } else if ((d[k] > 0 && d[n] < 0) || (d[k] < 0 && d[n] > 0)) {
-            const Vector edge = next - c;
-            const float denominator = Vector::dot(normal, edge);
-            // Only float cancellation at huge coordinates makes this 0; the cut then falls on c.
-            const float t = denominator != 0.0f ? (offset - Vector::dot(normal, c)) / denominator : 0.0f;
-            const Vector cut = c + edge * t;
-            a.addVertex(cut, side == &a ? Ngon::CUT_EDGE : flag);
-            b.addVertex(cut, side == &b ? Ngon::CUT_EDGE : flag);
-            side = other(side);
-        }
-    }
 }
 
 // Cuts g by a plane: the part on the positive side into a, the rest into b (both take g's

@@ -12,7 +12,6 @@
 #include "qe_core/P_Camera.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 class P_Material;
@@ -61,13 +60,12 @@ public:
     // Fragments in light space, in the order they became lit or were left out.
     const std::vector<int32_t>& getLitList() const { return m_lit; }
     const std::vector<int32_t>& getShadowList() const { return m_shadowed; }
-    // A copy of a fragment as an n-gon, with its polygon's plane.
-    Ngon getNgon(int32_t index) const;
+    const Ngon& getNgon(int32_t index) const { return m_ngons[index]; }
     const Node& getNode(int32_t index) const { return m_nodes[index]; }
     int32_t getRoot() const { return m_root; }
     int32_t getNodeCount() const;
     int32_t getNodeCapacity() const { return m_nodes.capacity(); }
-    int32_t getNgonCapacity() const { return m_fragments.capacity(); }
+    int32_t getNgonCapacity() const { return m_ngons.capacity(); }
 
     // Process-wide peaks: nodes in one frame, n-gons out of the free list at once.
     static int32_t getMaxNodeCount();
@@ -76,36 +74,7 @@ public:
     static const Vector& getPublishedLightPosition();
 
 private:
-    // A fragment as the tree keeps it. Its count, edge flags and plane index share the first
-    // cache line with its first four vertices: a triangle or quad, most of a frame's some
-    // hundred thousand fragments, is written and filtered as one line. The fragments of a
-    // polygon all lie in its plane, kept once in m_planes.
-    static_assert(Ngon::CUT_EDGE == 0 && Ngon::SOURCE_EDGE == 1, "a fragment keeps its edge flags as bits");
-    struct alignas(64) Fragment {
-        int32_t vertexCount = 0;
-        uint32_t sourceEdges = 0;  // bit k: the edge from vertex k to vertex k + 1 is a source edge
-        int32_t plane = -1;        // into m_planes
-        Vector vertices[Ngon::MAX_VERTICES];
-
-        void reset()
-        {
-            vertexCount = 0;
-            sourceEdges = 0;
-        }
-        uint8_t edgeFlag(int k) const { return (sourceEdges >> k & 1u) ? Ngon::SOURCE_EDGE : Ngon::CUT_EDGE; }
-        void addVertex(const Vector& v, uint8_t edgeFlag)
-        {
-            if (vertexCount == Ngon::MAX_VERTICES)
-                Ngon::throwOverVertexLimit();
-            vertices[vertexCount] = v;
-            sourceEdges |= uint32_t(edgeFlag) << vertexCount;
-            ++vertexCount;
-        }
-    };
-
-    int32_t allocateFragment();
-    // splitPolygon into two new fragments of g's polygon; answers them as (front, back).
-    std::pair<int32_t, int32_t> split(int32_t g, const Vector& normal, float offset);
+    int32_t allocateNgon();
     int32_t allocateNode();
     void insert(int32_t g);
     void filter(int32_t node, int32_t g);
@@ -118,8 +87,7 @@ private:
     int32_t addShadowVolume(int32_t g, const Vector& closingNormal, float closingOffset);
 
     int32_t m_root = -1;
-    IndexPool<Fragment> m_fragments{INITIAL_NGONS};
-    std::vector<Plane> m_planes;
+    IndexPool<Ngon> m_ngons{INITIAL_NGONS};
     IndexPool<Node> m_nodes{INITIAL_NODES};
     std::vector<int32_t> m_lit;
     // Kept as fragments become lit: the lit n-gons lie scattered over the pool, and the mesh

@@ -44,15 +44,6 @@ Vector planeThroughLight(const Vector& a, const Vector& b)
 
 constexpr size_t LIT_PREFETCH = 16;
 
-// Asks for a fragment's first two cache lines: all of it up to nine corners.
-template <int forWriting>
-void prefetchFragment(const void* fragment)
-{
-    const char* record = static_cast<const char*>(fragment);
-    __builtin_prefetch(record, forWriting);
-    __builtin_prefetch(record + 64, forWriting);
-}
-
 Vector turn(const Vector& v, const ShadowBSP::Matrix& m)
 {
     return Rotation::transform(v, m.row);
@@ -96,8 +87,7 @@ void ShadowBSP::reset(const Matrix& lightToWorld)
         s_publishedLightPosition = m_lightPosition;
 
         m_nodes.restart();
-        m_fragments.restart();
-        m_planes.clear();
+        m_ngons.restart();
         m_root = -1;
         m_lit.clear();
         m_lit.reserve(4096);
@@ -121,37 +111,17 @@ void ShadowBSP::reset(const Matrix& lightToWorld)
     });
 }
 
-int32_t ShadowBSP::allocateFragment()
+int32_t ShadowBSP::allocateNgon()
 {
-    const int32_t index = m_fragments.allocate();
-    m_fragments[index].reset();
-    // Settled fragments are never given back within a frame, so a large scene's frame writes
-    // its way through a pool far larger than the caches: the next record is asked for while
-    // this one is filled.
-    if (const int32_t next = m_fragments.peekNext(1); next != -1)
-        prefetchFragment<1>(&m_fragments[next]);
-    s_maxNgonsInUse = std::max(s_maxNgonsInUse, m_fragments.inUse());
+    const int32_t index = m_ngons.allocate();
+    m_ngons[index].reset();
+    // Split pieces are never given back within a frame, so a large scene's frame writes its way
+    // through a pool far larger than the caches: the next record is asked for while this one
+    // is filled.
+    if (const int32_t next = m_ngons.peekNext(1); next != -1)
+        prefetchNgonForWriting(m_ngons[next]);
+    s_maxNgonsInUse = std::max(s_maxNgonsInUse, m_ngons.inUse());
     return index;
-}
-
-std::pair<int32_t, int32_t> ShadowBSP::split(int32_t g, const Vector& normal, float offset)
-{
-    const int32_t front = allocateFragment();
-    const int32_t back = allocateFragment();
-    m_fragments[front].plane = m_fragments[g].plane;
-    m_fragments[back].plane = m_fragments[g].plane;
-    splitPolygon(m_fragments[front], m_fragments[back], m_fragments[g], normal, offset);
-    return {front, back};
-}
-
-Ngon ShadowBSP::getNgon(int32_t index) const
-{
-    const Fragment& fragment = m_fragments[index];
-    Ngon ngon;
-    for (int k = 0; k < fragment.vertexCount; ++k)
-        ngon.addVertex(fragment.vertices[k], fragment.edgeFlag(k));
-    ngon.plane = m_planes[static_cast<size_t>(fragment.plane)];
-    return ngon;
 }
 
 int32_t ShadowBSP::allocateNode()
@@ -173,17 +143,16 @@ void ShadowBSP::addPolygon(const Ngon& source)
     if (source.vertexCount < 3)
         return;
     translateAllocationFailure([&] {
-        const int32_t g = allocateFragment();
-        Fragment& fragment = m_fragments[g];
+        const int32_t g = allocateNgon();
+        Ngon& ngon = m_ngons[g];
         for (int k = 0; k < source.vertexCount; ++k)
-            fragment.addVertex(transformPoint(source.vertices[k], m_inverseLight), Ngon::SOURCE_EDGE);
-        const Plane plane(turn(source.plane.normal, m_inverseLight), transformPoint(source.plane.point, m_inverseLight));
-        if (!isUsablePolygon(fragment.vertices, fragment.vertexCount, plane)) {
-            m_fragments.release(g);
+            ngon.addVertex(transformPoint(source.vertices[k], m_inverseLight), Ngon::SOURCE_EDGE);
+        ngon.plane.setNormal(turn(source.plane.normal, m_inverseLight));
+        ngon.plane.point = transformPoint(source.plane.point, m_inverseLight);
+        if (!ngon.isUsable()) {
+            m_ngons.release(g);
             return;
         }
-        fragment.plane = static_cast<int32_t>(m_planes.size());
-        m_planes.push_back(plane);
         insert(g);
     });
 }
@@ -191,15 +160,15 @@ void ShadowBSP::addPolygon(const Ngon& source)
 void ShadowBSP::insert(int32_t g)
 {
     {
-        const Plane& plane = m_planes[static_cast<size_t>(m_fragments[g].plane)];
-        const Vector towards = unitOrZero(plane.point);
-        if (roundToTolerance(Vector::dot(plane.normal, towards)) > 0) {
+        const Ngon& ngon = m_ngons[g];
+        const Vector towards = unitOrZero(ngon.plane.point);
+        if (roundToTolerance(Vector::dot(ngon.plane.normal, towards)) > 0) {
             m_shadowed.push_back(g);
             return;
         }
     }
     for (const Plane& plane : m_clipPlanes) {
-        const NgonSpan span = spanOf(m_fragments[g], plane);
+        const NgonSpan span = spanOf(m_ngons[g], plane);
         const double min = roundToTolerance(span.min), max = roundToTolerance(span.max);
         if (min <= 0 && max <= 0) {
             m_shadowed.push_back(g);
@@ -207,14 +176,16 @@ void ShadowBSP::insert(int32_t g)
         }
         if (min >= 0)
             continue;
-        const auto [inside, outside] = split(g, plane.normal, Vector::dot(plane.normal, plane.point));
-        m_fragments.release(g);
+        const int32_t inside = allocateNgon();
+        const int32_t outside = allocateNgon();
+        splitNgon(m_ngons[inside], m_ngons[outside], m_ngons[g], plane);
+        m_ngons.release(g);
         m_shadowed.push_back(outside);
         g = inside;
     }
     // A sliver that lost its area to the rounding has nothing left to light.
-    if (m_fragments[g].vertexCount < 3) {
-        m_fragments.release(g);
+    if (m_ngons[g].vertexCount < 3) {
+        m_ngons.release(g);
         return;
     }
     if (m_root == -1)
@@ -228,7 +199,7 @@ void ShadowBSP::insert(int32_t g)
 void ShadowBSP::filter(int32_t node, int32_t g)
 {
     for (;;) {
-        NgonSpan span = spanOf<false>(m_fragments[g], m_nodes[node].normal, m_nodes[node].offset);
+        NgonSpan span = spanOf<false>(m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
         span.snapToPlane();
         bool inFront;
         if (span.min >= 0 && span.max > 0) {
@@ -236,11 +207,13 @@ void ShadowBSP::filter(int32_t node, int32_t g)
         } else if (span.min < 0 && span.max <= 0) {
             inFront = false;
         } else if (span.min < 0 && span.max > 0) {
-            const auto [front, back] = split(g, m_nodes[node].normal, m_nodes[node].offset);
-            // The cut fragment and a sliver piece are given back at once: the records filtered
+            const int32_t front = allocateNgon();
+            const int32_t back = allocateNgon();
+            splitNgon(m_ngons[front], m_ngons[back], m_ngons[g], m_nodes[node].normal, m_nodes[node].offset);
+            // The cut n-gon and a sliver piece are given back at once: the records filtered
             // next take them while they are still in the caches, where a frame that kept
             // them would write its way through a pool several times larger.
-            m_fragments.release(g);
+            m_ngons.release(g);
             passOrRelease(node, front, true);
             passOrRelease(node, back, false);
             return;
@@ -259,8 +232,8 @@ void ShadowBSP::filter(int32_t node, int32_t g)
 
 void ShadowBSP::passOrRelease(int32_t node, int32_t g, bool inFront)
 {
-    if (m_fragments[g].vertexCount < 3) {
-        m_fragments.release(g);
+    if (m_ngons[g].vertexCount < 3) {
+        m_ngons.release(g);
         return;
     }
     const int32_t next = inFront ? m_nodes[node].front : m_nodes[node].back;
@@ -284,25 +257,23 @@ void ShadowBSP::settle(int32_t node, int32_t g, bool inFront)
 
 int32_t ShadowBSP::addShadowVolume(int32_t g, const Vector& closingNormal, float closingOffset)
 {
-    const Fragment& fragment = m_fragments[g];
-    const int count = fragment.vertexCount;
+    Ngon& ngon = m_ngons[g];
     // The winding as seen from the light, summed over the fan of the whole polygon: a cut can
     // leave its first three corners in line, and their sign alone would turn the volume inside out.
-    const Vector& p0 = fragment.vertices[0];
+    const Vector& p0 = ngon.vertices[0];
     float winding = 0;
-    for (int k = 1; k + 1 < count; ++k)
-        winding += Vector::dot(fragment.vertices[k + 1] - p0, cross(fragment.vertices[k], p0));
+    for (int k = 1; k + 1 < ngon.vertexCount; ++k)
+        winding += Vector::dot(ngon.vertices[k + 1] - p0, cross(ngon.vertices[k], p0));
     const bool reversed = winding < 0;
     int32_t first = -1, last = -1;
     bool sourceEdges = false;
-    for (int k = 0; k < count; ++k) {
-        if (fragment.edgeFlag(k) == Ngon::CUT_EDGE)
+    Ngon::Edge edge;
+    for (bool more = ngon.firstEdge(edge); more; more = ngon.nextEdge(edge)) {
+        if (edge.flag == Ngon::CUT_EDGE)
             continue;
         sourceEdges = true;
-        const Vector& current = fragment.vertices[k];
-        const Vector& next = fragment.vertices[k + 1 == count ? 0 : k + 1];
-        const Vector& a = reversed ? current : next;
-        const Vector& b = reversed ? next : current;
+        const Vector& a = reversed ? edge.current : edge.next;
+        const Vector& b = reversed ? edge.next : edge.current;
         const Vector normal = planeThroughLight(a, b);
         // An edge in line with the light spans no plane.
         if (Vector::dot(normal, normal) == 0.0f)
@@ -325,7 +296,7 @@ int32_t ShadowBSP::addShadowVolume(int32_t g, const Vector& closingNormal, float
         m_nodes[first].offset = closingOffset;
     }
     m_lit.push_back(g);
-    m_litVertices += count;
+    m_litVertices += ngon.vertexCount;
     return first;
 }
 
@@ -342,12 +313,12 @@ std::unique_ptr<P_Mesh> ShadowBSP::buildLitMesh(P_Material* material, const Vect
             // The lit n-gons lie scattered over a pool far larger than the caches: ask for them
             // a few ahead so that their loads overlap.
             if (i + LIT_PREFETCH < m_lit.size())
-                prefetchFragment<0>(&m_fragments[m_lit[i + LIT_PREFETCH]]);
-            const Fragment& fragment = m_fragments[m_lit[i]];
-            const Vector normal = turn(m_planes[static_cast<size_t>(fragment.plane)].normal, m_light);
-            P_PolygonBuffer::Polygon* polygon = mesh->allocatePolygon(fragment.vertexCount, material, 1);
-            for (int k = 0; k < fragment.vertexCount; ++k, ++vertex) {
-                const Vector& v = fragment.vertices[k];
+                prefetchNgon(m_ngons[m_lit[i + LIT_PREFETCH]]);
+            const Ngon& ngon = m_ngons[m_lit[i]];
+            const Vector normal = turn(ngon.plane.normal, m_light);
+            P_PolygonBuffer::Polygon* polygon = mesh->allocatePolygon(ngon.vertexCount, material, 1);
+            for (int k = 0; k < ngon.vertexCount; ++k, ++vertex) {
+                const Vector& v = ngon.vertices[k];
                 const Vector world = transformPoint(v, m_light);
                 P_VertexBuffer::Vertex& record = vertices.getVertexStructure(vertex);
                 record.position = world + (eye - world) * 0.01f;
