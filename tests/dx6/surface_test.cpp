@@ -88,6 +88,30 @@ TEST(Surfaces, AModeChangeLosesThemUntilRestored)
     EXPECT_EQ(rig.readBack()[0] & 0xFFFF, 0xF800u);
 }
 
+// The device keeps its target's answer between draws: the change must reach a scene under way.
+TEST(Surfaces, DrawsOfASceneAreRefusedFromAModeChangeUntilTheRestore)
+{
+    Rig rig(640, 480, 16);
+    TLVertex triangle[3] = {{10.0f, 10.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f},
+                            {50.0f, 10.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f},
+                            {10.0f, 50.0f, 0.5f, 1.0f, 0xFFFFFFFFu, 0, 0.0f, 0.0f}};
+    const auto draw = [&] {
+        return rig.device->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, triangle, 3, D3DDP_DONOTCLIP);
+    };
+    ASSERT_EQ(rig.device->BeginScene(), D3D_OK);
+    EXPECT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(rig.dd->SetDisplayMode(800, 600, 32, 0, 0), DD_OK);
+    EXPECT_EQ(draw(), DDERR_SURFACELOST);
+    EXPECT_EQ(draw(), DDERR_SURFACELOST);
+    EXPECT_EQ(rig.primary->Restore(), DD_OK);
+    EXPECT_EQ(draw(), D3D_OK);
+    ASSERT_EQ(rig.dd->RestoreDisplayMode(), DD_OK);
+    EXPECT_EQ(draw(), DDERR_SURFACELOST);
+    EXPECT_EQ(rig.dd->RestoreAllSurfaces(), DD_OK);
+    EXPECT_EQ(draw(), D3D_OK);
+    EXPECT_EQ(rig.device->EndScene(), D3D_OK);
+}
+
 TEST(Surfaces, LocksAreExclusiveAndAWaitOnlyLockLeavesThePictureAlone)
 {
     Rig rig(640, 480, 32);

@@ -24,11 +24,17 @@ constexpr float kSampleOffsetY = 1.0f / 64.0f;
 
 constexpr unsigned kMaxTextureSets = 8;
 
-std::atomic<uint64_t> g_stateChanges{0};
+// Counts read on every draw, in one line: device states set, and changes of which surfaces are
+// lost (surfaceLossChanged).
+struct alignas(16) Changes {
+    std::atomic<uint64_t> states{0};
+    std::atomic<uint64_t> surfaceLosses{0};
+};
+Changes g_changes;
 
 void stateChanged()
 {
-    g_stateChanges.fetch_add(1, std::memory_order_relaxed);
+    g_changes.states.fetch_add(1, std::memory_order_relaxed);
 }
 
 GLenum primitiveMode(D3DPRIMITIVETYPE type)
@@ -187,7 +193,12 @@ bool textureSetsOk(DWORD fvf)
 
 uint64_t deviceStateChanges()
 {
-    return g_stateChanges.load(std::memory_order_relaxed);
+    return g_changes.states.load(std::memory_order_relaxed);
+}
+
+void surfaceLossChanged()
+{
+    g_changes.surfaceLosses.fetch_add(1, std::memory_order_relaxed);
 }
 
 DWORD vertexSize(DWORD fvf)
@@ -597,6 +608,7 @@ HRESULT Device::SetRenderTarget(IDirectDrawSurface4* target, DWORD)
     surface->AddRef();
     m_target->Release();
     m_target = surface;
+    m_lossesSeen = ~uint64_t{0};
     m_framebufferDirty = m_fixedDirty = m_programDirty = true;
     return D3D_OK;
 }
@@ -1049,7 +1061,13 @@ HRESULT Device::checkDraw(D3DPRIMITIVETYPE type, DWORD fvf)
 {
     if (!m_inScene)
         return D3DERR_SCENE_NOT_IN_SCENE;
-    if (m_target->lost())
+    // The target's answer changes only with a change of which surfaces are lost: its records (the
+    // root's and the display's lines) are read again only after one.
+    if (const uint64_t losses = g_changes.surfaceLosses.load(std::memory_order_relaxed); losses != m_lossesSeen) {
+        m_targetLost = m_target->lost();
+        m_lossesSeen = losses;
+    }
+    if (m_targetLost)
         return DDERR_SURFACELOST;
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN)
         return D3DERR_INVALIDPRIMITIVETYPE;

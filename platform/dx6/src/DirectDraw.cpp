@@ -241,6 +241,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bits, DWORD 
     m_display->modeBits = bits;
     m_display->modeRefresh = it->refresh;
     m_display->lostBelow = ++m_display->generation;
+    surfaceLossChanged();
     if (Window* window = m_display->window)
         window->showMode(static_cast<int>(width), static_cast<int>(height), m_display->exclusive);
     return DD_OK;
@@ -252,6 +253,7 @@ HRESULT DirectDraw::RestoreDisplayMode()
         return DD_OK;
     m_display->modeWidth = m_display->modeHeight = m_display->modeBits = m_display->modeRefresh = 0;
     m_display->lostBelow = ++m_display->generation;
+    surfaceLossChanged();
     if (m_display->window)
         m_display->window->leaveFullscreen();
     return DD_OK;
@@ -287,6 +289,7 @@ HRESULT DirectDraw::GetAvailableVidMem(DDSCAPS2* caps, DWORD* total, DWORD* free
 HRESULT DirectDraw::RestoreAllSurfaces()
 {
     m_display->lostBelow = 0;
+    surfaceLossChanged();
     return DD_OK;
 }
 

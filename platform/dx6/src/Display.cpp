@@ -25,8 +25,10 @@ Display::~Display()
 void windowLostFocus(const Window* window)
 {
     for (Display* display : g_displays)
-        if (display->window == window && display->exclusive)
+        if (display->window == window && display->exclusive) {
             display->lostBelow = ++display->generation;
+            surfaceLossChanged();
+        }
 }
 
 GLContext* Display::gl()

@@ -14,6 +14,10 @@ namespace dx6 {
 
 class Surface;
 
+// Called on every change of which surfaces are lost (a mode change, focus lost, a restore): a
+// device asks its target again only after one.
+void surfaceLossChanged();
+
 struct Display {
     unsigned device = 0;
     Rasterizer rasterizer = Rasterizer::Default;

@@ -222,6 +222,8 @@ private:
     bool m_software;
     D3DDEVICEDESC m_desc;
     bool m_inScene = false;
+    bool m_targetLost = false;             // the target's lost() when the count of changes was m_lossesSeen
+    uint64_t m_lossesSeen = ~uint64_t{0};  // none yet
     std::vector<Viewport*> m_viewports;
     Viewport* m_currentViewport = nullptr;
 

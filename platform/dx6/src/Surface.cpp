@@ -652,6 +652,7 @@ HRESULT Surface::Restore()
     // Textures are managed and never lost; the rest keep their GL storage, whose contents are
     // undefined after a mode change as they would be on a display.
     root()->m_generation = m_display->generation;
+    surfaceLossChanged();
     return DD_OK;
 }
 
