@@ -404,11 +404,18 @@ TEST(SIMDSinglePassColourWords, EveryPlanGivesTheInterpretersWords)
     geometry_common::MaterialColours colours;
     for (G_Color& c : colours.constants)
         c = G_Color(uint8_t(pick(256)), uint8_t(pick(256)), uint8_t(pick(256)));
+    // A row source set alone in each variable: the blocks' usual shape, one round in eight.
+    const uint32_t colourRowSources[] = {0x04, 0x08, 0x0C, 0x10, 0x3C, 0x40};
+    const uint32_t alphaRowSources[] = {0x34, 0x38, 0x3C, 0x40, 0x44, 0x48};
     const __m128 inverse255 = sse_geometry::splat(0.003921569f);
     for (int round = 0; round < 20000; ++round) {
         colours.fog = G_FColor(value(), value(), value(), 0.0f);
         const sse_geometry::BlockColourConstants constants(colours);
-        const P_MaterialInfo::Variable colour = variable(), alpha = variable();
+        const bool rowsAlone = round % 8 == 0;
+        const P_MaterialInfo::Variable colour =
+            rowsAlone ? P_MaterialInfo::Variable(colourRowSources[pick(6)]) : variable();
+        const P_MaterialInfo::Variable alpha =
+            rowsAlone ? P_MaterialInfo::Variable(alphaRowSources[pick(6)]) : variable();
         __m128 rows[8];
         for (__m128& row : rows)
             row = _mm_setr_ps(value(), value(), value(), value());
@@ -420,10 +427,21 @@ TEST(SIMDSinglePassColourWords, EveryPlanGivesTheInterpretersWords)
         for (const bool truncate : {true, false}) {
             uint32_t expected[4], planned[4];
             evaluator.words(expected, truncate);
-            sse_geometry::BlockWordPlan(colour, alpha, constants, inverse255, truncate).words(planned, rows, constants);
-            for (int lane = 0; lane < 4; ++lane)
-                ASSERT_EQ(planned[lane], expected[lane])
-                    << "round " << round << ", lane " << lane << (truncate ? ", truncated" : ", rounded");
+            const sse_geometry::BlockWordPlan plan(colour, alpha, constants, inverse255, truncate);
+            const auto check = [&](const char* form) {
+                for (int lane = 0; lane < 4; ++lane)
+                    ASSERT_EQ(planned[lane], expected[lane]) << "round " << round << ", lane " << lane
+                                                             << (truncate ? ", truncated" : ", rounded") << form;
+            };
+            plan.words(planned, rows, constants);
+            check("");
+            if (rowsAlone && truncate) {
+                ASSERT_TRUE(plan.fromRowsUnscaled()) << "round " << round;
+            }
+            if (plan.fromRowsUnscaled()) {
+                plan.words<true>(planned, rows, constants);
+                check(", unscaled rows form");
+            }
         }
     }
 }

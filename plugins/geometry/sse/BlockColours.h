@@ -218,21 +218,37 @@ public:
         m_interpreted = !(planChannels(colour, false, material) && planChannels(alpha, true, material));
     }
 
-    // rows: the block's eight colour rows in the order of BlockColours.
+    // Both variables taken from the rows unscaled and truncated: the words of the shape
+    // words<true> assumes.
+    bool fromRowsUnscaled() const
+    {
+        return !m_interpreted && m_colourFromRows && m_alphaFromRows && !m_scaledColour && !m_scaledAlpha &&
+               m_truncate;
+    }
+
+    // rows: the block's eight colour rows in the order of BlockColours. FROM_ROWS_UNSCALED:
+    // the caller knows fromRowsUnscaled() holds, and the flag tests are left out.
     // Inline, and forced: the blocks call it twice for four vertices, and the call and its
     // flag tests cost about as much as a planned variable's packing; the interpreter stays out
     // of line.
+    template <bool FROM_ROWS_UNSCALED = false>
     [[gnu::always_inline]] void words(uint32_t (&out)[4], const __m128* rows,
                                       const BlockColourConstants& material) const
     {
+        if constexpr (FROM_ROWS_UNSCALED) {
+            combineWords(rowChannel(0, rows, false, true), rowChannel(1, rows, false, true),
+                         rowChannel(2, rows, false, true), rowChannel(3, rows, false, true), out);
+            return;
+        }
         if (m_interpreted) {
             interpretWords(out, rows, material);
             return;
         }
-        const PackedChannel red = m_colourFromRows ? rowChannel(0, rows, m_scaledColour) : m_constant[0];
-        const PackedChannel green = m_colourFromRows ? rowChannel(1, rows, m_scaledColour) : m_constant[1];
-        const PackedChannel blue = m_colourFromRows ? rowChannel(2, rows, m_scaledColour) : m_constant[2];
-        const PackedChannel alpha = m_alphaFromRows ? rowChannel(3, rows, m_scaledAlpha) : m_constant[3];
+        const PackedChannel red = m_colourFromRows ? rowChannel(0, rows, m_scaledColour, m_truncate) : m_constant[0];
+        const PackedChannel green =
+            m_colourFromRows ? rowChannel(1, rows, m_scaledColour, m_truncate) : m_constant[1];
+        const PackedChannel blue = m_colourFromRows ? rowChannel(2, rows, m_scaledColour, m_truncate) : m_constant[2];
+        const PackedChannel alpha = m_alphaFromRows ? rowChannel(3, rows, m_scaledAlpha, m_truncate) : m_constant[3];
         combineWords(red, green, blue, alpha, out);
     }
 
@@ -277,12 +293,12 @@ private:
 
     // offset + row, or offset - row by the sign bit, held to the byte and times the constant
     // where scaled.
-    PackedChannel rowChannel(int c, const __m128* rows, bool scaled) const
+    PackedChannel rowChannel(int c, const __m128* rows, bool scaled, bool truncate) const
     {
         __m128 v = _mm_add_ps(m_offset[c], _mm_xor_ps(rows[m_row[c]], m_rowSign[c]));
         if (scaled)
             v = _mm_mul_ps(_mm_mul_ps(clamp(v, _mm_setzero_ps(), splat(255.0f)), m_scale[c]), m_inverse255);
-        return packChannel(v, m_truncate);
+        return packChannel(v, truncate);
     }
 
     [[gnu::noinline]] void interpretWords(uint32_t (&out)[4], const __m128* rows,

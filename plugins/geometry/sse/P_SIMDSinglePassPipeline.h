@@ -217,6 +217,11 @@ private:
         bool writesSpecular = false;
         // The UV record of a pass with one coordinate set, copied straight; -1: any other.
         int singleUVRecord = -1;
+        // One coordinate set and both colour words: the usual pass, its lanes written without
+        // a test per lane.
+        bool usual = false;
+        // A usual pass whose words both come from the rows unscaled, packed without a flag test.
+        bool wordsFromRows = false;
     };
     PassOutput m_passOutput[P_MaterialInfo::MAX_PASSES];
     int m_passCount = 0;

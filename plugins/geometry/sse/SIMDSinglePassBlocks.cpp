@@ -328,6 +328,8 @@ void P_SIMDSinglePassPipeline::planBlockOutput()
         if (o.writesSpecular)
             o.specular = BlockWordPlan(pass.specular, pass.fog, m_appendConstants, inverse255);
         o.singleUVRecord = std::min(pass.texCoordCount, m_iTexCoordCount) == 1 ? pass.uvIndex[0] : -1;
+        o.usual = o.singleUVRecord >= 0 && o.writesDiffuse && o.writesSpecular;
+        o.wordsFromRows = o.usual && o.diffuse.fromRowsUnscaled() && o.specular.fromRowsUnscaled();
     }
 }
 
@@ -346,17 +348,18 @@ void P_SIMDSinglePassPipeline::writeBlock()
     for (int p = 0; p < m_passCount; ++p) {
         const PassOutput& o = m_passOutput[p];
         uint32_t diffuse[4], specular[4];
-        if (o.writesDiffuse)
-            o.diffuse.words(diffuse, colourRows, m_appendConstants);
-        if (o.writesSpecular)
-            o.specular.words(specular, colourRows, m_appendConstants);
         // Read once: the stores below may alias them as far as the compiler knows.
         const int uvRecord = o.singleUVRecord;
         const bool writesDiffuse = o.writesDiffuse, writesSpecular = o.writesSpecular;
         float* out = m_ppWritePointers[p];
-        // usual: one coordinate set and both colour words, known without a test per lane.
-        const auto writeLanes = [&](auto usual) {
+        // usual: one coordinate set and both colour words; fromRows: their words from the rows
+        // unscaled. Both known without a test.
+        const auto writeLanes = [&](auto usual, auto fromRows) {
             constexpr bool USUAL = decltype(usual)::value;
+            if (USUAL || writesDiffuse)
+                o.diffuse.words<decltype(fromRows)::value>(diffuse, colourRows, m_appendConstants);
+            if (USUAL || writesSpecular)
+                o.specular.words<decltype(fromRows)::value>(specular, colourRows, m_appendConstants);
             for (int lane = 0; lane < LANES; ++lane) {
                 _mm_storeu_ps(out + P_DeviceVertex::X, screen[lane]);
                 const P_VertexBuffer::UV* uv = m_blockUV[lane];
@@ -373,10 +376,12 @@ void P_SIMDSinglePassPipeline::writeBlock()
                 out += stride;
             }
         };
-        if (uvRecord >= 0 && writesDiffuse && writesSpecular)
-            writeLanes(std::true_type{});
+        if (o.wordsFromRows)
+            writeLanes(std::true_type{}, std::true_type{});
+        else if (o.usual)
+            writeLanes(std::true_type{}, std::false_type{});
         else
-            writeLanes(std::false_type{});
+            writeLanes(std::false_type{}, std::false_type{});
         m_ppWritePointers[p] = out;
     }
 }
