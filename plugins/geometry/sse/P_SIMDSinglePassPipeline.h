@@ -121,13 +121,21 @@ private:
     P_PolygonBuffer::Polygon* queuePolygons(P_PolygonBuffer::Polygon* first);
 
     // Block loop.
-    // Rows `first` to first + 2 from the three floats at each lane's address, as whole rows: the
-    // fourth word each load takes along (outcode or stamp) drops out of the transposition.
+    // Three rows from the three floats at each lane's address: the fourth word each load takes
+    // along (outcode or stamp) drops out of the transposition.
+    static void transposeRows(const float* const (&lanes)[LANES], __m128& a, __m128& b, __m128& c)
+    {
+        a = _mm_loadu_ps(lanes[0]);
+        b = _mm_loadu_ps(lanes[1]);
+        c = _mm_loadu_ps(lanes[2]);
+        __m128 d = _mm_loadu_ps(lanes[3]);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+    }
+    // Rows `first` to first + 2 from the three floats at each lane's address.
     void loadRows(int first, const float* const (&lanes)[LANES])
     {
-        __m128 a = _mm_loadu_ps(lanes[0]), b = _mm_loadu_ps(lanes[1]);
-        __m128 c = _mm_loadu_ps(lanes[2]), d = _mm_loadu_ps(lanes[3]);
-        _MM_TRANSPOSE4_PS(a, b, c, d);
+        __m128 a, b, c;
+        transposeRows(lanes, a, b, c);
         store(first, a);
         store(first + 1, b);
         store(first + 2, c);
@@ -146,10 +154,31 @@ private:
             _mm_prefetch(reinterpret_cast<const char*>(&v[e[lane]]), _MM_HINT_T0);
     }
     void fillBlock(const int* engineIndices);
+    void fillUVs(const int* e)
+    {
+        if (m_fillFlags & FILL_UV)
+            for (int lane = 0; lane < LANES; ++lane) {
+                m_blockUV[lane] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e[lane])];
+                // Lighting comes between here and the records' use in writeBlock.
+                _mm_prefetch(reinterpret_cast<const char*>(m_blockUV[lane]), _MM_HINT_T0);
+            }
+    }
     void lightBlock();
     // The block under every light, for the material's lighting flags.
     template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
     void lightBlockWith();
+    // Positions to view space, into the position rows.
+    void transformPositions(__m128 x, __m128 y, __m128 z);
+    // What a block goes through between its positions' load and its outcodes or writing:
+    // chosen once per run.
+    using BlockStages = void (P_SIMDSinglePassPipeline::*)(const int* engineIndices);
+    BlockStages chooseBlockStages() const;
+    void fillAndLightBlock(const int* engineIndices);
+    // Fill, lights and transform at once, the rows in registers from the fill to the
+    // transform, for a run that fills the diffuse and specular rows (and the normal rows where
+    // NORMALS) and has no effects; the lighting flags fixed as lightBlockWith's.
+    template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
+    void fillLightTransform(const int* engineIndices);
     unsigned computeBlockOutcodes(int firstSlot);
     // Decides per pass of the material run what writeBlock writes.
     void planBlockOutput();
@@ -202,6 +231,7 @@ private:
     sse_geometry::LightTable<P_CPUDriver::SpotLightData, geometry_common::SpotRecord> m_spot;
     sse_geometry::LightTable<P_CPUDriver::FastSpotLightData, geometry_common::FastSpotRecord> m_fastSpot;
     unsigned m_lightFlags = 0;
+    BlockStages m_blockStages = &P_SIMDSinglePassPipeline::fillAndLightBlock;
     // The run's material has vertex hooks or the object single-pass effects (decided per run).
     bool m_runsEffects = true;
     int m_iTexCoordCount = 0;

@@ -251,6 +251,7 @@ void P_SIMDSinglePassPipeline::takeRunInputs(P_VirtualObject* object, P_ExecuteB
     m_appendConstants = BlockColourConstants(m_appendColours);
     m_lightFlags = object->getMaterialLightingFlags();
     m_runsEffects = hasSinglePassEffects(*object, *m_pAppendMaterial);
+    m_blockStages = chooseBlockStages();
 }
 
 void P_SIMDSinglePassPipeline::reserve(int count)
@@ -272,12 +273,7 @@ void P_SIMDSinglePassPipeline::fillBlock(const int* e)
         store(NORMAL_Y, _mm_mul_ps(y, r));
         store(NORMAL_Z, _mm_mul_ps(z, r));
     }
-    if (m_fillFlags & FILL_UV)
-        for (int lane = 0; lane < LANES; ++lane) {
-            m_blockUV[lane] = m_vertexBuffer->m_pUVPointer[static_cast<size_t>(e[lane])];
-            // Lighting comes between here and the records' use in writeBlock.
-            _mm_prefetch(reinterpret_cast<const char*>(m_blockUV[lane]), _MM_HINT_T0);
-        }
+    fillUVs(e);
     if (m_fillFlags & FILL_DIFFUSE)
         for (int k = 0; k < 4; ++k)
             store(RED + k, m_materialColour[k]);
@@ -404,12 +400,12 @@ void P_SIMDSinglePassPipeline::processPolygonNoClip(P_VirtualObject* object, P_E
     reserve(n);
     // The lanes of an incomplete last block repeat the last vertex.
     std::fill_n(m_vertexQueue.begin() + m_iQueueEnd, lookAhead, m_vertexQueue[size_t(m_iQueueEnd - 1)]);
+    const BlockStages stages = m_blockStages;
     for (int slot = m_iQueueStart; slot + LANES <= m_iQueueStart + n; slot += LANES) {
         const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
         prefetchVertices(e + LANES);
         loadPositions(e);
-        fillBlock(e);
-        lightBlock();
+        (this->*stages)(e);
         writeBlock();
         buffer->appendVertices(LANES);
     }
@@ -440,6 +436,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
         // Blocks with every lane outside a plane are never referred to: a row of them is passed
         // over in one step.
         int skipped = 0;
+        const BlockStages stages = m_blockStages;
         for (int slot = m_iQueueStart; slot < m_iQueueEnd; slot += LANES) {
             const int* e = &m_vertexQueue[static_cast<size_t>(slot)];
             prefetchVertices(e + LANES);
@@ -452,8 +449,7 @@ void P_SIMDSinglePassPipeline::processPolygonClip(P_VirtualObject* object, P_Exe
                 skipVertices(skipped);
                 skipped = 0;
             }
-            fillBlock(e);
-            lightBlock();
+            (this->*stages)(e);
             buffer->appendVertices(LANES);
             writeBlock();
         }

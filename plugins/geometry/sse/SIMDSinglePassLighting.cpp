@@ -201,6 +201,31 @@ private:
     Rows3 m_specularColour;
     Rows3 m_toCamera = {};
 };
+
+// The block under every light of the tables; inline, or the rows go through memory.
+template <bool DIFFUSE, bool NORMALS, bool SPECULAR, class DirectionalTable, class PointTable, class SpotTable,
+          class FastSpotTable>
+[[gnu::always_inline]] inline void lightUnder(BlockLighting<DIFFUSE, NORMALS, SPECULAR>& block,
+                                              const DirectionalTable& directional, const PointTable& point,
+                                              const SpotTable& spot, const FastSpotTable& fastSpot)
+{
+    for (int i = 0; i < directional.count(); ++i)
+        block.directional(directional[i].row);
+    for (int i = 0; i < point.count(); ++i)
+        block.point(point[i].row);
+    for (int i = 0; i < spot.count(); ++i)
+        block.spot(spot[i].row);
+    for (int i = 0; i < fastSpot.count(); ++i)
+        block.fastSpot(fastSpot[i].row);
+}
+}
+
+[[gnu::always_inline]] inline void P_SIMDSinglePassPipeline::transformPositions(__m128 x, __m128 y, __m128 z)
+{
+    for (int c = 0; c < 3; ++c)
+        store(X + c, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m_matrix[c]), _mm_mul_ps(y, m_matrix[3 + c])),
+                                           _mm_mul_ps(z, m_matrix[6 + c])),
+                                m_matrix[9 + c]));
 }
 
 template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
@@ -212,14 +237,7 @@ void P_SIMDSinglePassPipeline::lightBlockWith()
         NORMALS ? Rows3{load(NORMAL_X), load(NORMAL_Y), load(NORMAL_Z)} : unused,
         DIFFUSE ? Rows3{load(RED), load(GREEN), load(BLUE)} : unused,
         SPECULAR ? Rows3{load(SPECULAR_RED), load(SPECULAR_GREEN), load(SPECULAR_BLUE)} : unused);
-    for (int i = 0; i < m_directional.count(); ++i)
-        block.directional(m_directional[i].row);
-    for (int i = 0; i < m_point.count(); ++i)
-        block.point(m_point[i].row);
-    for (int i = 0; i < m_spot.count(); ++i)
-        block.spot(m_spot[i].row);
-    for (int i = 0; i < m_fastSpot.count(); ++i)
-        block.fastSpot(m_fastSpot[i].row);
+    lightUnder(block, m_directional, m_point, m_spot, m_fastSpot);
     if constexpr (DIFFUSE) {
         const Rows3 diffuse = block.diffuse();
         store(RED, diffuse.x);
@@ -232,6 +250,64 @@ void P_SIMDSinglePassPipeline::lightBlockWith()
         store(SPECULAR_GREEN, specular.y);
         store(SPECULAR_BLUE, specular.z);
     }
+}
+
+template <bool DIFFUSE, bool NORMALS, bool SPECULAR>
+void P_SIMDSinglePassPipeline::fillLightTransform(const int* e)
+{
+    const Rows3 position = {load(X), load(Y), load(Z)};
+    Rows3 normal = {};
+    if constexpr (NORMALS) {
+        const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+        transposeRows({&v[e[0]].normal.x, &v[e[1]].normal.x, &v[e[2]].normal.x, &v[e[3]].normal.x}, normal.x,
+                      normal.y, normal.z);
+    }
+    fillUVs(e);
+    const Rows3 material = {m_materialColour[0], m_materialColour[1], m_materialColour[2]};
+    const Rows3 zero = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    Rows3 diffuse = material, specular = zero;
+    if constexpr (DIFFUSE || SPECULAR) {
+        BlockLighting<DIFFUSE, NORMALS, SPECULAR> block(m_camera, position, normal, material, zero);
+        lightUnder(block, m_directional, m_point, m_spot, m_fastSpot);
+        if constexpr (DIFFUSE)
+            diffuse = block.diffuse();
+        if constexpr (SPECULAR)
+            specular = block.specular();
+    }
+    // The rows the colour words read: alpha and fog as the fill leaves them.
+    store(RED, diffuse.x);
+    store(GREEN, diffuse.y);
+    store(BLUE, diffuse.z);
+    store(ALPHA, m_materialColour[3]);
+    store(SPECULAR_RED, specular.x);
+    store(SPECULAR_GREEN, specular.y);
+    store(SPECULAR_BLUE, specular.z);
+    store(FOG, _mm_setzero_ps());
+    transformPositions(position.x, position.y, position.z);
+}
+
+void P_SIMDSinglePassPipeline::fillAndLightBlock(const int* e)
+{
+    fillBlock(e);
+    lightBlock();
+}
+
+P_SIMDSinglePassPipeline::BlockStages P_SIMDSinglePassPipeline::chooseBlockStages() const
+{
+    using Self = P_SIMDSinglePassPipeline;
+    const bool lights = m_directional.count() + m_point.count() + m_spot.count() + m_fastSpot.count() > 0;
+    const bool diffuse = lights && (m_lightFlags & LIGHT_DIFFUSE);
+    const bool normals = lights && (m_lightFlags & LIGHT_NORMALS);
+    const bool specular = normals && (m_lightFlags & LIGHT_SPECULAR);
+    const bool filled = (m_fillFlags & FILL_DIFFUSE) && (m_fillFlags & FILL_SPECULAR) &&
+                        (!(diffuse || specular) || !normals || (m_fillFlags & FILL_NORMAL));
+    if (m_runsEffects || !filled)
+        return &Self::fillAndLightBlock;
+    if (diffuse)
+        return specular ? &Self::fillLightTransform<true, true, true>
+                        : normals ? &Self::fillLightTransform<true, true, false>
+                                  : &Self::fillLightTransform<true, false, false>;
+    return specular ? &Self::fillLightTransform<false, true, true> : &Self::fillLightTransform<false, false, false>;
 }
 
 void P_SIMDSinglePassPipeline::lightBlock()
@@ -254,10 +330,6 @@ void P_SIMDSinglePassPipeline::lightBlock()
     }
     if (m_runsEffects && m_pObject && m_pAppendMaterial)
         applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
-    const __m128 x = load(X), y = load(Y), z = load(Z);
-    for (int c = 0; c < 3; ++c)
-        store(X + c, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(x, m_matrix[c]), _mm_mul_ps(y, m_matrix[3 + c])),
-                                           _mm_mul_ps(z, m_matrix[6 + c])),
-                                m_matrix[9 + c]));
+    transformPositions(load(X), load(Y), load(Z));
 }
 
