@@ -163,6 +163,11 @@ private:
                 _mm_prefetch(reinterpret_cast<const char*>(m_blockUV[lane]), _MM_HINT_T0);
             }
     }
+    // Which rows the material's lighting reads and lights, for the lights there are.
+    struct LightingForm {
+        bool diffuse, normals, specular;
+    };
+    LightingForm lightingForm() const;
     void lightBlock();
     // The block under every light, for the material's lighting flags.
     template <bool DIFFUSE, bool NORMALS, bool SPECULAR>

@@ -295,10 +295,7 @@ void P_SIMDSinglePassPipeline::fillAndLightBlock(const int* e)
 P_SIMDSinglePassPipeline::BlockStages P_SIMDSinglePassPipeline::chooseBlockStages() const
 {
     using Self = P_SIMDSinglePassPipeline;
-    const bool lights = m_directional.count() + m_point.count() + m_spot.count() + m_fastSpot.count() > 0;
-    const bool diffuse = lights && (m_lightFlags & LIGHT_DIFFUSE);
-    const bool normals = lights && (m_lightFlags & LIGHT_NORMALS);
-    const bool specular = normals && (m_lightFlags & LIGHT_SPECULAR);
+    const auto [diffuse, normals, specular] = lightingForm();
     const bool filled = (m_fillFlags & FILL_DIFFUSE) && (m_fillFlags & FILL_SPECULAR) &&
                         (!(diffuse || specular) || !normals || (m_fillFlags & FILL_NORMAL));
     if (m_runsEffects || !filled)
@@ -310,23 +307,27 @@ P_SIMDSinglePassPipeline::BlockStages P_SIMDSinglePassPipeline::chooseBlockStage
     return specular ? &Self::fillLightTransform<false, true, true> : &Self::fillLightTransform<false, false, false>;
 }
 
+P_SIMDSinglePassPipeline::LightingForm P_SIMDSinglePassPipeline::lightingForm() const
+{
+    // Specular light needs normals; without lights nothing is lit.
+    const bool lights = m_directional.count() + m_point.count() + m_spot.count() + m_fastSpot.count() > 0;
+    const bool normals = lights && (m_lightFlags & LIGHT_NORMALS);
+    return {lights && (m_lightFlags & LIGHT_DIFFUSE), normals, normals && (m_lightFlags & LIGHT_SPECULAR)};
+}
+
 void P_SIMDSinglePassPipeline::lightBlock()
 {
-    // Specular light needs normals; a material that takes neither diffuse nor specular light
-    // passes over every light.
-    if (m_directional.count() + m_point.count() + m_spot.count() + m_fastSpot.count() > 0) {
-        const bool normals = m_lightFlags & LIGHT_NORMALS;
-        const bool specular = normals && (m_lightFlags & LIGHT_SPECULAR);
-        if (m_lightFlags & LIGHT_DIFFUSE) {
-            if (specular)
-                lightBlockWith<true, true, true>();
-            else if (normals)
-                lightBlockWith<true, true, false>();
-            else
-                lightBlockWith<true, false, false>();
-        } else if (specular) {
-            lightBlockWith<false, true, true>();
-        }
+    // A material that takes neither diffuse nor specular light passes over every light.
+    const auto [diffuse, normals, specular] = lightingForm();
+    if (diffuse) {
+        if (specular)
+            lightBlockWith<true, true, true>();
+        else if (normals)
+            lightBlockWith<true, true, false>();
+        else
+            lightBlockWith<true, false, false>();
+    } else if (specular) {
+        lightBlockWith<false, true, true>();
     }
     if (m_runsEffects && m_pObject && m_pAppendMaterial)
         applySinglePassEffects(*m_pObject, *m_pAppendMaterial, *this);
