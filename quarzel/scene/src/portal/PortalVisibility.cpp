@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <deque>
 
 using Vec3 = PortalWorld::Vec3;
 
@@ -89,14 +88,18 @@ PortalWorld::stRoom* PortalWorld::findCameraRoom(const Vec3& p)
                 return room.get();
         return nullptr;
     }
+    // Mostly the camera stays in its room: the search below would take it first, and every
+    // other room's lines stay untouched.
+    if (m_cameraRoom->containsPoint(p))
+        return m_cameraRoom;
     // From last frame's room outwards over the exits, breadth first.
     for (const auto& room : m_rooms)
         room->searchMark = 0;
-    std::deque<stRoom*> work{m_cameraRoom};
+    std::vector<stRoom*>& work = m_searchQueue;
+    work.assign(1, m_cameraRoom);
     m_cameraRoom->searchMark = 1;
-    while (!work.empty()) {
-        stRoom* room = work.front();
-        work.pop_front();
+    for (size_t next = 0; next < work.size(); ++next) {
+        stRoom* room = work[next];
         if (room->containsPoint(p))
             return room;
         for (const auto& exit : room->exits)
@@ -110,17 +113,14 @@ PortalWorld::stRoom* PortalWorld::findCameraRoom(const Vec3& p)
 
 void PortalWorld::traversePortals(P_Camera& camera, stRoom* start)
 {
-    struct Item {
-        stRoom* room;
-        Rect rect;
-    };
-    std::deque<Item> work{{start, {0.0f, 0.0f, P_Camera::SCREEN_WIDTH, P_Camera::SCREEN_HEIGHT}}};
+    // Kept from frame to frame, read front to back: a queue that allocates nothing once grown.
+    std::vector<PortalPath>& work = m_pathQueue;
+    work.assign(1, {start, {0.0f, 0.0f, P_Camera::SCREEN_WIDTH, P_Camera::SCREEN_HEIGHT}});
     const Vec3 p = camera.getObjectToWorldMatrix().translation;
     camera.getSystemClippingPlanes(m_clipPlanes);
     m_clipPlanes[0].point = p;
-    while (!work.empty()) {
-        const Item w = work.front();
-        work.pop_front();
+    for (size_t next = 0; next < work.size(); ++next) {
+        const PortalPath w = work[next];
         computeViewPlanes(m_views.emplace_back(), camera, w.rect);
         m_views.back().room = w.room;
         m_views.back().wholeScreen = w.rect.x0 <= 0.0f && w.rect.y0 <= 0.0f && w.rect.x1 >= P_Camera::SCREEN_WIDTH

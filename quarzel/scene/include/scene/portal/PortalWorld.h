@@ -190,7 +190,15 @@ private:
     static void unmarkRoom(stRoom& room);
     static void resetTraversal(stRoom& room);
 
+    // A room reached through the exits and the screen rectangle it is seen through.
+    struct PortalPath {
+        stRoom* room;
+        Rect rect;
+    };
+
     std::vector<stView> m_views;
+    std::vector<PortalPath> m_pathQueue;   // the walk over the exits, kept for the next frame
+    std::vector<stRoom*> m_searchQueue;    // the search for the camera's room, likewise
     std::vector<std::unique_ptr<stRoom>> m_rooms;
     std::vector<std::unique_ptr<stMesh>> m_meshes;  // top-level meshes
     std::vector<std::unique_ptr<stTexture>> m_textures;
