@@ -5,7 +5,6 @@
 #include "scene/keyframe/KF_VertexAnimation.h"
 #include "scene/particles/PS_ParticleSystem.h"
 
-#include <qe_core/P_Iterators.h>
 #include <qe_core/P_Mesh.h>
 #include <qe_core/P_Scene.h>
 #include <yr_core/R_Script.h>
@@ -364,17 +363,21 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
     // One walk scrolls and counts what lies beyond the unit square: a vertex's coordinate
     // records are its own, so counting each as it is scrolled sees what a later walk would.
     // The first set is scrolled (and so in use) unless only the second is asked for; the
-    // second only where a vertex has it.
+    // second only where a vertex has it. The object's vertices are the buffer's, chained in
+    // index order: walked by index, the loop does not wait on each link; a count already at
+    // one or more is not written back.
     const bool scrollFirst = layer != 1, scrollSecond = layer != 0;
-    int vertices = 0;
+    const int vertices = buffer.getCount();
+    int* const counts = buffer.m_pUVCount.data();
+    P_VertexBuffer::UV* const* const records = buffer.m_pUVPointer.data();
     Beyond beyond[2];
-    for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v, ++vertices) {
-        const int i = v.getIndex();
-        int& sets = buffer.m_pUVCount[static_cast<size_t>(i)];
-        P_VertexBuffer::UV* uvs = buffer.getUVPointer(i);
+    for (int i = 0; i < vertices; ++i) {
+        int& sets = counts[i];
+        P_VertexBuffer::UV* uvs = records[i];
         if (scrollFirst) {
             uvs[0] = P_VertexBuffer::UV(uvs[0].u + du, uvs[0].v + dv);
-            sets = std::max(sets, 1);
+            if (sets < 1)
+                sets = 1;
         }
         if (sets > 0)
             beyond[0].count(uvs[0]);
@@ -390,11 +393,10 @@ void ScriptUVAnimator::scroll(P_Mesh& mesh, uint32_t layer, float du, float dv)
         const float vShift = b.vLow == vertices ? 1.0f : b.vHigh == vertices ? -1.0f : 0.0f;
         if (vertices == 0 || (uShift == 0.0f && vShift == 0.0f))
             continue;
-        for (P_VertexIterator v = mesh.getFirstVertex(); v.isValid(); ++v) {
-            const int i = v.getIndex();
-            if (buffer.m_pUVCount[static_cast<size_t>(i)] <= set)
+        for (int i = 0; i < vertices; ++i) {
+            if (counts[i] <= set)
                 continue;
-            P_VertexBuffer::UV& uv = buffer.getUVPointer(i)[set];
+            P_VertexBuffer::UV& uv = records[i][set];
             uv = P_VertexBuffer::UV(uv.u + uShift, uv.v + vShift);
         }
     }
