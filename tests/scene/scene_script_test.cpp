@@ -22,6 +22,7 @@
 #include <qe_core/P_Device.h>
 #include <qe_core/P_Iterators.h>
 #include <qe_core/P_Mesh.h>
+#include <qe_core/P_PointLight.h>
 #include <qe_core/P_Scene.h>
 #include <yr_core/R_File.h>
 
@@ -684,6 +685,42 @@ TEST(ColorCasterTest, FixedFadingAndFadesOfNoLength)
     caster.startFade(G_FColor(200, 200, 200, 255), G_FColor(0, 100, 0, 255), 1.0e6f);
     caster.execute(0, 2, pipeline);
     EXPECT_NEAR(pipeline.diffuse[1].x, 200.0f, 0.01f);
+}
+
+TEST_F(SceneScript, LightsAreDrivenOncePerPlacedObjectAndNegativeBrightnessFlipsAlphaEachTime)
+{
+    writeLensPictures(m_folder);
+    // The box file's items place cam2 and boxes besides the camera; one more file places another.
+    for (const bool extra : {false, true}) {
+        SCOPED_TRACE(extra ? "three placed objects" : "two placed objects");
+        if (extra)
+            m_folder.write("objects/box/more.kf", "[more] {\n[geometry] {\n3ds = box\n}\n"
+                                                  "[animation] {\nindex = 0\nvue = box\nfps = 10\n}\n}\n");
+        load(item("[light] {\nTarget = Omni01\nBrightness = -0.5\nLensReflection = TRUE\n}\n"));
+        const unsigned placed = static_cast<unsigned>(first()->objects.size()) - 1;
+        ASSERT_EQ(placed, extra ? 3u : 2u);
+        const ScriptLoader::stLight& l = first()->lights.at(0);
+        const P_Scene& scene = *first()->scene;
+        // Negated once when built, then once per placed object per update.
+        float alpha = -P_PointLight().getColor().a;
+        for (int k = 1; k <= 3; ++k) {
+            step();
+            if (placed % 2)
+                alpha = -alpha;
+            P_PointLight driven;
+            l.lightObject->object->driveLightFrame(&driven, static_cast<int>(l.lightIndex),
+                                                   static_cast<int>(l.lightObject->animIndex), l.lightObject->animFrame);
+            const G_FColor& c = l.light->getColor();
+            EXPECT_EQ(c.r, -driven.getColor().r) << "update " << k;
+            EXPECT_EQ(c.g, -driven.getColor().g) << "update " << k;
+            EXPECT_EQ(c.b, -driven.getColor().b) << "update " << k;
+            EXPECT_EQ(c.a, alpha) << "update " << k;
+            EXPECT_EQ(l.light->getPosition(), driven.getPosition()) << "update " << k;
+            // The reflection stands at the light, last in the scene.
+            EXPECT_EQ(l.reflection->getPosition(), driven.getPosition()) << "update " << k;
+            EXPECT_EQ(scene.getObject(scene.getObjectCount() - 1), l.reflection.get()) << "update " << k;
+        }
+    }
 }
 
 TEST_F(SceneScript, LensReflectionsFollowTheLightAndHide)

@@ -964,6 +964,7 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
         item.hider->update(dt);
     if (P_Driver* d = P_Driver::m_initializedDriver)
         d->getTimer().setStep(dt);
+    unsigned placed = 0;
     for (auto& record : item.objects) {
         if (record.get() == item.currentCamera)
             continue;
@@ -976,25 +977,14 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
             object.setPosition(camera->getPosition());
         if (!object.isMatrixCurrent())
             object.calculateObjectToWorldMatrix();
-        for (stLight& l : item.lights) {
-            if (!l.lightObject)
-                continue;
-            l.lightObject->object->driveLightFrame(l.light.get(), static_cast<int>(l.lightIndex),
-                                                   static_cast<int>(l.lightObject->animIndex), l.lightObject->animFrame);
-            if (l.Brightness < 0) {
-                G_FColor negated = l.light->getColor();
-                negated *= -1.0f;
-                l.light->setColor(negated);
-            }
-            if (l.reflection) {
-                l.reflection->setPosition(l.light->getPosition());
-                l.reflection->setCamera(camera);
-                l.reflection->addTo(item.scene.get());
-            }
-            if (l.glow)
-                l.glow->setPosition(l.light->getPosition());
-        }
+        ++placed;
     }
+    // The lights are driven once for every object placed. A pass reads nothing the objects'
+    // placing writes, and leaves what any other does, but for the negation of a negative
+    // brightness, which flips the colour's alpha each pass (and all of it for a light index the
+    // key frames lack): two passes leave what any even number does.
+    for (unsigned pass = 0, passes = placed == 0 ? 0 : 2 - placed % 2; pass < passes; ++pass)
+        driveLights(item, camera);
     if (frameRateSource) {
         const float k = 0.1f * (frameTimeSource ? *frameTimeSource : DEFAULT_FRAME_TIME);
         const float back = camera->getBackPlane();
@@ -1055,6 +1045,28 @@ void ScriptLoader::updateFrame(demoItem& item, float dt, int useCameraOverride)
     reportStatistics();
     for (auto& child : item.children)
         updateFrame(*child, dt, 0);
+}
+
+void ScriptLoader::driveLights(demoItem& item, P_Camera* camera)
+{
+    for (stLight& l : item.lights) {
+        if (!l.lightObject)
+            continue;
+        l.lightObject->object->driveLightFrame(l.light.get(), static_cast<int>(l.lightIndex),
+                                               static_cast<int>(l.lightObject->animIndex), l.lightObject->animFrame);
+        if (l.Brightness < 0) {
+            G_FColor negated = l.light->getColor();
+            negated *= -1.0f;
+            l.light->setColor(negated);
+        }
+        if (l.reflection) {
+            l.reflection->setPosition(l.light->getPosition());
+            l.reflection->setCamera(camera);
+            l.reflection->addTo(item.scene.get());
+        }
+        if (l.glow)
+            l.glow->setPosition(l.light->getPosition());
+    }
 }
 
 void ScriptLoader::renderOnly(demoItem& item, int useCameraOverride)

@@ -279,6 +279,8 @@ private:
     void loadWorld(demoItem& item, const stProperties& p);
     void fireSyncs(demoItem& item);
     void updateFrame(demoItem& item, float dt, int useCameraOverride);
+    // One pass of the item's lights at their light objects' frames.
+    void driveLights(demoItem& item, P_Camera* camera);
     void renderOnly(demoItem& item, int useCameraOverride);
     void reportStatistics();
     void attachOverlay(demoItem& item);
