@@ -31,7 +31,9 @@ void P_Scene::executeObjects(P_ObjectContainer& container, uint64_t walk)
             object->m_executedWalk = walk;
             if (auto* virtualObject = object->asVirtualObject())
                 virtualObject->executeAlways();
-            executeObjects(*object, walk);
+            // Most objects hold none: the call would only find that out.
+            if (object->getObjectCount() != 0)
+                executeObjects(*object, walk);
         }
         i = container.getChangeCount() == changes ? i + 1 : 0;
     }

@@ -200,7 +200,8 @@ void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::ve
             out.meshes.push_back(mesh);
         if (sprite && screen)
             screen->push_back({sprite, sprite->getLayer()});
-        collectDrawnObjects(*object, out, screen);
+        if (object->getObjectCount() != 0)
+            collectDrawnObjects(*object, out, screen);
     }
 }
 
