@@ -1,7 +1,10 @@
 #pragma once
 // Records addressed by index, handed out from a free list. Indices stay valid when the pool
 // grows, so a caller may hold one across an allocation. The pool grows in steps of 4096 and
-// never shrinks; restart takes every record back without clearing it.
+// never shrinks; restart takes every record back without clearing it. Large pools lie on huge
+// pages (HugePageAllocator).
+
+#include "HugePageAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +63,6 @@ private:
     }
 
     int32_t m_capacity;
-    std::vector<Record> m_records;
+    std::vector<Record, HugePageAllocator<Record>> m_records;
     std::vector<int32_t> m_free;
 };
