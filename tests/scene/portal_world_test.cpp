@@ -277,6 +277,48 @@ TEST_F(PortalWorldTest, TheLevelsBigHallIsSeenThroughTwoDoorways)
     camera.remove();
 }
 
+// Each frame's marks, lights and entry counts stand on that frame alone, whatever earlier
+// frames set: along the camera path, stepping out of every room now and then.
+TEST_F(PortalWorldTest, MarksLightsAndEntriesFollowTheCameraFrameByFrame)
+{
+    ASSERT_EQ(load(levelWorld()), 1);
+    const auto& rooms = world.getRooms();
+    const auto lit = [](const PortalWorld::stRoom& room) {
+        for (const auto& light : room.lights)
+            if (!(light->light->getFlags() & 1u))
+                return false;
+        return !room.lights.empty();
+    };
+    int frame = 0;
+    for (float t = 0.0f; t <= levelCameraPath().back().time; t += 1.0f / 35.0f, ++frame) {
+        const bool outside = frame % 40 == 39;
+        if (outside)
+            aimCamera(camera, Vec3(0, 1.7f, -20), Vec3(0, 1.7f, 0));
+        else
+            placeOnLevelPath(camera, t);
+        world.updateVisibility(camera, 3);
+        const PortalWorld::stRoom* home = world.getCameraRoom();
+        ASSERT_EQ(home == nullptr, outside) << t;
+        for (const auto& room : rooms) {
+            int views = 0;
+            for (const PortalWorld::stView& view : world.getViews())
+                views += view.room == room.get();
+            bool neighbour = false;
+            if (home)
+                for (const auto& exit : home->exits)
+                    neighbour |= exit->targetRoom == room.get();
+            const bool marked = PortalWorld::isMarked(*room);
+            if (home) {
+                EXPECT_EQ(marked, views > 0) << t << " room " << roomIndex(room.get());
+                EXPECT_EQ(room->entryCount, views - (room.get() == home)) << t;
+            } else {
+                EXPECT_EQ(room->entryCount, 0) << t;
+            }
+            EXPECT_EQ(lit(*room), marked || neighbour) << t << " room " << roomIndex(room.get());
+        }
+    }
+}
+
 TEST_F(PortalWorldTest, TheLevelsFilesLoadAndItsKeyframeCameraWalksThePath)
 {
     TempFolder folder;

@@ -37,6 +37,7 @@ void PortalWorld::markRoomVisible(stRoom& room)
     if (P_Mesh* mesh = room.ownMesh())
         mesh->setFlags(mesh->getFlags() | MARK_BITS);
     setLightsOn(room, true);
+    m_touched.push_back(&room);
 }
 
 void PortalWorld::unmarkRoom(stRoom& room)
@@ -58,18 +59,29 @@ void PortalWorld::resetTraversal(stRoom& room)
 void PortalWorld::updateVisibility(P_Camera& camera, int depth)
 {
     const Vec3 p = camera.getObjectToWorldMatrix().translation;
-    for (const auto& room : m_rooms) {
+    // Only the rooms the last update marked, lit or entered can differ from cleared: the
+    // others' meshes, lights and exits, cold after the frame's drawing, are left unread. Until
+    // a first update every room is cleared (objects start out drawn, lights on).
+    if (!m_touchedKnown) {
+        for (const auto& room : m_rooms)
+            m_touched.push_back(room.get());
+        m_touchedKnown = true;
+    }
+    for (stRoom* room : m_touched) {
         unmarkRoom(*room);
         resetTraversal(*room);
     }
+    m_touched.clear();
     m_views.clear();
     m_cameraRoom = findCameraRoom(p);
     if (m_cameraRoom) {
         m_lastRoom = m_cameraRoom;
         traversePortals(camera, m_cameraRoom);
         // The neighbours' lights shine in, whether their rooms are seen or not.
-        for (const auto& exit : m_cameraRoom->exits)
+        for (const auto& exit : m_cameraRoom->exits) {
             setLightsOn(*exit->targetRoom, true);
+            m_touched.push_back(exit->targetRoom);
+        }
     } else if (m_lastRoom) {
         for (const auto& room : m_rooms)
             room->searchMark = 0;

@@ -186,6 +186,8 @@ PortalWorld::~PortalWorld()
 void PortalWorld::clear()
 {
     m_views.clear();
+    m_touched.clear();
+    m_touchedKnown = false;
     m_cameraRoom = m_lastRoom = nullptr;
     // Attached meshes and lights leave the scene with their rooms.
     m_rooms.clear();

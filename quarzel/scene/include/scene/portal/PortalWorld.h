@@ -186,7 +186,7 @@ private:
     bool portalOutsideFrustum(const stExit& exit) const;
     bool portalTouchesNearPlane(const stExit& exit) const;
     unsigned frustumOutcode(const Vec3& p) const;
-    static void markRoomVisible(stRoom& room);
+    void markRoomVisible(stRoom& room);
     static void unmarkRoom(stRoom& room);
     static void resetTraversal(stRoom& room);
 
@@ -199,6 +199,10 @@ private:
     std::vector<stView> m_views;
     std::vector<PortalPath> m_pathQueue;   // the walk over the exits, kept for the next frame
     std::vector<stRoom*> m_searchQueue;    // the search for the camera's room, likewise
+    // The rooms whose marks, lights or walk counts the last update may have set (a room may
+    // appear more than once); known once an update has cleared every room.
+    std::vector<stRoom*> m_touched;
+    bool m_touchedKnown = false;
     std::vector<std::unique_ptr<stRoom>> m_rooms;
     std::vector<std::unique_ptr<stMesh>> m_meshes;  // top-level meshes
     std::vector<std::unique_ptr<stTexture>> m_textures;
