@@ -45,7 +45,9 @@ void P_StreamExecuteBuffer::DRV_lockBuffers(int slot, int count, float**& writeP
         }
     }
     writePointers = m_writePointers;
-    texCoordSets = textureCoordinateSets();
+    // The sets the buffers were made with: asking the driver would read its capability record,
+    // out of the caches by the time a run is locked.
+    texCoordSets = P_DeviceVertex::setsFor(m_vertexSize);
 }
 
 void P_StreamExecuteBuffer::DRV_unlockBuffers(int slot, int count)

@@ -28,6 +28,8 @@ struct P_DeviceVertex {
     // 32-bit fields and bytes of a vertex with `sets` texture coordinate sets.
     static constexpr int fieldsFor(int sets) { return FIRST_UV + 2 * sets; }
     static constexpr unsigned sizeFor(int sets) { return 4u * static_cast<unsigned>(fieldsFor(sets)); }
+    // The texture coordinate sets of a vertex of `bytes` bytes (sizeFor's inverse).
+    static constexpr int setsFor(unsigned bytes) { return (static_cast<int>(bytes / 4u) - FIRST_UV) / 2; }
 
     static uint8_t colorChannel(float value)
     {
