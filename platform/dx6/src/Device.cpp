@@ -243,8 +243,7 @@ Device::Device(std::shared_ptr<Display> display, Surface* target, bool software)
     m_target->AddRef();
     glGenVertexArrays(1, &m_vertexArray);
     glGenBuffers(1, &m_streamBuffer);
-    for (IndexSlot& slot : m_indexSlots)
-        glGenBuffers(1, &slot.buffer);
+    glGenBuffers(kIndexSlots, m_indexUse.buffer);
     glGenSamplers(D3DMAXSTAGES, m_samplers);
     setDefaultStates();
     stateChanged();
@@ -264,8 +263,7 @@ Device::~Device()
     m_gl->touch();
     glDeleteSamplers(D3DMAXSTAGES, m_samplers);
     glDeleteBuffers(1, &m_streamBuffer);
-    for (IndexSlot& slot : m_indexSlots)
-        glDeleteBuffers(1, &slot.buffer);
+    glDeleteBuffers(kIndexSlots, m_indexUse.buffer);
     glDeleteVertexArrays(1, &m_vertexArray);
 }
 
@@ -1082,18 +1080,20 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     glBindVertexArray(m_vertexArray);
     // GL holds the indices less the lowest, which the draw adds back as its base vertex: batches of
     // one shape (a quad at a time) then find their indices in the buffer already.
-    IndexSlot* slot = std::find_if(std::begin(m_indexSlots), std::end(m_indexSlots), [&](IndexSlot& candidate) {
-        return candidate.heldCount == count && holdsRebased(indices, count, range.lowest, candidate.held.data());
-    });
-    const bool held = slot != std::end(m_indexSlots);
+    IndexUse& use = m_indexUse;
+    int at = 0;
+    while (at < kIndexSlots
+           && !(use.heldCount[at] == count && holdsRebased(indices, count, range.lowest, m_indexSlots[at].held.data())))
+        ++at;
+    const bool held = at < kIndexSlots;
     if (!held)
-        slot = std::min_element(std::begin(m_indexSlots), std::end(m_indexSlots),
-                                [](const IndexSlot& a, const IndexSlot& b) { return a.lastUse < b.lastUse; });
-    slot->lastUse = ++m_indexUses;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, slot->buffer);
+        at = static_cast<int>(std::min_element(std::begin(use.lastUse), std::end(use.lastUse)) - std::begin(use.lastUse));
+    use.lastUse[at] = ++use.uses;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, use.buffer[at]);
     if (held)
         return range.highest < vertexCount;
-    slot->heldCount = 0;  // until the new list is in
+    use.heldCount[at] = 0;  // until the new list is in
+    IndexSlot* slot = &m_indexSlots[at];
     const size_t bytes = static_cast<size_t>(count) * sizeof(WORD);
     if (bytes > slot->capacity) {
         slot->capacity = std::max(bytes, 2 * slot->capacity);
@@ -1106,7 +1106,7 @@ bool Device::takeIndices(const WORD* indices, DWORD count, DWORD vertexCount, In
     if (!target)
         return false;
     writeRebased(indices, count, range.lowest, slot->held.data(), static_cast<WORD*>(target));
-    slot->heldCount = count;
+    use.heldCount[at] = count;
     glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
     return range.highest < vertexCount;
 }

@@ -248,17 +248,21 @@ private:
     // Index lists GL holds, each in a buffer of its own: a frame that alternates a few lists (a
     // mesh and a sprite's quad) finds each where it left it instead of uploading it again.
     struct IndexSlot {
-        GLuint buffer = 0;
-        size_t capacity = 0;       // bytes
-        // What the buffer holds from offset 0: the first heldCount entries. The list only grows, so
-        // that a longer batch after a shorter one does not fill its tail with zeros first.
+        size_t capacity = 0;  // bytes
+        // What the buffer holds from offset 0: the first IndexUse::heldCount entries. The list
+        // only grows, so that a longer batch after a shorter one does not fill its tail with zeros first.
         std::vector<WORD> held;
-        DWORD heldCount = 0;
-        unsigned lastUse = 0;
     };
     static constexpr int kIndexSlots = 4;
     IndexSlot m_indexSlots[kIndexSlots];
-    unsigned m_indexUses = 0;
+    // What every indexed draw reads of all the slots, in one line rather than one a slot: their
+    // buffers, entry counts and last uses (values of `uses` when last drawn from).
+    struct alignas(64) IndexUse {
+        GLuint buffer[kIndexSlots] = {};
+        DWORD heldCount[kIndexSlots] = {};
+        unsigned lastUse[kIndexSlots] = {};
+        unsigned uses = 0;
+    } m_indexUse;
     GLuint m_layoutBuffer = ~0u;  // the buffer and format the vertex array reads
     DWORD m_layoutFvf = ~0u;
     GLuint m_boundTextures[D3DMAXSTAGES] = {};
