@@ -147,14 +147,9 @@ int P_VertexBuffer::duplicate(int vertex)
     return copy;
 }
 
-void P_VertexBuffer::setUV(int vertex, int set, const UV& uv)
+void P_VertexBuffer::noSuchSet(int set)
 {
-    if (set < 0 || set >= MAX_UV_SETS) {
-        R_raise("Texture coordinate set %d does not exist (a vertex has %d)", set, MAX_UV_SETS);
-    }
-    m_pUVPointer[vertex][set] = uv;
-    if (m_pUVCount[vertex] < set + 1)
-        m_pUVCount[vertex] = set + 1;
+    R_raise("Texture coordinate set %d does not exist (a vertex has %d)", set, MAX_UV_SETS);
 }
 
 bool P_VertexBuffer::isOnRing(const std::vector<int>& ring, int a, int b)

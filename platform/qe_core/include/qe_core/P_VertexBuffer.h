@@ -71,7 +71,14 @@ public:
     UV* getUVPointer(int vertex) const { return m_pUVPointer[vertex]; }
 
     // Sets coordinate set `set` (0 or 1) of a vertex; the vertex then has at least set + 1 sets.
-    void setUV(int vertex, int set, const UV& uv);
+    void setUV(int vertex, int set, const UV& uv)
+    {
+        if (set < 0 || set >= MAX_UV_SETS)
+            noSuchSet(set);
+        m_pUVPointer[vertex][set] = uv;
+        if (m_pUVCount[vertex] < set + 1)
+            m_pUVCount[vertex] = set + 1;
+    }
     const UV& getUV(int vertex, int set) const { return m_pUVPointer[vertex][set]; }
 
     void setMaterial(int vertex, P_Material* material) { m_pMaterial[vertex] = material; }
@@ -104,6 +111,7 @@ private:
     // Capacity for count more vertices.
     void makeRoom(int count);
     void repointUVs();
+    [[noreturn]] static void noSuchSet(int set);
     static void join(std::vector<int>& ring, int a, int b);
     static void leave(std::vector<int>& ring, int vertex);
 
