@@ -38,7 +38,7 @@ public:
 protected:
     void* allocateVertexBuffer(int vertices) override
     {
-        m_vertexSize = P_DeviceVertex::sizeFor(textureCoordinateSets());
+        m_vertexSize = P_DeviceVertex::sizeFor(1);
         ++live;
         return new std::vector<float>(static_cast<size_t>(vertices) * m_vertexSize / 4);
     }
@@ -54,6 +54,5 @@ protected:
         return v->data();
     }
     void unlockVertexBuffer(void*) override {}
-    int textureCoordinateSets() const override { return 1; }
 };
 

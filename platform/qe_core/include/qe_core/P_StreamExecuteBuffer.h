@@ -42,8 +42,6 @@ protected:
     // The buffer's memory and its size in bytes; none when it cannot be locked.
     virtual float* lockVertexBuffer(void* buffer, unsigned& size) = 0;
     virtual void unlockVertexBuffer(void* buffer) = 0;
-    // The texture coordinate sets of the driver's capability record.
-    virtual int textureCoordinateSets() const = 0;
 
     std::vector<void*> m_vertexBuffers;  // handle table, slots x 8
     unsigned m_vertexSize = 0;

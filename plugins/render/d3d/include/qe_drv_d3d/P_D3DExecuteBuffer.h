@@ -31,8 +31,9 @@ protected:
     void deallocateVertexBuffer(void* buffer) override;
     float* lockVertexBuffer(void* buffer, unsigned& size) override;
     void unlockVertexBuffer(void* buffer) override;
-    int textureCoordinateSets() const override;
 
 private:
+    // The texture coordinate sets of the driver's capability record.
+    int textureCoordinateSets() const;
     P_D3D* m_driver;
 };

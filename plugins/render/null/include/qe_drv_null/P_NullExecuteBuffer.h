@@ -30,8 +30,9 @@ protected:
     void deallocateVertexBuffer(void* buffer) override;
     float* lockVertexBuffer(void* buffer, unsigned& size) override;
     void unlockVertexBuffer(void*) override {}
-    int textureCoordinateSets() const override;
 
 private:
+    // The texture coordinate sets of the driver's capability record.
+    int textureCoordinateSets() const;
     P_Null* m_driver;
 };
