@@ -1,7 +1,8 @@
 #pragma once
 // The SSE single-pass pipeline. appendPolygons only culls and queues: each engine vertex met for
 // the first time in the object takes the next queue slot (its device vertex number), and each
-// kept polygon is queued (clipping materials) or appended at once with those numbers.
+// kept polygon is queued (clipping materials) or appended at once with those numbers. A clipping
+// run keeps no polygon with every corner beyond one object plane: its corners take no slots.
 // processPolygonNoClip / processPolygonClip then carry the queued vertices through the chain
 // four at a time in a block of four-lane rows (fill flags, lights from the pipeline's broadcast
 // light tables, the object's single-pass effects, view transform, projection, colour words),
@@ -119,6 +120,16 @@ private:
     P_PolygonBuffer::Polygon* queuePolygons(P_PolygonBuffer::Polygon* first, unsigned cullMode);
     template <bool CLIP, unsigned CULL>
     P_PolygonBuffer::Polygon* queuePolygons(P_PolygonBuffer::Polygon* first);
+    // The object planes the box reaches, as the outcodes test them.
+    void loadObjectPlanes(const M_Vector3Array& normals, const M_ScalarArray& d, int planes);
+    // n . p + d of the rows' positions against the k-th of those planes: outside where the sign
+    // is clear.
+    __m128 planeDistance(int k, __m128 x, __m128 y, __m128 z) const
+    {
+        const __m128(&plane)[4] = m_planes[k];
+        return _mm_add_ps(sse_geometry::dot3(x, y, z, plane[0], plane[1], plane[2]), plane[3]);
+    }
+    bool lanesBeyondOnePlane(const float* const (&lanes)[LANES], int& plane) const;
 
     // Block loop.
     // Three rows from the three floats at each lane's address: the fourth word each load takes

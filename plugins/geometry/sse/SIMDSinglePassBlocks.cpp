@@ -108,9 +108,9 @@ void P_SIMDSinglePassPipeline::appendPolygons(P_PolygonBuffer::Polygon** polygon
     // at once and its batches run unclipped.
     const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
     const M_ScalarArray& d = m_driver->getObjectPlaneD();
-    m_boxPlanes = planesReachedByBox(normals, d,
-                                     std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES),
-                                     object->getBoundingBoxMin(), object->getBoundingBoxMax());
+    const int planes = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
+    m_boxPlanes = planesReachedByBox(normals, d, planes, object->getBoundingBoxMin(), object->getBoundingBoxMax());
+    loadObjectPlanes(normals, d, planes);
     const bool clip = (m_fillFlags & FILL_OUTCODE) != 0 && m_boxPlanes != 0;
     // Each engine vertex takes a slot once in a run: room for all of them first.
     growQueues(m_iQueueEnd + std::min(static_cast<int>(m_vertexBuffer->m_pVertex.size()), SLOT_BUDGET));
@@ -169,6 +169,7 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
     };
     bool previousTested = false;
     bool previousFaces = false;
+    int beyondPlane = 0;
     for (; p && p->material == material; p = p->next) {
         _mm_prefetch(reinterpret_cast<const char*>(p->next), _MM_HINT_T0);
         if (p->flags & P_PolygonBuffer::FLAG_SKIP) {
@@ -178,6 +179,20 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
         if (!facesCamera(*p, CULL, camera, previousTested, previousFaces))
             continue;
         const int corners = p->getCornerCount();
+        // One with every corner beyond one plane would be dropped by the output: its corners
+        // need no slots for it. Tested for up to four corners, the lanes of one block (the
+        // spare ones repeat the last); a larger one is left to the output.
+        if constexpr (CLIP) {
+            if (corners > 0 && corners <= LANES) {
+                const int32_t* c = p->vertices;
+                const int last = corners - 1;
+                const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+                if (lanesBeyondOnePlane({&v[c[0]].position.x, &v[c[std::min(1, last)]].position.x,
+                                         &v[c[std::min(2, last)]].position.x, &v[c[last]].position.x},
+                                        beyondPlane))
+                    continue;
+            }
+        }
         const int made = CLIP ? madePerTriangle * std::max(corners - 2, 0) : 0;
         // A full run leaves the rest for the next (it takes at least one polygon).
         if (queueEnd + clipBudget > 0 && queueEnd + corners + clipBudget + made > SLOT_BUDGET)
@@ -231,6 +246,26 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
     m_queuedCornerEnd = cornerEnd;
     m_iPolygonQueueEnd = polygonEnd;
     return p;
+}
+
+// The lanes' positions all outside one plane, by the block loop's own outcode arithmetic.
+// `plane` is tried first and left at the plane found: neighbouring polygons mostly lie beyond
+// the same one.
+[[gnu::always_inline]] inline bool P_SIMDSinglePassPipeline::lanesBeyondOnePlane(const float* const (&lanes)[LANES],
+                                                                                int& plane) const
+{
+    __m128 x, y, z;
+    transposeRows(lanes, x, y, z);
+    // No lane with its sign set, inside.
+    const auto beyond = [&](int k) { return _mm_movemask_ps(planeDistance(k, x, y, z)) == 0; };
+    if (beyond(plane))
+        return true;
+    for (int k = 0; k < m_planeCount; ++k)
+        if (k != plane && beyond(k)) {
+            plane = k;
+            return true;
+        }
+    return false;
 }
 
 // ---- Block loop ----
@@ -296,10 +331,8 @@ unsigned P_SIMDSinglePassPipeline::computeBlockOutcodes(int firstSlot)
     }();
     const __m128 x = load(X), y = load(Y), z = load(Z);
     uint64_t codes = 0;
-    for (int k = 0; k < m_planeCount; ++k) {
-        const __m128 d = _mm_add_ps(dot3(x, y, z, m_planes[k][0], m_planes[k][1], m_planes[k][2]), m_planes[k][3]);
-        codes |= spread[~static_cast<unsigned>(_mm_movemask_ps(d)) & 0xF] << m_planeBit[k];
-    }
+    for (int k = 0; k < m_planeCount; ++k)
+        codes |= spread[~static_cast<unsigned>(_mm_movemask_ps(planeDistance(k, x, y, z))) & 0xF] << m_planeBit[k];
     // The four fields are the block's four queue entries as they lie in memory.
     static_assert(sizeof(m_outcodes[0]) * LANES == sizeof codes, "a block's outcodes fill one word");
     std::memcpy(&m_outcodes[static_cast<size_t>(firstSlot)], &codes, sizeof codes);

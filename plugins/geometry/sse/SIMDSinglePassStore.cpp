@@ -69,11 +69,23 @@ void P_SIMDSinglePassPipeline::setUpObject()
         m_matrix[3 * r + 1] = splat(rows[r].y);
         m_matrix[3 * r + 2] = splat(rows[r].z);
     }
-    // Outcodes have 16 bits: further planes are not tested. Nor are planes the object's box
-    // lies inside: no vertex can be outside them.
-    const M_Vector3Array& normals = m_driver->getObjectPlaneNormal();
-    const M_ScalarArray& d = m_driver->getObjectPlaneD();
-    const int planes = std::clamp(std::min(normals.getCurrentSize(), d.getCurrentSize()), 0, MAX_PLANES);
+    m_centreX = splat(m_driver->getCenterPoint().x);
+    m_centreY = splat(m_driver->getCenterPoint().y);
+    m_zg = splat(m_driver->getZG());
+    m_zh = splat(m_driver->getZH());
+    const Vec3& camera = m_driver->getCameraInObjectSpace().translation;
+    m_camera[0] = splat(camera.x);
+    m_camera[1] = splat(camera.y);
+    m_camera[2] = splat(camera.z);
+    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD(),
+                      std::min(m_driver->getViewPlaneNormal().getCurrentSize(), int(MAX_PLANES)));
+    m_setUpPending = 0;
+}
+
+// Outcodes have 16 bits: further planes are not tested. Nor are planes the object's box lies
+// inside: no vertex can be outside them.
+void P_SIMDSinglePassPipeline::loadObjectPlanes(const M_Vector3Array& normals, const M_ScalarArray& d, int planes)
+{
     m_planeCount = 0;
     for (int k = 0; k < planes; ++k) {
         if (!(m_boxPlanes & (1u << k)))
@@ -86,17 +98,6 @@ void P_SIMDSinglePassPipeline::setUpObject()
         plane[3] = splat(d.get(k));
         m_planeBit[m_planeCount++] = k;
     }
-    m_centreX = splat(m_driver->getCenterPoint().x);
-    m_centreY = splat(m_driver->getCenterPoint().y);
-    m_zg = splat(m_driver->getZG());
-    m_zh = splat(m_driver->getZH());
-    const Vec3& camera = m_driver->getCameraInObjectSpace().translation;
-    m_camera[0] = splat(camera.x);
-    m_camera[1] = splat(camera.y);
-    m_camera[2] = splat(camera.z);
-    m_viewPlanes.load(m_driver->getViewPlaneNormal(), m_driver->getViewPlaneD(),
-                      std::min(m_driver->getViewPlaneNormal().getCurrentSize(), int(MAX_PLANES)));
-    m_setUpPending = 0;
 }
 
 // ---- Indices ----
