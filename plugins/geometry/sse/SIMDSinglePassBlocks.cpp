@@ -183,15 +183,17 @@ P_PolygonBuffer::Polygon* P_SIMDSinglePassPipeline::queuePolygons(P_PolygonBuffe
         // need no slots for it. Tested for up to four corners, the lanes of one block (the
         // spare ones repeat the last); a larger one is left to the output.
         if constexpr (CLIP) {
-            if (corners > 0 && corners <= LANES) {
-                const int32_t* c = p->vertices;
-                const int last = corners - 1;
-                const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
-                if (lanesBeyondOnePlane({&v[c[0]].position.x, &v[c[std::min(1, last)]].position.x,
-                                         &v[c[std::min(2, last)]].position.x, &v[c[last]].position.x},
-                                        beyondPlane))
-                    continue;
-            }
+            const int32_t* c = p->vertices;
+            const P_VertexBuffer::Vertex* v = m_vertexBuffer->m_pVertex.data();
+            const auto beyond = [&](auto last) {
+                return lanesBeyondOnePlane({&v[c[0]].position.x, &v[c[std::min(1, int(last))]].position.x,
+                                            &v[c[std::min(2, int(last))]].position.x, &v[c[last]].position.x},
+                                           beyondPlane);
+            };
+            // A triangle's lanes without the clamps.
+            if (corners == 3 ? beyond(std::integral_constant<int, 2>{})
+                             : corners > 0 && corners <= LANES && beyond(corners - 1))
+                continue;
         }
         const int made = CLIP ? madePerTriangle * std::max(corners - 2, 0) : 0;
         // A full run leaves the rest for the next (it takes at least one polygon).
