@@ -72,6 +72,10 @@ private:
     void build(int32_t node, std::vector<int32_t>& list);
     void placeSphere(Node& node) const;
     bool isOutsideLight(const Node& node, const ShadowBSP& target) const;
+    // The pool indices of the n-gons feed presents from the subtree at node (-1: the whole
+    // tree), in their order.
+    std::vector<int32_t> feedOrder(const ShadowBSP& light, int32_t node) const;
+    void appendFeedOrder(const ShadowBSP& light, int32_t node, std::vector<int32_t>& order) const;
     void appendToMesh(int32_t node, P_Mesh& mesh);
 
     int32_t m_root = -1;

@@ -11,6 +11,8 @@
 namespace {
 using Vector = MeshBSP::Vector;
 
+constexpr size_t FEED_PREFETCH = 2;
+
 float distanceTo(const M_Plane3Template<float>& plane, const Vector& v)
 {
     return Vector::dot(plane.normal, v) - Vector::dot(plane.normal, plane.point);
@@ -183,13 +185,33 @@ bool MeshBSP::isOutsideLight(const Node& node, const ShadowBSP& target) const
 
 void MeshBSP::feed(ShadowBSP& target, int32_t node) const
 {
-    visitInFeedOrder(target, [&target](const Ngon& ngon) { target.addPolygon(ngon); }, node);
+    const std::vector<int32_t> order = feedOrder(target, node);
+    for (size_t i = 0; i < order.size(); ++i) {
+        // The n-gons lie scattered over the pool, and the target's work on one n-gon pushes
+        // the next out of the caches in a large scene: each is asked for a few n-gons ahead.
+        if (i + FEED_PREFETCH < order.size())
+            prefetchNgon(m_ngons[order[i + FEED_PREFETCH]]);
+        target.addPolygon(m_ngons[order[i]]);
+    }
 }
 
 void MeshBSP::visitInFeedOrder(const ShadowBSP& light, const std::function<void(const Ngon&)>& visit, int32_t node) const
 {
-    if (node == -1)
-        node = m_root;
+    for (int32_t g : feedOrder(light, node))
+        visit(m_ngons[g]);
+}
+
+std::vector<int32_t> MeshBSP::feedOrder(const ShadowBSP& light, int32_t node) const
+{
+    return translateAllocationFailure([&] {
+        std::vector<int32_t> order;
+        appendFeedOrder(light, node == -1 ? m_root : node, order);
+        return order;
+    });
+}
+
+void MeshBSP::appendFeedOrder(const ShadowBSP& light, int32_t node, std::vector<int32_t>& order) const
+{
     if (node == -1)
         return;
     const Node& n = m_nodes[node];
@@ -199,23 +221,14 @@ void MeshBSP::visitInFeedOrder(const ShadowBSP& light, const std::function<void(
     const float facing = Vector::dot(towards, n.plane.normal);
     // The side the light is on comes first; a node seen edge-on shows nothing of its own.
     const bool lightInFront = !(facing > 0);
-    const int32_t nearChild = lightInFront ? n.front : n.back;
-    const int32_t farChild = lightInFront ? n.back : n.front;
-    // The n-gons lie scattered over the pool: asked for now, they arrive while the near
-    // subtree is walked.
-    for (const auto* list : {&n.sameFacing, &n.oppositeFacing})
-        for (int32_t g : *list)
-            prefetchNgon(m_ngons[g]);
-    if (nearChild != -1)
-        visitInFeedOrder(light, visit, nearChild);
+    appendFeedOrder(light, lightInFront ? n.front : n.back, order);
     if (facing != 0 && !isOutsideLight(n, light)) {
-        for (int32_t g : lightInFront ? n.sameFacing : n.oppositeFacing)
-            visit(m_ngons[g]);
-        for (int32_t g : lightInFront ? n.oppositeFacing : n.sameFacing)
-            visit(m_ngons[g]);
+        const auto& first = lightInFront ? n.sameFacing : n.oppositeFacing;
+        const auto& second = lightInFront ? n.oppositeFacing : n.sameFacing;
+        order.insert(order.end(), first.begin(), first.end());
+        order.insert(order.end(), second.begin(), second.end());
     }
-    if (farChild != -1)
-        visitInFeedOrder(light, visit, farChild);
+    appendFeedOrder(light, lightInFront ? n.back : n.front, order);
 }
 
 std::unique_ptr<P_Mesh> MeshBSP::createMesh()
