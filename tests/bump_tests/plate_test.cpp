@@ -143,6 +143,33 @@ TEST_F(Plate, WavesLayTheVerticesOnTheSine)
     EXPECT_EQ(v.getVertexStructure(plate->vertexAt(2, 3)).position.z, 0.0f);
 }
 
+TEST_F(Plate, OnlyAnotherWaveLaysTheVerticesAgain)
+{
+    const std::unique_ptr<BumpPlate> plate = makePlate();
+    P_SourceData& source = *plate->getSourceData();
+    const auto& corner = source.getVertexBuffer().getVertexStructure(plate->vertexAt(2, 3)).position;
+    auto boundsKept = [&] { return (source.getFlags() & P_SourceData::FLAG_BOUNDS_CURRENT) != 0; };
+    plate->animateWaves(0.0f);  // a flat plate's first wave, though the clock stands still
+    const float laid = corner.z;
+    EXPECT_NE(laid, 0.0f);
+    plate->getBoundingRadius();  // the bounds current
+    plate->animateWaves(0.0f);
+    EXPECT_TRUE(boundsKept());
+    EXPECT_EQ(corner.z, laid);
+    // Another wave parameter, a moved clock and a flattened plate each lay the vertices again.
+    bumpParameters().waveAmplitude *= 0.5f;
+    plate->animateWaves(0.0f);
+    EXPECT_FALSE(boundsKept());
+    EXPECT_EQ(corner.z, laid * 0.5f);
+    plate->getBoundingRadius();
+    plate->animateWaves(0.25f);
+    EXPECT_FALSE(boundsKept());
+    plate->setSize(8.0f, 8.0f);
+    EXPECT_EQ(corner.z, 0.0f);
+    plate->animateWaves(0.0f);
+    EXPECT_NE(corner.z, 0.0f);
+}
+
 // Writes a picture of the heights (their red bytes) as a bitmap file in the output folder.
 std::string writeHeights(const std::string& name, unsigned width, unsigned height, int (*h)(unsigned, unsigned))
 {

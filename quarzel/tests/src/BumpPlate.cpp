@@ -249,6 +249,7 @@ void BumpPlate::layFlat()
             vertices.getVertexStructure(vertexAt(r, c)).position =
                 Vec3(static_cast<float>(c) / static_cast<float>(m_columns) * m_plateWidth - m_plateWidth / 2.0f,
                      m_plateHeight / 2.0f - static_cast<float>(r) / static_cast<float>(m_rows) * m_plateHeight, 0.0f);
+    m_laidWave.reset();
     geometryMoved();
 }
 
@@ -270,6 +271,12 @@ void BumpPlate::animateWaves(float step)
 {
     const BumpParameters& p = bumpParameters();
     m_waveTime += step;
+    // The same wave gives the same positions: the normals, planes and bounds would be worked out
+    // again for nothing.
+    const Wave wave{m_waveTime, p.waveSpeedX, p.waveSpeedY, p.waveAmplitude};
+    if (m_laidWave == wave)
+        return;
+    m_laidWave = wave;
     P_VertexBuffer& vertices = getSourceData()->getVertexBuffer();
     for (unsigned r = 0; r <= m_rows; ++r) {
         const float q = m_waveTime + static_cast<float>(r) * 6.0f / static_cast<float>(m_rows + 1);

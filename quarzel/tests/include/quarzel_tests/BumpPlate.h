@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class G_Image;
 class P_Driver;
@@ -37,7 +38,9 @@ public:
 
     // The plate's size (1 x 1 at first); the vertices flatten to z = 0.
     void setSize(float width, float height);
-    // Advances the wave clock and lays the vertices on the wave.
+    // Advances the wave clock and lays the vertices on the wave. A wave the plate already lies on
+    // (the clock standing still, the same wave parameters) leaves the vertices, and with them
+    // the normals, planes and bounds, as they are.
     void animateWaves(float step);
     // Set 2: set 1 moved towards the light along each vertex's tangent frame, by an amount that
     // falls off between the light's hotspot and falloff ranges.
@@ -78,12 +81,19 @@ private:
     // Normals, planes and bounds follow the vertices again.
     void geometryMoved();
 
+    // What the vertices were last laid on: the wave clock and the wave parameters.
+    struct Wave {
+        float time, speedX, speedY, amplitude;
+        bool operator==(const Wave&) const = default;
+    };
+
     unsigned m_columns, m_rows;
     std::unique_ptr<P_Material> m_material;
     std::unique_ptr<P_Map> m_heightMap, m_secondMap, m_baseMap;
     Reference<IDirectDrawSurface4> m_bumpSurface;
     Reference<IDirect3DTexture2> m_bumpTexture;
     float m_waveTime = 0.0f;
+    std::optional<Wave> m_laidWave;  // none while the plate lies flat
     float m_plateWidth = 1.0f, m_plateHeight = 1.0f;
     int m_firstVertex = 0;
 };
