@@ -332,12 +332,11 @@ void BumpPlate::computeEnvironmentCoordinates(P_PointLight& light)
 
 void BumpPlate::selectUVSet(int set)
 {
+    // Copied within the timed frame: one run over the plate's vertices, which lie in one block.
     P_VertexBuffer& vertices = getSourceData()->getVertexBuffer();
-    for (unsigned r = 0; r <= m_rows; ++r)
-        for (unsigned c = 0; c <= m_columns; ++c) {
-            const int v = vertexAt(r, c);
-            vertices.setUV(v, 0, vertices.getUV(v, set));
-        }
+    const int end = vertexAt(m_rows, m_columns) + 1;
+    for (int v = m_firstVertex; v < end; ++v)
+        vertices.setUV(v, 0, vertices.getUV(v, set));
 }
 
 void BumpPlate::writeSteps(const G_Image& heights, int8_t* rows, size_t pitch)
