@@ -293,10 +293,15 @@ void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, 
     setUpObjectSpace(object, toObject);
 }
 
-void P_MeshRenderer::setUpView(const Matrix& toWorld)
+P_MeshRenderer::Matrix P_MeshRenderer::objectToView(const Matrix& toWorld) const
 {
     const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
-    m_driver.setObjectToViewMatrix(P_multiply(P_multiply(toWorld, m_worldToCamera), pixels));
+    return P_multiply(P_multiply(toWorld, m_worldToCamera), pixels);
+}
+
+void P_MeshRenderer::setUpView(const Matrix& toWorld)
+{
+    m_driver.setObjectToViewMatrix(objectToView(toWorld));
 }
 
 void P_MeshRenderer::setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject)
@@ -332,20 +337,31 @@ G_FColor P_MeshRenderer::startColour(const P_Material& material, bool lit) const
 
 void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
 {
-    P_SourceData* source = object.getSourceData();
+    ViewTest test;
+    if (testView(object, test))
+        drawInView(object, test, buffer);
+}
+
+bool P_MeshRenderer::testView(P_VirtualObject& object, ViewTest& test)
+{
+    const P_SourceData* source = object.getSourceData();
     if (!source)
-        return;
+        return false;
+    test.toView = objectToView(object.getObjectToWorldMatrix());
+    test.outcode = 0;
+    return m_driver.boundingBoxCheck(test.outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(), test.toView,
+                                     m_viewNormals, m_viewD, m_viewPlaneCount)
+           && source->getPolygonCount() != 0;
+}
+
+void P_MeshRenderer::drawInView(P_VirtualObject& object, const ViewTest& test, P_ExecuteBuffer& buffer)
+{
+    P_SourceData* source = object.getSourceData();
     // What the draw reads first comes in a stage at a time, each while the renderer works on the
-    // object: the drawing of the meshes before has pushed out what the scene render fetched
-    // ahead. The counts and the polygon chain during the view test (an object outside reads
-    // nothing more), the run list during the object's set-up, its first polygons after.
+    // object: the drawing of the meshes before has pushed it out. The counts and the polygon
+    // chain first, the run list during the object's set-up, its first polygons after.
     prefetchBytes(source, sizeof(P_SourceData));
-    setUpView(object.getObjectToWorldMatrix());
-    unsigned outcode = 0;
-    if (!m_driver.boundingBoxCheck(outcode, object.getBoundingBoxMin(), object.getBoundingBoxMax(),
-                                   m_driver.getObjectToViewMatrix(), m_viewNormals, m_viewD, m_viewPlaneCount)
-        || source->getPolygonCount() == 0)
-        return;
+    m_driver.setObjectToViewMatrix(test.toView);
     const std::vector<P_PolygonBuffer::Run>& runs = source->getPolygonBuffer().getKnownRuns();
     const size_t fetched = std::min(runs.size(), size_t(P_Material::PREFETCH_LINKS));
     prefetchRange(runs.data(), runs.data() + fetched);
@@ -363,7 +379,7 @@ void P_MeshRenderer::draw(P_VirtualObject& object, P_ExecuteBuffer& buffer)
         && m_viewPlaneCount <= SINGLE_PASS_PLANES && lightsFitSinglePass())
         singlePass(object, buffer, 0);
     else
-        multiPass(object, buffer, outcode);
+        multiPass(object, buffer, test.outcode);
 }
 
 bool P_MeshRenderer::lightsFitSinglePass() const

@@ -133,9 +133,18 @@ struct ScreenCorners {
     std::vector<P_VertexBuffer::UV> uvs;
 };
 
+// A drawn mesh after the frame's bounding tests: one whose box lies in view, or one that
+// draws itself (its own test comes when it is drawn).
+struct MeshInView {
+    P_VirtualObject* mesh;
+    bool drawsItself;
+    P_MeshRenderer::ViewTest test;
+};
+
 struct MeshObjects {
     std::vector<P_VirtualObject*> meshes;
     std::vector<P_VirtualLight*> lights;
+    std::vector<MeshInView> inView;  // drawMeshes' own, kept for the next render
 };
 
 struct ScreenObject {
@@ -218,7 +227,7 @@ P_PipelineContainer& requirePipelines()
 }
 
 void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffer& buffer, P_Camera& camera,
-                const MeshObjects& objects, const G_FColor& ambient)
+                MeshObjects& objects, const G_FColor& ambient)
 {
     P_MeshRenderer renderer(*P_CPUDriver::m_activeDriver, pipelines, &driver);
     renderer.setAmbient(ambient);
@@ -233,11 +242,24 @@ void drawMeshes(P_Driver& driver, P_PipelineContainer& pipelines, P_ExecuteBuffe
         ~RendererOfBuffer() { buffer.setRenderer(nullptr); }
         P_ExecuteBuffer& buffer;
     } rendererOfBuffer(buffer, &renderer);
+    // Every bounding test before the first draw: the walks have just read the objects, and the
+    // tests' misses overlap one another, where between draws the geometry and GL work pushed
+    // out each object before its test. An object outside is not read again. The hooks a draw
+    // runs (executeVisible, vertex and material-switch hooks, particle systems) move or reshape
+    // no other object, so each test finds what it would have found right before its draw.
+    std::vector<MeshInView>& inView = objects.inView;
+    inView.clear();
+    for (P_VirtualObject* mesh : objects.meshes) {
+        MeshInView entry{mesh, mesh->hasGeometryPipeline(), {}};
+        if (entry.drawsItself || renderer.testView(*mesh, entry.test))
+            inView.push_back(entry);
+    }
     // Nothing is fetched ahead of the draws: each draw's geometry and GL work pushes out what
     // was fetched for the next one. The renderer fetches an object's first reads within its draw.
-    for (P_VirtualObject* mesh : objects.meshes) {
-        if (!mesh->hasGeometryPipeline()) {
-            renderer.draw(*mesh, buffer);
+    for (const MeshInView& entry : inView) {
+        P_VirtualObject* mesh = entry.mesh;
+        if (!entry.drawsItself) {
+            renderer.drawInView(*mesh, entry.test, buffer);
         } else if (mesh->isInsideViewVolume(camera)) {
             mesh->executeVisible();
             mesh->geometryPipeline(buffer);

@@ -77,7 +77,20 @@ public:
     void lightBatch(P_Material& material, unsigned lighting);
     // The whole object through the pipeline the routing policy picks, unless its bounding box
     // is wholly outside the view volume; a drawn object gets its executeVisible first.
+    // testView then drawInView.
     void draw(P_VirtualObject& object, P_ExecuteBuffer& buffer);
+    // What an object's bounding test found: the object-to-view matrix it tested with (the part
+    // of the object's set-up the test needs) and the OR of its box corners' outcodes.
+    struct ViewTest {
+        Matrix toView;
+        unsigned outcode = 0;
+    };
+    // draw's first half: false when the object draws nothing (no source data, no polygons, or
+    // a box wholly outside the view volume). Leaves the geometry driver's values as they were.
+    bool testView(P_VirtualObject& object, ViewTest& test);
+    // draw's second half for an object testView passed, with what the test found: the object
+    // must not have moved or changed its geometry since.
+    void drawInView(P_VirtualObject& object, const ViewTest& test, P_ExecuteBuffer& buffer);
     // The whole object through one pipeline, with no bounding test. cullMode is the single-pass
     // facing test of single-sided materials; double-sided ones are drawn from both sides.
     void drawMultiPass(P_VirtualObject& object, P_ExecuteBuffer& buffer);
@@ -111,6 +124,7 @@ private:
     // The driver's object-to-view matrix, all the bounding test needs; the rest of the set-up
     // (camera, planes, lights in object space) waits until the object is known to be in view.
     void setUpView(const Matrix& toWorld);
+    Matrix objectToView(const Matrix& toWorld) const;
     void setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject);
     void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
     void drawMaterialRun(P_VirtualObject& object, P_Material& material, P_ExecuteBuffer& buffer,
