@@ -16,17 +16,21 @@ std::vector<P_BaseObject*> children(const P_ObjectContainer& container)
     return list;
 }
 
-// Counts its hook calls and runs an optional action inside the hook.
+// Counts its hook calls, notes them in an optional list and runs an optional action inside
+// the hook.
 class Probe : public P_VirtualObject {
 public:
     int executeAlways() override
     {
         ++calls;
+        if (order)
+            order->push_back(this);
         if (action)
             action();
         return 1;
     }
     int calls = 0;
+    std::vector<const P_BaseObject*>* order = nullptr;
     std::function<void()> action;
 };
 
@@ -131,4 +135,63 @@ TEST(SceneExecute, EveryObjectOncePerFrame)
     EXPECT_EQ(moved.calls, 2);
     elsewhere.executeObjects();
     EXPECT_EQ(moved.calls, 3);
+}
+
+// The walk passes by the objects whose hook does nothing and that hold nothing, without it
+// showing: the hooks run in the order of the tree, what such an object comes to hold is
+// walked into in its place, and one already passed counts as done, as an object visited does.
+TEST(SceneExecute, PassingQuietObjectsByKeepsTheWalk)
+{
+    P_Scene scene;
+    std::vector<const P_BaseObject*> order;
+    Probe first, second, inside, added;
+    for (Probe* p : {&first, &second, &inside, &added})
+        p->order = &order;
+    P_VirtualObject before, after;  // the empty hook
+    first.addTo(&scene);
+    before.addTo(&scene);
+    second.addTo(&scene);
+    after.addTo(&scene);
+    const auto walk = [&order](P_Scene& s) {
+        order.clear();
+        s.executeObjects();
+        return order;
+    };
+    using Order = std::vector<const P_BaseObject*>;
+    EXPECT_EQ(walk(scene), (Order{&first, &second}));
+
+    // Given a child between walks, or during a walk before the walk reaches it.
+    inside.addTo(&after);
+    EXPECT_EQ(walk(scene), (Order{&first, &second, &inside}));
+    first.action = [&] { added.addTo(&before); };
+    EXPECT_EQ(walk(scene), (Order{&first, &added, &second, &inside}));
+
+    // Given a child after the walk passed it, in its own container or carried into a container
+    // walked later: the child runs in the next walk.
+    added.remove();
+    first.action = nullptr;
+    second.action = [&] {
+        if (!added.getOwnerContainer())
+            added.addTo(&before);
+    };
+    EXPECT_EQ(walk(scene), (Order{&first, &second, &inside}));
+    second.action = nullptr;
+    EXPECT_EQ(walk(scene), (Order{&first, &added, &second, &inside}));
+    // Carried into a container the walk reaches later, after the walk passed it, and given a
+    // child there: likewise.
+    added.remove();
+    P_VirtualObject carried;
+    Probe holder, tail;
+    carried.addTo(&scene);
+    holder.addTo(&scene);
+    tail.addTo(&scene);
+    holder.order = tail.order = &order;
+    holder.action = [&] {
+        if (!added.getOwnerContainer()) {
+            carried.addTo(&tail);
+            added.addTo(&carried);
+        }
+    };
+    EXPECT_EQ(walk(scene), (Order{&first, &second, &inside, &holder, &tail}));
+    EXPECT_EQ(walk(scene), (Order{&first, &second, &inside, &holder, &tail, &added}));
 }

@@ -153,3 +153,34 @@ TEST_F(SceneRenderTest, RefusesWithoutAModeOrAnExecuteBuffer)
     EXPECT_THROW(scene.render(&camera, P_Scene::CLEAR_ALL, 1, 1), R_Exception*);
     EXPECT_EQ(outer.executed, executed);
 }
+
+// A render draws what is drawn when it runs, whatever the renders before found: the drawn
+// flags, the containers' own flags and the objects moved in and out between renders.
+TEST_F(SceneRenderTest, DrawsWhatIsDrawnAtEachRender)
+{
+    P_Material material;
+    material.init(0, 0, 1);
+    material.addSolidLayer(0, P_Material::BLEND_COPY);
+    P_Sprite sprite(&material, 0, 0, P_Sprite::REFERENCE_TOP_LEFT);
+    // The recording driver has no execute buffer: a render that draws the sprite throws.
+    const auto render = [this] { scene.render(&camera, P_Scene::CLEAR_NONE, 0, 1); };
+    sprite.addTo(&inner);
+    sprite.setDrawn(false);
+    EXPECT_NO_THROW(render());
+    sprite.setDrawn(true);
+    EXPECT_THROW(render(), R_Exception*);
+    sprite.setFlags(sprite.getFlags() & ~P_BaseObject::FLAG_DRAWN);
+    EXPECT_NO_THROW(render());
+    sprite.setFlags(sprite.getFlags() | P_BaseObject::FLAG_DRAWN);
+    EXPECT_THROW(render(), R_Exception*);
+    inner.setDrawn(false);
+    EXPECT_NO_THROW(render());
+    sprite.addTo(&outer);
+    EXPECT_THROW(render(), R_Exception*);
+    sprite.remove();
+    EXPECT_NO_THROW(render());
+    sprite.addTo(&scene);
+    sprite.addTo(&scene);  // already the last: stays where it is
+    EXPECT_THROW(render(), R_Exception*);
+    sprite.remove();
+}

@@ -26,6 +26,12 @@ P_BaseObject::~P_BaseObject()
 
 void P_BaseObject::addTo(P_ObjectContainer* container)
 {
+    // Already the last child there: taken out and added again it would stand where it stands,
+    // and the container's walks would have to make their lists anew.
+    if (container && container == m_container && container->m_objects.back() == this) {
+        invalidateMatrices();
+        return;
+    }
     remove();
     if (!container)
         return;
@@ -110,7 +116,8 @@ void P_BaseObject::calculateObjectToWorldMatrix()
     m_flags |= FLAG_MATRIX_CURRENT;
 }
 
-void P_BaseObject::setDrawn(bool drawn)
+void P_BaseObject::drawnChanged()
 {
-    m_flags = drawn ? (m_flags | FLAG_DRAWN) : (m_flags & ~FLAG_DRAWN);
+    if (m_container)
+        ++m_container->m_drawnChanges;
 }

@@ -1,8 +1,26 @@
 #include "qe_core/P_ObjectContainer.h"
 
 #include "qe_core/P_BaseObject.h"
+#include "qe_core/P_QuietHook.h"
+#include "qe_core/P_Scene.h"
 
 #include <algorithm>
+
+struct P_ObjectContainer::WalkLists {
+    HookedChildren hooked;
+    std::vector<P_BaseObject*> drawn;
+    // The counts each list was made at.
+    uint32_t hookedChanges = 0;
+    uint32_t hookedFirstChildren = 0;
+    uint32_t drawnChanges = 0;
+    uint32_t drawnFlagChanges = 0;
+    bool hookedMade = false;
+    bool drawnMade = false;
+};
+
+std::atomic<uint32_t> P_ObjectContainer::s_firstChildren{0};
+
+P_ObjectContainer::P_ObjectContainer() = default;
 
 P_ObjectContainer::~P_ObjectContainer()
 {
@@ -26,6 +44,10 @@ bool P_ObjectContainer::contains(const P_BaseObject* object) const
 
 void P_ObjectContainer::link(P_BaseObject* object)
 {
+    if (m_objects.empty()) {
+        s_firstChildren.fetch_add(1, std::memory_order_relaxed);
+        P_Scene::firstChildAdded(*this);
+    }
     m_objects.push_back(object);
     ++m_changeCount;
 }
@@ -37,4 +59,44 @@ void P_ObjectContainer::unlink(P_BaseObject* object)
         m_objects.erase(it);
         ++m_changeCount;
     }
+}
+
+P_ObjectContainer::WalkLists& P_ObjectContainer::walkLists()
+{
+    if (!m_walkLists)
+        m_walkLists = std::make_unique<WalkLists>();
+    return *m_walkLists;
+}
+
+const P_ObjectContainer::HookedChildren& P_ObjectContainer::getHookedChildren()
+{
+    WalkLists& lists = walkLists();
+    if (!lists.hookedMade || lists.hookedChanges != m_changeCount || lists.hookedFirstChildren != getFirstChildCount()) {
+        lists.hooked.children.clear();
+        lists.hooked.hooked.clear();
+        for (P_BaseObject* object : m_objects) {
+            if (object->getObjectCount() != 0 || !P_hasQuietHook(*object))
+                lists.hooked.hooked.push_back(static_cast<unsigned>(lists.hooked.children.size()));
+            lists.hooked.children.push_back(object);
+        }
+        lists.hookedChanges = m_changeCount;
+        lists.hookedFirstChildren = getFirstChildCount();
+        lists.hookedMade = true;
+    }
+    return lists.hooked;
+}
+
+const std::vector<P_BaseObject*>& P_ObjectContainer::getDrawnObjects()
+{
+    WalkLists& lists = walkLists();
+    if (!lists.drawnMade || lists.drawnChanges != m_changeCount || lists.drawnFlagChanges != m_drawnChanges) {
+        lists.drawn.clear();
+        for (P_BaseObject* object : m_objects)
+            if (object->isDrawn())
+                lists.drawn.push_back(object);
+        lists.drawnChanges = m_changeCount;
+        lists.drawnFlagChanges = m_drawnChanges;
+        lists.drawnMade = true;
+    }
+    return lists.drawn;
 }

@@ -190,16 +190,13 @@ thread_local std::vector<std::unique_ptr<RenderLists::Lists>> RenderLists::s_kep
 thread_local size_t RenderLists::s_depth = 0;
 
 // The drawn objects of a render in one walk of the tree, each list in walk order; `screen` is
-// null when the render leaves the screen-space objects out. It fetches nothing ahead: a frame's
-// first render has just walked the same objects in executeObjects, and the further renders of a
-// frame walk a few objects, so the fetches only cost.
+// null when the render leaves the screen-space objects out. It walks the containers' kept lists
+// of drawn children, so the hidden objects are not read. It fetches nothing ahead: a frame's
+// first render has just walked most of the same objects in executeObjects, and the further
+// renders of a frame walk a few objects, so the fetches only cost.
 void collectDrawnObjects(P_ObjectContainer& container, MeshObjects& out, std::vector<ScreenObject>* screen)
 {
-    const unsigned count = container.getObjectCount();
-    for (unsigned i = 0; i < count; ++i) {
-        P_BaseObject* object = container.getObject(i);
-        if (!object->isDrawn())
-            continue;
+    for (P_BaseObject* object : container.getDrawnObjects()) {
         P_Sprite* sprite = object->asSprite();
         if (auto* light = object->asVirtualLight())
             out.lights.push_back(light);

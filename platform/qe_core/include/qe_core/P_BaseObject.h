@@ -109,9 +109,14 @@ public:
     uint64_t getMatrixStamp() const { return m_matrixStamp; }
 
     uint32_t getFlags() const { return m_flags; }
-    void setFlags(uint32_t flags) { m_flags = flags; }
+    void setFlags(uint32_t flags)
+    {
+        if ((flags ^ m_flags) & FLAG_DRAWN)
+            drawnChanged();
+        m_flags = flags;
+    }
     bool isDrawn() const { return (m_flags & FLAG_DRAWN) != 0; }
-    void setDrawn(bool drawn);
+    void setDrawn(bool drawn) { setFlags(drawn ? (m_flags | FLAG_DRAWN) : (m_flags & ~FLAG_DRAWN)); }
 
     const M_Matrix4x3Template<float>* getContainerToWorldMatrix() override { return &getObjectToWorldMatrix(); }
 
@@ -123,6 +128,9 @@ private:
     friend class P_Scene;
 
     static P_Camera* s_renderCamera;
+
+    // Tells the container that its list of drawn children is stale.
+    void drawnChanged();
 
     Vector m_scale{1.0f, 1.0f, 1.0f};
     P_ObjectContainer* m_container = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class P_Camera;
+struct P_SceneWalk;
 
 class P_Scene : public P_ObjectContainer {
 public:
@@ -43,7 +44,12 @@ public:
     void render(P_Camera* camera, int clearingMode, int executeMode, int screenMode);
 
 private:
-    void executeObjects(P_ObjectContainer& container, uint64_t frame);
+    friend class P_ObjectContainer;
+
+    static void executeObjects(P_ObjectContainer& container, P_SceneWalk& walk);
+    // Called as a container gains its first child: during an executeObjects walk, an object the
+    // walk passed by (it had no hook to run and held nothing) counts as done, as one it visited.
+    static void firstChildAdded(P_ObjectContainer& container);
 
     G_FColor m_ambient{64.0f, 64.0f, 64.0f, 255.0f};
     G_FColor m_clearing{0.0f, 0.0f, 0.0f, 255.0f};

@@ -8,11 +8,11 @@
 
 constexpr unsigned P_WALK_AHEAD = 8;
 
-// Call at each child `index` of a walk over `container`: asks for the walked bytes of the child
-// P_WALK_AHEAD on, and at the first child for those of all the children up to there.
-inline void P_fetchAheadOfWalk(const P_ObjectContainer& container, unsigned index)
+// Call at each position `index` of a walk over the hooked children of a container: asks for the
+// walked bytes of the child P_WALK_AHEAD on, and at the first for those of all up to there.
+inline void P_fetchAheadOfWalk(const P_ObjectContainer::HookedChildren& list, unsigned index)
 {
-    const unsigned count = container.getObjectCount();
+    const auto count = static_cast<unsigned>(list.hooked.size());
     for (unsigned k = index == 0 ? 1 : index + P_WALK_AHEAD; k <= index + P_WALK_AHEAD && k < count; ++k)
-        prefetchBytes(container.getObject(k), P_BaseObject::WALKED_BYTES);
+        prefetchBytes(list.children[list.hooked[k]], P_BaseObject::WALKED_BYTES);
 }

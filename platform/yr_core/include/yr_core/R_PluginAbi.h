@@ -9,7 +9,7 @@
 //
 //   extern "C" const unsigned yrPluginAbiVersion = R_PluginAbiVersion;
 
-inline constexpr unsigned R_PluginAbiVersion = 18;
+inline constexpr unsigned R_PluginAbiVersion = 19;
 
 inline constexpr const char* R_PluginAbiVersionSymbol = "yrPluginAbiVersion";
 extern "C" const unsigned yrPluginAbiVersion;
