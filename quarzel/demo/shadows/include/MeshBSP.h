@@ -71,7 +71,21 @@ private:
     void collectPolygons(P_BaseObject& object, std::vector<int32_t>& list);
     void build(int32_t node, std::vector<int32_t>& list);
     void placeSphere(Node& node) const;
-    bool isOutsideLight(const Node& node, const ShadowBSP& target) const;
+    // What the feed walk reads of a node, in one cache line: a Node spreads over three with its
+    // four lists, and the lists' entries lie elsewhere again. Its n-gons are m_walkLists
+    // [first, firstOpposite) same-facing, then [firstOpposite, end) opposite-facing.
+    struct alignas(64) WalkNode {
+        Vector normal;
+        Vector point;
+        Vector sphereCentre;
+        float sphereRadius = 0.0f;
+        int32_t front = -1;
+        int32_t back = -1;
+        int32_t first = 0;
+        int32_t firstOpposite = 0;
+        int32_t end = 0;
+    };
+    void buildWalk(int32_t node);
     // The pool indices of the n-gons feed presents from the subtree at node (-1: the whole
     // tree), in their order.
     std::vector<int32_t> feedOrder(const ShadowBSP& light, int32_t node) const;
@@ -81,4 +95,6 @@ private:
     int32_t m_root = -1;
     IndexPool<Ngon> m_ngons{INITIAL_NGONS};
     IndexPool<Node> m_nodes{INITIAL_NODES};
+    std::vector<WalkNode> m_walk;  // by node index
+    std::vector<int32_t> m_walkLists;
 };

@@ -17,6 +17,16 @@ float distanceTo(const M_Plane3Template<float>& plane, const Vector& v)
 {
     return Vector::dot(plane.normal, v) - Vector::dot(plane.normal, plane.point);
 }
+
+// True when the sphere lies wholly behind one of the planes of the light's view volume.
+bool isOutsideLight(const Vector& sphereCentre, float sphereRadius, const ShadowBSP& light)
+{
+    const Vector centre = transformPoint(sphereCentre, light.getInverseLightMatrix());
+    for (const M_Plane3Template<float>& plane : light.getClipPlanes())
+        if (distanceTo(plane, centre) + sphereRadius < 0)
+            return true;
+    return false;
+}
 }
 
 MeshBSP::MeshBSP(P_Mesh& mesh)
@@ -27,6 +37,8 @@ try {
         return;
     m_root = m_nodes.allocate();
     build(m_root, list);
+    m_walk.resize(static_cast<size_t>(m_nodes.capacity()));
+    buildWalk(m_root);
 } catch (const std::bad_alloc&) {
     R_throw(R_MemoryException_Allocation());
 }
@@ -174,13 +186,25 @@ void MeshBSP::placeSphere(Node& node) const
             }
 }
 
-bool MeshBSP::isOutsideLight(const Node& node, const ShadowBSP& target) const
+void MeshBSP::buildWalk(int32_t node)
 {
-    const Vector centre = transformPoint(node.sphereCentre, target.getInverseLightMatrix());
-    for (const Plane& plane : target.getClipPlanes())
-        if (distanceTo(plane, centre) + node.sphereRadius < 0)
-            return true;
-    return false;
+    const Node& n = m_nodes[node];
+    WalkNode& walk = m_walk[static_cast<size_t>(node)];
+    walk.normal = n.plane.normal;
+    walk.point = n.plane.point;
+    walk.sphereCentre = n.sphereCentre;
+    walk.sphereRadius = n.sphereRadius;
+    walk.front = n.front;
+    walk.back = n.back;
+    walk.first = static_cast<int32_t>(m_walkLists.size());
+    m_walkLists.insert(m_walkLists.end(), n.sameFacing.begin(), n.sameFacing.end());
+    walk.firstOpposite = static_cast<int32_t>(m_walkLists.size());
+    m_walkLists.insert(m_walkLists.end(), n.oppositeFacing.begin(), n.oppositeFacing.end());
+    walk.end = static_cast<int32_t>(m_walkLists.size());
+    if (n.front != -1)
+        buildWalk(n.front);
+    if (n.back != -1)
+        buildWalk(n.back);
 }
 
 void MeshBSP::feed(ShadowBSP& target, int32_t node) const
@@ -214,19 +238,22 @@ void MeshBSP::appendFeedOrder(const ShadowBSP& light, int32_t node, std::vector<
 {
     if (node == -1)
         return;
-    const Node& n = m_nodes[node];
-    Vector towards = n.plane.point - light.getLightPosition();
+    const WalkNode& n = m_walk[static_cast<size_t>(node)];
+    Vector towards = n.point - light.getLightPosition();
     const float length2 = Vector::dot(towards, towards);
     towards = length2 > 0 ? towards * (1.0f / std::sqrt(length2)) : Vector();
-    const float facing = Vector::dot(towards, n.plane.normal);
+    const float facing = Vector::dot(towards, n.normal);
     // The side the light is on comes first; a node seen edge-on shows nothing of its own.
     const bool lightInFront = !(facing > 0);
     appendFeedOrder(light, lightInFront ? n.front : n.back, order);
-    if (facing != 0 && !isOutsideLight(n, light)) {
-        const auto& first = lightInFront ? n.sameFacing : n.oppositeFacing;
-        const auto& second = lightInFront ? n.oppositeFacing : n.sameFacing;
-        order.insert(order.end(), first.begin(), first.end());
-        order.insert(order.end(), second.begin(), second.end());
+    if (facing != 0 && !isOutsideLight(n.sphereCentre, n.sphereRadius, light)) {
+        const auto lists = m_walkLists.begin();
+        if (lightInFront) {
+            order.insert(order.end(), lists + n.first, lists + n.end);
+        } else {
+            order.insert(order.end(), lists + n.firstOpposite, lists + n.end);
+            order.insert(order.end(), lists + n.first, lists + n.firstOpposite);
+        }
     }
     appendFeedOrder(light, lightInFront ? n.back : n.front, order);
 }
