@@ -259,6 +259,7 @@ void P_D3D::runCapabilityTests(int hardware)
     }
     setCaps(caps);
     m_d3dCaps = caps;
+    m_stageOptions = {caps->mipLODBias != 0, caps->maxAnisotropy != 0};
 }
 
 void P_D3D::testTriangleCaps(P_D3DDriverCaps& caps, bool& vertexFog)

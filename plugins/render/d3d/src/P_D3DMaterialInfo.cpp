@@ -331,8 +331,7 @@ void setPass(IDirect3DDevice3* device, const P_RenderPass& pass, bool lodBias, b
 void P_D3DMaterialInfo::applyPass(P_D3D& driver, const std::shared_ptr<const D3DPassInfo>& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
-    const P_D3DDriverCaps* caps = driver.getD3DCaps();
-    const bool lodBias = caps && caps->mipLODBias, anisotropy = caps && caps->maxAnisotropy != 0;
+    const auto [lodBias, anisotropy] = driver.stageOptions();
     // The pass applied last, with no device state changed since: every call would set a state to
     // the value it holds. Materials of one kind drawn in turn skip some sixty calls, and as
     // they share the record, none of them reads it.
@@ -348,10 +347,10 @@ void P_D3DMaterialInfo::applyPass(P_D3D& driver, const std::shared_ptr<const D3D
 void P_D3DMaterialInfo::applyPass(P_D3D& driver, const D3DPassInfo& pass)
 {
     IDirect3DDevice3* device = deviceOf(driver);
-    const P_D3DDriverCaps* caps = driver.getD3DCaps();
+    const auto [lodBias, anisotropy] = driver.stageOptions();
     // A pass other than a material's shared one (validation's trials) is no pass to recognise.
     driver.appliedPass().pass.reset();
-    setPass(device, pass, caps && caps->mipLODBias, caps && caps->maxAnisotropy != 0, nullptr);
+    setPass(device, pass, lodBias, anisotropy, nullptr);
 }
 
 HRESULT P_D3DMaterialInfo::validateDevice(P_D3D& driver)

@@ -74,7 +74,8 @@ public:
 
     G_DisplayDriver* getDisplayDriver() const override { return m_displayDriver; }
     IDirectDrawSurface4* getBackBuffer() const override { return m_target; }
-    IDirect3DDevice3* getD3DDevice() const override { return m_device; }
+    // Final, so that the draw path reads the device without the object's dispatch table.
+    IDirect3DDevice3* getD3DDevice() const final { return m_device; }
 
     // The map operations over what they read of an engine map. allocateMap answers the bytes
     // allocated; a failure leaves the map deallocated. convertMap takes the 32-bit colours of
@@ -103,6 +104,12 @@ public:
         bool lodBias = false, anisotropy = false;
     };
     AppliedPass& appliedPass() { return m_appliedPass; }
+    // The optional stage states passes set (the capability record's mipLODBias and
+    // maxAnisotropy), kept beside the applied pass: a draw then leaves the record unread.
+    struct StageOptions {
+        bool lodBias = false, anisotropy = false;
+    };
+    StageOptions stageOptions() const { return m_stageOptions; }
     // The one record of every pass equal to `pass` that materials validated on this driver share:
     // a draw tells the pass applied last by its address, without reading the record.
     std::shared_ptr<const P_RenderPass> sharedPass(const P_RenderPass& pass);
@@ -121,7 +128,6 @@ private:
     G_DisplayDriver* m_firstDisplayDriver = nullptr;
     G_DisplayDriver* m_displayDriver = nullptr;
     IDirectDrawSurface4* m_target = nullptr;
-    IDirect3DDevice3* m_device = nullptr;
     IDirectDrawSurface4* m_zBuffer = nullptr;
     IDirect3DViewport3* m_viewport = nullptr;
     P_D3DDriverCaps* m_d3dCaps = nullptr;
@@ -132,6 +138,9 @@ private:
     bool m_hasAdapter = false;
     GUID m_adapterGuid{};
     G_Color m_textureFactor{0, 0, 0, 255};
+    // What every draw reads of the driver, in one line.
+    alignas(64) IDirect3DDevice3* m_device = nullptr;
     AppliedPass m_appliedPass;
+    StageOptions m_stageOptions;
     std::vector<std::shared_ptr<const P_RenderPass>> m_sharedPasses;
 };
