@@ -195,3 +195,32 @@ TEST(SceneExecute, PassingQuietObjectsByKeepsTheWalk)
     EXPECT_EQ(walk(scene), (Order{&first, &second, &inside, &holder, &tail}));
     EXPECT_EQ(walk(scene), (Order{&first, &second, &inside, &holder, &tail, &added}));
 }
+
+// The kept list of drawn children follows every change of the flags and of the children, in
+// the children's order, whether it is asked for between changes or not.
+TEST(ObjectContainer, DrawnObjectsFollowTheFlags)
+{
+    P_Scene scene;
+    P_BaseObject objects[5];
+    for (P_BaseObject& o : objects)
+        o.addTo(&scene);
+    const auto expected = [&scene] {
+        std::vector<P_BaseObject*> drawn;
+        for (P_BaseObject* o : children(scene))
+            if (o->isDrawn())
+                drawn.push_back(o);
+        return drawn;
+    };
+    EXPECT_EQ(scene.getDrawnObjects(), expected());
+    const int toggles[] = {2, 0, 4, 2, 3, 1, 0, 4, 4, 3};
+    for (int i : toggles) {
+        objects[i].setDrawn(!objects[i].isDrawn());
+        EXPECT_EQ(scene.getDrawnObjects(), expected());
+    }
+    objects[1].setDrawn(!objects[1].isDrawn());
+    objects[3].setFlags(objects[3].getFlags() ^ P_BaseObject::FLAG_DRAWN);
+    objects[0].addTo(&scene);
+    EXPECT_EQ(scene.getDrawnObjects(), expected());
+    objects[2].setDrawn(!objects[2].isDrawn());
+    EXPECT_EQ(scene.getDrawnObjects(), expected());
+}

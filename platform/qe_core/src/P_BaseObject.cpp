@@ -115,9 +115,3 @@ void P_BaseObject::calculateObjectToWorldMatrix()
     m_matrixStamp = calculations.fetch_add(1, std::memory_order_relaxed) + 1;
     m_flags |= FLAG_MATRIX_CURRENT;
 }
-
-void P_BaseObject::drawnChanged()
-{
-    if (m_container)
-        ++m_container->m_drawnChanges;
-}

@@ -9,6 +9,7 @@
 struct P_ObjectContainer::WalkLists {
     HookedChildren hooked;
     std::vector<P_BaseObject*> drawn;
+    std::vector<unsigned> drawnAt;  // their positions among the children
     // The counts each list was made at.
     uint32_t hookedChanges = 0;
     uint32_t hookedFirstChildren = 0;
@@ -91,12 +92,43 @@ const std::vector<P_BaseObject*>& P_ObjectContainer::getDrawnObjects()
     WalkLists& lists = walkLists();
     if (!lists.drawnMade || lists.drawnChanges != m_changeCount || lists.drawnFlagChanges != m_drawnChanges) {
         lists.drawn.clear();
-        for (P_BaseObject* object : m_objects)
-            if (object->isDrawn())
-                lists.drawn.push_back(object);
+        lists.drawnAt.clear();
+        for (unsigned i = 0; i < m_objects.size(); ++i)
+            if (m_objects[i]->isDrawn()) {
+                lists.drawn.push_back(m_objects[i]);
+                lists.drawnAt.push_back(i);
+            }
         lists.drawnChanges = m_changeCount;
         lists.drawnFlagChanges = m_drawnChanges;
         lists.drawnMade = true;
     }
     return lists.drawn;
+}
+
+// Beside the lists it keeps up to date. Called before the flag changes.
+void P_BaseObject::drawnChanged()
+{
+    P_ObjectContainer* container = m_container;
+    if (!container)
+        return;
+    // A drawn list that was current needs only this object put in or taken out: made anew, it
+    // would read every child (a level of detail switching reads the whole scene).
+    P_ObjectContainer::WalkLists* lists = container->m_walkLists.get();
+    const bool current = lists && lists->drawnMade && lists->drawnChanges == container->m_changeCount
+                         && lists->drawnFlagChanges == container->m_drawnChanges;
+    ++container->m_drawnChanges;
+    if (!current)
+        return;
+    const std::vector<P_BaseObject*>& objects = container->m_objects;
+    const auto at = static_cast<unsigned>(std::find(objects.begin(), objects.end(), this) - objects.begin());
+    const auto position = std::lower_bound(lists->drawnAt.begin(), lists->drawnAt.end(), at);
+    const auto entry = lists->drawn.begin() + (position - lists->drawnAt.begin());
+    if (isDrawn()) {
+        lists->drawnAt.erase(position);
+        lists->drawn.erase(entry);
+    } else {
+        lists->drawnAt.insert(position, at);
+        lists->drawn.insert(entry, this);
+    }
+    lists->drawnFlagChanges = container->m_drawnChanges;
 }
