@@ -364,7 +364,9 @@ void P_SIMDSinglePassPipeline::planBlockOutput()
     }
 }
 
-void P_SIMDSinglePassPipeline::writeBlock()
+// Inline in the two block loops, its only callers, and its lanes' writing with it: left to
+// itself the compiler calls that once per pass of every block.
+[[gnu::always_inline]] inline void P_SIMDSinglePassPipeline::writeBlock()
 {
     __m128 rhw = rcpN(load(Z));
     __m128 x = clamp(_mm_add_ps(_mm_mul_ps(load(X), rhw), m_centreX), _mm_setzero_ps(), m_width);
@@ -385,7 +387,7 @@ void P_SIMDSinglePassPipeline::writeBlock()
         float* out = m_ppWritePointers[p];
         // usual: one coordinate set and both colour words; fromRows: their words from the rows
         // unscaled. Both known without a test.
-        const auto writeLanes = [&](auto usual, auto fromRows) {
+        const auto writeLanes = [&](auto usual, auto fromRows) __attribute__((always_inline)) {
             constexpr bool USUAL = decltype(usual)::value;
             if (USUAL || writesDiffuse)
                 o.diffuse.words<decltype(fromRows)::value>(diffuse, colourRows, m_appendConstants);
