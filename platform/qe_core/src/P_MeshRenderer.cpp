@@ -289,7 +289,7 @@ void P_MeshRenderer::setUpWorld(P_VirtualObject& object)
 
 void P_MeshRenderer::setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject)
 {
-    setUpView(toWorld);
+    m_driver.setObjectToViewMatrix(objectToView(toWorld));
     setUpObjectSpace(object, toObject);
 }
 
@@ -297,11 +297,6 @@ P_MeshRenderer::Matrix P_MeshRenderer::objectToView(const Matrix& toWorld) const
 {
     const Matrix pixels(m_projection.focalX, 0, 0, 0, m_projection.focalY, 0, 0, 0, 1, 0, 0, 0);
     return P_multiply(P_multiply(toWorld, m_worldToCamera), pixels);
-}
-
-void P_MeshRenderer::setUpView(const Matrix& toWorld)
-{
-    m_driver.setObjectToViewMatrix(objectToView(toWorld));
 }
 
 void P_MeshRenderer::setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject)

@@ -121,9 +121,8 @@ private:
     P_Material* nextDrawnRun(P_PolygonBuffer::Polygon*& p);
     bool lightsFitSinglePass() const;
     void setUpSpace(P_VirtualObject& object, const Matrix& toWorld, const Matrix& toObject);
-    // The driver's object-to-view matrix, all the bounding test needs; the rest of the set-up
-    // (camera, planes, lights in object space) waits until the object is known to be in view.
-    void setUpView(const Matrix& toWorld);
+    // All the bounding test needs of an object's set-up; the rest (camera, planes, lights in
+    // object space) waits until the object is known to be in view.
     Matrix objectToView(const Matrix& toWorld) const;
     void setUpObjectSpace(P_VirtualObject& object, const Matrix& toObject);
     void clipPolygon(const int* corners, int n, std::vector<int>& out, std::vector<int>& counts);
